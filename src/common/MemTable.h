@@ -1,0 +1,153 @@
+#pragma once
+// The in-memory table: ordered rows of named, typed fields with nulls, a
+// cursor, append/edit/post, an active index, find-nearest and locate, and
+// counted suspension of view updates.
+//
+// Storage is by column, in chunks of 64K rows so growth never copies nor
+// doubles a column. Integer columns adapt their width per chunk (1, 2 or 4
+// bytes) while their values fit: relays, doors and flags stay one byte.
+// Text columns hold codes into a per-column dictionary, since log texts
+// (product code, addresses) repeat on every row. The index is a vector of
+// row numbers kept in key order; rows appended in key order only extend it,
+// and an out-of-order append just marks it for one stable sort before the
+// next positional use, so loading files newest first stays cheap.
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace gl {
+
+enum class FieldType { Integer, Float, Currency, DateTime, Date, Text };
+
+struct FieldDef {
+    QString name;
+    FieldType type = FieldType::Integer;
+    int size = 0;          // maximum length of a text field
+    int group = 0;         // classification only (log table: 0 key/time, 1 A and monitor, 2 B)
+    QString displayLabel;  // empty: the field name is the label
+    QString label() const { return displayLabel.isEmpty() ? name : displayLabel; }
+    bool isNumeric() const { return type != FieldType::Text; }
+    bool isDateLike() const { return type == FieldType::DateTime || type == FieldType::Date; }
+};
+
+class MemTable : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Browse, Insert, Edit };
+
+    MemTable(QString name, std::vector<FieldDef> fields, QObject *parent = nullptr);
+    ~MemTable() override;
+
+    // ---- schema ----
+    const QString &name() const { return name_; }
+    int fieldCount() const { return int(fields_.size()); }
+    const FieldDef &field(int f) const { return fields_[size_t(f)]; }
+    int fieldIndex(QStringView name) const;      // letter case ignored; -1 when absent
+    int fieldByName(QStringView name) const;     // letter case ignored; throws UserError when absent
+
+    // Active index over one or more fields (all ascending). An empty list
+    // means no index: rows stay in the order they were appended.
+    void setIndex(const QStringList &fields, const QString &indexName = {});
+    const QString &indexName() const { return indexName_; }
+    const std::vector<int> &indexFields() const { return indexFields_; }
+
+    // ---- content and cursor ----
+    int recordCount() const { return int(order_.size()); }
+    void empty();
+    void reserve(int rows);
+    int recNo() const;          // position of the current row in index order; -1 when none
+    bool bof() const { return bof_; }
+    bool eof() const { return eof_; }
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveTo(int pos);       // clamps into the table
+    int currentRow() const { return cur_; } // storage row number, -1 when none
+    void moveToRow(int row);    // makes a storage row current (a posted one)
+
+    // ---- editing ----
+    State state() const { return state_; }
+    void append();              // a new row in insert state, all fields null
+    void edit();                // current row into edit state
+    void post();                // the row takes its place under the index and stays current
+    void cancel();
+
+    void setInt(int f, int32_t v);
+    void setFloat(int f, double v);     // Float, Currency, DateTime, Date (Date keeps whole days)
+    void setText(int f, const QString &v); // cut to the field's size
+    void setNull(int f);
+    void setValue(int f, const QVariant &v); // null variant clears
+
+    // ---- reading the current row (nulls read as 0 / zero date-time / empty text) ----
+    bool isNull(int f) const { return cur_ < 0 || isNullAt(cur_, f); }
+    int32_t asInt(int f) const { return cur_ < 0 ? 0 : intAt(cur_, f); }
+    double asFloat(int f) const { return cur_ < 0 ? 0.0 : floatAt(cur_, f); }
+    QString asText(int f) const { return cur_ < 0 ? QString() : textAt(cur_, f); }
+    QVariant value(int f) const { return cur_ < 0 ? QVariant() : valueAt(cur_, f); }
+
+    // ---- reading any storage row ----
+    int rowAt(int pos) const;   // storage row at an index position
+    bool isNullAt(int row, int f) const;
+    int32_t intAt(int row, int f) const;   // floats truncated toward zero
+    double floatAt(int row, int f) const;  // integers widened
+    QString textAt(int row, int f) const;  // numbers in their plain text
+    QVariant valueAt(int row, int f) const; // null, int, double (date-times as days) or text
+    const std::vector<int32_t> &order() const; // storage rows in index order
+
+    // ---- search ----
+    // Moves to the first row, in index order, whose leading index fields are
+    // equal to or greater than `keys` (fewer keys than index fields allowed).
+    // When no row qualifies the cursor stands past the last row: eof() is true.
+    bool findNearest(const QVariantList &keys);
+    bool locate(int f, const QVariant &v); // exact match, index order; cursor unchanged when absent
+
+    // ---- view updates ----
+    void disableControls();
+    void enableControls();      // the last resume shows the current state once
+    bool controlsDisabled() const { return disabled_ > 0; }
+
+    // Bytes held by the column storage (for the benchmarks).
+    size_t storageBytes() const;
+
+signals:
+    void dataReset();           // rows or values changed: views re-read
+    void cursorMoved(int pos);  // the current row moved
+
+private:
+    struct Column;
+    void requireEditing() const;
+    void ensureSorted() const;
+    void ensurePositions() const;
+    bool keyLess(int a, int b) const;
+    int compareKeyToRow(const QVariantList &keys, int row) const;
+    void changed();
+    void moved();
+
+    QString name_;
+    std::vector<FieldDef> fields_;
+    std::vector<std::unique_ptr<Column>> cols_;
+    int rows_ = 0; // storage rows (posted and pending)
+
+    QString indexName_;
+    std::vector<int> indexFields_;
+    mutable std::vector<int32_t> order_;
+    mutable std::vector<int32_t> pos_;  // storage row -> position (valid when posValid_)
+    mutable bool sorted_ = true;
+    mutable bool posValid_ = true;
+
+    int cur_ = -1;
+    bool bof_ = true;
+    bool eof_ = true;
+    State state_ = State::Browse;
+    int pendingRow_ = -1;               // appended, not yet posted
+    std::vector<QVariant> editBackup_;  // values before edit(), for cancel()
+    int disabled_ = 0;
+};
+
+} // namespace gl

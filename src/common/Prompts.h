@@ -1,0 +1,56 @@
+#pragma once
+// Every dialog the program shows goes through Prompts: the window installs
+// the Qt implementation, tests install ScriptedPrompts, so no modal box can
+// surprise a test run.
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <optional>
+
+namespace gl {
+
+struct FileDialogRequest {
+    QString title;
+    QString filter;        // "Dati|*.db": description, bar, pattern (as the window states it)
+    QString defaultExt;    // without dot; added to a name typed without extension
+    QString proposedName;  // file name or path proposed
+    QString directory;     // start folder, empty for the last one used
+    bool overwritePrompt = true; // save dialogs ask before replacing a file
+};
+
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    virtual std::optional<QString> openFile(const FileDialogRequest &req) = 0;
+    virtual std::optional<QString> saveFile(const FileDialogRequest &req) = 0;
+    // Modal text input: nullopt on cancel. `masked` shows typed characters as bullets.
+    virtual std::optional<QString> inputText(const QString &title, const QString &prompt, const QString &initial,
+                                             bool masked) = 0;
+    virtual void message(const QString &text) = 0;        // plain box with OK
+    virtual bool question(const QString &text) = 0;       // yes / no; true for yes
+    virtual void errorReport(const QString &text) = 0;    // the general error report
+};
+
+// The installed implementation (the window's or a test's). Never null once
+// the program or a test has started.
+Prompts &prompts();
+void installPrompts(Prompts *p);
+
+// The general error report: the single place where an error that a command
+// did not catch itself is shown.
+void reportError(const std::exception &e);
+void reportError(const QString &text);
+
+// Runs a handler body and reports anything it throws; returns false when it threw.
+template <class F> bool guarded(F &&body)
+{
+    try {
+        body();
+        return true;
+    } catch (const std::exception &e) {
+        reportError(e);
+        return false;
+    }
+}
+
+} // namespace gl

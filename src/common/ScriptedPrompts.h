@@ -1,0 +1,52 @@
+#pragma once
+// A Prompts implementation for tests: answers come from a queue the test
+// fills, and every question asked is recorded for the test to check.
+#include "Prompts.h"
+
+#include <QList>
+#include <deque>
+
+namespace gl {
+
+class ScriptedPrompts : public Prompts {
+public:
+    enum class Kind { OpenFile, SaveFile, InputText, Message, Question, ErrorReport };
+    struct Asked {
+        Kind kind;
+        QString text;              // prompt, message or error text
+        FileDialogRequest file;    // for the two file dialogs
+        bool masked = false;       // for InputText
+    };
+
+    // Answers are taken in order; a dialog with no answer queued is cancelled
+    // (questions answer no), so a forgotten answer cannot hang a test.
+    void answerFile(const QString &path) { files_.push_back(path); }
+    void cancelFile() { files_.push_back(std::nullopt); }
+    void answerText(const QString &t) { texts_.push_back(t); }
+    void cancelText() { texts_.push_back(std::nullopt); }
+    void answerQuestion(bool yes) { answers_.push_back(yes); }
+
+    const QList<Asked> &asked() const { return asked_; }
+    QList<Asked> askedOf(Kind k) const;
+    QStringList messages() const { return textsOf(Kind::Message); }
+    QStringList errors() const { return textsOf(Kind::ErrorReport); }
+    QStringList questions() const { return textsOf(Kind::Question); }
+    void clear();
+
+    std::optional<QString> openFile(const FileDialogRequest &req) override;
+    std::optional<QString> saveFile(const FileDialogRequest &req) override;
+    std::optional<QString> inputText(const QString &title, const QString &prompt, const QString &initial,
+                                     bool masked) override;
+    void message(const QString &text) override;
+    bool question(const QString &text) override;
+    void errorReport(const QString &text) override;
+
+private:
+    QStringList textsOf(Kind k) const;
+    QList<Asked> asked_;
+    std::deque<std::optional<QString>> files_;
+    std::deque<std::optional<QString>> texts_;
+    std::deque<bool> answers_;
+};
+
+} // namespace gl

@@ -1,0 +1,4 @@
+// Subsystem library remote; its sources are added here as they land.
+namespace gl::remote {
+int placeholderSymbol() { return 0; }
+}

@@ -1,0 +1,152 @@
+#pragma once
+// TFRM_Main: the main window. It owns the program's state (tables,
+// connections, language fields, found-reading ids) and every handler; the
+// handlers stay a few lines each and call into the subsystems.
+//
+// The class is split over several files by subsystem (FMain_<subsystem>.cpp);
+// each section below lists the members that subsystem's file uses.
+#include "MemTable.h"
+#include "MemTableModel.h"
+#include "Sqlite.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <memory>
+
+class QStatusBar;
+class QCheckBox;
+class QCustomPlot;
+
+class TFRM_Main : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFRM_Main(QWidget *parent = nullptr);
+    ~TFRM_Main() override;
+
+    // ======================= shell (start-up, layout) =======================
+    void FormCreate();
+    void FormShow();
+    void setPageTabVisible(QWidget *page, bool visible); // hidden tabs keep their place
+    bool isPageTabVisible(QWidget *page) const;
+    QStringList visibleTabCaptions() const;
+    QString statusPanelText(int panel) const;
+    void setStatusPanelText(int panel, const QString &text);
+    QString chartTitleText() const;              // lines joined by "\n"
+    void setChartTitleLines(const QStringList &lines);
+
+    // State of the window.
+    int32_t IDApertureA = 0, IDApertureB = 0, IDBlackOUT = 0, IDEventiA = 0, IDEventiMonitor = 0, IDEventiB = 0;
+    QString LinguaTarget = QStringLiteral("IT");
+    QString LinguaAttuale = QStringLiteral("IT");
+
+    std::unique_ptr<gl::MemTable> cdsLog;      // readings
+    std::unique_ptr<gl::MemTable> cdsMinMax;   // daily extremes
+    std::unique_ptr<gl::MemTable> cdsGrafico;  // chart table
+
+    // Connections (all opened per use except the reference database).
+    gl::sql::Connection SQLConnection{QStringLiteral("SQLConnection")};             // reference database
+    gl::sql::Connection SQLConnectionImport{QStringLiteral("SQLConnectionImport"),
+                                            gl::sql::Connection::Mode::ReadOnly};  // device files
+
+    // Ribbon.
+    QWidget *Ribbon = nullptr;
+    QToolButton *ribMain = nullptr;      // the tab "Main"
+    QWidget *bmMain = nullptr;           // its toolbar, shown when the tab is clicked
+    QToolButton *dxCaricaLetture = nullptr;
+    QToolButton *dxBarAmministratore = nullptr;
+    QToolButton *dxBarExportExcel = nullptr;
+    QToolButton *dxBarImportFTP = nullptr;
+
+    // Pages.
+    QTabWidget *PageControl1 = nullptr;
+    QWidget *pageDati = nullptr, *pageGrafici = nullptr, *pageMinimoMassimo = nullptr, *pageTest = nullptr,
+            *pageDatabase = nullptr, *pageFTP = nullptr, *pageAccessiLog = nullptr;
+
+    // Header panel of "Dati".
+    QWidget *Panel1 = nullptr;
+    QGroupBox *gbAperturaPorte = nullptr, *gbBlackout = nullptr, *gbGuastiEventi = nullptr, *gbDaTogliere = nullptr;
+    QPushButton *btnAperturaVanoA_I = nullptr, *btnAperturaVanoA_A = nullptr, *btn_AperturaVanoB_I = nullptr,
+                *btnAperturaVanoB_A = nullptr, *btnBlackOUT_I = nullptr, *btnBlackOUT_A = nullptr,
+                *btnEventiA_I = nullptr, *btnEventiA_A = nullptr, *btnEventiB_I = nullptr, *btnEventiB_A = nullptr,
+                *btnEventiMONITOR_I = nullptr, *btnEventiMONITOR_A = nullptr;
+    QLabel *lbMinutiAperturaVanoA = nullptr, *lbMinutiAperturaVanoB = nullptr, *lbTotaleBlackOUT = nullptr,
+           *lbTotaleEventiA = nullptr, *lbTotaleEventiB = nullptr, *lbTotaleEventiMONITOR = nullptr,
+           *lbProductCodeLetto = nullptr;
+    QPlainTextEdit *memErrori = nullptr;
+    QComboBox *cbLingua = nullptr;       // item data: the language code
+    QProgressBar *ProgressBar = nullptr;
+    QStatusBar *StatusBar = nullptr;
+
+    // The Test page's remote-listing memo (filled by the download).
+    QPlainTextEdit *memfileScaricati = nullptr;
+
+    // ======================= import =======================
+    void dxCaricaLettureClick();
+
+    // ======================= grids =======================
+    QTableView *gridDatiElenco = nullptr;   // view gridDatiDBTableView1 over cdsLog
+    QTableView *gridMinMax = nullptr;       // view cxGridDBTableView6 over cdsMinMax
+    void buildGrids();                      // places both grids on their pages
+    void VisualizzaDatiUtente();
+    void VisualizzoTutteLeColonne(bool Visualizza);
+    void VisualizzaDatiVanoB(bool Visualizza);
+
+    // ======================= chart =======================
+    QCustomPlot *Grafico = nullptr;
+    QDateEdit *edDataDa = nullptr, *edDataA = nullptr;
+    QPushButton *btnCalcoloCDSperGrafico = nullptr, *btnSalvaGrafico = nullptr, *btnNoZoom = nullptr;
+    void buildPageGrafici();
+    void chartReload();                      // every series re-reads cdsGrafico
+    void compartmentBChartSelection();       // the four compartment-B series on
+    void btnCalcoloCDSperGraficoClick();
+    void btnSalvaGraficoClick();
+    void btnNoZoomClick();
+
+    // ======================= refdb, events, navigation =======================
+    void AproDatabase();
+    void buildPageTest();
+    void buildPageDatabase();
+    void buildPageFTP();
+    void CercoRecord(const QString &TipoRicerca, const QString &Direzione);
+    void btnTestErroreClick();
+
+    // ======================= i18n =======================
+    void TraducoOggetti(QWidget *Form, const QString &loc_LinguaTarget, const QString &loc_LinguaAttuale);
+    void cbLinguaClick();
+
+    // ======================= access, viewers =======================
+    void dxBarAmministratoreClick();
+    void VisualizzaDatiAmministratore();
+    void VisualizzaDatiGestore();
+    void buildPageAccessiLog();
+
+    // ======================= sftp =======================
+    void createSceltaFTP();                  // FRM_SceltaFTP, once at start-up
+    void dxBarImportFTPClick();
+
+    // ======================= xlsx =======================
+    void dxBarExportExcelClick();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void buildLayout();
+    void buildRibbon();
+    void buildHeaderPanel();
+    void buildStatusBar();
+    bool shown_ = false;
+};
+
+// The one main window of the program (set while it exists).
+extern TFRM_Main *FRM_Main;

@@ -1,0 +1,4 @@
+// "Export Excel".
+#include "FMain.h"
+
+void TFRM_Main::dxBarExportExcelClick() {}

@@ -1,0 +1,70 @@
+#include "QtPrompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace gl {
+
+// "Dati|*.db" -> "Dati (*.db)"
+static QString qtFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) out << QStringLiteral("%1 (%2)").arg(parts[i].trimmed(), parts[i + 1]);
+    return out.join(QStringLiteral(";;"));
+}
+
+std::optional<QString> QtPrompts::openFile(const FileDialogRequest &req)
+{
+    QFileDialog dlg(QApplication::activeWindow(), req.title, req.directory.isEmpty() ? lastOpenDir_ : req.directory,
+                    qtFilter(req.filter));
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    if (!req.proposedName.isEmpty()) dlg.selectFile(req.proposedName);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    const QString f = dlg.selectedFiles().first();
+    lastOpenDir_ = QFileInfo(f).absolutePath();
+    return f;
+}
+
+std::optional<QString> QtPrompts::saveFile(const FileDialogRequest &req)
+{
+    QFileDialog dlg(QApplication::activeWindow(), req.title, req.directory, qtFilter(req.filter));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix(req.defaultExt);
+    if (!req.overwritePrompt) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    dlg.setOption(QFileDialog::DontUseNativeDialog, false);
+    if (!req.proposedName.isEmpty()) dlg.selectFile(req.proposedName);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return dlg.selectedFiles().first();
+}
+
+std::optional<QString> QtPrompts::inputText(const QString &title, const QString &prompt, const QString &initial,
+                                            bool masked)
+{
+    bool ok = false;
+    const QString t = QInputDialog::getText(QApplication::activeWindow(), title, prompt,
+                                            masked ? QLineEdit::Password : QLineEdit::Normal, initial, &ok);
+    if (!ok) return std::nullopt;
+    return t;
+}
+
+void QtPrompts::message(const QString &text)
+{
+    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(), text);
+}
+
+bool QtPrompts::question(const QString &text)
+{
+    return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationName(), text,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void QtPrompts::errorReport(const QString &text)
+{
+    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), text);
+}
+
+} // namespace gl

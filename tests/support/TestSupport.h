@@ -1,0 +1,25 @@
+#pragma once
+// Shared test helpers: a scripted Prompts installed for the test's life and
+// a temporary folder.
+#include "ScriptedPrompts.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace gl::test {
+
+// Installs a ScriptedPrompts for as long as it lives.
+class PromptsScope {
+public:
+    PromptsScope() { installPrompts(&prompts); }
+    ~PromptsScope() { installPrompts(nullptr); }
+    ScriptedPrompts prompts;
+};
+
+// The project's source folder (for schema files and fixtures).
+QString sourceDir();
+
+// SHA-256 of a file's bytes, hex; empty when it cannot be read.
+QByteArray fileHash(const QString &path);
+
+} // namespace gl::test
