@@ -8,6 +8,7 @@
 #include "MemTable.h"
 #include "MemTableModel.h"
 #include "Sqlite.h"
+#include "GridSnapshot.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -100,6 +101,8 @@ public:
     void VisualizzaDatiUtente();
     void VisualizzoTutteLeColonne(bool Visualizza);
     void VisualizzaDatiVanoB(bool Visualizza);
+    // The grid as the user sees it (visible columns, captions, view order and filter), for the export.
+    gl::views::GridSnapshot gridSnapshot(QTableView *grid) const;
 
     // ======================= chart =======================
     QCustomPlot *Grafico = nullptr;
@@ -111,6 +114,9 @@ public:
     void btnCalcoloCDSperGraficoClick();
     void btnSalvaGraficoClick();
     void btnNoZoomClick();
+    // Series titles in list order (translated by the window translation; legend texts are not).
+    QStringList chartSeriesTitles() const;
+    void setChartSeriesTitle(int index, const QString &title);
 
     // ======================= refdb, events, navigation =======================
     void AproDatabase();

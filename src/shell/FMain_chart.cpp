@@ -57,3 +57,5 @@ void TFRM_Main::compartmentBChartSelection() {}
 void TFRM_Main::btnCalcoloCDSperGraficoClick() {}
 void TFRM_Main::btnSalvaGraficoClick() {}
 void TFRM_Main::btnNoZoomClick() {}
+QStringList TFRM_Main::chartSeriesTitles() const { return {}; }
+void TFRM_Main::setChartSeriesTitle(int, const QString &) {}

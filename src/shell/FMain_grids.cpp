@@ -21,3 +21,18 @@ void TFRM_Main::buildGrids()
 void TFRM_Main::VisualizzaDatiUtente() {}
 void TFRM_Main::VisualizzoTutteLeColonne(bool) {}
 void TFRM_Main::VisualizzaDatiVanoB(bool) { compartmentBChartSelection(); }
+
+gl::views::GridSnapshot TFRM_Main::gridSnapshot(QTableView *grid) const
+{
+    // Every column and every row in index order until the grid keeps its own view state.
+    auto *model = static_cast<gl::MemTableModel *>(grid->model());
+    gl::views::GridSnapshot s;
+    s.table = model->table();
+    for (int f = 0; f < s.table->fieldCount(); ++f) {
+        if (grid->isColumnHidden(f)) continue;
+        s.fields.push_back(f);
+        s.captions << model->headerData(f, Qt::Horizontal).toString();
+    }
+    s.rows = s.table->order();
+    return s;
+}
