@@ -8,6 +8,7 @@
 #include "MemTable.h"
 #include "MemTableModel.h"
 #include "Sqlite.h"
+#include "RefStatements.h"
 #include "GridSnapshot.h"
 
 #include <QComboBox>
@@ -119,6 +120,11 @@ public:
     void setChartSeriesTitle(int index, const QString &title);
 
     // ======================= refdb, events, navigation =======================
+    // The four statements of the reference database (decoding and translation).
+    gl::sql::Statement qryCercaErrori{SQLConnection, gl::refdb::sqlCercaErrori()};
+    gl::sql::Statement qryCercoTraduzioneItaliano{SQLConnection, gl::refdb::sqlCercoTraduzioneItaliano()};
+    gl::sql::Statement qryCercoTraduzione{SQLConnection, gl::refdb::sqlCercoTraduzione()};
+    gl::sql::Statement qryCreoRigaTraduzione{SQLConnection, gl::refdb::sqlCreoRigaTraduzione()};
     void AproDatabase();
     void buildPageTest();
     void buildPageDatabase();

@@ -1,9 +1,23 @@
 // Reference database and its pages, the Test page, episode navigation.
 #include "FMain.h"
 
+#include "Errors.h"
+#include "Prompts.h"
+
 #include <QVBoxLayout>
 
-void TFRM_Main::AproDatabase() {}
+void TFRM_Main::AproDatabase()
+{
+    SQLConnection.close();
+    gl::refdb::setConnectionParams(SQLConnection, QString::fromLatin1(gl::refdb::kReferenceFile));
+    // A failed open is reported and start-up goes on with the connection
+    // closed; every later statement tries the open again on its own.
+    try {
+        SQLConnection.open();
+    } catch (const std::exception &e) {
+        gl::prompts().message(QStringLiteral("Error: ") + gl::errorText(e));
+    }
+}
 
 void TFRM_Main::buildPageTest()
 {
