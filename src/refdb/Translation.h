@@ -1,0 +1,23 @@
+#pragma once
+// The translation dictionary look-up: a text shown in one language becomes
+// the same text in another, always through its Italian form, and the
+// dictionary gains the rows it lacks as it is used.
+#include "Sqlite.h"
+
+#include <QString>
+
+namespace gl::refdb {
+
+// The three statements of the reference database the look-up runs through.
+struct TranslationQueries {
+    sql::Statement &cercoTraduzioneItaliano; // SELECT italiano ... by Lingua, desc_lingua
+    sql::Statement &cercoTraduzione;         // SELECT desc_lingua ... by Lingua, Italiano
+    sql::Statement &creoRigaTraduzione;      // insert into traduzioni ...
+};
+
+// Translates `testo`, shown now in `linguaAttuale`, into `linguaTarget`.
+// Errors of the two look-ups reach the caller; the insert's are swallowed.
+QString TraduciStringa(const TranslationQueries &q, const QString &testo, const QString &linguaTarget,
+                       const QString &linguaAttuale);
+
+} // namespace gl::refdb

@@ -1,0 +1,182 @@
+#include "WindowTranslation.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVariant>
+#include <QWidget>
+
+namespace gl::refdb {
+
+namespace {
+
+// Which of our classes stands for which element kind. Classes are matched by
+// their exact name, as the kinds are: a subclass under another name is not
+// recognised unless it has a row of its own.
+struct ClassKind {
+    const char *className;
+    const char *kind;
+};
+const ClassKind kClassKinds[] = {
+    {"QLabel", "tlabel"},
+    {"QPushButton", "tbutton"},
+    {"QCheckBox", "tcheckbox"},
+    {"QGroupBox", "tgroupbox"},
+    {"QToolButton", "tdxbarbutton"},
+    {"QTableView", "tcxgriddbtableview"},
+    {"gl::views::GridView", "tcxgriddbtableview"},
+    {"QCustomPlot", "tdbchart"},
+};
+
+enum class Text { Caption, Hint, Items, Columns, Series };
+
+// The element kinds by their type names, and the texts translated for each,
+// in order.
+struct KindRule {
+    QStringList typeNames;
+    std::vector<Text> texts;
+};
+const std::vector<KindRule> &kindRules()
+{
+    static const std::vector<KindRule> rules = {
+        {{QStringLiteral("tlabel"), QStringLiteral("tdblabel")}, {Text::Caption, Text::Hint}},
+        {{QStringLiteral("timage"), QStringLiteral("tdbimage")}, {Text::Hint}},
+        {{QStringLiteral("tbutton")}, {Text::Caption, Text::Hint}},
+        {{QStringLiteral("tbitbtn")}, {Text::Caption, Text::Hint}},
+        {{QStringLiteral("tspeedbutton")}, {Text::Caption, Text::Hint}},
+        {{QStringLiteral("tcheckbox"), QStringLiteral("tdbcheckbox")}, {Text::Caption, Text::Hint}},
+        {{QStringLiteral("tradiogroup"), QStringLiteral("tdbradiogroup")}, {Text::Caption, Text::Hint, Text::Items}},
+        {{QStringLiteral("tgroupbox")}, {Text::Caption, Text::Hint}},
+        {{QStringLiteral("tdxbar")}, {Text::Caption}},
+        {{QStringLiteral("tdxbarlargebutton")}, {Text::Caption}},
+        {{QStringLiteral("tdxribbontab")}, {Text::Caption}},
+        {{QStringLiteral("tcxgriddbtableview")}, {Text::Columns}},
+        {{QStringLiteral("tdbgrid")}, {Text::Columns}},
+        {{QStringLiteral("ttabsheet")}, {Text::Caption, Text::Hint}},
+        {{QStringLiteral("tdxbarsubitem")}, {Text::Caption, Text::Hint}},
+        {{QStringLiteral("tdxbarlistitem")}, {Text::Caption, Text::Hint, Text::Items}},
+        {{QStringLiteral("tdxbarbutton")}, {Text::Caption, Text::Hint}},
+        {{QStringLiteral("tpanel")}, {Text::Caption, Text::Hint}},
+        {{QStringLiteral("tdbchart")}, {Text::Series}},
+    };
+    return rules;
+}
+
+// A page of a tab widget: its tab carries the caption and the hint.
+QTabWidget *tabOwner(QWidget *page)
+{
+    for (QWidget *p = page->parentWidget(); p; p = p->parentWidget())
+        if (auto *tabs = qobject_cast<QTabWidget *>(p)) return tabs->indexOf(page) >= 0 ? tabs : nullptr;
+    return nullptr;
+}
+
+QString caption(QWidget *w)
+{
+    if (auto *l = qobject_cast<QLabel *>(w)) return l->text();
+    if (auto *b = qobject_cast<QAbstractButton *>(w)) return b->text();
+    if (auto *g = qobject_cast<QGroupBox *>(w)) return g->title();
+    if (QTabWidget *tabs = tabOwner(w)) return tabs->tabText(tabs->indexOf(w));
+    if (w->property(kCaptionProperty).isValid()) return w->property(kCaptionProperty).toString();
+    return w->windowTitle();
+}
+
+void setCaption(QWidget *w, const QString &t)
+{
+    if (auto *l = qobject_cast<QLabel *>(w)) return l->setText(t);
+    if (auto *b = qobject_cast<QAbstractButton *>(w)) return b->setText(t);
+    if (auto *g = qobject_cast<QGroupBox *>(w)) return g->setTitle(t);
+    if (QTabWidget *tabs = tabOwner(w)) return tabs->setTabText(tabs->indexOf(w), t);
+    if (w->property(kCaptionProperty).isValid()) return void(w->setProperty(kCaptionProperty, t));
+    w->setWindowTitle(t);
+}
+
+QString hint(QWidget *w)
+{
+    if (QTabWidget *tabs = tabOwner(w)) return tabs->tabToolTip(tabs->indexOf(w));
+    return w->toolTip();
+}
+
+void setHint(QWidget *w, const QString &t)
+{
+    if (QTabWidget *tabs = tabOwner(w)) return tabs->setTabToolTip(tabs->indexOf(w), t);
+    w->setToolTip(t);
+}
+
+// Widgets that are never translated with everything inside them: the status
+// bar, record navigators and anything marked so.
+bool excluded(const QWidget *w, const QWidget *window)
+{
+    for (const QWidget *p = w; p && p != window; p = p->parentWidget()) {
+        if (qobject_cast<const QStatusBar *>(p)) return true;
+        if (p->property(kKindProperty).toString() == QLatin1String(kNotTranslated)) return true;
+    }
+    return false;
+}
+
+void translateTexts(QWidget *w, const KindRule &rule, const std::function<QString(const QString &)> &tr,
+                    const WindowTranslationHooks &hooks)
+{
+    for (Text t : rule.texts) {
+        switch (t) {
+        case Text::Caption: setCaption(w, tr(caption(w))); break;
+        case Text::Hint: setHint(w, tr(hint(w))); break;
+        case Text::Items:
+            if (auto *c = qobject_cast<QComboBox *>(w))
+                for (int i = 0; i < c->count(); ++i) c->setItemText(i, tr(c->itemText(i)));
+            break;
+        case Text::Columns:
+            if (auto *v = qobject_cast<QTableView *>(w); v && v->model()) {
+                QAbstractItemModel *m = v->model();
+                for (int i = 0; i < m->columnCount(); ++i)
+                    m->setHeaderData(i, Qt::Horizontal, tr(m->headerData(i, Qt::Horizontal).toString()));
+            }
+            break;
+        case Text::Series:
+            if (hooks.seriesTitles && hooks.setSeriesTitle) {
+                const QStringList titles = hooks.seriesTitles(w);
+                for (int i = 0; i < titles.size(); ++i) hooks.setSeriesTitle(w, i, tr(titles[i]));
+            }
+            break;
+        }
+    }
+}
+
+} // namespace
+
+QString elementKind(const QWidget *w)
+{
+    const QVariant k = w->property(kKindProperty);
+    if (k.isValid()) return k.toString() == QLatin1String(kNotTranslated) ? QString() : k.toString();
+    // Qt's own inner widgets (calendar buttons, scroll-area parts) are no components of ours.
+    if (w->objectName().startsWith(QLatin1String("qt_"))) return {};
+    const char *cls = w->metaObject()->className();
+    // A page of a page control is a plain widget; its tab makes it a sheet.
+    if (qstrcmp(cls, "QWidget") == 0 && tabOwner(const_cast<QWidget *>(w))) return QStringLiteral("ttabsheet");
+    for (const ClassKind &ck : kClassKinds)
+        if (qstrcmp(ck.className, cls) == 0) return QString::fromLatin1(ck.kind);
+    return {};
+}
+
+void translateWindow(QWidget *window, const std::function<QString(const QString &)> &translate,
+                     const WindowTranslationHooks &hooks)
+{
+    window->setWindowTitle(translate(window->windowTitle()));
+
+    // findChildren lists in creation order within each parent, parents before
+    // their children: walking it backwards takes the last created first.
+    const QList<QWidget *> all = window->findChildren<QWidget *>();
+    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+        QWidget *w = *it;
+        const QString kind = elementKind(w);
+        if (kind.isEmpty() || excluded(w, window)) continue;
+        for (const KindRule &rule : kindRules())
+            if (rule.typeNames.contains(kind)) translateTexts(w, rule, translate, hooks);
+    }
+}
+
+} // namespace gl::refdb
