@@ -18,15 +18,17 @@ TFRM_Main::TFRM_Main(QWidget *parent) : QMainWindow(parent)
     FRM_Main = this;
     setObjectName(QStringLiteral("FRM_Main"));
     setWindowTitle(QStringLiteral("Glacelog 6.1"));
-    cdsLog = gl::devicelog::makeLogTable(this);
-    cdsMinMax = gl::devicelog::makeMinMaxTable(this);
-    cdsGrafico = gl::chart::makeChartTable(this);
+    cdsLog = gl::devicelog::makeLogTable();
+    cdsMinMax = gl::devicelog::makeMinMaxTable();
+    cdsGrafico = gl::chart::makeChartTable();
     buildLayout();
     FormCreate();
 }
 
 TFRM_Main::~TFRM_Main()
 {
+    // The widgets go first: while they are torn down they still read the tables.
+    delete takeCentralWidget();
     if (FRM_Main == this) FRM_Main = nullptr;
 }
 

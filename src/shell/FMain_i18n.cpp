@@ -6,8 +6,20 @@
 
 #include <qcustomplot.h>
 
+// The components whose Qt class alone does not tell their element kind.
+static void markElementKinds(TFRM_Main *w)
+{
+    using namespace gl::refdb;
+    w->ribMain->setProperty(kKindProperty, QStringLiteral("tdxribbontab"));
+    w->bmMain->setProperty(kKindProperty, QStringLiteral("tdxbar"));
+    if (w->bmMain->windowTitle().isEmpty()) w->bmMain->setWindowTitle(QStringLiteral("Main"));
+    w->Panel1->setProperty(kKindProperty, QStringLiteral("tpanel"));
+    if (!w->Panel1->property(kCaptionProperty).isValid()) w->Panel1->setProperty(kCaptionProperty, QString());
+}
+
 void TFRM_Main::TraducoOggetti(QWidget *Form, const QString &loc_LinguaTarget, const QString &loc_LinguaAttuale)
 {
+    if (Form == this) markElementKinds(this);
     const gl::refdb::TranslationQueries q{qryCercoTraduzioneItaliano, qryCercoTraduzione, qryCreoRigaTraduzione};
     gl::refdb::WindowTranslationHooks hooks;
     hooks.seriesTitles = [this](QWidget *chart) {

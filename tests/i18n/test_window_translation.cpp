@@ -3,6 +3,7 @@
 #include "Sqlite.h"
 #include "TestSupport.h"
 #include "WindowTranslation.h"
+#include "Errors.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,11 +26,12 @@ void applySchema(const QString &path, const QStringList &extraSql = {})
     for (const QString &s : extraSql) c.exec(s);
 }
 
-QStringList query(const QString &path, const QString &sqlText)
+// Rows of a query, cells joined by "|". The window holds its reference
+// database exclusively once it has written, so a running window is asked
+// through its own connection.
+QStringList query(sql::Connection &c, const QString &sqlText)
 {
-    sql::Connection c(QString(), sql::Connection::Mode::ReadOnly);
-    c.params() << QStringLiteral("DriverID=SQLite") << (QStringLiteral("Database=") + path);
-    c.open();
+    c.ensureOpen();
     sql::Prepared st(c.handle(), sqlText);
     QStringList out;
     while (sqlite3_step(st.get()) == SQLITE_ROW) {
@@ -39,6 +41,13 @@ QStringList query(const QString &path, const QString &sqlText)
         out << cells.join(QLatin1Char('|'));
     }
     return out;
+}
+
+QStringList query(const QString &path, const QString &sqlText)
+{
+    sql::Connection c(QString(), sql::Connection::Mode::ReadOnly);
+    c.params() << QStringLiteral("DriverID=SQLite") << (QStringLiteral("Database=") + path);
+    return query(c, sqlText);
 }
 
 // A window in its own working directory, created and shown as at start-up.
@@ -127,7 +136,8 @@ void TestWindowTranslation::roundTripItalianEnglishItalian()
     QCOMPARE(win.w->gbAperturaPorte->title(), QStringLiteral("DOOR OPENINGS"));
     QCOMPARE(win.w->PageControl1->tabText(1), QStringLiteral("Grafici")); // no EN row yet: stays Italian
     // The EN rows the window lacked were added, holding the Italian text.
-    QCOMPARE(query(db, QStringLiteral("SELECT Desc_Lingua FROM traduzioni WHERE Lingua = 'EN' AND Italiano = 'Grafici'")),
+    QCOMPARE(query(win.w->SQLConnection,
+                   QStringLiteral("SELECT Desc_Lingua FROM traduzioni WHERE Lingua = 'EN' AND Italiano = 'Grafici'")),
              QStringList{QStringLiteral("Grafici")});
 
     win.pick(QStringLiteral("IT"));
@@ -170,7 +180,8 @@ void TestWindowTranslation::lookUpErrorEndsTheRunButTheWindowOpens()
     QCOMPARE(scope->prompts.errors().size(), 2);
     QVERIFY(scope->prompts.errors().first().contains(QStringLiteral("traduzioni")));
     scope->prompts.clear();
-    win.pick(QStringLiteral("EN")); // the handler's error reaches the caller
+    // The handler's error reaches the caller (the box's signal reports it).
+    QVERIFY_THROWS_EXCEPTION(UserError, win.pick(QStringLiteral("EN")));
     QCOMPARE(win.w->LinguaTarget, QStringLiteral("EN"));
     QCOMPARE(win.w->PageControl1->tabText(0), QStringLiteral("Dati"));
 }

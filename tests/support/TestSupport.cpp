@@ -5,7 +5,7 @@
 
 namespace gl::test {
 
-QString sourceDir() { return qEnvironmentVariable("GLACELOG_TEST_SOURCE", QStringLiteral(".")); }
+QString sourceDir() { return qEnvironmentVariable("GLACELOG_TEST_SOURCE", QStringLiteral(GLACELOG_SOURCE_DIR)); }
 
 QByteArray fileHash(const QString &path)
 {
