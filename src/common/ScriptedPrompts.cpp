@@ -28,9 +28,11 @@ void ScriptedPrompts::clear()
 
 static std::optional<QString> take(std::deque<std::optional<QString>> &q)
 {
-    if (q.empty()) return std::nullopt;
-    auto v = q.front();
-    q.pop_front();
+    std::optional<QString> v;
+    if (!q.empty()) {
+        v.swap(q.front());
+        q.pop_front();
+    }
     return v;
 }
 
