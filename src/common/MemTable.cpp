@@ -2,9 +2,13 @@
 
 #include "Errors.h"
 
+#include "DateTime.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 namespace gl {
 
@@ -12,14 +16,43 @@ namespace {
 constexpr int kChunkBits = 16;
 constexpr int kChunk = 1 << kChunkBits;
 constexpr int kChunkMask = kChunk - 1;
+constexpr int kFirstCap = 64; // a chunk starts small and doubles: small tables stay small
 
-// One chunk of an integer column, 1, 2 or 4 bytes a value.
-struct IntChunk {
+// Up to 64K values of one column with their null bits. Integer values (and
+// text codes) take 1, 2 or 4 bytes each, widened when a value needs it;
+// floating values take 8.
+struct Chunk {
+    int cap = 0;
     uint8_t width = 1;
     std::unique_ptr<uint8_t[]> data;
+    std::unique_ptr<uint64_t[]> nulls;
 
-    IntChunk() : data(new uint8_t[kChunk]()) {}
-    int32_t get(int i) const
+    explicit Chunk(uint8_t w) : width(w) {}
+
+    void grow(int need)
+    {
+        if (need <= cap) return;
+        int nc = cap ? cap : kFirstCap;
+        while (nc < need) nc *= 2;
+        nc = std::min(nc, kChunk);
+        std::unique_ptr<uint8_t[]> nd(new uint8_t[size_t(nc) * width]());
+        std::unique_ptr<uint64_t[]> nn(new uint64_t[size_t(nc) / 64]());
+        if (cap) {
+            std::memcpy(nd.get(), data.get(), size_t(cap) * width);
+            std::memcpy(nn.get(), nulls.get(), size_t(cap) / 8);
+        }
+        data = std::move(nd);
+        nulls = std::move(nn);
+        cap = nc;
+    }
+    bool isNull(int i) const { return (nulls[size_t(i) >> 6] >> (i & 63)) & 1u; }
+    void setNull(int i, bool n)
+    {
+        uint64_t &w = nulls[size_t(i) >> 6];
+        const uint64_t bit = uint64_t(1) << (i & 63);
+        w = n ? (w | bit) : (w & ~bit);
+    }
+    int32_t getInt(int i) const
     {
         switch (width) {
         case 1: return int8_t(data[size_t(i)]);
@@ -29,16 +62,16 @@ struct IntChunk {
     }
     void widen(uint8_t w)
     {
-        std::unique_ptr<uint8_t[]> nd(new uint8_t[size_t(kChunk) * w]());
-        for (int i = 0; i < kChunk; ++i) {
-            const int32_t v = get(i);
+        std::unique_ptr<uint8_t[]> nd(new uint8_t[size_t(cap) * w]());
+        for (int i = 0; i < cap; ++i) {
+            const int32_t v = getInt(i);
             if (w == 2) { const int16_t s = int16_t(v); std::memcpy(nd.get() + size_t(i) * 2, &s, 2); }
             else std::memcpy(nd.get() + size_t(i) * 4, &v, 4);
         }
         data = std::move(nd);
         width = w;
     }
-    void set(int i, int32_t v)
+    void setInt(int i, int32_t v)
     {
         const uint8_t need = (v >= -128 && v <= 127) ? 1 : (v >= -32768 && v <= 32767) ? 2 : 4;
         if (need > width) widen(need);
@@ -48,50 +81,81 @@ struct IntChunk {
         default: std::memcpy(data.get() + size_t(i) * 4, &v, 4);
         }
     }
+    double getD(int i) const { double v; std::memcpy(&v, data.get() + size_t(i) * 8, 8); return v; }
+    void setD(int i, double v) { std::memcpy(data.get() + size_t(i) * 8, &v, 8); }
+    size_t bytes() const { return size_t(cap) * width + size_t(cap) / 8; }
 };
+
+// Float to the 32-bit contract without undefined behaviour: truncated toward
+// zero, saturated at the ends, NaN as 0.
+int32_t toInt32(double v)
+{
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return int32_t(std::trunc(v));
+}
+
+// A key or search value as the number a numeric column compares with;
+// nullopt when the value is no number (text that does not parse, for example).
+std::optional<double> numberOf(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDate: return dt::fromDate(v.toDate());
+    case QMetaType::QDateTime: return dt::fromDateTime(v.toDateTime());
+    case QMetaType::QString: {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (ok) return d;
+        if (auto iso = dt::parseIso(v.toString().trimmed())) return *iso;
+        return std::nullopt;
+    }
+    default: {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok ? std::optional<double>(d) : std::nullopt;
+    }
+    }
+}
 } // namespace
 
 struct MemTable::Column {
     FieldType type;
     int size;
-    std::vector<uint64_t> nulls;                 // 1 bit a row, set = null
-    std::vector<IntChunk> ints;                  // Integer values and text codes
-    std::vector<std::unique_ptr<double[]>> dbls; // Float, Currency, DateTime, Date
-    QStringList dict;                            // text values by code
+    std::vector<Chunk> chunks;
+    QStringList dict; // text values by code
     QHash<QString, int32_t> dictIndex;
 
     bool usesInts() const { return type == FieldType::Integer || type == FieldType::Text; }
 
     void clear()
     {
-        nulls.clear();
-        ints.clear();
-        dbls.clear();
+        chunks.clear();
+        chunks.shrink_to_fit();
         dict.clear();
         dictIndex.clear();
     }
+    // A new storage row, null. A row given back by cancel() is simply reused.
     void addRow(int row)
     {
-        if ((row & kChunkMask) == 0) {
-            if (usesInts()) ints.emplace_back();
-            else dbls.emplace_back(new double[kChunk]());
-        }
-        if ((row & 63) == 0) nulls.push_back(0);
-        setNullBit(row, true);
-        if (usesInts()) ints[size_t(row >> kChunkBits)].set(row & kChunkMask, 0);
-        else dbls[size_t(row >> kChunkBits)][row & kChunkMask] = 0.0;
+        const size_t c = size_t(row >> kChunkBits);
+        while (chunks.size() <= c) chunks.emplace_back(usesInts() ? 1 : 8);
+        Chunk &ch = chunks[c];
+        const int i = row & kChunkMask;
+        ch.grow(i + 1);
+        ch.setNull(i, true);
+        if (usesInts()) ch.setInt(i, 0);
+        else ch.setD(i, 0.0);
     }
-    bool isNull(int row) const { return (nulls[size_t(row >> 6)] >> (row & 63)) & 1u; }
-    void setNullBit(int row, bool n)
-    {
-        uint64_t &w = nulls[size_t(row >> 6)];
-        const uint64_t bit = uint64_t(1) << (row & 63);
-        w = n ? (w | bit) : (w & ~bit);
-    }
-    int32_t getInt(int row) const { return ints[size_t(row >> kChunkBits)].get(row & kChunkMask); }
-    void setInt(int row, int32_t v) { ints[size_t(row >> kChunkBits)].set(row & kChunkMask, v); }
-    double getD(int row) const { return dbls[size_t(row >> kChunkBits)][row & kChunkMask]; }
-    void setD(int row, double v) { dbls[size_t(row >> kChunkBits)][row & kChunkMask] = v; }
+    const Chunk &at(int row) const { return chunks[size_t(row >> kChunkBits)]; }
+    Chunk &at(int row) { return chunks[size_t(row >> kChunkBits)]; }
+    bool isNull(int row) const { return at(row).isNull(row & kChunkMask); }
+    void setNullBit(int row, bool n) { at(row).setNull(row & kChunkMask, n); }
+    int32_t getInt(int row) const { return at(row).getInt(row & kChunkMask); }
+    void setInt(int row, int32_t v) { at(row).setInt(row & kChunkMask, v); }
+    double getD(int row) const { return at(row).getD(row & kChunkMask); }
+    void setD(int row, double v) { at(row).setD(row & kChunkMask, v); }
+    const QString &text(int row) const { return dict[getInt(row)]; }
     int32_t code(const QString &s)
     {
         auto it = dictIndex.constFind(s);
@@ -103,9 +167,9 @@ struct MemTable::Column {
     }
     size_t bytes() const
     {
-        size_t b = nulls.capacity() * 8 + dbls.size() * size_t(kChunk) * 8;
-        for (const auto &c : ints) b += size_t(kChunk) * c.width;
-        for (const auto &s : dict) b += size_t(s.size()) * 2 + 24;
+        size_t b = chunks.capacity() * sizeof(Chunk);
+        for (const auto &c : chunks) b += c.bytes();
+        for (const auto &s : dict) b += size_t(s.size()) * 2 + 48;
         return b;
     }
 };
@@ -113,22 +177,18 @@ struct MemTable::Column {
 MemTable::MemTable(QString name, std::vector<FieldDef> fields, QObject *parent)
     : QObject(parent), name_(std::move(name)), fields_(std::move(fields))
 {
-    for (const auto &f : fields_) {
+    for (size_t i = 0; i < fields_.size(); ++i) {
         auto c = std::make_unique<Column>();
-        c->type = f.type;
-        c->size = f.size;
+        c->type = fields_[i].type;
+        c->size = fields_[i].size;
         cols_.push_back(std::move(c));
+        byName_.insert(fields_[i].name.toCaseFolded(), int(i));
     }
 }
 
 MemTable::~MemTable() = default;
 
-int MemTable::fieldIndex(QStringView name) const
-{
-    for (size_t i = 0; i < fields_.size(); ++i)
-        if (QStringView(fields_[i].name).compare(name, Qt::CaseInsensitive) == 0) return int(i);
-    return -1;
-}
+int MemTable::fieldIndex(QStringView name) const { return byName_.value(name.toString().toCaseFolded(), -1); }
 
 int MemTable::fieldByName(QStringView name) const
 {
@@ -137,17 +197,20 @@ int MemTable::fieldByName(QStringView name) const
     return f;
 }
 
+void MemTable::setDisplayLabel(int f, const QString &label)
+{
+    fields_[size_t(f)].displayLabel = label;
+    emit fieldLabelChanged(f);
+}
+
 void MemTable::setIndex(const QStringList &fields, const QString &indexName)
 {
     std::vector<int> idx;
     for (const QString &n : fields) idx.push_back(fieldByName(n));
-    if (idx == indexFields_) {
-        indexName_ = indexName;
-        return;
-    }
-    const int row = cur_;
-    indexFields_ = std::move(idx);
     indexName_ = indexName;
+    if (idx == indexFields_) return;
+    if (state_ != State::Browse) post();
+    indexFields_ = std::move(idx);
     if (indexFields_.empty()) {
         std::sort(order_.begin(), order_.end()); // back to append order
         sorted_ = true;
@@ -155,8 +218,8 @@ void MemTable::setIndex(const QStringList &fields, const QString &indexName)
         sorted_ = false;
     }
     posValid_ = false;
-    cur_ = row;
     changed();
+    moved();
 }
 
 void MemTable::empty()
@@ -173,6 +236,7 @@ void MemTable::empty()
     cur_ = -1;
     bof_ = eof_ = true;
     changed();
+    moved();
 }
 
 void MemTable::reserve(int rows) { order_.reserve(size_t(std::max(rows, 0))); }
@@ -192,7 +256,7 @@ bool MemTable::keyLess(int a, int b) const
         }
         int r;
         if (c.type == FieldType::Integer) r = cmpNum(c.getInt(a), c.getInt(b));
-        else if (c.type == FieldType::Text) r = c.dict[c.getInt(a)].compare(c.dict[c.getInt(b)]);
+        else if (c.type == FieldType::Text) r = c.text(a).compare(c.text(b));
         else r = cmpNum(c.getD(a), c.getD(b));
         if (r) return r < 0;
     }
@@ -202,6 +266,7 @@ bool MemTable::keyLess(int a, int b) const
 void MemTable::ensureSorted() const
 {
     if (sorted_) return;
+    // Stable: rows with equal keys keep the order in which they arrived.
     std::stable_sort(order_.begin(), order_.end(), [this](int32_t a, int32_t b) { return keyLess(a, b); });
     sorted_ = true;
     posValid_ = false;
@@ -236,6 +301,8 @@ int MemTable::recNo() const
 }
 
 // ---- cursor ----
+// A move that runs into an end leaves the cursor on the first or last row
+// and sets bof() or eof(); any move clears the test of the other end.
 
 void MemTable::first()
 {
@@ -259,9 +326,11 @@ void MemTable::next()
 {
     if (state_ != State::Browse) post();
     const int p = recNo();
-    if (p < 0 || p + 1 >= recordCount()) {
+    if (p < 0) {
+        bof_ = eof_ = true; // empty table
+    } else if (p + 1 >= recordCount()) {
+        bof_ = false;
         eof_ = true;
-        if (p < 0) bof_ = true;
     } else {
         cur_ = order_[size_t(p + 1)];
         bof_ = eof_ = false;
@@ -273,9 +342,11 @@ void MemTable::prior()
 {
     if (state_ != State::Browse) post();
     const int p = recNo();
-    if (p <= 0) {
+    if (p < 0) {
+        bof_ = eof_ = true;
+    } else if (p == 0) {
         bof_ = true;
-        if (p < 0) eof_ = true;
+        eof_ = false;
     } else {
         cur_ = order_[size_t(p - 1)];
         bof_ = eof_ = false;
@@ -339,11 +410,13 @@ void MemTable::post()
     if (state_ == State::Insert) {
         const int row = pendingRow_;
         pendingRow_ = -1;
+        // In key order the index only grows at its end; otherwise one sort
+        // before the next positional use places every late row at once.
         if (sorted_ && !indexFields_.empty() && !order_.empty() && keyLess(row, order_.back())) sorted_ = false;
         order_.push_back(row);
         if (posValid_) {
             if (sorted_) {
-                pos_.resize(size_t(rows_), -1);
+                if (pos_.size() < size_t(rows_)) pos_.resize(size_t(rows_), -1);
                 pos_[size_t(row)] = int32_t(order_.size() - 1);
             } else {
                 posValid_ = false;
@@ -368,15 +441,14 @@ void MemTable::post()
 void MemTable::cancel()
 {
     if (state_ == State::Insert) {
-        --rows_; // the pending row is always the last storage row
+        --rows_; // the pending row is always the last storage row; addRow reuses it
         pendingRow_ = -1;
         state_ = State::Browse;
-        cur_ = order_.empty() ? -1 : order_.back();
-        if (cur_ >= 0 && sorted_) {
-            // stay where a data-aware cursor returns to: the last row
-            cur_ = rowAt(recordCount() - 1);
-        }
+        // Back where an append leaves the cursor once it is undone: the last row.
+        cur_ = rowAt(recordCount() - 1);
         bof_ = eof_ = order_.empty();
+        changed();
+        moved();
     } else if (state_ == State::Edit) {
         state_ = State::Browse;
         for (int f = 0; f < fieldCount(); ++f) {
@@ -384,20 +456,21 @@ void MemTable::cancel()
             Column &c = *cols_[size_t(f)];
             if (v.isNull()) {
                 c.setNullBit(cur_, true);
-            } else if (c.type == FieldType::Text) {
-                c.setInt(cur_, c.code(v.toString()));
-                c.setNullBit(cur_, false);
-            } else if (c.type == FieldType::Integer) {
-                c.setInt(cur_, v.toInt());
-                c.setNullBit(cur_, false);
-            } else {
-                c.setD(cur_, v.toDouble());
-                c.setNullBit(cur_, false);
+                continue;
             }
+            if (c.type == FieldType::Text) c.setInt(cur_, c.code(v.toString()));
+            else if (c.type == FieldType::Integer) c.setInt(cur_, v.toInt());
+            else c.setD(cur_, v.toDouble());
+            c.setNullBit(cur_, false);
         }
         editBackup_.clear();
+        changed();
     }
-    changed();
+}
+
+QString MemTable::cut(const Column &c, const QString &v)
+{
+    return c.size > 0 && v.size() > c.size ? v.left(c.size) : v;
 }
 
 void MemTable::setInt(int f, int32_t v)
@@ -406,8 +479,7 @@ void MemTable::setInt(int f, int32_t v)
     Column &c = *cols_[size_t(f)];
     switch (c.type) {
     case FieldType::Integer: c.setInt(cur_, v); break;
-    case FieldType::Text: c.setInt(cur_, c.code(QString::number(v).left(c.size > 0 ? c.size : -1))); break;
-    case FieldType::Date: c.setD(cur_, double(v)); break;
+    case FieldType::Text: c.setInt(cur_, c.code(cut(c, QString::number(v)))); break;
     default: c.setD(cur_, double(v));
     }
     c.setNullBit(cur_, false);
@@ -418,8 +490,8 @@ void MemTable::setFloat(int f, double v)
     requireEditing();
     Column &c = *cols_[size_t(f)];
     switch (c.type) {
-    case FieldType::Integer: c.setInt(cur_, int32_t(std::trunc(v))); break;
-    case FieldType::Text: c.setInt(cur_, c.code(QString::number(v).left(c.size > 0 ? c.size : -1))); break;
+    case FieldType::Integer: c.setInt(cur_, toInt32(v)); break;
+    case FieldType::Text: c.setInt(cur_, c.code(cut(c, QString::number(v, 'g', 15)))); break;
     case FieldType::Date: c.setD(cur_, std::floor(v)); break;
     default: c.setD(cur_, v);
     }
@@ -431,12 +503,12 @@ void MemTable::setText(int f, const QString &v)
     requireEditing();
     Column &c = *cols_[size_t(f)];
     if (c.type == FieldType::Text) {
-        c.setInt(cur_, c.code(c.size > 0 && v.size() > c.size ? v.left(c.size) : v));
+        c.setInt(cur_, c.code(cut(c, v)));
     } else {
-        bool ok = false;
-        const double d = v.trimmed().toDouble(&ok);
-        if (!ok) throw UserError(QStringLiteral("'%1' is not a valid value for field '%2'").arg(v, fields_[size_t(f)].name));
-        c.type == FieldType::Integer ? c.setInt(cur_, int32_t(d)) : c.setD(cur_, c.type == FieldType::Date ? std::floor(d) : d);
+        const auto d = numberOf(QVariant(v));
+        if (!d) throw UserError(QStringLiteral("'%1' is not a valid value for field '%2'").arg(v, fields_[size_t(f)].name));
+        if (c.type == FieldType::Integer) c.setInt(cur_, toInt32(*d));
+        else c.setD(cur_, c.type == FieldType::Date ? std::floor(*d) : *d);
     }
     c.setNullBit(cur_, false);
 }
@@ -454,9 +526,18 @@ void MemTable::setValue(int f, const QVariant &v)
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::Bool: return setInt(f, int32_t(v.toLongLong()));
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Bool: {
+        const qlonglong n = v.toLongLong();
+        if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max())
+            return setInt(f, int32_t(n));
+        return setFloat(f, double(n));
+    }
     case QMetaType::Double:
     case QMetaType::Float: return setFloat(f, v.toDouble());
+    case QMetaType::QDate: return setFloat(f, dt::fromDate(v.toDate()));
+    case QMetaType::QDateTime: return setFloat(f, dt::fromDateTime(v.toDateTime()));
     default: return setText(f, v.toString());
     }
 }
@@ -471,8 +552,8 @@ int32_t MemTable::intAt(int row, int f) const
     if (c.isNull(row)) return 0;
     switch (c.type) {
     case FieldType::Integer: return c.getInt(row);
-    case FieldType::Text: return c.dict[c.getInt(row)].toInt();
-    default: return int32_t(std::trunc(c.getD(row)));
+    case FieldType::Text: return c.text(row).toInt();
+    default: return toInt32(c.getD(row));
     }
 }
 
@@ -482,7 +563,7 @@ double MemTable::floatAt(int row, int f) const
     if (c.isNull(row)) return 0.0;
     switch (c.type) {
     case FieldType::Integer: return c.getInt(row);
-    case FieldType::Text: return c.dict[c.getInt(row)].toDouble();
+    case FieldType::Text: return c.text(row).toDouble();
     default: return c.getD(row);
     }
 }
@@ -492,9 +573,9 @@ QString MemTable::textAt(int row, int f) const
     const Column &c = *cols_[size_t(f)];
     if (c.isNull(row)) return {};
     switch (c.type) {
-    case FieldType::Text: return c.dict[c.getInt(row)];
+    case FieldType::Text: return c.text(row);
     case FieldType::Integer: return QString::number(c.getInt(row));
-    default: return QString::number(c.getD(row), 'g', 17);
+    default: return QString::number(c.getD(row), 'g', 15);
     }
 }
 
@@ -503,7 +584,7 @@ QVariant MemTable::valueAt(int row, int f) const
     const Column &c = *cols_[size_t(f)];
     if (c.isNull(row)) return {};
     switch (c.type) {
-    case FieldType::Text: return c.dict[c.getInt(row)];
+    case FieldType::Text: return c.text(row);
     case FieldType::Integer: return c.getInt(row);
     default: return c.getD(row);
     }
@@ -511,36 +592,32 @@ QVariant MemTable::valueAt(int row, int f) const
 
 // ---- search ----
 
-int MemTable::compareKeyToRow(const QVariantList &keys, int row) const
+// <0, 0, >0 as the search value is before, equal to or after the row's value.
+// A value that is no number sorts after every number of a numeric column.
+int MemTable::compareValue(const Column &c, const QVariant &key, int row)
 {
-    for (int k = 0; k < int(keys.size()); ++k) {
-        const int f = indexFields_[size_t(k)];
-        const Column &c = *cols_[size_t(f)];
-        const bool nk = keys[k].isNull() || !keys[k].isValid(), nr = c.isNull(row);
-        if (nk || nr) {
-            if (nk != nr) return nk ? -1 : 1;
-            continue;
-        }
-        int r;
-        if (c.type == FieldType::Text) r = keys[k].toString().compare(c.dict[c.getInt(row)]);
-        else if (c.type == FieldType::Integer) r = cmpNum(keys[k].toDouble(), c.getInt(row));
-        else r = cmpNum(keys[k].toDouble(), c.getD(row));
-        if (r) return r;
-    }
-    return 0;
+    const bool nk = key.isNull() || !key.isValid(), nr = c.isNull(row);
+    if (nk || nr) return nk == nr ? 0 : (nk ? -1 : 1); // nulls first
+    if (c.type == FieldType::Text) return key.toString().compare(c.text(row));
+    const auto d = numberOf(key);
+    if (!d) return 1;
+    return cmpNum(*d, c.type == FieldType::Integer ? double(c.getInt(row)) : c.getD(row));
 }
 
 bool MemTable::findNearest(const QVariantList &keys)
 {
     if (state_ != State::Browse) post();
     if (indexFields_.empty()) throw UserError(QStringLiteral("%1: No index currently active").arg(name_));
-    if (keys.size() > int(indexFields_.size()))
-        throw UserError(QStringLiteral("%1: Too many key values").arg(name_));
+    if (keys.size() > qsizetype(indexFields_.size())) throw UserError(QStringLiteral("%1: Too many key values").arg(name_));
     ensureSorted();
-    const auto it = std::lower_bound(order_.begin(), order_.end(), keys,
-                                     [this](int32_t row, const QVariantList &k) { return compareKeyToRow(k, row) > 0; });
+    const auto before = [this, &keys](int32_t row) {
+        for (qsizetype k = 0; k < keys.size(); ++k)
+            if (const int r = compareValue(*cols_[size_t(indexFields_[size_t(k)])], keys[k], row)) return r > 0;
+        return false;
+    };
+    const auto it = std::partition_point(order_.begin(), order_.end(), before);
     if (it == order_.end()) {
-        // Past the last row: a loop "while not eof" that starts here runs no turn.
+        // Past the last row: a walk "while not eof" that starts here runs no turn.
         cur_ = order_.empty() ? -1 : order_.back();
         eof_ = true;
         bof_ = order_.empty();
@@ -559,13 +636,19 @@ bool MemTable::locate(int f, const QVariant &v)
     ensureSorted();
     const Column &c = *cols_[size_t(f)];
     const bool wantNull = v.isNull() || !v.isValid();
+    std::optional<double> num;
+    QString text;
+    if (!wantNull) {
+        if (c.type == FieldType::Text) text = v.toString();
+        else if (!(num = numberOf(v))) return false; // no number can equal it
+    }
     for (int32_t row : order_) {
         bool hit;
         if (c.isNull(row)) hit = wantNull;
         else if (wantNull) hit = false;
-        else if (c.type == FieldType::Text) hit = c.dict[c.getInt(row)] == v.toString();
-        else if (c.type == FieldType::Integer) hit = double(c.getInt(row)) == v.toDouble();
-        else hit = c.getD(row) == v.toDouble();
+        else if (c.type == FieldType::Text) hit = c.text(row) == text;
+        else if (c.type == FieldType::Integer) hit = double(c.getInt(row)) == *num;
+        else hit = c.getD(row) == *num;
         if (hit) {
             cur_ = row;
             bof_ = eof_ = false;
@@ -596,7 +679,8 @@ void MemTable::changed()
 
 void MemTable::moved()
 {
-    if (!disabled_) emit cursorMoved(recNo());
+    // The position costs a sort after late rows: only work it out for a listener.
+    if (!disabled_ && isSignalConnected(QMetaMethod::fromSignal(&MemTable::cursorMoved))) emit cursorMoved(recNo());
 }
 
 size_t MemTable::storageBytes() const

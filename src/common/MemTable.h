@@ -3,8 +3,9 @@
 // cursor, append/edit/post, an active index, find-nearest and locate, and
 // counted suspension of view updates.
 //
-// Storage is by column, in chunks of 64K rows so growth never copies nor
-// doubles a column. Integer columns adapt their width per chunk (1, 2 or 4
+// Storage is by column, in chunks of up to 64K rows (a chunk starts small and
+// doubles, so small tables stay small and a big column never copies more
+// than one chunk). Integer columns adapt their width per chunk (1, 2 or 4
 // bytes) while their values fit: relays, doors and flags stay one byte.
 // Text columns hold codes into a per-column dictionary, since log texts
 // (product code, addresses) repeat on every row. The index is a vector of
@@ -12,6 +13,7 @@
 // and an out-of-order append just marks it for one stable sort before the
 // next positional use, so loading files newest first stays cheap.
 #include <QHash>
+#include <QMetaMethod>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -49,6 +51,7 @@ public:
     const FieldDef &field(int f) const { return fields_[size_t(f)]; }
     int fieldIndex(QStringView name) const;      // letter case ignored; -1 when absent
     int fieldByName(QStringView name) const;     // letter case ignored; throws UserError when absent
+    void setDisplayLabel(int f, const QString &label); // the caption views show (fieldLabelChanged)
 
     // Active index over one or more fields (all ascending). An empty list
     // means no index: rows stay in the order they were appended.
@@ -104,8 +107,10 @@ public:
     // Moves to the first row, in index order, whose leading index fields are
     // equal to or greater than `keys` (fewer keys than index fields allowed).
     // When no row qualifies the cursor stands past the last row: eof() is true.
+    // Key values may be numbers, texts, QDate or QDateTime (date-time fields
+    // compare as days since 30/12/1899).
     bool findNearest(const QVariantList &keys);
-    bool locate(int f, const QVariant &v); // exact match, index order; cursor unchanged when absent
+    bool locate(int f, const QVariant &v); // exact match, first in index order; cursor unchanged when absent
 
     // ---- view updates ----
     void disableControls();
@@ -117,7 +122,8 @@ public:
 
 signals:
     void dataReset();           // rows or values changed: views re-read
-    void cursorMoved(int pos);  // the current row moved
+    void cursorMoved(int pos);  // the current row moved (its index position, -1 when none)
+    void fieldLabelChanged(int field);
 
 private:
     struct Column;
@@ -125,13 +131,15 @@ private:
     void ensureSorted() const;
     void ensurePositions() const;
     bool keyLess(int a, int b) const;
-    int compareKeyToRow(const QVariantList &keys, int row) const;
+    static int compareValue(const Column &c, const QVariant &key, int row);
+    static QString cut(const Column &c, const QString &v);
     void changed();
     void moved();
 
     QString name_;
     std::vector<FieldDef> fields_;
     std::vector<std::unique_ptr<Column>> cols_;
+    QHash<QString, int> byName_; // case-folded name -> field
     int rows_ = 0; // storage rows (posted and pending)
 
     QString indexName_;

@@ -15,6 +15,8 @@ MemTableModel::MemTableModel(MemTable *table, QObject *parent) : QAbstractTableM
         endResetModel();
     });
     connect(table_, &MemTable::cursorMoved, this, [this](int pos) { emit currentRowChanged(pos); });
+    connect(table_, &MemTable::fieldLabelChanged, this,
+            [this](int f) { emit headerDataChanged(Qt::Horizontal, f, f); });
 }
 
 int MemTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
@@ -37,7 +39,9 @@ QString MemTableModel::displayText(const MemTable &t, int row, int f)
 
 QVariant MemTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= rows_) return {};
+    // While the table's view updates are suspended the grid shows nothing new:
+    // a repaint then must neither read half-loaded rows nor sort the index.
+    if (!index.isValid() || index.row() >= rows_ || table_->controlsDisabled()) return {};
     const int row = table_->rowAt(index.row());
     if (row < 0) return {};
     switch (role) {

@@ -2,7 +2,8 @@
 // A Qt table model that reads a MemTable where it lives: no per-cell copies.
 // It re-reads when the table says its content changed and follows the
 // table's cursor; while the table's view updates are suspended it hears
-// nothing, and the last resume refreshes it once.
+// nothing (and answers no cell), and the last resume refreshes it once and
+// reports the current row, so the grid can move its focus there.
 #include "MemTable.h"
 
 #include <QAbstractTableModel>

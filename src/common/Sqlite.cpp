@@ -122,6 +122,7 @@ void Statement::setSql(const QString &sql)
 {
     close();
     st_.reset();
+    params_.clear(); // the parameters belong to the text
     sql_ = sql;
 }
 
@@ -181,6 +182,16 @@ static void bindAll(sqlite3_stmt *st, const std::vector<std::pair<QString, QVari
 {
     sqlite3_clear_bindings(st);
     const int n = sqlite3_bind_parameter_count(st);
+    // A parameter the text does not have is a slip in the caller: say so
+    // rather than run the statement with it silently missing.
+    for (const auto &p : params) {
+        bool known = false;
+        for (int i = 1; i <= n && !known; ++i) {
+            const char *raw = sqlite3_bind_parameter_name(st, i);
+            known = raw && QString::fromUtf8(raw + 1).compare(p.first, Qt::CaseInsensitive) == 0;
+        }
+        if (!known) throw UserError(QStringLiteral("Parameter '%1' not found").arg(p.first));
+    }
     for (int i = 1; i <= n; ++i) {
         const char *raw = sqlite3_bind_parameter_name(st, i);
         if (!raw) continue;

@@ -93,7 +93,8 @@ public:
     const QString &sql() const { return sql_; }
     void setSql(const QString &sql);
     void close();
-    void setParam(const QString &name, const QVariant &value); // throws on an unknown name
+    // Set before open()/execute(); a name the text lacks makes those throw.
+    void setParam(const QString &name, const QVariant &value);
     void open();     // runs the query; the first row (if any) becomes current
     void execute();  // runs to completion (insert, update, delete)
     bool isOpen() const { return open_; }
