@@ -28,6 +28,7 @@
 class QStatusBar;
 class QCheckBox;
 class QCustomPlot;
+namespace gl::chart { class ChartPlot; }
 
 class TFRM_Main : public QMainWindow {
     Q_OBJECT
@@ -107,14 +108,32 @@ public:
 
     // ======================= chart =======================
     QCustomPlot *Grafico = nullptr;
+    gl::chart::ChartPlot *chartPlot = nullptr; // series, zoom and image of Grafico (a child of it)
     QDateEdit *edDataDa = nullptr, *edDataA = nullptr;
     QPushButton *btnCalcoloCDSperGrafico = nullptr, *btnSalvaGrafico = nullptr, *btnNoZoom = nullptr;
+    QGroupBox *gbGraficoVanoA = nullptr, *gbGraficoVanoB = nullptr, *gbGraficoMonitor = nullptr;
+    QCheckBox *chS1 = nullptr, *chS2 = nullptr, *chS3 = nullptr, *chBlackout = nullptr, *chEventi = nullptr,
+              *chDoor = nullptr, *chSetPoint = nullptr, *chWatt = nullptr, *chRH = nullptr, *chTensione = nullptr,
+              *chLowTempLim = nullptr, *chHighTempLim = nullptr;
+    QCheckBox *chS1B = nullptr, *chS2B = nullptr, *chS3B = nullptr, *chBlackoutB = nullptr, *chEventiB = nullptr,
+              *chDoorB = nullptr, *chSetPointB = nullptr, *chWattB = nullptr, *chRHB = nullptr,
+              *chLowTempLimB = nullptr, *chHighTempLimB = nullptr;
+    QCheckBox *chTS1 = nullptr, *chTS2 = nullptr, *chTensione_batt = nullptr, *chEventi_monitor = nullptr;
     void buildPageGrafici();
     void chartReload();                      // every series re-reads cdsGrafico
     void compartmentBChartSelection();       // the four compartment-B series on
     void btnCalcoloCDSperGraficoClick();
     void btnSalvaGraficoClick();
     void btnNoZoomClick();
+    // One click handler per series check box; each runs on every change of its box.
+    void chS1Click(); void chS2Click(); void chS3Click(); void chBlackoutClick(); void chEventiClick();
+    void chDoorClick(); void chSetPointClick(); void chWattClick(); void chRHClick(); void chTensioneClick();
+    void chLowTempLimClick(); void chHighTempLimClick();
+    void chS1BClick(); void chS2BClick(); void chS3BClick(); void chBlackoutBClick(); void chEventiBClick();
+    void chDoorBClick(); void chSetPointBClick(); void chWattBClick(); void chRHBClick();
+    void chLowTempLimBClick(); void chHighTempLimBClick();
+    void chTS1Click(); void chTS2Click(); void chTensione_battClick(); void chEventi_monitorClick();
+    void chartSeriesSwitch(QCheckBox *box);  // the box's series active exactly when it is checked
     // Series titles in list order (translated by the window translation; legend texts are not).
     QStringList chartSeriesTitles() const;
     void setChartSeriesTitle(int index, const QString &title);

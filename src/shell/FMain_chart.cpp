@@ -1,20 +1,99 @@
 // The page "Grafici": chart, series check boxes, date range and commands.
 #include "FMain.h"
 
+#include "ChartExport.h"
+#include "ChartPlot.h"
+#include "ChartSeries.h"
+#include "ChartTableBuild.h"
+#include "DateTime.h"
+#include "Errors.h"
+#include "Prompts.h"
+
 #include <qcustomplot.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+namespace {
+
+// The hourglass for the life of a command, given back also when it throws.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+// Each check box of the design, its member and its click handler.
+struct BoxSlot {
+    const char *name;
+    QCheckBox *TFRM_Main::*box;
+    void (TFRM_Main::*click)();
+};
+#define GL_BOX(n) BoxSlot{#n, &TFRM_Main::n, &TFRM_Main::n##Click}
+const BoxSlot kBoxSlots[] = {
+    GL_BOX(chS1), GL_BOX(chS2), GL_BOX(chS3), GL_BOX(chBlackout), GL_BOX(chEventi), GL_BOX(chDoor),
+    GL_BOX(chSetPoint), GL_BOX(chWatt), GL_BOX(chRH), GL_BOX(chTensione), GL_BOX(chLowTempLim),
+    GL_BOX(chHighTempLim), GL_BOX(chS1B), GL_BOX(chS2B), GL_BOX(chS3B), GL_BOX(chBlackoutB), GL_BOX(chEventiB),
+    GL_BOX(chDoorB), GL_BOX(chSetPointB), GL_BOX(chWattB), GL_BOX(chRHB), GL_BOX(chLowTempLimB),
+    GL_BOX(chHighTempLimB), GL_BOX(chTS1), GL_BOX(chTS2), GL_BOX(chTensione_batt), GL_BOX(chEventi_monitor),
+};
+#undef GL_BOX
+
+const BoxSlot &slotOf(const char *name)
+{
+    for (const BoxSlot &s : kBoxSlots)
+        if (qstrcmp(s.name, name) == 0) return s;
+    throw gl::UserError(QStringLiteral("Check box %1 missing").arg(QLatin1String(name)));
+}
+
+} // namespace
 
 void TFRM_Main::buildPageGrafici()
 {
     auto *v = new QVBoxLayout(pageGrafici);
     v->setContentsMargins(0, 0, 0, 0);
+
+    auto *top = new QHBoxLayout;
     Grafico = new QCustomPlot(pageGrafici);
     Grafico->setObjectName(QStringLiteral("Grafico"));
-    Grafico->plotLayout()->insertRow(0);
-    Grafico->plotLayout()->addElement(0, 0, new QCPTextElement(Grafico, QString()));
-    v->addWidget(Grafico, 1);
+    chartPlot = new gl::chart::ChartPlot(Grafico, cdsGrafico.get());
+    top->addWidget(Grafico, 1);
+
+    // The series check boxes, by group box, each in a left and a right column.
+    auto *panel = new QWidget(pageGrafici);
+    auto *pv = new QVBoxLayout(panel);
+    pv->setContentsMargins(2, 0, 2, 0);
+    using gl::chart::BoxGroup;
+    QGridLayout *grids[3];
+    const std::pair<QGroupBox *TFRM_Main::*, const char *> groups[3] = {
+        {&TFRM_Main::gbGraficoVanoA, "gbGraficoVanoA"},
+        {&TFRM_Main::gbGraficoVanoB, "gbGraficoVanoB"},
+        {&TFRM_Main::gbGraficoMonitor, "gbGraficoMonitor"},
+    };
+    for (int g = 0; g < 3; ++g) {
+        auto *box = new QGroupBox(gl::chart::groupCaption(BoxGroup(g)), panel);
+        box->setObjectName(QLatin1String(groups[g].second));
+        this->*groups[g].first = box;
+        grids[g] = new QGridLayout(box);
+        pv->addWidget(box);
+    }
+    pv->addStretch(1);
+    for (const gl::chart::CheckBoxDef &d : gl::chart::chartCheckBoxes()) {
+        const BoxSlot &slot = slotOf(d.name);
+        auto *box = new QCheckBox(QString::fromLatin1(d.caption), panel);
+        box->setObjectName(QLatin1String(d.name));
+        box->setChecked(gl::chart::chartSeries()[size_t(d.series)].activeAtStart);
+        grids[int(d.group)]->addWidget(box, d.row, d.column);
+        this->*slot.box = box;
+        const auto click = slot.click;
+        connect(box, &QCheckBox::toggled, this, [this, click] { gl::guarded([&] { (this->*click)(); }); });
+    }
+    top->addWidget(panel);
+    v->addLayout(top, 1);
 
     auto *bar = new QWidget(pageGrafici);
     auto *h = new QHBoxLayout(bar);
@@ -39,23 +118,72 @@ void TFRM_Main::buildPageGrafici()
     h->addWidget(btnNoZoom);
     h->addStretch(1);
     v->addWidget(bar);
+    const std::pair<QPushButton *, void (TFRM_Main::*)()> buttons[] = {
+        {btnCalcoloCDSperGrafico, &TFRM_Main::btnCalcoloCDSperGraficoClick},
+        {btnSalvaGrafico, &TFRM_Main::btnSalvaGraficoClick},
+        {btnNoZoom, &TFRM_Main::btnNoZoomClick},
+    };
+    for (const auto &[button, handler] : buttons)
+        connect(button, &QPushButton::clicked, this, [this, handler] { gl::guarded([&] { (this->*handler)(); }); });
 }
 
-QString TFRM_Main::chartTitleText() const
+QString TFRM_Main::chartTitleText() const { return chartPlot->titleText(); }
+
+void TFRM_Main::setChartTitleLines(const QStringList &lines) { chartPlot->setTitleLines(lines); }
+
+void TFRM_Main::chartReload() { chartPlot->reload(); }
+
+void TFRM_Main::chartSeriesSwitch(QCheckBox *box)
 {
-    auto *t = qobject_cast<QCPTextElement *>(Grafico->plotLayout()->element(0, 0));
-    return t ? t->text() : QString();
+    const gl::chart::CheckBoxDef *d = gl::chart::checkBoxByName(box->objectName());
+    if (d) chartPlot->setActive(d->series, box->isChecked());
 }
 
-void TFRM_Main::setChartTitleLines(const QStringList &lines)
+void TFRM_Main::compartmentBChartSelection()
 {
-    if (auto *t = qobject_cast<QCPTextElement *>(Grafico->plotLayout()->element(0, 0))) t->setText(lines.join(QLatin1Char('\n')));
+    // Checking a box that was unchecked runs its handler too, which sets the
+    // same series: either way the series ends up active.
+    for (const char *name : gl::chart::compartmentBSelectionBoxes()) {
+        QCheckBox *box = this->*slotOf(name).box;
+        box->setChecked(true);
+        chartPlot->setActive(gl::chart::checkBoxByName(QString::fromLatin1(name))->series, box->isChecked());
+    }
 }
 
-void TFRM_Main::chartReload() {}
-void TFRM_Main::compartmentBChartSelection() {}
-void TFRM_Main::btnCalcoloCDSperGraficoClick() {}
-void TFRM_Main::btnSalvaGraficoClick() {}
-void TFRM_Main::btnNoZoomClick() {}
-QStringList TFRM_Main::chartSeriesTitles() const { return {}; }
-void TFRM_Main::setChartSeriesTitle(int, const QString &) {}
+void TFRM_Main::btnCalcoloCDSperGraficoClick()
+{
+    WaitCursor wait;
+    const double from = gl::dt::fromDate(edDataDa->date());
+    const double to = gl::dt::fromDate(edDataA->date());
+    setChartTitleLines(gl::chart::chartTitleLines(lbProductCodeLetto->text(), from, to));
+    try {
+        gl::chart::buildChartTable(*cdsLog, *cdsGrafico, from, to);
+    } catch (...) {
+        chartReload(); // show what the table holds now, then report
+        throw;
+    }
+    chartReload();
+}
+
+void TFRM_Main::btnSalvaGraficoClick()
+{
+    const auto req = gl::chart::imageSaveRequest(gl::dt::fromDate(edDataDa->date()), gl::dt::fromDate(edDataA->date()));
+    const std::optional<QString> path = gl::prompts().saveFile(req);
+    if (!path) return;
+    chartPlot->saveJpeg(gl::chart::withJpegExtension(*path));
+}
+
+void TFRM_Main::btnNoZoomClick() { chartPlot->unzoom(); }
+
+QStringList TFRM_Main::chartSeriesTitles() const { return chartPlot->titles(); }
+
+void TFRM_Main::setChartSeriesTitle(int index, const QString &title) { chartPlot->setTitle(index, title); }
+
+#define GL_CLICK(n) \
+    void TFRM_Main::n##Click() { chartSeriesSwitch(n); }
+GL_CLICK(chS1) GL_CLICK(chS2) GL_CLICK(chS3) GL_CLICK(chBlackout) GL_CLICK(chEventi) GL_CLICK(chDoor)
+GL_CLICK(chSetPoint) GL_CLICK(chWatt) GL_CLICK(chRH) GL_CLICK(chTensione) GL_CLICK(chLowTempLim)
+GL_CLICK(chHighTempLim) GL_CLICK(chS1B) GL_CLICK(chS2B) GL_CLICK(chS3B) GL_CLICK(chBlackoutB) GL_CLICK(chEventiB)
+GL_CLICK(chDoorB) GL_CLICK(chSetPointB) GL_CLICK(chWattB) GL_CLICK(chRHB) GL_CLICK(chLowTempLimB)
+GL_CLICK(chHighTempLimB) GL_CLICK(chTS1) GL_CLICK(chTS2) GL_CLICK(chTensione_batt) GL_CLICK(chEventi_monitor)
+#undef GL_CLICK

@@ -1,0 +1,134 @@
+#include "ChartTableBuild.h"
+
+#include "DateTime.h"
+
+#include <array>
+
+namespace gl::chart {
+
+namespace {
+
+// How one field of the chart table is taken from the reading.
+enum class Rule {
+    Number,   // the value read as a number (null reads 0)
+    Integer,  // the value read as an integer
+    Volts,    // millivolts to whole volts, truncated toward zero
+    Marker,   // 1 when the value is 1 or more, otherwise null
+};
+
+struct Copy {
+    const char *chart;
+    const char *log;
+    Rule rule;
+    bool compartmentB;
+};
+
+constexpr std::array<Copy, 29> kCopies = {{
+    {"Data", "Data", Rule::Number, false},
+    {"S1", "s1", Rule::Number, false},
+    {"S2", "s2", Rule::Number, false},
+    {"S3", "s3", Rule::Number, false},
+    {"assenza_rete", "assenza_rete", Rule::Integer, false},
+    {"TS1", "TS1", Rule::Number, false},
+    {"TS2", "TS2", Rule::Number, false},
+    {"setpoint", "setpoint", Rule::Number, false},
+    {"watt", "watt", Rule::Integer, false},
+    {"tensione", "tensione", Rule::Integer, false},
+    {"rh", "rh_A", Rule::Integer, false},
+    {"high_temp_lim", "high_temp_lim", Rule::Number, false},
+    {"low_temp_lim", "low_temp_lim", Rule::Number, false},
+    {"tensione_batt", "tensione_batt", Rule::Volts, false},
+    {"door", "door", Rule::Marker, false},
+    {"eventi", "eventi_A", Rule::Marker, false},
+    {"S1_B", "s1_B", Rule::Number, true},
+    {"S2_B", "s2_B", Rule::Number, true},
+    {"S3_B", "s3_B", Rule::Number, true},
+    {"setpoint_B", "setpoint_B", Rule::Number, true},
+    {"watt_B", "watt_B", Rule::Integer, true},
+    {"tensione_B", "tensione_B", Rule::Integer, true}, // an integer kept in a float field
+    {"rh_B", "rh_B", Rule::Integer, true},
+    {"high_temp_lim_B", "high_temp_lim_B", Rule::Number, true},
+    {"low_temp_lim_B", "low_temp_lim_B", Rule::Number, true},
+    {"assenza_rete_B", "assenza_rete_B", Rule::Integer, true},
+    {"door_B", "door_B", Rule::Marker, true},
+    {"eventi_B", "eventi_B", Rule::Marker, true},
+    {"eventi_monitor", "eventi_monitor", Rule::Marker, false},
+}};
+
+struct Resolved {
+    int chart;
+    int log;
+    Rule rule;
+    bool compartmentB;
+};
+
+// Suspends the views of both tables for its life; resumes the log's first.
+class SuspendedViews {
+public:
+    SuspendedViews(MemTable &log, MemTable &chart) : log_(log), chart_(chart)
+    {
+        log_.disableControls();
+        chart_.disableControls();
+    }
+    ~SuspendedViews()
+    {
+        if (chart_.state() != MemTable::State::Browse) chart_.cancel(); // a row cut short by an error
+        log_.enableControls();
+        chart_.enableControls();
+    }
+    SuspendedViews(const SuspendedViews &) = delete;
+    SuspendedViews &operator=(const SuspendedViews &) = delete;
+
+private:
+    MemTable &log_;
+    MemTable &chart_;
+};
+
+} // namespace
+
+QStringList chartTitleLines(const QString &productCode, double startDate, double endDate)
+{
+    return {productCode, dt::formatDmySlash(startDate) + QStringLiteral(" - ") + dt::formatDmySlash(endDate)};
+}
+
+void buildChartTable(MemTable &log, MemTable &chart, double startDate, double endDate)
+{
+    std::array<Resolved, kCopies.size()> copies{};
+    for (size_t i = 0; i < kCopies.size(); ++i) {
+        const Copy &c = kCopies[i];
+        copies[i] = {chart.fieldByName(QString::fromLatin1(c.chart)), log.fieldByName(QString::fromLatin1(c.log)), c.rule,
+                     c.compartmentB};
+    }
+    const int fData = log.fieldByName(u"Data");
+    const int fAddressB = log.fieldByName(u"address_B");
+    const QString compartmentB = QStringLiteral("02");
+
+    SuspendedViews suspended(log, chart);
+    chart.empty();
+    log.first();
+    log.setIndex({QStringLiteral("Data"), QStringLiteral("Ora")}, QStringLiteral("cdsLogIndex_DataOra"));
+    log.findNearest({startDate});
+    const double bound = endDate + 1.0; // 24 hours after the end date, taken inclusive
+
+    while (!log.eof()) {
+        const int row = log.currentRow();
+        if (log.floatAt(row, fData) > bound) break;
+        const bool hasB = !log.isNullAt(row, fAddressB) && log.textAt(row, fAddressB) == compartmentB;
+        chart.append();
+        for (const Resolved &c : copies) {
+            if (c.compartmentB && !hasB) continue; // stays null
+            switch (c.rule) {
+            case Rule::Number: chart.setFloat(c.chart, log.floatAt(row, c.log)); break;
+            case Rule::Integer: chart.setInt(c.chart, log.intAt(row, c.log)); break;
+            case Rule::Volts: chart.setInt(c.chart, log.intAt(row, c.log) / 1000); break;
+            case Rule::Marker:
+                if (log.intAt(row, c.log) >= 1) chart.setInt(c.chart, 1);
+                break;
+            }
+        }
+        chart.post();
+        log.next();
+    }
+}
+
+} // namespace gl::chart
