@@ -9,6 +9,7 @@
 #include "MemTableModel.h"
 #include "Sqlite.h"
 #include "RefStatements.h"
+#include "GridModel.h"
 #include "GridSnapshot.h"
 
 #include <QComboBox>
@@ -99,10 +100,14 @@ public:
     // ======================= grids =======================
     QTableView *gridDatiElenco = nullptr;   // view gridDatiDBTableView1 over cdsLog
     QTableView *gridMinMax = nullptr;       // view cxGridDBTableView6 over cdsMinMax
+    gl::views::GridModel *gridDatiDBTableView1 = nullptr; // columns, captions, sort and filter of each view
+    gl::views::GridModel *cxGridDBTableView6 = nullptr;
     void buildGrids();                      // places both grids on their pages
     void VisualizzaDatiUtente();
     void VisualizzoTutteLeColonne(bool Visualizza);
     void VisualizzaDatiVanoB(bool Visualizza);
+    // Background of a cell of either view before it is drawn (red by the highlighting rules).
+    QVariant gridDatiDBTableView1CustomDrawCell(const gl::views::GridModel &Sender, int viewRow, int column) const;
     // The grid as the user sees it (visible columns, captions, view order and filter), for the export.
     gl::views::GridSnapshot gridSnapshot(QTableView *grid) const;
 

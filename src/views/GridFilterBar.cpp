@@ -1,0 +1,42 @@
+#include "GridFilterBar.h"
+
+#include "GridView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace gl::views {
+
+GridFilterBar::GridFilterBar(GridView *view, QWidget *parent) : QWidget(parent), view_(view)
+{
+    setObjectName(view->objectName() + QStringLiteral("FilterBar"));
+    auto *h = new QHBoxLayout(this);
+    h->setContentsMargins(4, 1, 4, 1);
+    label_ = new QLabel(this);
+    label_->setObjectName(objectName() + QStringLiteral("Text"));
+    clear_ = new QPushButton(QStringLiteral("Togli filtro"), this);
+    clear_->setObjectName(objectName() + QStringLiteral("Clear"));
+    h->addWidget(label_, 1);
+    h->addWidget(clear_);
+    connect(clear_, &QPushButton::clicked, this, [this] {
+        if (view_->gridModel()) view_->gridModel()->clearFilters();
+    });
+    if (GridModel *m = view_->gridModel()) {
+        connect(m, &GridModel::viewOrderChanged, this, &GridFilterBar::refresh);
+        connect(m, &QAbstractItemModel::headerDataChanged, this, &GridFilterBar::refresh);
+    }
+    refresh();
+}
+
+QString GridFilterBar::text() const { return label_->text(); }
+
+void GridFilterBar::refresh()
+{
+    GridModel *m = view_->gridModel();
+    const bool on = m && m->filtered();
+    label_->setText(on ? QStringLiteral("Filtro: ") + m->filterDescription() : QString());
+    setVisible(on);
+}
+
+} // namespace gl::views

@@ -1,0 +1,253 @@
+// The two grids of the main window: profiles at start-up and after an
+// import, red cells, the focus following the table's cursor and a click
+// moving it, sorting from the header, filtering with its bar, the column
+// customisation list and what the export reads.
+#include "DateTime.h"
+#include "FMain.h"
+#include "GridFilterBar.h"
+#include "GridView.h"
+#include "TestSupport.h"
+
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMenu>
+#include <QtTest>
+
+using namespace gl;
+using namespace gl::views;
+
+class TestGridWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startUpShowsTheUserProfileAndNoRows();
+    void importWithoutCompartmentB();
+    void focusFollowsTheCursorAndAClickMovesIt();
+    void headerClickSortsAndTheReadingStaysFocused();
+    void filterFromTheHeaderShowsItsBar();
+    void customizationListSwitchesColumns();
+    void translatedCaptionLosesItsHighlighting();
+    void gridLinesInButtonFace();
+
+private:
+    // Fills cdsLog the way an import does: suspended, rows appended, resumed.
+    void importReadings(int n, bool withB);
+    QStringList shownCaptions(QTableView *grid) const;
+    QModelIndex cell(int row, const char *field) const;
+    bool red(const QModelIndex &i) const
+    {
+        return i.data(Qt::BackgroundRole).value<QBrush>().color() == QColor(255, 0, 0);
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<test::PromptsScope> prompts_;
+    std::unique_ptr<TFRM_Main> w_;
+};
+
+void TestGridWindow::initTestCase() { QVERIFY(QDir::setCurrent(dir_.path())); }
+
+void TestGridWindow::init()
+{
+    prompts_ = std::make_unique<test::PromptsScope>();
+    w_ = std::make_unique<TFRM_Main>();
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+}
+
+void TestGridWindow::cleanup()
+{
+    w_.reset();
+    prompts_.reset();
+}
+
+void TestGridWindow::importReadings(int n, bool withB)
+{
+    MemTable &t = *w_->cdsLog;
+    t.disableControls();
+    t.empty();
+    for (int i = 0; i < n; ++i) {
+        t.append();
+        t.setInt(t.fieldByName(u"id"), i + 1);
+        t.setFloat(t.fieldByName(u"Data"), dt::fromParts(2024, 3, 1, 8, 0, 30 * i));
+        t.setInt(t.fieldByName(u"Ora"), 8);
+        t.setFloat(t.fieldByName(u"s1"), -18.5 - i);
+        t.setInt(t.fieldByName(u"door"), i % 3 == 0 ? 1 : 0);
+        t.setInt(t.fieldByName(u"eventi_A"), 0);
+        t.setText(t.fieldByName(u"address_B"), withB ? QStringLiteral("02") : QString());
+        if (withB) t.setInt(t.fieldByName(u"door_B"), 0);
+        t.post();
+    }
+    t.first();
+    w_->VisualizzaDatiVanoB(withB);
+    t.enableControls();
+}
+
+QStringList TestGridWindow::shownCaptions(QTableView *grid) const
+{
+    QStringList out;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (!grid->isColumnHidden(c)) out << grid->model()->headerData(c, Qt::Horizontal).toString();
+    return out;
+}
+
+QModelIndex TestGridWindow::cell(int row, const char *field) const
+{
+    return w_->gridDatiElenco->model()->index(row, w_->gridDatiDBTableView1->columnByField(QString::fromLatin1(field)));
+}
+
+void TestGridWindow::startUpShowsTheUserProfileAndNoRows()
+{
+    const QStringList caps = shownCaptions(w_->gridDatiElenco);
+    QCOMPARE(caps.size(), 26);
+    QCOMPARE(caps.mid(0, 4), (QStringList{"Data", "Ora", "Minuto", "s1"}));
+    QCOMPARE(caps.back(), QStringLiteral("pt100_B"));
+    QCOMPARE(w_->gridDatiElenco->model()->rowCount(), 0);
+    QCOMPARE(w_->gridDatiElenco->model()->columnCount(), 84);
+    QCOMPARE(shownCaptions(w_->gridMinMax).size(), 9);
+    QVERIFY(w_->gridDatiElenco->editTriggers() == QAbstractItemView::NoEditTriggers);
+}
+
+void TestGridWindow::importWithoutCompartmentB()
+{
+    importReadings(5, false);
+    const QStringList caps = shownCaptions(w_->gridDatiElenco);
+    QCOMPARE(caps.size(), 16);
+    QVERIFY(!caps.contains("door_B"));
+    QCOMPARE(w_->gridDatiElenco->model()->rowCount(), 5);
+    QVERIFY(red(cell(0, "door")));
+    QVERIFY(!red(cell(1, "door")));
+    QVERIFY(!red(cell(0, "eventi_A")));
+
+    // Every column shown: the empty compartment-B door and event cells are red.
+    w_->VisualizzoTutteLeColonne(true);
+    QCOMPARE(shownCaptions(w_->gridDatiElenco).size(), 84);
+    QVERIFY(red(cell(2, "door_B")));
+    QVERIFY(red(cell(2, "eventi_B")));
+    QVERIFY(!red(cell(2, "assenza_rete_B")));
+    w_->VisualizzaDatiVanoB(false);
+    QCOMPARE(shownCaptions(w_->gridDatiElenco).size(), 74);
+
+    // What the export reads: the visible columns and their captions, rows in view order.
+    const GridSnapshot s = w_->gridSnapshot(w_->gridDatiElenco);
+    QCOMPARE(s.captions, shownCaptions(w_->gridDatiElenco));
+    QCOMPARE(int(s.rows.size()), 5);
+}
+
+void TestGridWindow::focusFollowsTheCursorAndAClickMovesIt()
+{
+    importReadings(200, true);
+    QTableView *g = w_->gridDatiElenco;
+    QCOMPARE(g->currentIndex().row(), 0); // the resume brings the focus to the current row
+    w_->cdsLog->last();
+    QCOMPARE(g->currentIndex().row(), 199);
+    QVERIFY(g->viewport()->rect().contains(g->visualRect(g->currentIndex()).center()));
+
+    // A cursor move while suspended waits for the resume.
+    w_->cdsLog->disableControls();
+    w_->cdsLog->moveTo(10);
+    QCOMPARE(g->currentIndex().row(), 199);
+    w_->cdsLog->enableControls();
+    QCOMPARE(g->currentIndex().row(), 10);
+
+    const QModelIndex target = g->indexAt(g->viewport()->rect().center());
+    QVERIFY(target.isValid());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(target).center());
+    QCOMPARE(w_->cdsLog->recNo(), target.row());
+}
+
+void TestGridWindow::headerClickSortsAndTheReadingStaysFocused()
+{
+    importReadings(30, true);
+    w_->cdsLog->moveTo(7); // s1 = -25.5
+    auto *g = w_->gridDatiElenco;
+    const int s1 = w_->gridDatiDBTableView1->columnByField(u"s1");
+    const auto clickHeader = [&] {
+        QHeaderView *h = g->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(s1) + 5, h->height() / 2));
+    };
+    clickHeader();
+    QCOMPARE(w_->gridDatiDBTableView1->sortOrder(), SortOrder::Ascending);
+    QCOMPARE(g->model()->index(0, s1).data().toString(), QStringLiteral("-47.5"));
+    QCOMPARE(g->currentIndex().row(), 22);
+    QCOMPARE(w_->cdsLog->recNo(), 7);
+    QVERIFY(g->horizontalHeader()->isSortIndicatorShown());
+    clickHeader();
+    QCOMPARE(g->currentIndex().row(), 7);
+    clickHeader();
+    QCOMPARE(w_->gridDatiDBTableView1->sortOrder(), SortOrder::None);
+    QVERIFY(!g->horizontalHeader()->isSortIndicatorShown());
+    // A reset keeps the columns hidden by the profile.
+    QCOMPARE(shownCaptions(g).size(), 26);
+}
+
+void TestGridWindow::filterFromTheHeaderShowsItsBar()
+{
+    importReadings(9, true);
+    auto *g = static_cast<GridView *>(w_->gridDatiElenco);
+    auto *bar = w_->pageDati->findChild<GridFilterBar *>();
+    QVERIFY(bar);
+    QVERIFY(!bar->isVisible());
+    const int door = w_->gridDatiDBTableView1->columnByField(u"door");
+    prompts_->prompts.answerText(QStringLiteral("1"));
+    g->filterByValue(door);
+    QCOMPARE(g->model()->rowCount(), 3);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->text(), QStringLiteral("Filtro: door = 1"));
+    QCOMPARE(int(w_->gridSnapshot(g).rows.size()), 3);
+
+    prompts_->prompts.answerText(QStringLiteral("-20"));
+    prompts_->prompts.answerText(QString());
+    g->filterByRange(w_->gridDatiDBTableView1->columnByField(u"s1"));
+    QCOMPARE(g->model()->rowCount(), 1); // door 1 at s1 -18.5 only
+    prompts_->prompts.answerText(QStringLiteral("x"));
+    g->filterByValue(door); // refused: the error report, filters unchanged
+    QCOMPARE(prompts_->prompts.errors().size(), 1);
+    QCOMPARE(g->model()->rowCount(), 1);
+
+    QTest::mouseClick(bar->clearButton(), Qt::LeftButton);
+    QCOMPARE(g->model()->rowCount(), 9);
+    QVERIFY(!bar->isVisible());
+}
+
+void TestGridWindow::customizationListSwitchesColumns()
+{
+    auto *g = static_cast<GridView *>(w_->gridDatiElenco);
+    const int door = w_->gridDatiDBTableView1->columnByField(u"door");
+    std::unique_ptr<QMenu> menu(g->headerMenu(door));
+    auto *list = menu->findChild<QListWidget *>(QStringLiteral("columnCustomization"));
+    QVERIFY(list);
+    QCOMPARE(list->count(), 84);
+    QCOMPARE(list->item(door)->checkState(), Qt::Checked);
+    list->item(door)->setCheckState(Qt::Unchecked);
+    QVERIFY(g->isColumnHidden(door));
+    const int id = w_->gridDatiDBTableView1->columnByField(u"id");
+    QCOMPARE(list->item(id)->checkState(), Qt::Unchecked);
+    list->item(id)->setCheckState(Qt::Checked);
+    QVERIFY(!g->isColumnHidden(id));
+}
+
+void TestGridWindow::translatedCaptionLosesItsHighlighting()
+{
+    importReadings(3, true);
+    QAbstractItemModel *m = w_->gridDatiElenco->model();
+    const int door = w_->gridDatiDBTableView1->columnByField(u"door");
+    QVERIFY(red(cell(0, "door")));
+    QVERIFY(m->setHeaderData(door, Qt::Horizontal, QStringLiteral("Porta"), Qt::DisplayRole));
+    QCOMPARE(m->headerData(door, Qt::Horizontal).toString(), QStringLiteral("Porta"));
+    QVERIFY(!red(cell(0, "door")));
+    QCOMPARE(w_->gridSnapshot(w_->gridDatiElenco).captions.at(7), QStringLiteral("Porta"));
+}
+
+void TestGridWindow::gridLinesInButtonFace()
+{
+    QTableView *g = w_->gridMinMax;
+    QStyleOption opt;
+    opt.initFrom(g);
+    QCOMPARE(QColor::fromRgba(QRgb(g->style()->styleHint(QStyle::SH_Table_GridLineColor, &opt, g))),
+             g->palette().color(QPalette::Button));
+}
+
+QTEST_MAIN(TestGridWindow)
+#include "test_grid_window.moc"
