@@ -15,6 +15,14 @@ GridModel::GridModel(MemTable *table, QString viewName, std::vector<GridColumn> 
     rows_ = table_->recordCount();
     connect(table_, &MemTable::dataReset, this, &GridModel::tableReset);
     connect(table_, &MemTable::cursorMoved, this, [this] { emit currentRowChanged(currentViewRow()); });
+    // A column without a caption of its own shows its field's label.
+    connect(table_, &MemTable::fieldLabelChanged, this, [this](int field) {
+        for (int c = 0; c < int(cols_.size()); ++c)
+            if (cols_[size_t(c)].field == field && cols_[size_t(c)].caption.isNull()) {
+                bindRule(c);
+                emit headerDataChanged(Qt::Horizontal, c, c);
+            }
+    });
     // The window may release its tables before its grids: the view then shows nothing.
     connect(table_, &QObject::destroyed, this, [this] {
         beginResetModel();

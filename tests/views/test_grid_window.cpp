@@ -6,6 +6,7 @@
 #include "FMain.h"
 #include "GridFilterBar.h"
 #include "GridView.h"
+#include "Sqlite.h"
 #include "TestSupport.h"
 
 #include <QHeaderView>
@@ -46,7 +47,16 @@ private:
     std::unique_ptr<TFRM_Main> w_;
 };
 
-void TestGridWindow::initTestCase() { QVERIFY(QDir::setCurrent(dir_.path())); }
+void TestGridWindow::initTestCase()
+{
+    // The window opens its reference database in the working folder.
+    QVERIFY(QDir::setCurrent(dir_.path()));
+    sql::Connection c;
+    c.params() << QStringLiteral("DriverID=SQLite") << QStringLiteral("Database=Glacelog.db");
+    QFile schema(test::sourceDir() + QStringLiteral("/schema/Glacelog.sql"));
+    QVERIFY(schema.open(QIODevice::ReadOnly));
+    c.exec(QString::fromUtf8(schema.readAll()));
+}
 
 void TestGridWindow::init()
 {
@@ -54,6 +64,7 @@ void TestGridWindow::init()
     w_ = std::make_unique<TFRM_Main>();
     w_->show();
     QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+    QCOMPARE(prompts_->prompts.asked().size(), 0);
 }
 
 void TestGridWindow::cleanup()
@@ -204,6 +215,7 @@ void TestGridWindow::filterFromTheHeaderShowsItsBar()
     prompts_->prompts.answerText(QStringLiteral("x"));
     g->filterByValue(door); // refused: the error report, filters unchanged
     QCOMPARE(prompts_->prompts.errors().size(), 1);
+
     QCOMPARE(g->model()->rowCount(), 1);
 
     QTest::mouseClick(bar->clearButton(), Qt::LeftButton);
