@@ -2,6 +2,9 @@
 
 #include "Errors.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -16,6 +19,30 @@ QString quoteIdent(const QString &name)
 }
 
 static QString dbError(sqlite3 *db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"); }
+
+// A file in WAL mode (header bytes 18 and 19 are 2) whose -wal file is absent
+// or empty has all its content in the main file.
+static bool walModeWithoutLog(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = f.read(20);
+    if (head.size() < 20 || !head.startsWith("SQLite format 3") || head[18] != 2 || head[19] != 2) return false;
+    const QFileInfo wal(path + QStringLiteral("-wal"));
+    return !wal.exists() || wal.size() == 0;
+}
+
+// Read-only opening never writes the file. A WAL-mode file would still make
+// SQLite create -shm and -wal files beside it, and fail when its folder is
+// read-only; when the -wal file holds nothing, `immutable=1` reads the main
+// file alone with no side file and no lock. A -wal file with content must be
+// read through the shared-memory index, so then SQLite works as usual.
+static QByteArray readOnlyUri(const QString &path)
+{
+    QByteArray uri = "file:" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/") + "?mode=ro";
+    if (walModeWithoutLog(path)) uri += "&immutable=1";
+    return uri;
+}
 
 Connection::Connection(QString connectionName, Mode mode) : name_(std::move(connectionName)), mode_(mode) {}
 
@@ -35,9 +62,10 @@ void Connection::open()
     if (db_) return;
     const QString path = param(QStringLiteral("Database"));
     if (path.isEmpty()) throw UserError(QStringLiteral("No database file given"));
-    const QByteArray p = path.toUtf8();
+    const QByteArray p = mode_ == Mode::ReadOnly ? readOnlyUri(path) : path.toUtf8();
     sqlite3 *db = nullptr;
-    const int flags = mode_ == Mode::ReadOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    const int flags = mode_ == Mode::ReadOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_URI)
+                                              : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     const int rc = sqlite3_open_v2(p.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = dbError(db);

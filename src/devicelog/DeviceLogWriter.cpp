@@ -97,16 +97,28 @@ static QVariant lookup(const QVariantMap &m, const QString &key, bool *found)
 
 void DeviceLogWriter::add(const QVariantMap &row)
 {
+    QVariantList values;
+    values.reserve(d->columns.size());
+    for (const QString &c : d->columns) {
+        bool found = false;
+        QVariant v = lookup(row, c, &found);
+        if (!found) v = lookup(d->defaults, c, &found);
+        values << v;
+    }
+    addValues(values);
+}
+
+void DeviceLogWriter::addValues(const QVariantList &values)
+{
     if (!d->open) throw UserError(QStringLiteral("device log already finished"));
+    if (values.size() != d->columns.size()) throw UserError(QStringLiteral("device log row with a wrong number of values"));
     sqlite3_stmt *st = d->insert.get();
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     for (int i = 0; i < d->columns.size(); ++i) {
         const QString &c = d->columns[i];
-        bool found = false;
-        QVariant v = lookup(row, c, &found);
-        if (!found) v = lookup(d->defaults, c, &found);
-        if (!found || v.isNull()) continue; // null
+        QVariant v = values[i];
+        if (v.isNull()) continue; // null
         if (c.compare(QLatin1String("Data"), Qt::CaseInsensitive) == 0) {
             if (v.typeId() == QMetaType::QDateTime) v = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             else if (v.typeId() == QMetaType::Double) v = dt::toIsoText(v.toDouble());

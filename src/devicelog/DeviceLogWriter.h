@@ -4,6 +4,7 @@
 // through this one writer.
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 #include <memory>
 
@@ -27,6 +28,9 @@ public:
     // double (days since 30/12/1899, written as ISO text) or any text/number,
     // written as it is. Without "id" the database numbers the row.
     void add(const QVariantMap &row);
+    // One row given as values in the order of the writer's columns (no map per
+    // row: for writing a year of readings); same value rules as add().
+    void addValues(const QVariantList &values);
     void finish(); // commits and closes
 
 private:

@@ -96,6 +96,8 @@ public:
 
     // ======================= import =======================
     void dxCaricaLettureClick();
+    int GetFilesCount(const QString &Folder, const QString &WildCard) const;
+    QString OpenPictureDialog1FileName;      // the open dialog proposes the file chosen last
 
     // ======================= grids =======================
     QTableView *gridDatiElenco = nullptr;   // view gridDatiDBTableView1 over cdsLog

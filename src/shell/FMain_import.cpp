@@ -1,7 +1,64 @@
-// "Carica Letture": the log import.
+// "Carica Letture": the log import. The reading itself is
+// gl::devicelog::importFolder; this file only moves its result into the window.
 #include "FMain.h"
+
+#include "DateTime.h"
+#include "Errors.h"
+#include "FileListing.h"
+#include "LogImport.h"
+#include "Prompts.h"
+
+#include <QFileInfo>
+
+using namespace gl::devicelog;
+
+int TFRM_Main::GetFilesCount(const QString &Folder, const QString &WildCard) const
+{
+    return gl::devicelog::GetFilesCount(Folder, WildCard);
+}
 
 void TFRM_Main::dxCaricaLettureClick()
 {
-    // The import lands with the device-log subsystem.
+    ViewsSuspended suspended{cdsLog.get(), cdsMinMax.get()};
+    const QString secondsBefore = statusPanelText(3);
+    setStatusPanelText(2, QStringLiteral("Numero record: "));
+    setStatusPanelText(3, QStringLiteral("Secondi: "));
+
+    gl::FileDialogRequest req;
+    req.filter = QStringLiteral("Dati|*.db");
+    req.proposedName = OpenPictureDialog1FileName;
+    const std::optional<QString> chosen = gl::prompts().openFile(req);
+
+    std::optional<ImportResult> result;
+    if (chosen) {
+        OpenPictureDialog1FileName = *chosen;
+        cdsGrafico->empty();
+        chartReload();
+        ImportProgress progress;
+        progress.begin = [this](int maximum) {
+            ProgressBar->setVisible(true);
+            ProgressBar->setRange(0, maximum);
+            ProgressBar->setValue(0);
+        };
+        progress.advance = [this](int position) { ProgressBar->setValue(position); };
+        progress.fileRead = [this](const QString &code) { lbProductCodeLetto->setText(code); };
+        result = importFolder(QFileInfo(*chosen).absolutePath(), *cdsLog, *cdsMinMax, SQLConnectionImport, progress);
+        setChartTitleLines({lbProductCodeLetto->text()});
+        VisualizzaDatiVanoB(result->compartmentBSeen);
+        ProgressBar->setVisible(false);
+    }
+
+    const DateRange dates = tailDateRange(*cdsLog);
+    edDataA->setDate(gl::dt::toDate(dates.to));
+    edDataDa->setDate(gl::dt::toDate(dates.from));
+    suspended.resume();
+    // After a cancelled dialog the labels keep describing the readings still loaded.
+    if (result)
+        for (const auto &[name, text] : counterLabelTexts(result->counters))
+            if (auto *l = findChild<QLabel *>(name)) l->setText(text);
+    setStatusPanelText(2, QStringLiteral("N. record: ") + QString::number(cdsLog->recordCount()));
+    setStatusPanelText(3, result ? QStringLiteral("Sec: ") + QString::number(result->started.elapsed() / 1000)
+                                 : secondsBefore);
+    // The window shows what was loaded up to an error before the error is reported.
+    if (result && !result->ok()) throw gl::UserError(result->error);
 }

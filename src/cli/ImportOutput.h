@@ -1,0 +1,80 @@
+#pragma once
+// What the import commands of glacelog-cli share: running the window's import
+// on a folder, and the text forms of values in JSON and CSV.
+#include "Errors.h"
+#include "LogImport.h"
+#include "LogTable.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <charconv>
+#include <string>
+
+namespace gl::cli {
+
+struct LoadedFolder {
+    std::unique_ptr<MemTable> log = devicelog::makeLogTable();
+    std::unique_ptr<MemTable> minMax = devicelog::makeMinMaxTable();
+    devicelog::ImportResult result;
+};
+
+// Imports FOLDER as "Carica Letture" does; an import error is this command's error.
+inline LoadedFolder loadFolder(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        throw UserError(QStringLiteral("%1: no such folder").arg(QDir::toNativeSeparators(folder)));
+    LoadedFolder f;
+    sql::Connection conn(QStringLiteral("SQLConnectionImport"), sql::Connection::Mode::ReadOnly);
+    f.result = devicelog::importFolder(folder, *f.log, *f.minMax, conn);
+    if (!f.result.ok()) throw UserError(f.result.error);
+    return f;
+}
+
+// The shortest decimal text that reads back as the same double.
+inline void appendShortest(std::string &out, double v)
+{
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+inline void appendJsonString(std::string &out, const QString &s)
+{
+    const QByteArray u = s.toUtf8();
+    out += '"';
+    for (const char c : u) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char esc[8];
+                std::snprintf(esc, sizeof esc, "\\u%04x", unsigned(c));
+                out += esc;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+// One CSV field (RFC 4180): quoted when it holds a comma, a quote or a line break.
+inline void appendCsvField(std::string &out, const QByteArray &u)
+{
+    if (u.indexOf(',') < 0 && u.indexOf('"') < 0 && u.indexOf('\n') < 0 && u.indexOf('\r') < 0) {
+        out.append(u.constData(), size_t(u.size()));
+        return;
+    }
+    out += '"';
+    for (const char c : u) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+} // namespace gl::cli

@@ -1,0 +1,69 @@
+#pragma once
+// The log import as a function: a folder and the two tables in, the readings
+// of every logdb*.db file of the folder copied into cdsLog and summed up into
+// cdsMinMax and the six counters, and a result that says what was read. The
+// window's "Carica Letture" and glacelog-cli both run it; neither needs the
+// other's widgets.
+#include "DailyExtremes.h"
+#include "EpisodeCounters.h"
+#include "MemTable.h"
+#include "Sqlite.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace gl::devicelog {
+
+struct ImportProgress {
+    std::function<void(int maximum)> begin;             // the bar shows 0 of `maximum` (every *.db of the folder)
+    std::function<void(int position)> advance;          // once per log file, before it is opened
+    std::function<void(const QString &prodCode)> fileRead; // after each file: `prod_code` of its last row
+};
+
+struct ImportResult {
+    QString folder;                      // without a trailing separator
+    int progressMaximum = 0;
+    QStringList files;                   // names of the files read to their end, in reading order
+    int records = 0;                     // readings posted
+    EpisodeCounters counters;
+    bool compartmentBSeen = false;
+    std::optional<QString> productCode;  // last file read's last `prod_code`; none when no file was read
+    QString error;                       // why the import stopped early; empty when it ran to its end
+    QElapsedTimer started;               // taken once the tables were emptied
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Empties `log` and `minMax`, then reads the folder's log files in natural
+// name order through `conn` (read-only; its parameter lines are set per
+// file) and fills both tables. An error in a file stops the import there:
+// what was posted before stays, the half-copied row is dropped, `conn` is
+// closed, and the result carries the error's text. View updates of both
+// tables are suspended while it runs.
+ImportResult importFolder(const QString &folder, MemTable &log, MemTable &minMax, sql::Connection &conn,
+                          const ImportProgress &progress = {});
+
+// The dates the two date editors receive after an import: `to` is the
+// `Data` of the current row (the last reading appended), `from` that of the
+// first row in index order, to which `log` moves. The zero date-time for an
+// empty table.
+struct DateRange {
+    double from = 0, to = 0;
+};
+DateRange tailDateRange(MemTable &log);
+
+// Suspends view updates of tables for as long as it lives, or until resume().
+class ViewsSuspended {
+public:
+    explicit ViewsSuspended(std::initializer_list<MemTable *> tables);
+    ~ViewsSuspended() { resume(); }
+    ViewsSuspended(const ViewsSuspended &) = delete;
+    ViewsSuspended &operator=(const ViewsSuspended &) = delete;
+    void resume();
+
+private:
+    std::vector<MemTable *> tables_;
+};
+
+} // namespace gl::devicelog
