@@ -10,6 +10,8 @@
 #include "Sqlite.h"
 #include "RefStatements.h"
 #include "GridModel.h"
+#include "RefTableModel.h"
+#include "RecordNavigator.h"
 #include "GridSnapshot.h"
 
 #include <QComboBox>
@@ -157,6 +159,22 @@ public:
     void buildPageFTP();
     void CercoRecord(const QString &TipoRicerca, const QString &Direzione);
     void btnTestErroreClick();
+    // Table readers of the maintenance pages (closed at start-up), their grids and toggles.
+    gl::refdb::RefTableModel tbErrori{SQLConnection, QStringLiteral("Errori"), gl::refdb::erroriColumns(), true};
+    gl::refdb::RefTableModel tbTraduzioni{SQLConnection, QStringLiteral("traduzioni"), gl::refdb::traduzioniColumns(), true};
+    gl::refdb::RefTableModel tbFTP{SQLConnection, QStringLiteral("ftp"), gl::refdb::ftpColumns(), false};
+    QGroupBox *gbErrori = nullptr, *gbTraduzioni = nullptr;
+    QTableView *gridErrori = nullptr, *gridTraduzioni = nullptr, *gridFTP = nullptr;
+    QPushButton *btnAproTabellaErrori = nullptr, *btnAproTabellaTraduzioni = nullptr, *btnAproTabellaFTP = nullptr;
+    gl::refdb::RecordNavigator *navErrori = nullptr, *navTraduzioni = nullptr, *navFTP = nullptr;
+    void btnAproTabellaErroriClick();
+    void btnAproTabellaTraduzioniClick();
+    void btnAproTabellaFTPClick();
+    // The Test page.
+    QGroupBox *gbTest = nullptr;
+    QLineEdit *edErrore = nullptr, *edTipoErrore = nullptr, *edRisultato = nullptr;
+    QPushButton *btnTestErrore = nullptr, *bntVisualizzoTuttiCampi = nullptr, *btnNascondoCampiVanoB = nullptr;
+    QPlainTextEdit *memErroriTEST = nullptr;
 
     // ======================= i18n =======================
     void TraducoOggetti(QWidget *Form, const QString &loc_LinguaTarget, const QString &loc_LinguaAttuale);

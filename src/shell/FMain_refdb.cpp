@@ -1,10 +1,52 @@
 // Reference database and its pages, the Test page, episode navigation.
 #include "FMain.h"
 
+#include "EpisodeSearch.h"
 #include "Errors.h"
+#include "EventDecoding.h"
 #include "Prompts.h"
+#include "RefGrid.h"
 
+#include <QApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
+
+namespace {
+
+// The hourglass for as long as a command runs, restored also when it throws.
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+// View updates of a table suspended for a scope, resumed also when it throws.
+struct ViewsSuspended {
+    explicit ViewsSuspended(gl::MemTable &t) : table(t) { table.disableControls(); }
+    ~ViewsSuspended() { table.enableControls(); }
+    ViewsSuspended(const ViewsSuspended &) = delete;
+    ViewsSuspended &operator=(const ViewsSuspended &) = delete;
+    gl::MemTable &table;
+};
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QTableView *makeGrid(QWidget *parent, const char *name, gl::refdb::RefTableModel *model)
+{
+    auto *g = new QTableView(parent);
+    g->setObjectName(QString::fromLatin1(name));
+    gl::refdb::setupRefGrid(g, model);
+    return g;
+}
+
+} // namespace
 
 void TFRM_Main::AproDatabase()
 {
@@ -21,13 +63,123 @@ void TFRM_Main::AproDatabase()
 
 void TFRM_Main::buildPageTest()
 {
-    auto *v = new QVBoxLayout(pageTest);
+    auto *h = new QHBoxLayout(pageTest);
+    gbTest = new QGroupBox(QStringLiteral("Test "), pageTest);
+    gbTest->setObjectName(QStringLiteral("gbTest"));
+    gbTest->setFixedWidth(420);
+    auto *v = new QVBoxLayout(gbTest);
+    auto *form = new QFormLayout;
+    const auto edit = [this, form](QLineEdit *&e, const char *name, const QString &label, const QString &start) {
+        e = new QLineEdit(start, gbTest);
+        e->setObjectName(QString::fromLatin1(name));
+        auto *l = new QLabel(label, gbTest);
+        l->setObjectName(QStringLiteral("lb") + QString::fromLatin1(name).mid(2));
+        form->addRow(l, e);
+    };
+    edit(edErrore, "edErrore", QStringLiteral("Codice errore"), QStringLiteral("3"));
+    edit(edTipoErrore, "edTipoErrore", QStringLiteral("Tipo errore"), QStringLiteral("VANO"));
+    edit(edRisultato, "edRisultato", QStringLiteral("Errore decodificato in bit"), QString());
+    v->addLayout(form);
+    btnTestErrore = makeButton(gbTest, "btnTestErrore", QStringLiteral("Test Errore"));
+    connect(btnTestErrore, &QPushButton::clicked, this, [this] { gl::guarded([&] { btnTestErroreClick(); }); });
+    v->addWidget(btnTestErrore);
+    memErroriTEST = new QPlainTextEdit(gbTest);
+    memErroriTEST->setObjectName(QStringLiteral("memErroriTEST"));
+    memErroriTEST->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memErroriTEST->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memErroriTEST->setLineWrapMode(QPlainTextEdit::NoWrap);
+    v->addWidget(memErroriTEST, 1);
+    bntVisualizzoTuttiCampi = makeButton(gbTest, "bntVisualizzoTuttiCampi", QStringLiteral("Visualizzo tutti i campi"));
+    connect(bntVisualizzoTuttiCampi, &QPushButton::clicked, this,
+            [this] { gl::guarded([&] { VisualizzoTutteLeColonne(true); }); });
+    v->addWidget(bntVisualizzoTuttiCampi);
+    btnNascondoCampiVanoB = makeButton(gbTest, "btnNascondoCampiVanoB", QStringLiteral("Nascondo campi VANO B"));
+    connect(btnNascondoCampiVanoB, &QPushButton::clicked, this,
+            [this] { gl::guarded([&] { VisualizzaDatiVanoB(false); }); });
+    v->addWidget(btnNascondoCampiVanoB);
+    h->addWidget(gbTest);
+
     memfileScaricati = new QPlainTextEdit(pageTest);
     memfileScaricati->setObjectName(QStringLiteral("memfileScaricati"));
-    v->addWidget(memfileScaricati);
+    h->addWidget(memfileScaricati, 1);
 }
 
-void TFRM_Main::buildPageDatabase() {}
-void TFRM_Main::buildPageFTP() {}
-void TFRM_Main::CercoRecord(const QString &, const QString &) {}
-void TFRM_Main::btnTestErroreClick() {}
+void TFRM_Main::buildPageDatabase()
+{
+    auto *h = new QHBoxLayout(pageDatabase);
+    const auto group = [this](QGroupBox *&gb, const char *name, const QString &caption, QTableView *&grid,
+                              const char *gridName, gl::refdb::RefTableModel &model, QPushButton *&toggle,
+                              const char *toggleName, const QString &toggleCaption, void (TFRM_Main::*handler)(),
+                              gl::refdb::RecordNavigator *&nav) {
+        gb = new QGroupBox(caption, pageDatabase);
+        gb->setObjectName(QString::fromLatin1(name));
+        auto *v = new QVBoxLayout(gb);
+        grid = makeGrid(gb, gridName, &model);
+        v->addWidget(grid, 1);
+        toggle = makeButton(gb, toggleName, toggleCaption);
+        connect(toggle, &QPushButton::clicked, this, [this, handler] { gl::guarded([&] { (this->*handler)(); }); });
+        v->addWidget(toggle);
+        nav = new gl::refdb::RecordNavigator(grid, &model, gb);
+        v->addWidget(nav);
+    };
+    group(gbErrori, "gbErrori", QStringLiteral("Errori"), gridErrori, "gridErrori", tbErrori, btnAproTabellaErrori,
+          "btnAproTabellaErrori", QStringLiteral("Apro / Chiudo Tabella Errori"), &TFRM_Main::btnAproTabellaErroriClick,
+          navErrori);
+    navErrori->setObjectName(QStringLiteral("navErrori"));
+    gbErrori->setFixedWidth(540);
+    h->addWidget(gbErrori);
+    group(gbTraduzioni, "gbTraduzioni", QStringLiteral("Traduzioni"), gridTraduzioni, "gridTraduzioni", tbTraduzioni,
+          btnAproTabellaTraduzioni, "btnAproTabellaTraduzioni", QStringLiteral("Apro / Chiudo Tabella Traduzioni"),
+          &TFRM_Main::btnAproTabellaTraduzioniClick, navTraduzioni);
+    navTraduzioni->setObjectName(QStringLiteral("navTraduzioni"));
+    h->addWidget(gbTraduzioni, 1);
+}
+
+void TFRM_Main::buildPageFTP()
+{
+    auto *v = new QVBoxLayout(pageFTP);
+    gridFTP = makeGrid(pageFTP, "gridFTP", &tbFTP);
+    v->addWidget(gridFTP, 1);
+    btnAproTabellaFTP = makeButton(pageFTP, "btnAproTabellaFTP", QStringLiteral("Apro / Chiudo Tabella FTP"));
+    connect(btnAproTabellaFTP, &QPushButton::clicked, this, [this] { gl::guarded([&] { btnAproTabellaFTPClick(); }); });
+    v->addWidget(btnAproTabellaFTP, 0, Qt::AlignLeft);
+    navFTP = new gl::refdb::RecordNavigator(gridFTP, &tbFTP, pageFTP);
+    navFTP->setObjectName(QStringLiteral("navFTP"));
+    v->addWidget(navFTP);
+}
+
+void TFRM_Main::btnAproTabellaErroriClick() { tbErrori.toggle(); }
+void TFRM_Main::btnAproTabellaTraduzioniClick() { tbTraduzioni.toggle(); }
+void TFRM_Main::btnAproTabellaFTPClick() { tbFTP.toggle(); }
+
+void TFRM_Main::CercoRecord(const QString &TipoRicerca, const QString &Direzione)
+{
+    BusyCursor busy;
+    ViewsSuspended suspended(*cdsLog);
+    IDApertureA = IDApertureB = IDBlackOUT = IDEventiA = IDEventiB = IDEventiMonitor = 0;
+    const gl::devicelog::EpisodeKindInfo &kind = gl::devicelog::episodeKind(TipoRicerca);
+    const auto r = gl::devicelog::searchEpisode(*cdsLog, kind, Direzione == QLatin1String("A"));
+    if (r.found) {
+        using K = gl::devicelog::EpisodeKind;
+        int32_t &field = kind.kind == K::Door      ? IDApertureA
+                         : kind.kind == K::DoorB    ? IDApertureB
+                         : kind.kind == K::Blackout ? IDBlackOUT
+                         : kind.kind == K::EventsA  ? IDEventiA
+                         : kind.kind == K::EventsB  ? IDEventiB
+                                                    : IDEventiMonitor;
+        field = r.id;
+    }
+    memErrori->clear();
+    if (kind.codeChange && r.code > 0)
+        memErrori->appendPlainText(gl::events::memoEntry(gl::events::DecodificoErrore(
+            qryCercaErrori, LinguaTarget, QString::fromLatin1(kind.family), r.code)));
+}
+
+void TFRM_Main::btnTestErroreClick()
+{
+    memErroriTEST->clear();
+    const int32_t code = gl::events::parseEventCode(edErrore->text());
+    edRisultato->setText(gl::events::IntToBin(uint32_t(code)));
+    memErroriTEST->appendPlainText(
+        gl::events::memoEntry(gl::events::DecodificoErrore(qryCercaErrori, LinguaTarget, edTipoErrore->text(), code)));
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The widget side of a maintenance grid: a QTableView over a RefTableModel,
+// a masked editor for password columns, and posting when the user leaves
+// the row being edited.
+#include "RefTableModel.h"
+
+#include <QStyledItemDelegate>
+
+class QTableView;
+
+namespace gl::refdb {
+
+// Typed input shows as bullets; the text typed is what the model receives.
+class PasswordDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+// Binds `view` to `model`: the masked delegate on masked columns, single
+// selection, and the editing row posted when the current row moves off it
+// (a refusal shows in the general error report).
+void setupRefGrid(QTableView *view, RefTableModel *model);
+
+} // namespace gl::refdb
