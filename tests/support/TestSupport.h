@@ -4,6 +4,7 @@
 #include "ScriptedPrompts.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace gl::test {
@@ -21,5 +22,9 @@ QString sourceDir();
 
 // SHA-256 of a file's bytes, hex; empty when it cannot be read.
 QByteArray fileHash(const QString &path);
+
+// A reference database at `path` made from the project's schema file, then
+// the given SQL statements run on it (sample rows, triggers). Throws on error.
+void createReferenceDb(const QString &path, const QStringList &extraSql = {});
 
 } // namespace gl::test
