@@ -1,0 +1,440 @@
+// The window's reference database: start-up against missing, empty and
+// locked files, the maintenance pages against a real file, and the Test page.
+#include "FMain.h"
+#include "RefGrid.h"
+#include "Sqlite.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <array>
+#include <sqlite3.h>
+
+using namespace gl;
+using Nav = gl::refdb::RecordNavigator;
+
+namespace {
+
+const QString kRows = QStringLiteral(
+    "INSERT INTO Errori (Lingua, Tipologia, Bit_Numero, Bit_Errore) VALUES "
+    "('IT','VANO',28,'Sonda guasta'), ('IT','VANO',29,'Porta aperta'), ('EN','VANO',29,'Door open');"
+    "INSERT INTO ftp (Nome, Host, User, Password, Porta, Cartella) VALUES "
+    "('Sede', '127.0.0.1', 'tecnico', 'segreto', 22, '/log');");
+
+// Rows of a query on the window's own connection (it holds the file
+// exclusively once it has written), cells joined by "|".
+QStringList query(sql::Connection &c, const QString &sqlText)
+{
+    c.ensureOpen();
+    sql::Prepared st(c.handle(), sqlText);
+    QStringList out;
+    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+        QStringList cells;
+        for (int i = 0; i < sqlite3_column_count(st.get()); ++i)
+            cells << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.get(), i)));
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// A window started in `dir` as at start-up.
+std::unique_ptr<TFRM_Main> startWindow(const QString &dir)
+{
+    QDir::setCurrent(dir);
+    auto w = std::make_unique<TFRM_Main>();
+    w->show();
+    QCoreApplication::processEvents();
+    return w;
+}
+
+} // namespace
+
+class TestRefdbWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void startUp_data();
+    void startUp();
+    void toggleTwice_data();
+    void toggleTwice();
+    void appendedRowGetsItsId();
+    void deleteAsksFirst_data();
+    void deleteAsksFirst();
+    void rejectedChange_data();
+    void rejectedChange();
+    void leavingTheRowPostsIt();
+    void passwordsAreMasked();
+    void testPage_data();
+    void testPage();
+    void arrowButtons_data();
+    void arrowButtons();
+    void searchErrorResumesTheGrid();
+
+private:
+    std::unique_ptr<test::PromptsScope> scope;
+    std::unique_ptr<QTemporaryDir> dir;
+    QString db;
+    std::unique_ptr<TFRM_Main> w;
+    void openWith(const QStringList &extraSql = {})
+    {
+        test::createReferenceDb(db, QStringList{kRows} + extraSql);
+        w = startWindow(dir->path());
+        QCOMPARE(scope->prompts.messages(), QStringList());
+        scope->prompts.clear();
+    }
+};
+
+void TestRefdbWindow::init()
+{
+    scope = std::make_unique<test::PromptsScope>();
+    dir = std::make_unique<QTemporaryDir>();
+    db = dir->filePath(QStringLiteral("Glacelog.db"));
+}
+
+void TestRefdbWindow::cleanup()
+{
+    w.reset();
+    QDir::setCurrent(QDir::tempPath());
+    dir.reset();
+    scope.reset();
+}
+
+void TestRefdbWindow::startUp_data()
+{
+    QTest::addColumn<QString>("file");         // "missing", "no tables", "locked"
+    QTest::addColumn<QString>("openMessage");  // the box of the failed open, empty when it opened
+    QTest::newRow("missing file") << "missing" << "";
+    QTest::newRow("file lacking the tables") << "no tables" << "";
+    QTest::newRow("file locked by another process") << "locked" << "Error: database is locked";
+}
+
+void TestRefdbWindow::startUp()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, openMessage);
+    QProcess holder;
+    if (file == QLatin1String("no tables")) {
+        test::createReferenceDb(db, {QStringLiteral("DROP TABLE Errori; DROP TABLE traduzioni; DROP TABLE ftp")});
+    } else if (file == QLatin1String("locked")) {
+        test::createReferenceDb(db);
+        holder.start(QStringLiteral("sqlite3"), {db});
+        QVERIFY(holder.waitForStarted());
+        holder.write("PRAGMA locking_mode=EXCLUSIVE;\nBEGIN EXCLUSIVE;\n.print locked\n");
+        QByteArray said;
+        while (!said.contains("locked") && holder.waitForReadyRead(10000)) said += holder.readAllStandardOutput();
+        QVERIFY2(said.contains("locked"), said.constData());
+    }
+    w = startWindow(dir->path());
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->windowTitle(), QStringLiteral("Glacelog 6.1"));
+    QCOMPARE(scope->prompts.messages(), openMessage.isEmpty() ? QStringList() : QStringList{openMessage});
+    QCOMPARE(w->SQLConnection.isOpen(), openMessage.isEmpty());
+    QVERIFY(QFile::exists(db)); // a missing file is created empty
+    // The look-ups of start-up met the missing tables or the lock.
+    QVERIFY(!scope->prompts.errors().isEmpty());
+
+    // The pages still work as far as the file lets them: a toggle reports and stays closed.
+    scope->prompts.clear();
+    w->btnAproTabellaErrori->click();
+    QCOMPARE(scope->prompts.errors().size(), 1);
+    QVERIFY2(scope->prompts.errors().first().contains(file == QLatin1String("locked") ? "locked" : "Errori"),
+             qPrintable(scope->prompts.errors().first()));
+    QVERIFY(!w->tbErrori.active());
+    QVERIFY(!w->navErrori->isEnabled());
+    QCOMPARE(w->gridErrori->model()->rowCount(), 0);
+    if (holder.state() == QProcess::Running) {
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(10000));
+    }
+}
+
+void TestRefdbWindow::toggleTwice_data()
+{
+    QTest::addColumn<QString>("toggle");
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("navigator");
+    QTest::newRow("Errori") << "btnAproTabellaErrori" << "gridErrori" << "navErrori";
+    QTest::newRow("traduzioni") << "btnAproTabellaTraduzioni" << "gridTraduzioni" << "navTraduzioni";
+    QTest::newRow("ftp") << "btnAproTabellaFTP" << "gridFTP" << "navFTP";
+}
+
+void TestRefdbWindow::toggleTwice()
+{
+    QFETCH(QString, toggle);
+    QFETCH(QString, grid);
+    QFETCH(QString, navigator);
+    openWith();
+    auto *button = w->findChild<QPushButton *>(toggle);
+    auto *view = w->findChild<QTableView *>(grid);
+    auto *nav = w->findChild<Nav *>(navigator);
+    QVERIFY(button && view && nav);
+    QCOMPARE(view->model()->rowCount(), 0); // closed at start-up
+    QVERIFY(!nav->isEnabled());
+    button->click();
+    QVERIFY(view->model()->rowCount() > 0);
+    QVERIFY(nav->isEnabled());
+    button->click();
+    QCOMPARE(view->model()->rowCount(), 0);
+    QVERIFY(!nav->isEnabled());
+    QCOMPARE(scope->prompts.errors(), QStringList());
+}
+
+void TestRefdbWindow::appendedRowGetsItsId()
+{
+    openWith();
+    w->btnAproTabellaErrori->click();
+    auto &m = w->tbErrori;
+    QCOMPARE(m.headerData(0, Qt::Horizontal).toString(), QStringLiteral("ID"));
+    QVERIFY(!(m.flags(m.index(0, 0)) & Qt::ItemIsEditable));
+    QVERIFY(!m.setData(m.index(0, 0), 77));
+    w->navErrori->button(Nav::Insert)->click();
+    const int row = m.rowCount() - 1;
+    QCOMPARE(row, 3);
+    QCOMPARE(w->gridErrori->currentIndex().row(), row);
+    QVERIFY(m.setData(m.index(row, m.columnOf(QStringLiteral("Lingua"))), QStringLiteral("DE")));
+    QVERIFY(m.setData(m.index(row, m.columnOf(QStringLiteral("Tipologia"))), QStringLiteral("MONITOR")));
+    QVERIFY(m.setData(m.index(row, m.columnOf(QStringLiteral("Bit_Numero"))), QStringLiteral("7")));
+    QVERIFY(m.setData(m.index(row, m.columnOf(QStringLiteral("Bit_Errore"))), QStringLiteral("Tür offen")));
+    QCOMPARE(query(w->SQLConnection, QStringLiteral("SELECT count(*) FROM Errori")), QStringList{"3"});
+    w->navErrori->button(Nav::Post)->click();
+    QCOMPARE(scope->prompts.errors(), QStringList());
+    QCOMPARE(m.data(m.index(row, 0)).toString(), QStringLiteral("4"));
+    QCOMPARE(query(w->SQLConnection, QStringLiteral("SELECT * FROM Errori WHERE ID = 4")),
+             QStringList{QStringLiteral("4|DE|MONITOR|7|Tür offen")});
+    // Cancelled before posting: nothing is written.
+    w->navErrori->button(Nav::Insert)->click();
+    QVERIFY(m.setData(m.index(4, 1), QStringLiteral("FR")));
+    w->navErrori->button(Nav::Cancel)->click();
+    QCOMPARE(m.rowCount(), 4);
+    QCOMPARE(query(w->SQLConnection, QStringLiteral("SELECT count(*) FROM Errori")), QStringList{"4"});
+}
+
+void TestRefdbWindow::deleteAsksFirst_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void TestRefdbWindow::deleteAsksFirst()
+{
+    QFETCH(bool, yes);
+    openWith();
+    w->btnAproTabellaErrori->click();
+    w->gridErrori->setCurrentIndex(w->tbErrori.index(1, 1));
+    scope->prompts.answerQuestion(yes);
+    w->navErrori->button(Nav::Delete)->click();
+    QCOMPARE(scope->prompts.questions().size(), 1);
+    QCOMPARE(w->tbErrori.rowCount(), yes ? 2 : 3);
+    const QStringList ids = yes ? QStringList{"1", "3"} : QStringList{"1", "2", "3"};
+    QCOMPARE(query(w->SQLConnection, QStringLiteral("SELECT ID FROM Errori ORDER BY ID")), ids);
+}
+
+void TestRefdbWindow::rejectedChange_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("append");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("update refused by the database") << "Lingua" << "XX" << false << "no XX here";
+    QTest::newRow("insert refused by the database") << "Lingua" << "XX" << true << "no XX here";
+    QTest::newRow("not an integer") << "Bit_Numero" << "ventotto" << false << "'ventotto' is not a valid integer value";
+}
+
+void TestRefdbWindow::rejectedChange()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    QFETCH(bool, append);
+    QFETCH(QString, error);
+    openWith({QStringLiteral("CREATE TRIGGER no_xx_u BEFORE UPDATE ON Errori WHEN NEW.Lingua = 'XX' "
+                             "BEGIN SELECT RAISE(ABORT, 'no XX here'); END"),
+              QStringLiteral("CREATE TRIGGER no_xx_i BEFORE INSERT ON Errori WHEN NEW.Lingua = 'XX' "
+                             "BEGIN SELECT RAISE(ABORT, 'no XX here'); END")});
+    w->btnAproTabellaErrori->click();
+    const QStringList before = query(w->SQLConnection, QStringLiteral("SELECT * FROM Errori ORDER BY ID"));
+    auto &m = w->tbErrori;
+    int row = 0;
+    if (append) {
+        w->navErrori->button(Nav::Insert)->click();
+        row = m.rowCount() - 1;
+    } else {
+        w->gridErrori->setCurrentIndex(m.index(row, 1));
+    }
+    m.setData(m.index(row, m.columnOf(column)), typed);
+    w->navErrori->button(Nav::Post)->click();
+    QCOMPARE(scope->prompts.errors().size(), 1);
+    QVERIFY2(scope->prompts.errors().first().contains(error), qPrintable(scope->prompts.errors().first()));
+    QCOMPARE(query(w->SQLConnection, QStringLiteral("SELECT * FROM Errori ORDER BY ID")), before);
+    // The refused row can be given up; the grid then shows the file again.
+    w->navErrori->button(Nav::Cancel)->click();
+    QCOMPARE(m.rowCount(), 3);
+    QCOMPARE(m.data(m.index(0, m.columnOf(QStringLiteral("Lingua")))).toString(), QStringLiteral("IT"));
+    QCOMPARE(m.data(m.index(0, m.columnOf(QStringLiteral("Bit_Numero")))).toString(), QStringLiteral("28"));
+}
+
+void TestRefdbWindow::leavingTheRowPostsIt()
+{
+    openWith();
+    w->btnAproTabellaErrori->click();
+    auto &m = w->tbErrori;
+    w->gridErrori->setCurrentIndex(m.index(0, 4));
+    QVERIFY(m.setData(m.index(0, 4), QStringLiteral("Sonda 1 guasta")));
+    QCOMPARE(query(w->SQLConnection, QStringLiteral("SELECT Bit_Errore FROM Errori WHERE ID = 1")),
+             QStringList{"Sonda guasta"});
+    w->gridErrori->setCurrentIndex(m.index(1, 4));
+    QCOMPARE(query(w->SQLConnection, QStringLiteral("SELECT Bit_Errore FROM Errori WHERE ID = 1")),
+             QStringList{"Sonda 1 guasta"});
+    QCOMPARE(m.editingRow(), -1);
+}
+
+void TestRefdbWindow::passwordsAreMasked()
+{
+    openWith();
+    w->btnAproTabellaFTP->click();
+    auto &m = w->tbFTP;
+    QCOMPARE(m.columnCount(), 6); // no ID column
+    const int pw = m.columnOf(QStringLiteral("Password"));
+    QCOMPARE(m.headerData(pw, Qt::Horizontal).toString(), QStringLiteral("Password"));
+    QCOMPARE(m.data(m.index(0, pw)).toString(), QString(7, QChar(0x25CF)));
+    auto *delegate = qobject_cast<refdb::PasswordDelegate *>(w->gridFTP->itemDelegateForColumn(pw));
+    QVERIFY(delegate);
+    std::unique_ptr<QWidget> editor(delegate->createEditor(w->gridFTP->viewport(), {}, m.index(0, pw)));
+    auto *line = qobject_cast<QLineEdit *>(editor.get());
+    QVERIFY(line);
+    QCOMPARE(line->echoMode(), QLineEdit::Password);
+    // The text typed is what is stored.
+    line->setText(QStringLiteral("n3w pass"));
+    delegate->setModelData(line, &m, m.index(0, pw));
+    w->navFTP->button(Nav::Post)->click();
+    QCOMPARE(scope->prompts.errors(), QStringList());
+    QCOMPARE(query(w->SQLConnection, QStringLiteral("SELECT Password, Porta FROM ftp")), QStringList{"n3w pass|22"});
+    QCOMPARE(m.data(m.index(0, pw)).toString(), QString(8, QChar(0x25CF)));
+    // Captions can be set by the window translation.
+    QVERIFY(m.setHeaderData(pw, Qt::Horizontal, QStringLiteral("Parola chiave")));
+    QCOMPARE(w->gridFTP->model()->headerData(pw, Qt::Horizontal).toString(), QStringLiteral("Parola chiave"));
+}
+
+void TestRefdbWindow::testPage_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("bits");   // edRisultato afterwards
+    QTest::addColumn<QString>("memo");   // memErroriTEST afterwards
+    QTest::addColumn<QString>("error");
+    const QString prev = QStringLiteral("(previous)");
+    QTest::newRow("start values") << "3" << "VANO" << "IT" << "0000 0000 0000 0000 0000 0011"
+                                  << "Sonda guasta\nPorta aperta" << "";
+    QTest::newRow("hexadecimal") << "0x1" << "VANO" << "IT" << "0000 0000 0000 0000 0000 0001" << "Porta aperta" << "";
+    QTest::newRow("language shown") << "3" << "VANO" << "EN" << "0000 0000 0000 0000 0000 0011" << "Door open" << "";
+    QTest::newRow("no message: one empty entry") << "3" << "MONITOR" << "IT" << "0000 0000 0000 0000 0000 0011"
+                                                 << "" << "";
+    QTest::newRow("not an integer") << "3a" << "VANO" << "IT" << prev << "" << "'3a' is not a valid integer value";
+}
+
+void TestRefdbWindow::testPage()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, family);
+    QFETCH(QString, language);
+    QFETCH(QString, bits);
+    QFETCH(QString, memo);
+    QFETCH(QString, error);
+    openWith();
+    QCOMPARE(w->edErrore->text(), QStringLiteral("3"));
+    QCOMPARE(w->edTipoErrore->text(), QStringLiteral("VANO"));
+    QCOMPARE(w->gbTest->title(), QStringLiteral("Test "));
+    w->edErrore->setText(typed);
+    w->edTipoErrore->setText(family);
+    w->edRisultato->setText(QStringLiteral("(previous)"));
+    w->memErroriTEST->setPlainText(QStringLiteral("old entry"));
+    w->LinguaTarget = language;
+    w->btnTestErrore->click();
+    QCOMPARE(scope->prompts.errors(), error.isEmpty() ? QStringList() : QStringList{error});
+    QCOMPARE(w->edRisultato->text(), bits);
+    QCOMPARE(w->memErroriTEST->toPlainText(), memo);
+}
+
+namespace {
+
+// Readings with ids 500.. holding door, eventi_A and eventi_monitor values.
+void fillLog(MemTable &log, const QList<std::array<int, 3>> &rows)
+{
+    log.empty();
+    const int id = log.fieldByName(u"id"), data = log.fieldByName(u"Data"), ora = log.fieldByName(u"Ora"),
+              door = log.fieldByName(u"door"), ea = log.fieldByName(u"eventi_A"),
+              em = log.fieldByName(u"eventi_monitor");
+    for (int i = 0; i < rows.size(); ++i) {
+        log.append();
+        log.setInt(id, 500 + i);
+        log.setFloat(data, 46000);
+        log.setInt(ora, i);
+        log.setInt(door, rows[i][0]);
+        log.setInt(ea, rows[i][1]);
+        log.setInt(em, rows[i][2]);
+        log.post();
+    }
+    log.first();
+}
+
+} // namespace
+
+void TestRefdbWindow::arrowButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("stop");
+    QTest::addColumn<int>("found");   // IDApertureA, IDEventiA, IDEventiMonitor, in that order
+    QTest::addColumn<QString>("memo");
+    QTest::newRow("door ->") << "btnAperturaVanoA_A" << 0 << 3 << 503 << "";
+    QTest::newRow("door <-, nothing found") << "btnAperturaVanoA_I" << 1 << 0 << 0 << "";
+    QTest::newRow("eventi_A ->") << "btnEventiA_A" << 0 << 2 << 502 << "Sonda guasta\nPorta aperta";
+    QTest::newRow("eventi_A <-, end reading shows its messages") << "btnEventiA_I" << 0 << 0 << 0 << "Porta aperta";
+    QTest::newRow("eventi_monitor ->, family MONITOR") << "btnEventiMONITOR_A" << 0 << 3 << 503 << "";
+}
+
+void TestRefdbWindow::arrowButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(int, start);
+    QFETCH(int, stop);
+    QFETCH(int, found);
+    QFETCH(QString, memo);
+    openWith();
+    //               door eventi_A eventi_monitor
+    fillLog(*w->cdsLog, {{1, 1, 0}, {0, 1, 0}, {0, 3, 0}, {2, 3, 2}});
+    w->cdsLog->moveTo(start);
+    w->IDApertureA = w->IDEventiA = w->IDEventiMonitor = w->IDBlackOUT = -1;
+    w->memErrori->setPlainText(QStringLiteral("from before"));
+    w->findChild<QPushButton *>(button)->click();
+    QCOMPARE(scope->prompts.errors(), QStringList());
+    QCOMPARE(w->cdsLog->recNo(), stop);
+    QCOMPARE(w->IDApertureA + w->IDEventiA + w->IDEventiMonitor, found);
+    QCOMPARE(w->IDBlackOUT, 0);
+    QCOMPARE(w->memErrori->toPlainText(), memo);
+    QVERIFY(!w->cdsLog->controlsDisabled());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void TestRefdbWindow::searchErrorResumesTheGrid()
+{
+    openWith({QStringLiteral("DROP TABLE Errori")});
+    fillLog(*w->cdsLog, {{0, 0, 0}, {0, 4, 0}});
+    w->btnEventiA_A->click();
+    QCOMPARE(scope->prompts.errors().size(), 1);
+    QVERIFY2(scope->prompts.errors().first().contains(QStringLiteral("errori")), qPrintable(scope->prompts.errors().first()));
+    QCOMPARE(w->cdsLog->recNo(), 1);
+    QCOMPARE(w->IDEventiA, 501);
+    QVERIFY(!w->cdsLog->controlsDisabled());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+QTEST_MAIN(TestRefdbWindow)
+#include "test_refdb_window.moc"
