@@ -6,30 +6,14 @@
 #include "EventDecoding.h"
 #include "Prompts.h"
 #include "RefGrid.h"
+#include "ViewsSuspended.h"
+#include "WaitCursor.h"
 
-#include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
-
-// The hourglass for as long as a command runs, restored also when it throws.
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
-
-// View updates of a table suspended for a scope, resumed also when it throws.
-struct ViewsSuspended {
-    explicit ViewsSuspended(gl::MemTable &t) : table(t) { table.disableControls(); }
-    ~ViewsSuspended() { table.enableControls(); }
-    ViewsSuspended(const ViewsSuspended &) = delete;
-    ViewsSuspended &operator=(const ViewsSuspended &) = delete;
-    gl::MemTable &table;
-};
 
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
 {
@@ -154,8 +138,8 @@ void TFRM_Main::btnAproTabellaFTPClick() { tbFTP.toggle(); }
 
 void TFRM_Main::CercoRecord(const QString &TipoRicerca, const QString &Direzione)
 {
-    BusyCursor busy;
-    ViewsSuspended suspended(*cdsLog);
+    gl::WaitCursor busy;
+    gl::ViewsSuspended suspended(*cdsLog); // resumed before the pointer is given back
     IDApertureA = IDApertureB = IDBlackOUT = IDEventiA = IDEventiB = IDEventiMonitor = 0;
     const gl::devicelog::EpisodeKindInfo &kind = gl::devicelog::episodeKind(TipoRicerca);
     const auto r = gl::devicelog::searchEpisode(*cdsLog, kind, Direzione == QLatin1String("A"));

@@ -114,8 +114,9 @@ void TestWindowTranslation::emptyDictionaryFillsOnceAndKeepsItalian()
     for (const char *t : {"Glacelog 6.1", "Dati", "Grafici", "Minimo / Massimo", "Carica Letture", "APERTURE PORTE",
                           "VANO A", "...", "Main", ""})
         QVERIFY2(texts.contains(QString::fromUtf8(t)), t);
-    // The language box, the status bar and memos are not translated.
-    for (const char *t : {"Italiano", "English"}) QVERIFY2(!texts.contains(QString::fromUtf8(t)), t);
+    // The language box, the status bar and memos are not translated ("Italiano"
+    // itself is a column caption of the dictionary's own grid, so only "English" tells).
+    for (const char *t : {"English", "Deutsche"}) QVERIFY2(!texts.contains(QString::fromUtf8(t)), t);
 }
 
 void TestWindowTranslation::roundTripItalianEnglishItalian()

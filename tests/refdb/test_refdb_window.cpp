@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <array>
-#include <sqlite3.h>
 
 using namespace gl;
 using Nav = gl::refdb::RecordNavigator;
@@ -25,22 +24,6 @@ const QString kRows = QStringLiteral(
     "('IT','VANO',28,'Sonda guasta'), ('IT','VANO',29,'Porta aperta'), ('EN','VANO',29,'Door open');"
     "INSERT INTO ftp (Nome, Host, User, Password, Porta, Cartella) VALUES "
     "('Sede', '127.0.0.1', 'tecnico', 'segreto', 22, '/log');");
-
-// Rows of a query on the window's own connection (it holds the file
-// exclusively once it has written), cells joined by "|".
-QStringList query(sql::Connection &c, const QString &sqlText)
-{
-    c.ensureOpen();
-    sql::Prepared st(c.handle(), sqlText);
-    QStringList out;
-    while (sqlite3_step(st.get()) == SQLITE_ROW) {
-        QStringList cells;
-        for (int i = 0; i < sqlite3_column_count(st.get()); ++i)
-            cells << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.get(), i)));
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
-}
 
 // A window started in `dir` as at start-up.
 std::unique_ptr<TFRM_Main> startWindow(const QString &dir)
@@ -201,18 +184,18 @@ void TestRefdbWindow::appendedRowGetsItsId()
     QVERIFY(m.setData(m.index(row, m.columnOf(QStringLiteral("Tipologia"))), QStringLiteral("MONITOR")));
     QVERIFY(m.setData(m.index(row, m.columnOf(QStringLiteral("Bit_Numero"))), QStringLiteral("7")));
     QVERIFY(m.setData(m.index(row, m.columnOf(QStringLiteral("Bit_Errore"))), QStringLiteral("Tür offen")));
-    QCOMPARE(query(w->SQLConnection, QStringLiteral("SELECT count(*) FROM Errori")), QStringList{"3"});
+    QCOMPARE(test::queryRows(w->SQLConnection, QStringLiteral("SELECT count(*) FROM Errori")), QStringList{"3"});
     w->navErrori->button(Nav::Post)->click();
     QCOMPARE(scope->prompts.errors(), QStringList());
     QCOMPARE(m.data(m.index(row, 0)).toString(), QStringLiteral("4"));
-    QCOMPARE(query(w->SQLConnection, QStringLiteral("SELECT * FROM Errori WHERE ID = 4")),
+    QCOMPARE(test::queryRows(w->SQLConnection, QStringLiteral("SELECT * FROM Errori WHERE ID = 4")),
              QStringList{QStringLiteral("4|DE|MONITOR|7|Tür offen")});
     // Cancelled before posting: nothing is written.
     w->navErrori->button(Nav::Insert)->click();
     QVERIFY(m.setData(m.index(4, 1), QStringLiteral("FR")));
     w->navErrori->button(Nav::Cancel)->click();
     QCOMPARE(m.rowCount(), 4);
-    QCOMPARE(query(w->SQLConnection, QStringLiteral("SELECT count(*) FROM Errori")), QStringList{"4"});
+    QCOMPARE(test::queryRows(w->SQLConnection, QStringLiteral("SELECT count(*) FROM Errori")), QStringList{"4"});
 }
 
 void TestRefdbWindow::deleteAsksFirst_data()
@@ -233,7 +216,7 @@ void TestRefdbWindow::deleteAsksFirst()
     QCOMPARE(scope->prompts.questions().size(), 1);
     QCOMPARE(w->tbErrori.rowCount(), yes ? 2 : 3);
     const QStringList ids = yes ? QStringList{"1", "3"} : QStringList{"1", "2", "3"};
-    QCOMPARE(query(w->SQLConnection, QStringLiteral("SELECT ID FROM Errori ORDER BY ID")), ids);
+    QCOMPARE(test::queryRows(w->SQLConnection, QStringLiteral("SELECT ID FROM Errori ORDER BY ID")), ids);
 }
 
 void TestRefdbWindow::rejectedChange_data()
@@ -258,7 +241,7 @@ void TestRefdbWindow::rejectedChange()
               QStringLiteral("CREATE TRIGGER no_xx_i BEFORE INSERT ON Errori WHEN NEW.Lingua = 'XX' "
                              "BEGIN SELECT RAISE(ABORT, 'no XX here'); END")});
     w->btnAproTabellaErrori->click();
-    const QStringList before = query(w->SQLConnection, QStringLiteral("SELECT * FROM Errori ORDER BY ID"));
+    const QStringList before = test::queryRows(w->SQLConnection, QStringLiteral("SELECT * FROM Errori ORDER BY ID"));
     auto &m = w->tbErrori;
     int row = 0;
     if (append) {
@@ -271,7 +254,7 @@ void TestRefdbWindow::rejectedChange()
     w->navErrori->button(Nav::Post)->click();
     QCOMPARE(scope->prompts.errors().size(), 1);
     QVERIFY2(scope->prompts.errors().first().contains(error), qPrintable(scope->prompts.errors().first()));
-    QCOMPARE(query(w->SQLConnection, QStringLiteral("SELECT * FROM Errori ORDER BY ID")), before);
+    QCOMPARE(test::queryRows(w->SQLConnection, QStringLiteral("SELECT * FROM Errori ORDER BY ID")), before);
     // The refused row can be given up; the grid then shows the file again.
     w->navErrori->button(Nav::Cancel)->click();
     QCOMPARE(m.rowCount(), 3);
@@ -286,10 +269,10 @@ void TestRefdbWindow::leavingTheRowPostsIt()
     auto &m = w->tbErrori;
     w->gridErrori->setCurrentIndex(m.index(0, 4));
     QVERIFY(m.setData(m.index(0, 4), QStringLiteral("Sonda 1 guasta")));
-    QCOMPARE(query(w->SQLConnection, QStringLiteral("SELECT Bit_Errore FROM Errori WHERE ID = 1")),
+    QCOMPARE(test::queryRows(w->SQLConnection, QStringLiteral("SELECT Bit_Errore FROM Errori WHERE ID = 1")),
              QStringList{"Sonda guasta"});
     w->gridErrori->setCurrentIndex(m.index(1, 4));
-    QCOMPARE(query(w->SQLConnection, QStringLiteral("SELECT Bit_Errore FROM Errori WHERE ID = 1")),
+    QCOMPARE(test::queryRows(w->SQLConnection, QStringLiteral("SELECT Bit_Errore FROM Errori WHERE ID = 1")),
              QStringList{"Sonda 1 guasta"});
     QCOMPARE(m.editingRow(), -1);
 }
@@ -314,7 +297,7 @@ void TestRefdbWindow::passwordsAreMasked()
     delegate->setModelData(line, &m, m.index(0, pw));
     w->navFTP->button(Nav::Post)->click();
     QCOMPARE(scope->prompts.errors(), QStringList());
-    QCOMPARE(query(w->SQLConnection, QStringLiteral("SELECT Password, Porta FROM ftp")), QStringList{"n3w pass|22"});
+    QCOMPARE(test::queryRows(w->SQLConnection, QStringLiteral("SELECT Password, Porta FROM ftp")), QStringList{"n3w pass|22"});
     QCOMPARE(m.data(m.index(0, pw)).toString(), QString(8, QChar(0x25CF)));
     // Captions can be set by the window translation.
     QVERIFY(m.setHeaderData(pw, Qt::Horizontal, QStringLiteral("Parola chiave")));

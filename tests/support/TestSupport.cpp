@@ -5,6 +5,7 @@
 #include "Sqlite.h"
 
 #include <QFile>
+#include <sqlite3.h>
 
 namespace gl::test {
 
@@ -25,6 +26,22 @@ void createReferenceDb(const QString &path, const QStringList &extraSql)
     c.params() << QStringLiteral("DriverID=SQLite") << (QStringLiteral("Database=") + path);
     c.exec(QString::fromUtf8(schema.readAll()));
     for (const QString &s : extraSql) c.exec(s);
+}
+
+QStringList queryRows(sql::Connection &conn, const QString &sqlText)
+{
+    conn.ensureOpen();
+    sql::Prepared st(conn.handle(), sqlText);
+    QStringList out;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        QStringList cells;
+        for (int i = 0; i < sqlite3_column_count(st.get()); ++i)
+            cells << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.get(), i)));
+        out << cells.join(QLatin1Char('|'));
+    }
+    if (rc != SQLITE_DONE) throw UserError(conn.lastErrorText());
+    return out;
 }
 
 } // namespace gl::test

@@ -2,6 +2,7 @@
 // Shared test helpers: a scripted Prompts installed for the test's life and
 // a temporary folder.
 #include "ScriptedPrompts.h"
+#include "Sqlite.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,5 +27,10 @@ QByteArray fileHash(const QString &path);
 // A reference database at `path` made from the project's schema file, then
 // the given SQL statements run on it (sample rows, triggers). Throws on error.
 void createReferenceDb(const QString &path, const QStringList &extraSql = {});
+
+// Rows of a query through `conn` (opened when closed), cells joined by "|".
+// A window holds its reference database exclusively once it has written, so
+// a running window's file is read through the window's own connection.
+QStringList queryRows(gl::sql::Connection &conn, const QString &sqlText);
 
 } // namespace gl::test
