@@ -27,6 +27,7 @@ void setupRefGrid(QTableView *view, RefTableModel *model)
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     view->verticalHeader()->setMinimumWidth(16);
     view->horizontalHeader()->setStretchLastSection(true);
+    if (model->idColumn() >= 0) view->setColumnWidth(model->idColumn(), 48);
     auto *masked = new PasswordDelegate(view);
     for (int c = 0; c < model->columnCount(); ++c)
         if (model->isMasked(c)) view->setItemDelegateForColumn(c, masked);
