@@ -1,6 +1,7 @@
 #include "RecordNavigator.h"
 
 #include "Prompts.h"
+#include "RefGrid.h"
 #include "RefTableModel.h"
 
 #include <QHBoxLayout>
@@ -67,9 +68,7 @@ void RecordNavigator::run(Button b)
         break;
     }
     case Delete:
-        if (cur < 0) return;
-        if (!gl::prompts().question(QStringLiteral("Eliminare il record?"))) return;
-        model_->deleteRow(cur);
+        deleteAfterQuestion(model_, cur);
         break;
     case Edit:
         if (cur < 0) return;

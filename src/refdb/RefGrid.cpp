@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
 
@@ -17,8 +18,52 @@ QWidget *PasswordDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     return e;
 }
 
+namespace {
+
+class GridKeys : public QObject {
+public:
+    GridKeys(QTableView *view, RefTableModel *model) : QObject(view), view_(view), model_(model) {}
+
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress || !model_->active()) return false;
+        const auto *k = static_cast<QKeyEvent *>(e);
+        const int row = view_->currentIndex().isValid() ? view_->currentIndex().row() : -1;
+        const bool lastRow = row == model_->rowCount() - 1;
+        if (k->key() == Qt::Key_Insert || (k->key() == Qt::Key_Down && lastRow && !model_->editingNewRow())) {
+            gl::guarded([&] {
+                const int r = model_->appendRow();
+                view_->setCurrentIndex(model_->index(r, model_->idColumn() == 0 ? 1 : 0));
+            });
+            return true;
+        }
+        if (k->key() == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier) && row >= 0) {
+            gl::guarded([&] { deleteAfterQuestion(model_, row); });
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape && model_->editingRow() >= 0) {
+            model_->cancel();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QTableView *view_;
+    RefTableModel *model_;
+};
+
+} // namespace
+
+void deleteAfterQuestion(RefTableModel *model, int row)
+{
+    if (row < 0 || row >= model->rowCount()) return;
+    if (gl::prompts().question(QStringLiteral("Eliminare il record?"))) model->deleteRow(row);
+}
+
 void setupRefGrid(QTableView *view, RefTableModel *model)
 {
+    view->installEventFilter(new GridKeys(view, model));
     view->setModel(model);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -21,6 +21,11 @@ public:
 // Binds `view` to `model`: the masked delegate on masked columns, single
 // selection, and the editing row posted when the current row moves off it
 // (a refusal shows in the general error report).
+// Keys: Down on the last row or Insert appends, Ctrl+Delete deletes after
+// the question, Escape gives up the row's unposted change.
 void setupRefGrid(QTableView *view, RefTableModel *model);
+
+// Deletes `row` after the question "Eliminare il record?"; nothing when the answer is no.
+void deleteAfterQuestion(RefTableModel *model, int row);
 
 } // namespace gl::refdb

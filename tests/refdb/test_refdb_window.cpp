@@ -52,6 +52,7 @@ private slots:
     void rejectedChange_data();
     void rejectedChange();
     void leavingTheRowPostsIt();
+    void gridKeys();
     void passwordsAreMasked();
     void testPage_data();
     void testPage();
@@ -275,6 +276,27 @@ void TestRefdbWindow::leavingTheRowPostsIt()
     QCOMPARE(test::queryRows(w->SQLConnection, QStringLiteral("SELECT Bit_Errore FROM Errori WHERE ID = 1")),
              QStringList{"Sonda 1 guasta"});
     QCOMPARE(m.editingRow(), -1);
+}
+
+void TestRefdbWindow::gridKeys()
+{
+    openWith();
+    w->btnAproTabellaErrori->click();
+    auto &m = w->tbErrori;
+    w->gridErrori->setFocus();
+    w->gridErrori->setCurrentIndex(m.index(2, 1));
+    QTest::keyClick(w->gridErrori, Qt::Key_Down); // past the last row: a new row
+    QCOMPARE(m.rowCount(), 4);
+    QVERIFY(m.editingNewRow());
+    QTest::keyClick(w->gridErrori, Qt::Key_Escape);
+    QCOMPARE(m.rowCount(), 3);
+    w->gridErrori->setCurrentIndex(m.index(0, 1));
+    scope->prompts.answerQuestion(true);
+    QTest::keyClick(w->gridErrori, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(scope->prompts.questions(), QStringList{"Eliminare il record?"});
+    QCOMPARE(test::queryRows(w->SQLConnection, QStringLiteral("SELECT ID FROM Errori ORDER BY ID")),
+             (QStringList{"2", "3"}));
+    QCOMPARE(scope->prompts.errors(), QStringList());
 }
 
 void TestRefdbWindow::passwordsAreMasked()
