@@ -2,12 +2,15 @@
 
 #include "ChartTable.h"
 #include "LogTable.h"
+#include "KeyStatePanel.h"
 #include "Prompts.h"
+#include "RibbonIcons.h"
 
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -35,6 +38,7 @@ TFRM_Main::~TFRM_Main()
 void TFRM_Main::buildLayout()
 {
     auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("ClientArea"));
     auto *v = new QVBoxLayout(central);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -43,6 +47,7 @@ void TFRM_Main::buildLayout()
 
     PageControl1 = new QTabWidget(central);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setDocumentMode(false);
     const auto addPage = [this](QWidget *&page, const char *name, const QString &caption) {
         page = new QWidget(PageControl1);
         page->setObjectName(QString::fromLatin1(name));
@@ -58,14 +63,17 @@ void TFRM_Main::buildLayout()
     v->addWidget(PageControl1, 1);
     setCentralWidget(central);
 
-    // "Dati": header panel, readings grid, progress bar.
+    // "Dati": header panel at the top, readings grid in the middle, progress bar at the foot.
     auto *dv = new QVBoxLayout(pageDati);
     dv->setContentsMargins(0, 0, 0, 0);
+    dv->setSpacing(0);
     buildHeaderPanel();
     dv->addWidget(Panel1);
     ProgressBar = new QProgressBar(pageDati);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setTextVisible(false);
+    ProgressBar->setFixedHeight(17);
+    ProgressBar->setValue(0);
     buildGrids();
     dv->addWidget(ProgressBar);
 
@@ -75,44 +83,104 @@ void TFRM_Main::buildLayout()
     buildPageFTP();
     buildPageAccessiLog();
     buildStatusBar();
-    resize(1165, 586 + 27 + 23);
+    // The client area: ribbon, pages and status bar together.
+    resize(1165, 586);
 }
 
+// The ribbon stays minimised to its tab row; the tab "Main" drops its
+// toolbar down over the pages, which closes again once a command is chosen
+// or the user clicks elsewhere.
 void TFRM_Main::buildRibbon()
 {
-    Ribbon = new QWidget(this);
-    Ribbon->setObjectName(QStringLiteral("Ribbon"));
-    auto *v = new QVBoxLayout(Ribbon);
-    v->setContentsMargins(2, 0, 2, 0);
-    v->setSpacing(0);
+    auto *row = new QFrame(this);
+    row->setObjectName(QStringLiteral("Ribbon"));
+    row->setFixedHeight(27);
+    row->setAutoFillBackground(true);
+    QPalette rp = row->palette();
+    rp.setColor(QPalette::Window, QColor(0xdf, 0xe9, 0xf5));
+    row->setPalette(rp);
+    Ribbon = row;
+    auto *h = new QHBoxLayout(Ribbon);
+    h->setContentsMargins(6, 3, 6, 0);
+    h->setSpacing(2);
     ribMain = new QToolButton(Ribbon);
     ribMain->setObjectName(QStringLiteral("ribMain"));
     ribMain->setText(QStringLiteral("Main"));
     ribMain->setCheckable(true);
     ribMain->setAutoRaise(true);
-    ribMain->setFixedHeight(27);
-    v->addWidget(ribMain, 0, Qt::AlignLeft);
-    bmMain = new QWidget(Ribbon);
-    bmMain->setObjectName(QStringLiteral("bmMain"));
-    auto *h = new QHBoxLayout(bmMain);
-    h->setContentsMargins(4, 2, 4, 2);
-    const auto cmd = [this, h](QToolButton *&b, const char *name, const QString &caption, void (TFRM_Main::*handler)()) {
+    ribMain->setFixedHeight(24);
+    ribMain->setMinimumWidth(64);
+    ribMain->setStyleSheet(QStringLiteral(
+        "QToolButton { border: 1px solid transparent; border-bottom: none; padding: 0 14px; }"
+        "QToolButton:hover { border-color: #9fb7d6; background: #eef4fb; }"
+        "QToolButton:checked { border-color: #8ea9cc; background: #fbfdff; }"));
+    h->addWidget(ribMain);
+    h->addStretch(1);
+
+    auto *bar = new QFrame(this, Qt::Popup);
+    bar->setObjectName(QStringLiteral("bmMain"));
+    bar->setFrameShape(QFrame::StyledPanel);
+    bar->setAutoFillBackground(true);
+    QPalette bp = bar->palette();
+    bp.setColor(QPalette::Window, QColor(0xfb, 0xfd, 0xff));
+    bar->setPalette(bp);
+    bmMain = bar;
+    auto *bh = new QHBoxLayout(bmMain);
+    bh->setContentsMargins(6, 4, 6, 4);
+    bh->setSpacing(4);
+    using gl::shell::RibbonIcon;
+    const auto cmd = [this, bh](QToolButton *&b, const char *name, const QString &caption, RibbonIcon icon,
+                                void (TFRM_Main::*handler)()) {
         b = new QToolButton(bmMain);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(caption);
         b->setToolTip(caption);
+        b->setIcon(gl::shell::ribbonIcon(icon));
+        b->setIconSize(QSize(32, 32));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
-        connect(b, &QToolButton::clicked, this, [this, handler] { gl::guarded([&] { (this->*handler)(); }); });
-        h->addWidget(b);
+        b->setMinimumWidth(88);
+        connect(b, &QToolButton::clicked, this, [this, handler] {
+            bmMain->hide();
+            gl::guarded([&] { (this->*handler)(); });
+        });
+        bh->addWidget(b);
     };
-    cmd(dxCaricaLetture, "dxCaricaLetture", QStringLiteral("Carica Letture"), &TFRM_Main::dxCaricaLettureClick);
-    cmd(dxBarAmministratore, "dxBarAmministratore", QStringLiteral("Amministratore"), &TFRM_Main::dxBarAmministratoreClick);
-    cmd(dxBarExportExcel, "dxBarExportExcel", QStringLiteral("Export Excel"), &TFRM_Main::dxBarExportExcelClick);
-    cmd(dxBarImportFTP, "dxBarImportFTP", QStringLiteral("Import FTP"), &TFRM_Main::dxBarImportFTPClick);
-    h->addStretch(1);
-    bmMain->setVisible(false); // minimised to the tab row
-    v->addWidget(bmMain);
-    connect(ribMain, &QToolButton::toggled, bmMain, &QWidget::setVisible);
+    cmd(dxCaricaLetture, "dxCaricaLetture", QStringLiteral("Carica Letture"), RibbonIcon::CaricaLetture,
+        &TFRM_Main::dxCaricaLettureClick);
+    cmd(dxBarAmministratore, "dxBarAmministratore", QStringLiteral("Amministratore"), RibbonIcon::Amministratore,
+        &TFRM_Main::dxBarAmministratoreClick);
+    cmd(dxBarExportExcel, "dxBarExportExcel", QStringLiteral("Export Excel"), RibbonIcon::ExportExcel,
+        &TFRM_Main::dxBarExportExcelClick);
+    cmd(dxBarImportFTP, "dxBarImportFTP", QStringLiteral("Import FTP"), RibbonIcon::ImportFTP,
+        &TFRM_Main::dxBarImportFTPClick);
+    bh->addStretch(1);
+    bmMain->hide();
+    bmMain->installEventFilter(this);
+    connect(ribMain, &QToolButton::toggled, this, &TFRM_Main::showRibbonToolbar);
+}
+
+void TFRM_Main::showRibbonToolbar(bool open)
+{
+    if (!open) {
+        bmMain->hide();
+        return;
+    }
+    const QPoint at = Ribbon->mapToGlobal(QPoint(0, Ribbon->height()));
+    bmMain->setGeometry(at.x(), at.y(), Ribbon->width(), bmMain->sizeHint().height());
+    bmMain->show();
+}
+
+bool TFRM_Main::isRibbonToolbarOpen() const { return bmMain->isVisible(); }
+
+bool TFRM_Main::eventFilter(QObject *o, QEvent *e)
+{
+    // The popup closes on its own (a command, a click elsewhere, Esc): the tab follows.
+    if (o == bmMain && e->type() == QEvent::Hide) {
+        const QSignalBlocker block(ribMain);
+        ribMain->setChecked(false);
+    }
+    return QMainWindow::eventFilter(o, e);
 }
 
 void TFRM_Main::buildHeaderPanel()
@@ -121,7 +189,8 @@ void TFRM_Main::buildHeaderPanel()
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(85);
     auto *h = new QHBoxLayout(Panel1);
-    h->setContentsMargins(2, 2, 2, 2);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
 
     const auto value = [](QWidget *parent, QLabel *&l, const char *name) {
         l = new QLabel(QStringLiteral("..."), parent);
@@ -130,20 +199,23 @@ void TFRM_Main::buildHeaderPanel()
         f.setBold(true);
         l->setFont(f);
         l->setAlignment(Qt::AlignCenter);
-        l->setMinimumWidth(60);
+        l->setMinimumWidth(40);
     };
     const auto arrow = [this](QWidget *parent, QPushButton *&b, const char *name, bool forward, const char *kind) {
         b = new QPushButton(forward ? QStringLiteral("->") : QStringLiteral("<-"), parent);
         b->setObjectName(QString::fromLatin1(name));
-        b->setFixedWidth(32);
+        b->setFixedSize(30, 20);
+        b->setFocusPolicy(Qt::TabFocus);
         const QString k = QString::fromLatin1(kind), dir = forward ? QStringLiteral("A") : QStringLiteral("I");
         connect(b, &QPushButton::clicked, this, [this, k, dir] { gl::guarded([&] { CercoRecord(k, dir); }); });
     };
+    int captionNo = 0;
     const auto row = [&](QGridLayout *g, int r, const QString &caption, QPushButton *&back, const char *backName,
                          QLabel *&label, const char *labelName, QPushButton *&fwd, const char *fwdName, const char *kind) {
         QWidget *box = g->parentWidget();
         if (!caption.isEmpty()) {
             auto *cap = new QLabel(caption, box);
+            cap->setObjectName(QStringLiteral("lbRiga%1").arg(++captionNo));
             g->addWidget(cap, r, 0);
         }
         arrow(box, back, backName, false, kind);
@@ -153,52 +225,49 @@ void TFRM_Main::buildHeaderPanel()
         g->addWidget(label, r, 2);
         g->addWidget(fwd, r, 3);
     };
+    const auto box = [this, h](QGroupBox *&gb, const char *name, const QString &caption, int width) {
+        gb = new QGroupBox(caption, Panel1);
+        gb->setObjectName(QString::fromLatin1(name));
+        if (width > 0) gb->setFixedWidth(width);
+        auto *g = new QGridLayout(gb);
+        g->setContentsMargins(6, 2, 6, 4);
+        g->setHorizontalSpacing(4);
+        g->setVerticalSpacing(2);
+        h->addWidget(gb, width > 0 ? 0 : 1);
+        return g;
+    };
 
-    gbAperturaPorte = new QGroupBox(QStringLiteral("APERTURE PORTE"), Panel1);
-    gbAperturaPorte->setObjectName(QStringLiteral("gbAperturaPorte"));
-    gbAperturaPorte->setFixedWidth(192);
-    auto *g1 = new QGridLayout(gbAperturaPorte);
-    g1->setContentsMargins(4, 2, 4, 2);
+    QGridLayout *g1 = box(gbAperturaPorte, "gbAperturaPorte", QStringLiteral("APERTURE PORTE"), 192);
     row(g1, 0, QStringLiteral("VANO A"), btnAperturaVanoA_I, "btnAperturaVanoA_I", lbMinutiAperturaVanoA,
         "lbMinutiAperturaVanoA", btnAperturaVanoA_A, "btnAperturaVanoA_A", "door");
     row(g1, 1, QStringLiteral("VANO B"), btn_AperturaVanoB_I, "btn_AperturaVanoB_I", lbMinutiAperturaVanoB,
         "lbMinutiAperturaVanoB", btnAperturaVanoB_A, "btnAperturaVanoB_A", "door_B");
-    h->addWidget(gbAperturaPorte);
+    g1->setColumnStretch(2, 1);
 
-    gbBlackout = new QGroupBox(QStringLiteral("BLACKOUT"), Panel1);
-    gbBlackout->setObjectName(QStringLiteral("gbBlackout"));
-    gbBlackout->setFixedWidth(218);
-    auto *g2 = new QGridLayout(gbBlackout);
-    g2->setContentsMargins(4, 2, 4, 2);
+    QGridLayout *g2 = box(gbBlackout, "gbBlackout", QStringLiteral("BLACKOUT"), 218);
     row(g2, 0, QString(), btnBlackOUT_I, "btnBlackOUT_I", lbTotaleBlackOUT, "lbTotaleBlackOUT", btnBlackOUT_A,
         "btnBlackOUT_A", "assenza_rete");
-    h->addWidget(gbBlackout);
+    g2->setColumnStretch(2, 1);
 
-    gbGuastiEventi = new QGroupBox(QStringLiteral("GUASTI / EVENTI"), Panel1);
-    gbGuastiEventi->setObjectName(QStringLiteral("gbGuastiEventi"));
-    gbGuastiEventi->setFixedWidth(544);
-    auto *g3 = new QGridLayout(gbGuastiEventi);
-    g3->setContentsMargins(4, 2, 4, 2);
-    g3->setVerticalSpacing(0);
+    QGridLayout *g3 = box(gbGuastiEventi, "gbGuastiEventi", QStringLiteral("GUASTI / EVENTI"), 544);
+    g3->setVerticalSpacing(1);
     row(g3, 0, QStringLiteral("VANO A"), btnEventiA_I, "btnEventiA_I", lbTotaleEventiA, "lbTotaleEventiA", btnEventiA_A,
         "btnEventiA_A", "eventi_A");
     row(g3, 1, QStringLiteral("VANO B"), btnEventiB_I, "btnEventiB_I", lbTotaleEventiB, "lbTotaleEventiB", btnEventiB_A,
         "btnEventiB_A", "eventi_B");
     row(g3, 2, QStringLiteral("MONITOR"), btnEventiMONITOR_I, "btnEventiMONITOR_I", lbTotaleEventiMONITOR,
         "lbTotaleEventiMONITOR", btnEventiMONITOR_A, "btnEventiMONITOR_A", "eventi_monitor");
+    g3->setColumnStretch(2, 1);
     memErrori = new QPlainTextEdit(gbGuastiEventi);
     memErrori->setObjectName(QStringLiteral("memErrori"));
     memErrori->setReadOnly(true);
     memErrori->setFixedWidth(290);
-    memErrori->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memErrori->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memErrori->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    memErrori->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     g3->addWidget(memErrori, 0, 4, 3, 1);
-    h->addWidget(gbGuastiEventi);
+    g3->setContentsMargins(6, 2, 0, 2); // the memo sits at the box's right edge
 
-    gbDaTogliere = new QGroupBox(Panel1);
-    gbDaTogliere->setObjectName(QStringLiteral("gbDaTogliere"));
-    auto *g4 = new QGridLayout(gbDaTogliere);
-    g4->setContentsMargins(4, 2, 4, 2);
+    QGridLayout *g4 = box(gbDaTogliere, "gbDaTogliere", QString(), 0);
     cbLingua = new QComboBox(gbDaTogliere);
     cbLingua->setObjectName(QStringLiteral("cbLingua"));
     cbLingua->addItem(QStringLiteral("Italiano"), QStringLiteral("IT"));
@@ -213,8 +282,10 @@ void TFRM_Main::buildHeaderPanel()
     g4->addWidget(pc, 1, 0);
     value(gbDaTogliere, lbProductCodeLetto, "lbProductCodeLetto");
     lbProductCodeLetto->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lbProductCodeLetto->setTextInteractionFlags(Qt::TextSelectableByMouse);
     g4->addWidget(lbProductCodeLetto, 1, 1);
-    h->addWidget(gbDaTogliere, 1);
+    g4->setColumnStretch(1, 1);
+    g4->setRowStretch(2, 1);
 }
 
 void TFRM_Main::buildStatusBar()
@@ -223,28 +294,48 @@ void TFRM_Main::buildStatusBar()
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setSizeGripEnabled(false);
     StatusBar->setFixedHeight(23);
+    StatusBar->setContentsMargins(0, 0, 0, 0);
+    StatusBar->setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));
     const int widths[] = {150, 150, 150, 150, 150, 100};
     for (int i = 0; i < 6; ++i) {
         auto *l = new QLabel(StatusBar);
         l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         l->setFixedWidth(widths[i]);
-        l->setFrameShape(QFrame::StyledPanel);
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setIndent(3);
         StatusBar->addWidget(l);
     }
-    auto *container = new QWidget(StatusBar);
+    // The panels add up to more than the window is wide: the empty container
+    // gives way first, so the keyboard state stays readable.
+    auto *container = new QFrame(StatusBar);
     container->setObjectName(QStringLiteral("StatusPanel6"));
-    container->setFixedWidth(220);
-    StatusBar->addWidget(container);
-    auto *keys = new QLabel(StatusBar);
-    keys->setObjectName(QStringLiteral("StatusPanel7"));
-    keys->setFixedWidth(129);
-    keys->setText(QStringLiteral("CAPS NUM SCRL INS"));
-    StatusBar->addWidget(keys);
+    container->setFrameShape(QFrame::Panel);
+    container->setFrameShadow(QFrame::Sunken);
+    container->setMinimumWidth(0);
+    container->setMaximumWidth(220);
+    container->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    StatusBar->addWidget(container, 1);
+    keyStatePanel = new KeyStatePanel(StatusBar);
+    keyStatePanel->setObjectName(QStringLiteral("StatusPanel7"));
+    keyStatePanel->setFixedWidth(129);
+    StatusBar->addWidget(keyStatePanel);
     setStatusBar(StatusBar);
+}
+
+QWidget *TFRM_Main::sceltaFTPWindow() const
+{
+    // The site-choice dialog belongs to the application, not to this window.
+    const QString name = QStringLiteral("FRM_SceltaFTP");
+    if (auto *w = findChild<QWidget *>(name)) return w;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name) return w;
+    return nullptr;
 }
 
 QString TFRM_Main::statusPanelText(int panel) const
 {
+    if (panel == 7) return keyStatePanel->texts().join(QLatin1Char(' '));
     auto *l = StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(panel));
     return l ? l->text() : QString();
 }
@@ -276,8 +367,8 @@ QStringList TFRM_Main::visibleTabCaptions() const
 
 void TFRM_Main::FormCreate()
 {
-    // Each step reports its own failure; the remaining steps of the handler are
-    // skipped, and the window still opens.
+    // A step that fails is reported; the steps after it are skipped and the
+    // window still opens. (AproDatabase reports its own open error and returns.)
     gl::guarded([&] {
         IDApertureA = IDApertureB = IDBlackOUT = IDEventiA = IDEventiMonitor = IDEventiB = 0;
         LinguaAttuale = QStringLiteral("IT");
@@ -286,6 +377,7 @@ void TFRM_Main::FormCreate()
         AproDatabase();
         VisualizzaDatiUtente();
         createSceltaFTP();
+        if (QWidget *dlg = sceltaFTPWindow()) TraducoOggetti(dlg, LinguaTarget, LinguaAttuale);
         TraducoOggetti(this, LinguaTarget, LinguaAttuale);
     });
 }

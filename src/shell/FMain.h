@@ -32,6 +32,7 @@ class QStatusBar;
 class QCheckBox;
 class QCustomPlot;
 namespace gl::chart { class ChartPlot; }
+class KeyStatePanel;
 
 class TFRM_Main : public QMainWindow {
     Q_OBJECT
@@ -49,6 +50,9 @@ public:
     void setStatusPanelText(int panel, const QString &text);
     QString chartTitleText() const;              // lines joined by "\n"
     void setChartTitleLines(const QStringList &lines);
+    void showRibbonToolbar(bool open);           // what a click on the tab "Main" does
+    bool isRibbonToolbarOpen() const;
+    QWidget *sceltaFTPWindow() const;            // FRM_SceltaFTP once created, else null
 
     // State of the window.
     int32_t IDApertureA = 0, IDApertureB = 0, IDBlackOUT = 0, IDEventiA = 0, IDEventiMonitor = 0, IDEventiB = 0;
@@ -92,6 +96,7 @@ public:
     QComboBox *cbLingua = nullptr;       // item data: the language code
     QProgressBar *ProgressBar = nullptr;
     QStatusBar *StatusBar = nullptr;
+    KeyStatePanel *keyStatePanel = nullptr;  // panel 7
 
     // The Test page's remote-listing memo (filled by the download).
     QPlainTextEdit *memfileScaricati = nullptr;
@@ -195,6 +200,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void buildLayout();

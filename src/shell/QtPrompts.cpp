@@ -8,6 +8,15 @@
 
 namespace gl {
 
+// The window a dialog belongs to: the active one, but never the splash (it
+// is destroyed at the end of start-up and would take the dialog with it).
+static QWidget *owner()
+{
+    QWidget *w = QApplication::activeWindow();
+    if (w && w->objectName() == QLatin1String("FRM_Splash")) return nullptr;
+    return w;
+}
+
 // "Dati|*.db" -> "Dati (*.db)"
 static QString qtFilter(const QString &filter)
 {
@@ -19,7 +28,7 @@ static QString qtFilter(const QString &filter)
 
 std::optional<QString> QtPrompts::openFile(const FileDialogRequest &req)
 {
-    QFileDialog dlg(QApplication::activeWindow(), req.title, req.directory.isEmpty() ? lastOpenDir_ : req.directory,
+    QFileDialog dlg(owner(), req.title, req.directory.isEmpty() ? lastOpenDir_ : req.directory,
                     qtFilter(req.filter));
     dlg.setFileMode(QFileDialog::ExistingFile);
     if (!req.proposedName.isEmpty()) dlg.selectFile(req.proposedName);
@@ -31,7 +40,7 @@ std::optional<QString> QtPrompts::openFile(const FileDialogRequest &req)
 
 std::optional<QString> QtPrompts::saveFile(const FileDialogRequest &req)
 {
-    QFileDialog dlg(QApplication::activeWindow(), req.title, req.directory, qtFilter(req.filter));
+    QFileDialog dlg(owner(), req.title, req.directory, qtFilter(req.filter));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setDefaultSuffix(req.defaultExt);
     if (!req.overwritePrompt) dlg.setOption(QFileDialog::DontConfirmOverwrite);
@@ -45,7 +54,7 @@ std::optional<QString> QtPrompts::inputText(const QString &title, const QString 
                                             bool masked)
 {
     bool ok = false;
-    const QString t = QInputDialog::getText(QApplication::activeWindow(), title, prompt,
+    const QString t = QInputDialog::getText(owner(), title, prompt,
                                             masked ? QLineEdit::Password : QLineEdit::Normal, initial, &ok);
     if (!ok) return std::nullopt;
     return t;
@@ -53,18 +62,18 @@ std::optional<QString> QtPrompts::inputText(const QString &title, const QString 
 
 void QtPrompts::message(const QString &text)
 {
-    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(), text);
+    QMessageBox::information(owner(), QApplication::applicationName(), text);
 }
 
 bool QtPrompts::question(const QString &text)
 {
-    return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationName(), text,
+    return QMessageBox::question(owner(), QApplication::applicationName(), text,
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void QtPrompts::errorReport(const QString &text)
 {
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), text);
+    QMessageBox::critical(owner(), QApplication::applicationName(), text);
 }
 
 } // namespace gl

@@ -1,22 +1,29 @@
+// Glacelog: start-up with the splash, the main window, the message loop.
 #include "FMain.h"
 #include "FSplash.h"
 #include "QtPrompts.h"
 
 #include <QApplication>
+#include <QStyleFactory>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Glacelog"));
+    app.setApplicationDisplayName(QStringLiteral("Glacelog 6.1"));
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
     gl::QtPrompts prompts;
     gl::installPrompts(&prompts);
 
+    // The splash, painted completely before the main window's creation starts.
     auto *splash = new TFRM_Splash;
     splash->show();
     splash->repaint();
     app.processEvents();
 
-    TFRM_Main main; // its creation runs FormCreate
+    // The main window has no owner, so it gets its own task-bar button; its
+    // creation runs FormCreate while the splash stays on screen.
+    TFRM_Main main;
     splash->hide();
     delete splash;
 

@@ -1,0 +1,283 @@
+// The main window after start-up: pages, header, ribbon, status bar, the
+// language fields, and start-up with a reference database that is missing
+// or unusable. Also the splash window.
+#include "FMain.h"
+#include "FSplash.h"
+#include "KeyStatePanel.h"
+#include "Sqlite.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QStatusBar>
+#include <QTimer>
+#include <QtTest>
+
+using namespace gl;
+
+namespace {
+
+enum class RefDb { Good, Missing, NoTables, NotADatabase };
+
+void writeReferenceDb(const QString &dir, RefDb kind)
+{
+    const QString path = dir + QStringLiteral("/Glacelog.db");
+    if (kind == RefDb::Good) {
+        sql::Connection c;
+        c.params() << QStringLiteral("DriverID=SQLite") << (QStringLiteral("Database=") + path);
+        QFile schema(test::sourceDir() + QStringLiteral("/schema/Glacelog.sql"));
+        QVERIFY(schema.open(QIODevice::ReadOnly));
+        c.exec(QString::fromUtf8(schema.readAll()));
+    } else if (kind == RefDb::NoTables) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly)); // an empty file is an empty database
+    } else if (kind == RefDb::NotADatabase) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+}
+
+QStringList texts(const QList<QLabel *> &labels)
+{
+    QStringList out;
+    for (auto *l : labels) out << l->text();
+    return out;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        scope = std::make_unique<test::PromptsScope>();
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+    }
+    void cleanup()
+    {
+        w.reset();
+        scope.reset();
+        QDir::setCurrent(QDir::tempPath());
+        dir.reset();
+    }
+
+    void startUpState_data();
+    void startUpState();
+    void layoutSizesAndNames();
+    void ribbonOpensItsToolbar();
+    void tabsHideAndShowInPlace();
+    void keyboardPanelFollowsInsertAndLocks();
+    void splashWindow();
+
+private:
+    void start(RefDb kind)
+    {
+        writeReferenceDb(dir->path(), kind);
+        QDir::setCurrent(dir->path());
+        w = std::make_unique<TFRM_Main>();
+        w->show();
+        QCoreApplication::processEvents();
+    }
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<test::PromptsScope> scope;
+    std::unique_ptr<TFRM_Main> w;
+};
+
+void TestMainWindow::startUpState_data()
+{
+    QTest::addColumn<RefDb>("refdb");
+    QTest::addColumn<bool>("failures"); // some step reports an error
+    QTest::newRow("reference database in order") << RefDb::Good << false;
+    QTest::newRow("reference database missing") << RefDb::Missing << true;
+    QTest::newRow("reference database without its tables") << RefDb::NoTables << true;
+    QTest::newRow("reference file not a database") << RefDb::NotADatabase << true;
+}
+
+void TestMainWindow::startUpState()
+{
+    QFETCH(RefDb, refdb);
+    QFETCH(bool, failures);
+    start(refdb);
+    const ScriptedPrompts &p = scope->prompts;
+    QCOMPARE(p.errors().isEmpty() && p.messages().isEmpty(), !failures);
+    QVERIFY(p.questions().isEmpty());
+
+    // The window is there, whatever the reference database did.
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->windowTitle(), QStringLiteral("Glacelog 6.1"));
+    QCOMPARE(w->visibleTabCaptions(), (QStringList{"Dati", "Grafici", "Minimo / Massimo"}));
+    QCOMPARE(w->PageControl1->currentWidget(), w->pageDati);
+    QCOMPARE(texts({w->lbMinutiAperturaVanoA, w->lbMinutiAperturaVanoB, w->lbTotaleBlackOUT, w->lbTotaleEventiA,
+                    w->lbTotaleEventiB, w->lbTotaleEventiMONITOR, w->lbProductCodeLetto}),
+             QStringList(7, QStringLiteral("...")));
+    for (int panel = 0; panel <= 5; ++panel) QCOMPARE(w->statusPanelText(panel), QString());
+    QCOMPARE(w->chartTitleText(), QString());
+    QCOMPARE(w->cbLingua->currentData().toString(), QStringLiteral("IT"));
+    QCOMPARE(w->LinguaAttuale, QStringLiteral("IT"));
+    QCOMPARE(w->LinguaTarget, QStringLiteral("IT"));
+    for (int id : {w->IDApertureA, w->IDApertureB, w->IDBlackOUT, w->IDEventiA, w->IDEventiMonitor, w->IDEventiB})
+        QCOMPARE(id, 0);
+    for (MemTable *t : {w->cdsLog.get(), w->cdsMinMax.get(), w->cdsGrafico.get()}) QCOMPARE(t->recordCount(), 0);
+    QVERIFY(!w->isRibbonToolbarOpen());
+}
+
+void TestMainWindow::layoutSizesAndNames()
+{
+    start(RefDb::Good);
+    QCOMPARE(w->size(), QSize(1165, 586));
+    QCOMPARE(w->Ribbon->height(), 27);
+    QCOMPARE(w->StatusBar->height(), 23);
+    QCOMPARE(w->Panel1->height(), 85);
+    QCOMPARE(w->gbAperturaPorte->width(), 192);
+    QCOMPARE(w->gbBlackout->width(), 218);
+    QCOMPARE(w->gbGuastiEventi->width(), 544);
+    QVERIFY(w->gbDaTogliere->width() > 100); // the rest of the width
+    QCOMPARE(w->gbDaTogliere->title(), QString());
+    QCOMPARE(w->gbDaTogliere->geometry().right(), w->Panel1->width() - 1);
+
+    // The memo of decoded events sits at the right edge of its box.
+    QCOMPARE(w->memErrori->width(), 290);
+    QVERIFY2(w->gbGuastiEventi->width() - w->memErrori->geometry().right() <= 6,
+             qPrintable(QString::number(w->memErrori->geometry().right())));
+
+    // Boxes left to right, with their captions.
+    QStringList captions;
+    int x = -1;
+    for (QGroupBox *gb : {w->gbAperturaPorte, w->gbBlackout, w->gbGuastiEventi, w->gbDaTogliere}) {
+        QVERIFY(gb->x() > x);
+        x = gb->x();
+        captions << gb->title();
+    }
+    QCOMPARE(captions, (QStringList{"APERTURE PORTE", "BLACKOUT", "GUASTI / EVENTI", ""}));
+
+    // Twelve arrow buttons; "<-" to the left of its "->".
+    const QList<QPair<QPushButton *, QPushButton *>> arrows = {
+        {w->btnAperturaVanoA_I, w->btnAperturaVanoA_A}, {w->btn_AperturaVanoB_I, w->btnAperturaVanoB_A},
+        {w->btnBlackOUT_I, w->btnBlackOUT_A},           {w->btnEventiA_I, w->btnEventiA_A},
+        {w->btnEventiB_I, w->btnEventiB_A},             {w->btnEventiMONITOR_I, w->btnEventiMONITOR_A}};
+    for (const auto &[back, fwd] : arrows) {
+        QCOMPARE(back->text(), QStringLiteral("<-"));
+        QCOMPARE(fwd->text(), QStringLiteral("->"));
+        QVERIFY(back->x() < fwd->x());
+        QVERIFY(!back->objectName().isEmpty() && !fwd->objectName().isEmpty());
+    }
+    for (QLabel *l : {w->lbMinutiAperturaVanoA, w->lbTotaleBlackOUT, w->lbTotaleEventiMONITOR, w->lbProductCodeLetto})
+        QVERIFY(l->font().bold());
+
+    QStringList items, codes;
+    for (int i = 0; i < w->cbLingua->count(); ++i) {
+        items << w->cbLingua->itemText(i);
+        codes << w->cbLingua->itemData(i).toString();
+    }
+    QCOMPARE(items, (QStringList{"Italiano", "Español", "Deutsche", "Français", "English"}));
+    QCOMPARE(codes, (QStringList{"IT", "ES", "DE", "FR", "EN"}));
+    QVERIFY(w->gbDaTogliere->findChild<QLabel *>(QStringLiteral("lbProductCode")));
+
+    // The progress bar at the foot of "Dati", under the grid.
+    QCOMPARE(w->ProgressBar->parentWidget(), w->pageDati);
+    QVERIFY(w->ProgressBar->geometry().bottom() >= w->pageDati->height() - 2);
+
+    // Status bar: eight panels, the widths as laid out (the container gives way).
+    const int widths[] = {150, 150, 150, 150, 150, 100};
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(w->StatusBar->findChild<QWidget *>(QStringLiteral("StatusPanel%1").arg(i))->width(), widths[i]);
+    auto *container = w->StatusBar->findChild<QWidget *>(QStringLiteral("StatusPanel6"));
+    QVERIFY(container && container->width() <= 220);
+    QCOMPARE(w->keyStatePanel->width(), 129);
+    QVERIFY(w->keyStatePanel->geometry().right() < w->width());
+
+    // The date editors of "Grafici" exist from here on.
+    QVERIFY(w->edDataDa && w->edDataA);
+    QCOMPARE(w->edDataDa->objectName(), QStringLiteral("edDataDa"));
+}
+
+void TestMainWindow::ribbonOpensItsToolbar()
+{
+    start(RefDb::Good);
+    QCOMPARE(w->ribMain->text(), QStringLiteral("Main"));
+    QVERIFY(!w->bmMain->isVisible());
+    w->ribMain->click();
+    QVERIFY(w->isRibbonToolbarOpen());
+    QStringList captions, hints;
+    int x = -1;
+    for (QToolButton *b : {w->dxCaricaLetture, w->dxBarAmministratore, w->dxBarExportExcel, w->dxBarImportFTP}) {
+        QCOMPARE(b->parentWidget(), w->bmMain);
+        QVERIFY(b->isVisible());
+        QVERIFY(b->x() > x);
+        x = b->x();
+        captions << b->text();
+        hints << b->toolTip();
+    }
+    QCOMPARE(captions, (QStringList{"Carica Letture", "Amministratore", "Export Excel", "Import FTP"}));
+    QCOMPARE(hints, captions);
+    // The toolbar drops down just below the tab row.
+    QCOMPARE(w->bmMain->mapToGlobal(QPoint(0, 0)).y(), w->Ribbon->mapToGlobal(QPoint(0, w->Ribbon->height())).y());
+
+    // Closing it (a click elsewhere, Esc) lets the tab go back.
+    w->bmMain->hide();
+    QVERIFY(!w->ribMain->isChecked());
+    w->ribMain->click();
+    QVERIFY(w->isRibbonToolbarOpen());
+    w->ribMain->click();
+    QVERIFY(!w->isRibbonToolbarOpen());
+}
+
+void TestMainWindow::tabsHideAndShowInPlace()
+{
+    start(RefDb::Good);
+    w->setPageTabVisible(w->pageAccessiLog, true);
+    w->setPageTabVisible(w->pageTest, true);
+    QCOMPARE(w->visibleTabCaptions(), (QStringList{"Dati", "Grafici", "Minimo / Massimo", "Test", "Accessi Log"}));
+    w->setPageTabVisible(w->pageDatabase, true);
+    w->setPageTabVisible(w->pageFTP, true);
+    QCOMPARE(w->visibleTabCaptions(), (QStringList{"Dati", "Grafici", "Minimo / Massimo", "Test", "Gestione Database",
+                                                   "Gestione FTP", "Accessi Log"}));
+    w->setPageTabVisible(w->pageTest, false);
+    QVERIFY(!w->isPageTabVisible(w->pageTest));
+    QCOMPARE(w->PageControl1->indexOf(w->pageTest), 3);
+}
+
+void TestMainWindow::keyboardPanelFollowsInsertAndLocks()
+{
+    start(RefDb::Good);
+    KeyStatePanel *k = w->keyStatePanel;
+    QCOMPARE(k->texts().last(), QStringLiteral("INS"));
+    QTest::keyClick(w->cbLingua, Qt::Key_Insert);
+    QCOMPARE(k->texts(), (QStringList{"CAPS", "NUM", "SCRL", "OVR"}));
+    QVERIFY(!k->inserting());
+    QTest::keyClick(w->cbLingua, Qt::Key_Insert);
+    QVERIFY(k->inserting());
+    // Without a window system that reports them, the locks follow their keys.
+    const bool caps = k->capsLock();
+    QTest::keyClick(w->cbLingua, Qt::Key_CapsLock);
+    QCOMPARE(k->capsLock(), !caps);
+    QCOMPARE(w->statusPanelText(7), QStringLiteral("CAPS NUM SCRL INS"));
+}
+
+void TestMainWindow::splashWindow()
+{
+    TFRM_Splash s;
+    QCOMPARE(s.objectName(), QStringLiteral("FRM_Splash"));
+    QVERIFY(s.windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(s.windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(s.size(), QSize(458, 308)); // 450 x 300 inside a 4-pixel border
+    QCOMPARE(s.lbProgramma->text(), QStringLiteral("Glacelog 6.1"));
+    QCOMPARE(s.lbProgramma->size(), QSize(380, 32));
+    QCOMPARE(s.lbProgramma->font().pixelSize(), 27);
+    QVERIFY(s.lbProgramma->font().bold());
+    QCOMPARE(s.lbProgramma->font().family(), QStringLiteral("Verdana"));
+    QCOMPARE(s.lbProgramma->x() * 2 + 380, 450);
+    QCOMPARE(s.lbAvvioInCorso->text(), QStringLiteral("Avvio in corso..."));
+    QCOMPARE(s.lbAvvioInCorso->font().pixelSize(), 9);
+    QVERIFY(s.lbAvvioInCorso->y() > s.lbProgramma->y());
+    QCOMPARE(s.imgSplash->geometry(), QRect(0, 300 - 134, 450, 134));
+    QVERIFY(!s.imgSplash->pixmap().isNull());
+    QCOMPARE(s.Timer1->interval(), 4000);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"
