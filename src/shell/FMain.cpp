@@ -60,6 +60,10 @@ void TFRM_Main::buildLayout()
     addPage(pageDatabase, "pageDatabase", QStringLiteral("Gestione Database"));
     addPage(pageFTP, "pageFTP", QStringLiteral("Gestione FTP"));
     addPage(pageAccessiLog, "pageAccessiLog", QStringLiteral("Accessi Log"));
+    // The client area is 1165 x 586 whatever a page would like: a page's own
+    // minimum must not stretch the window (a page that needs more is laid out
+    // to fit, not the window around it).
+    PageControl1->setMinimumSize(400, 200);
     v->addWidget(PageControl1, 1);
     setCentralWidget(central);
 
@@ -90,16 +94,21 @@ void TFRM_Main::buildLayout()
 // The ribbon stays minimised to its tab row; the tab "Main" drops its
 // toolbar down over the pages, which closes again once a command is chosen
 // or the user clicks elsewhere.
+static QFrame *tintedFrame(QWidget *parent, const char *name, const QColor &background, Qt::WindowFlags flags = {})
+{
+    auto *f = new QFrame(parent, flags);
+    f->setObjectName(QString::fromLatin1(name));
+    f->setAutoFillBackground(true);
+    QPalette p = f->palette();
+    p.setColor(QPalette::Window, background);
+    f->setPalette(p);
+    return f;
+}
+
 void TFRM_Main::buildRibbon()
 {
-    auto *row = new QFrame(this);
-    row->setObjectName(QStringLiteral("Ribbon"));
-    row->setFixedHeight(27);
-    row->setAutoFillBackground(true);
-    QPalette rp = row->palette();
-    rp.setColor(QPalette::Window, QColor(0xdf, 0xe9, 0xf5));
-    row->setPalette(rp);
-    Ribbon = row;
+    Ribbon = tintedFrame(this, "Ribbon", QColor(0xdf, 0xe9, 0xf5));
+    Ribbon->setFixedHeight(27);
     auto *h = new QHBoxLayout(Ribbon);
     h->setContentsMargins(6, 3, 6, 0);
     h->setSpacing(2);
@@ -117,13 +126,8 @@ void TFRM_Main::buildRibbon()
     h->addWidget(ribMain);
     h->addStretch(1);
 
-    auto *bar = new QFrame(this, Qt::Popup);
-    bar->setObjectName(QStringLiteral("bmMain"));
+    QFrame *bar = tintedFrame(this, "bmMain", QColor(0xfb, 0xfd, 0xff), Qt::Popup);
     bar->setFrameShape(QFrame::StyledPanel);
-    bar->setAutoFillBackground(true);
-    QPalette bp = bar->palette();
-    bp.setColor(QPalette::Window, QColor(0xfb, 0xfd, 0xff));
-    bar->setPalette(bp);
     bmMain = bar;
     auto *bh = new QHBoxLayout(bmMain);
     bh->setContentsMargins(6, 4, 6, 4);
