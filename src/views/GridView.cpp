@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QWidgetAction>
 
@@ -141,8 +142,11 @@ void GridView::followCursor(int viewRow)
             column = vis.empty() ? 0 : vis.front();
         }
         const QModelIndex idx = model_->index(viewRow, column);
+        // Following the cursor brings its row into sight; the columns the user scrolled to stay.
+        const int x = horizontalScrollBar()->value();
         selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(idx);
+        horizontalScrollBar()->setValue(x);
     }
     following_ = false;
 }

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace gl;
@@ -161,6 +162,14 @@ void TestGridWindow::focusFollowsTheCursorAndAClickMovesIt()
     QCOMPARE(g->currentIndex().row(), 199);
     w_->cdsLog->enableControls();
     QCOMPARE(g->currentIndex().row(), 10);
+
+    // Following the cursor scrolls to its row, not back to the first column.
+    QScrollBar *hs = g->horizontalScrollBar();
+    hs->setValue(hs->maximum());
+    QVERIFY(hs->value() > 0);
+    w_->cdsLog->moveTo(150);
+    QCOMPARE(g->currentIndex().row(), 150);
+    QCOMPARE(hs->value(), hs->maximum());
 
     const QModelIndex target = g->indexAt(g->viewport()->rect().center());
     QVERIFY(target.isValid());
