@@ -1,4 +1,77 @@
 // "Export Excel".
 #include "FMain.h"
 
-void TFRM_Main::dxBarExportExcelClick() {}
+#include "Prompts.h"
+#include "XlsxExport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+
+namespace {
+
+// Wait cursor and a progress dialog for the length of an export. The window
+// is repainted from the progress callback, but user input waits until the
+// export ends: nothing may change the table while its rows are written.
+class ExportProgress {
+public:
+    explicit ExportProgress(QWidget *window) : dialog_(QStringLiteral("Export Excel..."), QString(), 0, 0, window)
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setCancelButton(nullptr);
+        dialog_.setMinimumDuration(500);
+        dialog_.setAutoClose(false);
+        dialog_.setAutoReset(false);
+        clock_.start();
+    }
+    ~ExportProgress() { QApplication::restoreOverrideCursor(); }
+
+    gl::views::XlsxExportOptions options()
+    {
+        gl::views::XlsxExportOptions o;
+        o.progress = [this](const gl::views::XlsxProgress &p) { step(p); };
+        return o;
+    }
+
+private:
+    void step(const gl::views::XlsxProgress &p)
+    {
+        if (clock_.elapsed() < 50) return;
+        clock_.restart();
+        if (p.finishing) {
+            dialog_.setRange(0, 0); // the file is being assembled: no count to show
+            dialog_.setValue(0);
+        } else {
+            dialog_.setRange(0, int(std::min<qint64>(p.rowsTotal, INT_MAX)));
+            dialog_.setValue(int(std::min<qint64>(p.rowsDone, INT_MAX)));
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    QProgressDialog dialog_;
+    QElapsedTimer clock_;
+};
+
+} // namespace
+
+void TFRM_Main::dxBarExportExcelClick()
+{
+    QTableView *grid = PageControl1->currentWidget() == pageDati            ? gridDatiElenco
+                       : PageControl1->currentWidget() == pageMinimoMassimo ? gridMinMax
+                                                                            : nullptr;
+    if (!grid) return;
+    gl::guarded([&] {
+        gl::FileDialogRequest req;
+        req.defaultExt = QStringLiteral("xlsx");
+        req.filter = QStringLiteral("Microsoft Excel |*.xlsx");
+        req.proposedName = QStringLiteral("Export.xlsx");
+        req.overwritePrompt = true;
+        const std::optional<QString> chosen = gl::prompts().saveFile(req);
+        if (!chosen) return;
+        const std::optional<QString> target = gl::views::confirmXlsxTarget(*chosen);
+        if (!target) return;
+        ExportProgress progress(this);
+        gl::views::writeXlsx(gridSnapshot(grid), *target, progress.options());
+    });
+}

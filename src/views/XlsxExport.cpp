@@ -1,0 +1,223 @@
+#include "XlsxExport.h"
+
+#include "Errors.h"
+#include "MemTableModel.h"
+#include "Prompts.h"
+#include "ReplacingFile.h"
+#include "SheetName.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <future>
+#include <xlsxwriter.h>
+
+namespace gl::views {
+
+QString xlsxTargetPath(const QString &chosen)
+{
+    const QFileInfo fi(chosen);
+    const QString suffix = fi.suffix();
+    if (suffix.compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) return chosen;
+    QString base = chosen;
+    if (!suffix.isEmpty()) base.chop(suffix.size() + 1);
+    return base + QStringLiteral(".xlsx");
+}
+
+std::optional<QString> confirmXlsxTarget(const QString &chosen)
+{
+    const QString target = xlsxTargetPath(chosen);
+    if (target != chosen && QFileInfo::exists(target)) {
+        const QString q = QStringLiteral("Il file %1 esiste già. Sostituirlo?").arg(QDir::toNativeSeparators(target));
+        if (!prompts().question(q)) return std::nullopt;
+    }
+    return target;
+}
+
+namespace {
+
+// Days since 30/12/1899 are the spreadsheet's own date serials from
+// 1 March 1900 on; before that spreadsheets count a 29 February 1900 that
+// never was, so such (in practice bogus) dates go out as the grid's text.
+constexpr double kFirstSharedSerial = 61.0;
+
+enum class CellKind { Number, DateTime, Date, Text };
+
+struct Column {
+    int field;
+    CellKind kind;
+};
+
+struct WorkbookGuard {
+    lxw_workbook *wb = nullptr;
+    ~WorkbookGuard()
+    {
+        if (!wb) return;
+        // Freeing a workbook that was never closed leaves its spill files open.
+        lxw_worksheet *ws = nullptr;
+        LXW_FOREACH_WORKSHEET(ws, wb)
+        {
+            if (ws->optimize_tmpfile) std::fclose(ws->optimize_tmpfile);
+            ws->optimize_tmpfile = nullptr;
+        }
+        lxw_workbook_free(wb);
+    }
+};
+
+class Writer {
+public:
+    Writer(const GridSnapshot &g, const QString &tempPath, const QString &target, const XlsxExportOptions &o)
+        : grid_(g), t_(*g.table), target_(target), opt_(o)
+    {
+        const QByteArray file = QFile::encodeName(tempPath);
+        const QByteArray tmpdir = QFile::encodeName(QDir::tempPath());
+        lxw_workbook_options wo{};
+        wo.constant_memory = LXW_TRUE;
+        wo.tmpdir = const_cast<char *>(tmpdir.constData());
+        wb_.wb = workbook_new_opt(file.constData(), &wo);
+        if (!wb_.wb) fail(QStringLiteral("memoria insufficiente"));
+        dateTimeFmt_ = workbook_add_format(wb_.wb);
+        format_set_num_format(dateTimeFmt_, "dd/mm/yyyy hh:mm:ss");
+        dateFmt_ = workbook_add_format(wb_.wb);
+        format_set_num_format(dateFmt_, "dd/mm/yyyy");
+        for (int f : grid_.fields) cols_.push_back({f, kindOf(t_.field(f).type)});
+    }
+
+    void run(const QString &sheetName)
+    {
+        const qint64 total = qint64(grid_.rows.size());
+        const qint64 perSheet = std::max(1, opt_.maxDataRowsPerSheet);
+        const qint64 sheets = std::max<qint64>(1, (total + perSheet - 1) / perSheet);
+        QStringList used;
+        qint64 next = 0;
+        for (qint64 s = 0; s < sheets; ++s) {
+            QString name = sheetName;
+            for (int n = int(s) + 1; s > 0; ++n) {
+                name = continuationSheetName(sheetName, n);
+                if (!used.contains(name, Qt::CaseInsensitive)) break;
+            }
+            used << name;
+            const qint64 end = std::min(total, next + perSheet);
+            writeSheet(name, next, end, total);
+            next = end;
+        }
+        close();
+    }
+
+private:
+    static CellKind kindOf(FieldType t)
+    {
+        switch (t) {
+        case FieldType::DateTime: return CellKind::DateTime;
+        case FieldType::Date: return CellKind::Date;
+        case FieldType::Text: return CellKind::Text;
+        default: return CellKind::Number;
+        }
+    }
+
+    [[noreturn]] void fail(const QString &reason) const { throw UserError(cannotWriteText(target_, reason)); }
+    void check(lxw_error e) const
+    {
+        if (e != LXW_NO_ERROR) fail(QString::fromUtf8(lxw_strerror(e)));
+    }
+
+    void writeText(lxw_worksheet *ws, lxw_row_t r, lxw_col_t c, const QString &text)
+    {
+        if (text.isEmpty()) return;
+        const QByteArray u = text.toUtf8();
+        check(worksheet_write_string(ws, r, c, u.constData(), nullptr));
+    }
+
+    void writeSheet(const QString &name, qint64 from, qint64 to, qint64 total)
+    {
+        const QByteArray n = name.toUtf8();
+        lxw_worksheet *ws = workbook_add_worksheet(wb_.wb, n.constData());
+        if (!ws) fail(QStringLiteral("nome di foglio non valido: %1").arg(name));
+        // Wide enough that the date columns show their values, not "####".
+        for (size_t c = 0; c < cols_.size(); ++c) {
+            if (cols_[c].kind == CellKind::DateTime) check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), 19, nullptr));
+            if (cols_[c].kind == CellKind::Date) check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), 11, nullptr));
+        }
+        for (size_t c = 0; c < cols_.size(); ++c) writeText(ws, 0, lxw_col_t(c), grid_.captions.value(qsizetype(c)));
+
+        lxw_row_t r = 1;
+        for (qint64 i = from; i < to; ++i, ++r) {
+            const int row = grid_.rows[size_t(i)];
+            for (size_t c = 0; c < cols_.size(); ++c) writeCell(ws, r, lxw_col_t(c), row, cols_[c]);
+            if ((i + 1) % opt_.progressEveryRows == 0) {
+                checkSpill(ws, false);
+                if (opt_.progress) opt_.progress({i + 1, total, false});
+            }
+        }
+        checkSpill(ws, true);
+    }
+
+    // In constant-memory mode libxlsxwriter spills each finished row into a
+    // temporary file and never checks those writes: on a full disk it would
+    // go on and assemble a truncated, unreadable workbook without a word.
+    // The stream's error flag tells us.
+    void checkSpill(lxw_worksheet *ws, bool flush) const
+    {
+        FILE *f = ws->optimize_tmpfile;
+        if (!f) return;
+        if ((flush && std::fflush(f) != 0) || std::ferror(f))
+            fail(QStringLiteral("spazio su disco insufficiente per i dati temporanei in %1")
+                     .arg(QDir::toNativeSeparators(QDir::tempPath())));
+    }
+
+    void writeCell(lxw_worksheet *ws, lxw_row_t r, lxw_col_t c, int row, const Column &col)
+    {
+        if (t_.isNullAt(row, col.field)) return;
+        if (col.kind == CellKind::Text) return writeText(ws, r, c, t_.textAt(row, col.field));
+        const double v = t_.floatAt(row, col.field);
+        // Readers refuse a workbook holding NaN or infinity: those cells stay blank.
+        if (!std::isfinite(v)) return;
+        if (col.kind == CellKind::Number) return check(worksheet_write_number(ws, r, c, v, nullptr));
+        if (v < kFirstSharedSerial) return writeText(ws, r, c, MemTableModel::displayText(t_, row, col.field));
+        check(worksheet_write_number(ws, r, c, v, col.kind == CellKind::DateTime ? dateTimeFmt_ : dateFmt_));
+    }
+
+    // Assembling the zip takes a good part of the whole time; with a progress
+    // callback it runs on a worker thread (it touches only the workbook, whose
+    // cells are all in its temporary files by now) so the caller can keep its
+    // window painted.
+    void close()
+    {
+        lxw_workbook *wb = wb_.wb;
+        wb_.wb = nullptr; // workbook_close frees it, whatever it returns
+        const qint64 total = qint64(grid_.rows.size());
+        if (!opt_.progress) return check(workbook_close(wb));
+        opt_.progress({total, total, true});
+        std::future<lxw_error> done = std::async(std::launch::async, [wb] { return workbook_close(wb); });
+        while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+            opt_.progress({total, total, true});
+        check(done.get());
+    }
+
+    const GridSnapshot &grid_;
+    const MemTable &t_;
+    QString target_;
+    const XlsxExportOptions &opt_;
+    WorkbookGuard wb_;
+    lxw_format *dateTimeFmt_ = nullptr;
+    lxw_format *dateFmt_ = nullptr;
+    std::vector<Column> cols_;
+};
+
+} // namespace
+
+void writeXlsx(const GridSnapshot &grid, const QString &path, const XlsxExportOptions &options)
+{
+    if (!grid.table) throw UserError(cannotWriteText(path, QStringLiteral("nessuna tabella")));
+    ReplacingFile out(path);
+    {
+        Writer w(grid, out.tempPath(), out.target(), options);
+        w.run(validSheetName(QFileInfo(path).completeBaseName()));
+    }
+    out.commit();
+}
+
+} // namespace gl::views

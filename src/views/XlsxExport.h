@@ -1,0 +1,55 @@
+#pragma once
+// Export of a grid, as the user sees it, to an XLSX workbook.
+//
+// The workbook holds one worksheet named after the file's base name (made a
+// valid sheet name), a header row of the visible captions, then every row of
+// the view in its order. Values keep their type: numbers as numbers, date-times
+// and dates as date values with a format that shows them, text as text; nulls
+// and NaN stay blank. A grid longer than a worksheet continues on further
+// worksheets "<name> (2)", "<name> (3)", each with the header row again.
+//
+// libxlsxwriter runs in constant-memory mode (one row in memory at a time),
+// and the workbook is written to a temporary file beside the target that
+// replaces the target only once complete.
+#include "GridSnapshot.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace gl::views {
+
+// Rows a worksheet holds under its header row.
+constexpr int kMaxDataRowsPerSheet = 1048575;
+
+struct XlsxProgress {
+    qint64 rowsDone = 0;
+    qint64 rowsTotal = 0;
+    bool finishing = false; // every row written; the workbook file is being assembled
+};
+
+struct XlsxExportOptions {
+    int maxDataRowsPerSheet = kMaxDataRowsPerSheet; // lowered by tests to reach the split cheaply
+    // Called on the caller's thread: every `progressEveryRows` rows, and
+    // repeatedly (with `finishing` set) while the file is assembled.
+    std::function<void(const XlsxProgress &)> progress;
+    int progressEveryRows = 8192;
+};
+
+// The file an export to `chosen` writes: a name without extension gets
+// ".xlsx", another extension is replaced by ".xlsx"; ".xlsx" in any letter
+// case is kept.
+QString xlsxTargetPath(const QString &chosen);
+
+// The target for the name the save dialog confirmed. When replacing the
+// extension gives another name and that file exists, the user is asked
+// (through Prompts) before it is replaced: the dialog confirmed only the
+// typed name. nullopt when the user says no.
+std::optional<QString> confirmXlsxTarget(const QString &chosen);
+
+// Writes `grid` to `path` (the final name, see xlsxTargetPath). Throws
+// UserError when the file cannot be written; the file that was there before
+// is then left as it was.
+void writeXlsx(const GridSnapshot &grid, const QString &path, const XlsxExportOptions &options = {});
+
+} // namespace gl::views

@@ -1,0 +1,105 @@
+#include "XlsxTestSupport.h"
+
+#include "DateTime.h"
+#include "TestSupport.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+#include <QProcess>
+#include <QtTest>
+#include <cmath>
+
+namespace gl::test {
+
+QStringList Sheet::header() const
+{
+    QStringList h;
+    for (const QJsonValue &c : rows.at(0).toArray()) h << c.toObject().value(QLatin1String("v")).toString();
+    return h;
+}
+
+QList<Sheet> readXlsx(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {sourceDir() + QStringLiteral("/tests/xlsx/read_xlsx.py"), path});
+    const bool finished = p.waitForFinished(120000);
+    const QByteArray err = p.readAllStandardError();
+    QList<Sheet> sheets;
+    if (!finished || p.exitCode() != 0) {
+        QTest::qFail(qPrintable(QStringLiteral("reader refused %1: %2").arg(path, QString::fromUtf8(err))), __FILE__,
+                     __LINE__);
+        return sheets;
+    }
+    const QJsonObject doc = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    for (const QJsonValue &v : doc.value(QLatin1String("sheets")).toArray()) {
+        const QJsonObject o = v.toObject();
+        sheets.append({o.value(QLatin1String("name")).toString(), o.value(QLatin1String("rows")).toArray()});
+    }
+    return sheets;
+}
+
+QJsonArray expectedCells(const gl::views::GridSnapshot &s)
+{
+    QJsonArray rows;
+    rows.append(QJsonArray::fromStringList(s.captions));
+    for (int32_t r : s.rows) {
+        QJsonArray row;
+        for (int f : s.fields) {
+            const FieldDef &fd = s.table->field(f);
+            if (s.table->isNullAt(r, f)) row.append(QJsonValue::Null);
+            else if (fd.type == FieldType::Text) row.append(s.table->textAt(r, f));
+            else if (fd.isDateLike())
+                row.append(dt::toDateTime(s.table->floatAt(r, f)).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+            else if (!std::isfinite(s.table->floatAt(r, f))) row.append(QJsonValue::Null);
+            else row.append(s.table->floatAt(r, f));
+        }
+        while (!row.isEmpty() && row.last().isNull()) row.removeLast();
+        rows.append(row);
+    }
+    while (!rows.isEmpty() && rows.last().toArray().isEmpty()) rows.removeLast();
+    return rows;
+}
+
+QJsonArray cellValues(const QJsonArray &rows)
+{
+    QJsonArray out;
+    for (const QJsonValue &r : rows) {
+        QJsonArray row;
+        for (const QJsonValue &c : r.toArray()) row.append(c.isNull() ? QJsonValue() : c.toObject().value(QLatin1String("v")));
+        out.append(row);
+    }
+    return out;
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+namespace {
+bool canCreateIn(const QString &dir)
+{
+    QFile probe(dir + QStringLiteral("/.probe"));
+    if (!probe.open(QIODevice::WriteOnly)) return false;
+    probe.close();
+    probe.remove();
+    return true;
+}
+} // namespace
+
+UnwritableFolder::UnwritableFolder(const QString &dir) : dir_(dir)
+{
+    QFile::setPermissions(dir_, QFile::ReadOwner | QFile::ExeOwner);
+    if (canCreateIn(dir_))
+        immutable_ = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), dir_}) == 0;
+    refuses_ = !canCreateIn(dir_);
+}
+
+UnwritableFolder::~UnwritableFolder()
+{
+    if (immutable_) QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), dir_});
+    QFile::setPermissions(dir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace gl::test

@@ -1,0 +1,41 @@
+#!/usr/bin/python3
+"""Dumps an XLSX workbook as JSON for the export tests.
+
+{"sheets": [{"name": ..., "rows": [[cell, ...], ...]}]}, where a cell is
+null when empty (empty cells at the end of a row and empty rows at the
+end of a sheet are left out), else {"t": openpyxl's data type ("n", "s", "d", ...),
+"v": the value (dates as ISO text), "fmt": the number format}.
+"""
+import datetime
+import json
+import sys
+
+import openpyxl
+
+
+def cell(c):
+    if c.value is None:
+        return None
+    v = c.value
+    if isinstance(v, (datetime.datetime, datetime.date, datetime.time)):
+        v = v.isoformat()
+    return {"t": c.data_type, "v": v, "fmt": c.number_format}
+
+
+def main(path):
+    wb = openpyxl.load_workbook(path)
+    out = {"sheets": []}
+    for ws in wb.worksheets:
+        rows = [[cell(c) for c in row] for row in ws.iter_rows()]
+        # openpyxl pads to the sheet's dimension: drop empty tails.
+        for r in rows:
+            while r and r[-1] is None:
+                r.pop()
+        while rows and not rows[-1]:
+            rows.pop()
+        out["sheets"].append({"name": ws.title, "rows": rows})
+    json.dump(out, sys.stdout)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

@@ -1,0 +1,418 @@
+// The XLSX export read back with openpyxl: what the workbook holds for a
+// grid snapshot, the sheet-name and file-name rules, and that a failed
+// export never damages the file it was to replace.
+#include "DateTime.h"
+#include "Errors.h"
+#include "LogTable.h"
+#include "MemTableModel.h"
+#include "SheetName.h"
+#include "TestSupport.h"
+#include "XlsxExport.h"
+#include "XlsxTestSupport.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <cmath>
+#include <sys/resource.h>
+
+using namespace gl;
+using gl::views::GridSnapshot;
+
+namespace {
+
+// Rows of cdsLog: (Data, s1, door, prod_code); a null where the variant is null.
+std::unique_ptr<MemTable> readings(const QList<QVariantList> &rows)
+{
+    auto t = devicelog::makeLogTable();
+    const int fData = t->fieldByName(u"Data"), fOra = t->fieldByName(u"Ora"), fS1 = t->fieldByName(u"s1"),
+              fDoor = t->fieldByName(u"door"), fProd = t->fieldByName(u"prod_code");
+    for (const QVariantList &r : rows) {
+        t->append();
+        t->setValue(fData, r.value(0));
+        if (!r.value(0).isNull()) t->setInt(fOra, dt::toDateTime(r.value(0).toDouble()).time().hour());
+        t->setValue(fS1, r.value(1));
+        t->setValue(fDoor, r.value(2));
+        t->setValue(fProd, r.value(3));
+        t->post();
+    }
+    return t;
+}
+
+GridSnapshot snapshot(const MemTable &t, const QStringList &fields, const QStringList &captions, std::vector<int32_t> rows)
+{
+    GridSnapshot s;
+    s.table = &t;
+    for (const QString &f : fields) s.fields.push_back(t.fieldByName(f));
+    s.captions = captions;
+    s.rows = std::move(rows);
+    return s;
+}
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+int openFiles() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size()); }
+
+} // namespace
+
+class TestXlsx : public QObject {
+    Q_OBJECT
+private slots:
+    void writesTheGridAsShown();
+    void cellTypes_data();
+    void cellTypes();
+    void emptyGrid();
+    void sheetNames_data();
+    void sheetNames();
+    void continuationNames_data();
+    void continuationNames();
+    void rowsContinueOnFurtherSheets_data();
+    void rowsContinueOnFurtherSheets();
+    void targetPath_data();
+    void targetPath();
+    void existingTargetQuestion_data();
+    void existingTargetQuestion();
+    void failedWriteKeepsOldFile_data();
+    void failedWriteKeepsOldFile();
+
+private:
+    QTemporaryDir tmp_;
+};
+
+void TestXlsx::writesTheGridAsShown()
+{
+    // A filter kept three of five readings, the view sorts them by s1 descending,
+    // the user moved s1 before Data, renamed two captions and hid Ora.
+    const auto t = readings({{dt::fromParts(2024, 3, 1, 8), -18.5, 0, QStringLiteral("P-1")},
+                             {dt::fromParts(2024, 3, 1, 9), -17.25, 1, QStringLiteral("P-1")},
+                             {dt::fromParts(2024, 3, 1, 10), -20.0, 0, QVariant()},
+                             {dt::fromParts(2024, 3, 1, 11), -16.0, 2, QStringLiteral("P-2")},
+                             {dt::fromParts(2024, 3, 1, 12), QVariant(), 0, QStringLiteral("P-2")}});
+    const GridSnapshot s = snapshot(*t, {QStringLiteral("s1"), QStringLiteral("Data"), QStringLiteral("door"),
+                                         QStringLiteral("prod_code")},
+                                    {QStringLiteral("Sonda 1"), QStringLiteral("Data"), QStringLiteral("Porta"),
+                                     QStringLiteral("prod_code")},
+                                    {3, 0, 2});
+    const QString path = tmp_.filePath(QStringLiteral("asShown.xlsx"));
+    views::writeXlsx(s, path);
+    const auto sheets = test::readXlsx(path);
+    QCOMPARE(sheets.size(), 1);
+    QCOMPARE(sheets[0].name, QStringLiteral("asShown"));
+    QCOMPARE(sheets[0].header(), s.captions);
+    QCOMPARE(test::cellValues(sheets[0].rows), test::expectedCells(s));
+    QCOMPARE(test::cellValues(sheets[0].rows).at(1).toArray().at(0).toDouble(), -16.0); // the view's first row
+}
+
+void TestXlsx::cellTypes_data()
+{
+    QTest::addColumn<bool>("daily");    // cdsMinMax instead of cdsLog
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("type");  // openpyxl's data type; empty: blank cell
+    QTest::addColumn<QVariant>("read"); // the value read back
+    QTest::addColumn<QString>("format");
+
+    const double when = dt::fromParts(2024, 3, 5, 14, 30, 15);
+    QTest::newRow("float") << false << "s1" << QVariant(-18.5) << "n" << QVariant(-18.5) << "General";
+    QTest::newRow("integer") << false << "door" << QVariant(1) << "n" << QVariant(1.0) << "General";
+    QTest::newRow("negative event code") << false << "eventi_A" << QVariant(-1) << "n" << QVariant(-1.0) << "General";
+    QTest::newRow("null number") << false << "s1" << QVariant() << "" << QVariant() << "";
+    QTest::newRow("NaN") << false << "s1" << QVariant(std::nan("")) << "" << QVariant() << "";
+    QTest::newRow("infinity") << false << "s1" << QVariant(HUGE_VAL) << "" << QVariant() << "";
+    QTest::newRow("text") << false << "prod_code" << QVariant(QStringLiteral("GL-Ä1")) << "s"
+                          << QVariant(QStringLiteral("GL-Ä1")) << "General";
+    QTest::newRow("digits stay text") << false << "address" << QVariant(QStringLiteral("01")) << "s"
+                                      << QVariant(QStringLiteral("01")) << "General";
+    QTest::newRow("null text") << false << "prod_code" << QVariant() << "" << QVariant() << "";
+    QTest::newRow("reading date-time") << false << "Data" << QVariant(when) << "d"
+                                       << QVariant(QStringLiteral("2024-03-05T14:30:15")) << "dd/mm/yyyy hh:mm:ss";
+    QTest::newRow("daily date") << true << "Data" << QVariant(when) << "d"
+                                << QVariant(QStringLiteral("2024-03-05T00:00:00")) << "dd/mm/yyyy";
+    QTest::newRow("daily extreme") << true << "TS1_Min" << QVariant(-21.75) << "n" << QVariant(-21.75) << "General";
+    // Spreadsheet serials count a 29/02/1900 that never was: older dates go out as the grid's text.
+    QTest::newRow("date before March 1900") << false << "Data" << QVariant(10.0) << "s" << QVariant() << "General";
+}
+
+void TestXlsx::cellTypes()
+{
+    QFETCH(bool, daily);
+    QFETCH(QString, field);
+    QFETCH(QVariant, value);
+    QFETCH(QString, type);
+    QFETCH(QVariant, read);
+    QFETCH(QString, format);
+
+    auto t = daily ? devicelog::makeMinMaxTable() : devicelog::makeLogTable();
+    const int f = t->fieldByName(field);
+    // A second column that is never blank keeps the row in the reader's dump.
+    const QString companion = !daily ? QStringLiteral("id") : field == u"Data" ? QStringLiteral("TS1_Min") : QStringLiteral("Data");
+    t->append();
+    t->setValue(f, value);
+    t->setFloat(t->fieldByName(companion), 45000);
+    t->post();
+    const GridSnapshot s = snapshot(*t, {field, companion}, {field, companion}, {0});
+    const QString path = tmp_.filePath(QStringLiteral("types.xlsx"));
+    views::writeXlsx(s, path);
+    const auto sheets = test::readXlsx(path);
+    QCOMPARE(sheets.size(), 1);
+    const QJsonArray row = sheets[0].rows.at(1).toArray();
+    const QJsonValue cell = row.at(0);
+    if (type.isEmpty()) {
+        QVERIFY2(cell.isNull() || cell.isUndefined(), qPrintable(QJsonDocument(row).toJson()));
+        return;
+    }
+    const QJsonObject c = cell.toObject();
+    QCOMPARE(c.value(QLatin1String("t")).toString(), type);
+    QCOMPARE(c.value(QLatin1String("fmt")).toString(), format);
+    if (read.isValid()) QCOMPARE(c.value(QLatin1String("v")).toVariant(), read);
+    else QCOMPARE(c.value(QLatin1String("v")).toString(), MemTableModel::displayText(*t, 0, f));
+}
+
+void TestXlsx::emptyGrid()
+{
+    const auto t = devicelog::makeLogTable();
+    const GridSnapshot s = snapshot(*t, {QStringLiteral("Data"), QStringLiteral("s1")},
+                                    {QStringLiteral("Data"), QStringLiteral("s1")}, {});
+    const QString path = tmp_.filePath(QStringLiteral("empty.xlsx"));
+    views::writeXlsx(s, path);
+    const auto sheets = test::readXlsx(path);
+    QCOMPARE(sheets.size(), 1);
+    QCOMPARE(sheets[0].rows.size(), 1);
+    QCOMPARE(sheets[0].header(), s.captions);
+}
+
+void TestXlsx::sheetNames_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("sheet");
+    const QString a31(31, QLatin1Char('a'));
+    QTest::newRow("plain") << "Letture marzo" << "Letture marzo";
+    QTest::newRow("forbidden characters") << "a[1]:b*c?d\\e" << "a_1__b_c_d_e";
+    QTest::newRow("slash") << "x/y" << "x_y";
+    QTest::newRow("exactly 31") << a31 << a31;
+    QTest::newRow("too long") << a31 + QStringLiteral("bcdef") << a31;
+    QTest::newRow("empty") << "" << "Export";
+    QTest::newRow("only apostrophes") << "''" << "Export";
+    QTest::newRow("reserved History") << "History" << "History_";
+    QTest::newRow("reserved any case") << "hIsToRy" << "hIsToRy_";
+    QTest::newRow("history inside") << "History 2024" << "History 2024";
+    QTest::newRow("apostrophes at the ends") << "'quoted'" << "quoted";
+    QTest::newRow("apostrophe inside") << "cella d'uno" << "cella d'uno";
+    QTest::newRow("apostrophe left at the cut") << QString(30, QLatin1Char('b')) + QStringLiteral("'xyz")
+                                                << QString(30, QLatin1Char('b'));
+    QTest::newRow("pair not split") << QString(30, QLatin1Char('c')) + QStringLiteral("\U0001F600")
+                                    << QString(30, QLatin1Char('c'));
+}
+
+void TestXlsx::sheetNames()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, sheet);
+    QCOMPARE(views::validSheetName(base), sheet);
+    QVERIFY(views::isValidSheetName(sheet));
+    if (base.isEmpty() || base.contains(QLatin1Char('/'))) return;
+
+    // The reader accepts the workbook and sees that name.
+    const auto t = devicelog::makeLogTable();
+    const QString path = tmp_.filePath(base + QStringLiteral(".xlsx"));
+    views::writeXlsx(snapshot(*t, {QStringLiteral("s1")}, {QStringLiteral("s1")}, {}), path);
+    const auto sheets = test::readXlsx(path);
+    QCOMPARE(sheets.size(), 1);
+    QCOMPARE(sheets[0].name, sheet);
+}
+
+void TestXlsx::continuationNames_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("name");
+    const QString a31(31, QLatin1Char('a'));
+    QTest::newRow("short") << "Export" << 2 << "Export (2)";
+    QTest::newRow("two digits") << "Export" << 12 << "Export (12)";
+    QTest::newRow("long first") << a31 << 2 << QString(27, QLatin1Char('a')) + QStringLiteral(" (2)");
+    QTest::newRow("long first, two digits") << a31 << 10 << QString(26, QLatin1Char('a')) + QStringLiteral(" (10)");
+}
+
+void TestXlsx::continuationNames()
+{
+    QFETCH(QString, first);
+    QFETCH(int, n);
+    QFETCH(QString, name);
+    QCOMPARE(views::continuationSheetName(first, n), name);
+    QVERIFY(views::isValidSheetName(name));
+}
+
+void TestXlsx::rowsContinueOnFurtherSheets_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("sheets");
+    QTest::newRow("fits") << 3 << 3 << "Dati" << QStringList{QStringLiteral("Dati")};
+    QTest::newRow("one more") << 4 << 3 << "Dati" << QStringList{QStringLiteral("Dati"), QStringLiteral("Dati (2)")};
+    QTest::newRow("three sheets") << 8 << 3 << "Dati"
+                                  << QStringList{QStringLiteral("Dati"), QStringLiteral("Dati (2)"), QStringLiteral("Dati (3)")};
+    // A first name that already ends like a continuation must not be repeated.
+    const QString clash = QString(27, QLatin1Char('z')) + QStringLiteral(" (2)");
+    QTest::newRow("name clash") << 2 << 1 << clash
+                                << QStringList{clash, QString(27, QLatin1Char('z')) + QStringLiteral(" (3)")};
+}
+
+void TestXlsx::rowsContinueOnFurtherSheets()
+{
+    QFETCH(int, rows);
+    QFETCH(int, limit);
+    QFETCH(QString, file);
+    QFETCH(QStringList, sheets);
+
+    QList<QVariantList> data;
+    for (int i = 0; i < rows; ++i) data.append({dt::fromParts(2024, 1, 1, i), double(i), i % 2, QVariant()});
+    const auto t = readings(data);
+    const GridSnapshot s = snapshot(*t, {QStringLiteral("s1"), QStringLiteral("Data")},
+                                    {QStringLiteral("S1"), QStringLiteral("Data")}, t->order());
+    views::XlsxExportOptions opt;
+    opt.maxDataRowsPerSheet = limit;
+    const QString path = tmp_.filePath(file + QStringLiteral(".xlsx"));
+    views::writeXlsx(s, path, opt);
+
+    const auto got = test::readXlsx(path);
+    QStringList names;
+    QList<double> s1;
+    for (const auto &sh : got) {
+        names << sh.name;
+        QCOMPARE(sh.header(), s.captions);
+        QVERIFY(sh.rows.size() - 1 <= limit);
+        for (qsizetype r = 1; r < sh.rows.size(); ++r)
+            s1 << sh.rows.at(r).toArray().at(0).toObject().value(QLatin1String("v")).toDouble();
+    }
+    QCOMPARE(names, sheets);
+    QList<double> all;
+    for (int i = 0; i < rows; ++i) all << double(i);
+    QCOMPARE(s1, all); // every row once, in order, across the sheets
+}
+
+void TestXlsx::targetPath_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("xlsx kept") << "/d/Export.xlsx" << "/d/Export.xlsx";
+    QTest::newRow("upper-case xlsx kept") << "/d/Export.XLSX" << "/d/Export.XLSX";
+    QTest::newRow("other extension replaced") << "/d/dati.csv" << "/d/dati.xlsx";
+    QTest::newRow("xls replaced") << "/d/dati.xls" << "/d/dati.xlsx";
+    QTest::newRow("only the last extension") << "/d/dati.2024.txt" << "/d/dati.2024.xlsx";
+    QTest::newRow("no extension") << "/d/dati" << "/d/dati.xlsx";
+    QTest::newRow("dot in the folder only") << "/d.v1/dati" << "/d.v1/dati.xlsx";
+}
+
+void TestXlsx::targetPath()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, target);
+    QCOMPARE(views::xlsxTargetPath(chosen), target);
+}
+
+void TestXlsx::existingTargetQuestion_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("goesOn");
+    QTest::newRow("xlsx typed, dialog confirmed") << "q.xlsx" << true << false << false << true;
+    QTest::newRow("csv typed, no xlsx there") << "q.csv" << false << false << false << true;
+    QTest::newRow("csv typed, xlsx there, yes") << "q.csv" << true << true << true << true;
+    QTest::newRow("csv typed, xlsx there, no") << "q.csv" << true << false << true << false;
+}
+
+void TestXlsx::existingTargetQuestion()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, targetExists);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, goesOn);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("q.xlsx"));
+    if (targetExists) QVERIFY(test::writeBytes(target, {}));
+    test::PromptsScope scope;
+    scope.prompts.answerQuestion(answer);
+    const auto got = views::confirmXlsxTarget(dir.filePath(typed));
+    QCOMPARE(scope.prompts.questions().size(), asked ? 1 : 0);
+    if (asked) QVERIFY(scope.prompts.questions().at(0).contains(QDir::toNativeSeparators(target)));
+    QCOMPARE(got.has_value(), goesOn);
+    if (goesOn) QCOMPARE(*got, target);
+}
+
+void TestXlsx::failedWriteKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("folder refuses new files") << "unwritable";
+    QTest::newRow("disk full while writing") << "full";
+    QTest::newRow("interrupted while writing") << "interrupted";
+    QTest::newRow("target is a folder") << "folder";
+}
+
+void TestXlsx::failedWriteKeepsOldFile()
+{
+    QFETCH(QString, failure);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("old.xlsx"));
+    if (failure == u"folder") {
+        path = dir.filePath(QStringLiteral("sub.xlsx"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub.xlsx")));
+        QVERIFY(test::writeBytes(path + QStringLiteral("/keep"), "old"));
+    } else {
+        QVERIFY(test::writeBytes(path, "the workbook of an earlier export"));
+    }
+    const QByteArray before = failure == u"folder" ? test::fileHash(path + QStringLiteral("/keep")) : test::fileHash(path);
+    const QStringList entriesBefore = entries(dir.path());
+
+    QList<QVariantList> data;
+    for (int i = 0; i < 30000; ++i) data.append({dt::fromParts(2024, 1, 1) + i / 1440.0, std::sin(i) * 20, i % 3, QVariant()});
+    const auto t = readings(data);
+    const GridSnapshot s = snapshot(*t, {QStringLiteral("Data"), QStringLiteral("s1"), QStringLiteral("door")},
+                                    {QStringLiteral("Data"), QStringLiteral("s1"), QStringLiteral("door")}, t->order());
+    views::XlsxExportOptions opt;
+    if (failure == u"interrupted")
+        opt.progress = [](const views::XlsxProgress &p) {
+            if (p.rowsDone >= 16384) throw std::runtime_error("interrupted");
+        };
+    std::optional<test::UnwritableFolder> locked;
+    if (failure == u"unwritable") {
+        locked.emplace(dir.path());
+        if (!locked->refuses()) QSKIP("this file system lets root write anywhere");
+    }
+    const int filesBefore = openFiles();
+
+    rlimit old{};
+    if (failure == u"full") {
+        // The file-size limit stands in for a full disk: writes past it fail with EFBIG.
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 64 * 1024;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    QString error;
+    try {
+        views::writeXlsx(s, path, opt);
+    } catch (const std::exception &e) {
+        error = errorText(e);
+    }
+    if (failure == u"full") setrlimit(RLIMIT_FSIZE, &old);
+    locked.reset();
+
+    QVERIFY2(!error.isEmpty(), "the export reported success");
+    if (failure != u"interrupted") QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+    QCOMPARE(failure == u"folder" ? test::fileHash(path + QStringLiteral("/keep")) : test::fileHash(path), before);
+    QCOMPARE(entries(dir.path()), entriesBefore); // no temporary file left behind
+    QCOMPARE(openFiles(), filesBefore);            // nor an open spill file
+}
+
+QTEST_APPLESS_MAIN(TestXlsx)
+#include "test_xlsx.moc"

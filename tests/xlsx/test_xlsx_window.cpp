@@ -1,0 +1,192 @@
+// "Export Excel" in the window: which grid each page exports, the save
+// dialog's settings, the question for a replaced extension, and the error
+// box when the file cannot be written.
+#include "DateTime.h"
+#include "FMain.h"
+#include "TestSupport.h"
+#include "XlsxTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace gl;
+using Kind = ScriptedPrompts::Kind;
+
+class TestXlsxWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void exportsTheGridOfThePage_data();
+    void exportsTheGridOfThePage();
+    void cancelWritesNothing();
+    void replacedExtensionAsks_data();
+    void replacedExtensionAsks();
+    void unwritableFolderShowsError();
+
+private:
+    void fill();
+    QString writtenBy(const QString &answer);
+
+    QTemporaryDir work_;
+    QString startDir_;
+    std::unique_ptr<test::PromptsScope> scope_;
+    std::unique_ptr<TFRM_Main> w_;
+};
+
+void TestXlsxWindow::initTestCase()
+{
+    // The window opens its reference database in the working folder.
+    startDir_ = QDir::currentPath();
+    QDir::setCurrent(work_.path());
+}
+
+void TestXlsxWindow::init()
+{
+    scope_ = std::make_unique<test::PromptsScope>();
+    w_ = std::make_unique<TFRM_Main>();
+    fill();
+    scope_->prompts.clear();
+}
+
+void TestXlsxWindow::cleanup()
+{
+    w_.reset();
+    scope_.reset();
+}
+
+void TestXlsxWindow::fill()
+{
+    MemTable &log = *w_->cdsLog;
+    const int fData = log.fieldByName(u"Data"), fOra = log.fieldByName(u"Ora"), fS1 = log.fieldByName(u"s1"),
+              fDoor = log.fieldByName(u"door");
+    for (int i : {2, 0, 1}) { // out of order: the grid shows them in Data order
+        log.append();
+        log.setFloat(fData, dt::fromParts(2024, 5, 1 + i, 10, 15, 30));
+        log.setInt(fOra, 10);
+        log.setFloat(fS1, -18.5 + i);
+        log.setInt(fDoor, i % 2);
+        log.post();
+    }
+    MemTable &mm = *w_->cdsMinMax;
+    for (int d : {1, 2}) {
+        mm.append();
+        mm.setFloat(0, dt::fromParts(2024, 5, d));
+        mm.setFloat(mm.fieldByName(u"TS1_Min"), -20.0 - d);
+        mm.post();
+    }
+}
+
+void TestXlsxWindow::exportsTheGridOfThePage_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("grid"); // empty: the command does nothing
+    QTest::newRow("Dati") << "pageDati" << "gridDatiElenco";
+    QTest::newRow("Minimo / Massimo") << "pageMinimoMassimo" << "gridMinMax";
+    QTest::newRow("Grafici") << "pageGrafici" << "";
+    QTest::newRow("Test") << "pageTest" << "";
+    QTest::newRow("Gestione Database") << "pageDatabase" << "";
+}
+
+void TestXlsxWindow::exportsTheGridOfThePage()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, grid);
+    w_->PageControl1->setCurrentWidget(w_->findChild<QWidget *>(page));
+    // Two exports in a row: the dialog proposes "Export.xlsx" both times.
+    for (const QString &name : {QStringLiteral("first.xlsx"), QStringLiteral("second.xlsx")}) {
+        const QString path = work_.filePath(page + name);
+        scope_->prompts.clear();
+        scope_->prompts.answerFile(path);
+        w_->dxBarExportExcel->click();
+        const auto asked = scope_->prompts.askedOf(Kind::SaveFile);
+        if (grid.isEmpty()) {
+            QVERIFY(scope_->prompts.asked().isEmpty());
+            QVERIFY(!QFileInfo::exists(path));
+            continue;
+        }
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].file.defaultExt, QStringLiteral("xlsx"));
+        QCOMPARE(asked[0].file.filter, QStringLiteral("Microsoft Excel |*.xlsx"));
+        QCOMPARE(asked[0].file.proposedName, QStringLiteral("Export.xlsx"));
+        QVERIFY(asked[0].file.overwritePrompt);
+        QVERIFY(scope_->prompts.errors().isEmpty());
+
+        const gl::views::GridSnapshot s = w_->gridSnapshot(w_->findChild<QTableView *>(grid));
+        QVERIFY(s.rows.size() > 1);
+        const auto sheets = test::readXlsx(path);
+        QCOMPARE(sheets.size(), 1);
+        QCOMPARE(sheets[0].name, QFileInfo(path).completeBaseName());
+        QCOMPARE(test::cellValues(sheets[0].rows), test::expectedCells(s));
+    }
+}
+
+void TestXlsxWindow::cancelWritesNothing()
+{
+    const QStringList before = QDir(work_.path()).entryList(QDir::Files | QDir::Hidden);
+    scope_->prompts.cancelFile();
+    w_->dxBarExportExcelClick();
+    QCOMPARE(scope_->prompts.asked().size(), 1);
+    QCOMPARE(QDir(work_.path()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+void TestXlsxWindow::replacedExtensionAsks_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("yes replaces") << true;
+    QTest::newRow("no keeps the file") << false;
+}
+
+void TestXlsxWindow::replacedExtensionAsks()
+{
+    QFETCH(bool, answer);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("dati.xlsx"));
+    QVERIFY(test::writeBytes(target, "earlier"));
+    const QByteArray before = test::fileHash(target);
+    scope_->prompts.answerFile(dir.filePath(QStringLiteral("dati.csv")));
+    scope_->prompts.answerQuestion(answer);
+    w_->dxBarExportExcelClick();
+    QCOMPARE(scope_->prompts.questions().size(), 1);
+    QVERIFY(scope_->prompts.questions().at(0).contains(QDir::toNativeSeparators(target)));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("dati.csv"))));
+    if (!answer) {
+        QCOMPARE(test::fileHash(target), before);
+        return;
+    }
+    const auto sheets = test::readXlsx(target);
+    QCOMPARE(sheets.size(), 1);
+    QCOMPARE(sheets[0].name, QStringLiteral("dati"));
+}
+
+void TestXlsxWindow::unwritableFolderShowsError()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Export.xlsx"));
+    QVERIFY(test::writeBytes(target, "earlier"));
+    const QByteArray before = test::fileHash(target);
+    const int rows = w_->cdsLog->recordCount();
+    const auto snapshotBefore = w_->gridSnapshot(w_->gridDatiElenco);
+
+    {
+        test::UnwritableFolder locked(dir.path());
+        if (!locked.refuses()) QSKIP("this file system lets root write anywhere");
+        scope_->prompts.answerFile(target);
+        w_->dxBarExportExcelClick();
+    }
+    QCOMPARE(scope_->prompts.errors().size(), 1);
+    QVERIFY2(scope_->prompts.errors().at(0).contains(QDir::toNativeSeparators(target)),
+             qPrintable(scope_->prompts.errors().at(0)));
+    QCOMPARE(test::fileHash(target), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Export.xlsx")});
+    // The grid is as it was, and the wait cursor is gone.
+    QCOMPARE(w_->cdsLog->recordCount(), rows);
+    QCOMPARE(w_->gridSnapshot(w_->gridDatiElenco).rows, snapshotBefore.rows);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+QTEST_MAIN(TestXlsxWindow)
+#include "test_xlsx_window.moc"
