@@ -1,0 +1,206 @@
+// bench/export: a year of readings every 30 s (1,051,200) with the 26 columns
+// of the user profile, exported through the grid export, against a minimal
+// libxlsxwriter program writing the same cells in constant-memory mode, in
+// the same run. Also checks the real-size split: the readings fill one
+// worksheet and continue on "<name> (2)".
+#include "DateTime.h"
+#include "LogTable.h"
+#include "XlsxExport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdio>
+#include <xlsxwriter.h>
+
+using namespace gl;
+
+namespace {
+
+constexpr int kReadings = 1051200;
+
+// The user profile's columns as the grid shows them, left to right.
+const QStringList kColumns = {
+    "Data", "Ora", "Minuto", "s1", "setpoint", "high_temp_lim", "low_temp_lim", "door", "onoff", "assenza_rete",
+    "eventi_A", "rh_A", "pt100", "eventi_monitor", "TS1", "TS2", "s1_B", "setpoint_B", "high_temp_lim_B",
+    "low_temp_lim_B", "door_B", "onoff_B", "assenza_rete_B", "eventi_B", "rh_B", "pt100_B"};
+
+long statusKb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Resets the peak resident size, so each phase measures its own growth.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+struct Figure {
+    double seconds;
+    double peakGrowthMb;
+};
+
+template <class F> Figure measure(F &&run)
+{
+    resetPeak();
+    const long before = statusKb("VmRSS:");
+    QElapsedTimer t;
+    t.start();
+    run();
+    const double s = t.nsecsElapsed() / 1e9;
+    return {s, (statusKb("VmHWM:") - before) / 1024.0};
+}
+
+std::unique_ptr<MemTable> buildReadings()
+{
+    auto t = devicelog::makeLogTable();
+    t->reserve(kReadings);
+    std::vector<int> f;
+    for (const QString &c : kColumns) f.push_back(t->fieldByName(c));
+    const double start = dt::fromParts(2024, 1, 1);
+    t->disableControls();
+    for (int i = 0; i < kReadings; ++i) {
+        const double when = start + i * (30.0 / 86400.0);
+        const QDateTime dtm = dt::toDateTime(when);
+        const double wave = std::sin(i / 40.0);
+        t->append();
+        t->setFloat(f[0], when);
+        t->setInt(f[1], dtm.time().hour());
+        t->setInt(f[2], dtm.time().minute());
+        t->setFloat(f[3], std::round((-18.0 + 2.5 * wave) * 10) / 10);
+        t->setFloat(f[4], -18);
+        t->setFloat(f[5], -12);
+        t->setFloat(f[6], -25);
+        t->setInt(f[7], i % 997 < 3);
+        t->setInt(f[8], 1);
+        t->setInt(f[9], i % 50000 < 20);
+        t->setInt(f[10], i % 7919 == 0 ? 4 : 0);
+        t->setInt(f[11], 40 + i % 20);
+        t->setFloat(f[12], std::round((-17.5 + 2.0 * wave) * 10) / 10);
+        t->setInt(f[13], 0);
+        t->setFloat(f[14], std::round((-18.2 + wave) * 10) / 10);
+        t->setFloat(f[15], std::round((-18.4 + wave) * 10) / 10);
+        t->setFloat(f[16], std::round((2.0 + 1.5 * wave) * 10) / 10);
+        t->setFloat(f[17], 2);
+        t->setFloat(f[18], 8);
+        t->setFloat(f[19], -1);
+        t->setInt(f[20], i % 1009 < 2);
+        t->setInt(f[21], 1);
+        // assenza_rete_B (f[22]) is never read by the import: it stays null.
+        t->setInt(f[23], 0);
+        t->setInt(f[24], 50 + i % 15);
+        t->setFloat(f[25], std::round((2.5 + 1.2 * wave) * 10) / 10);
+        t->post();
+    }
+    t->enableControls();
+    return t;
+}
+
+views::GridSnapshot snapshotOf(const MemTable &t)
+{
+    views::GridSnapshot s;
+    s.table = &t;
+    for (const QString &c : kColumns) s.fields.push_back(t.fieldByName(c));
+    s.captions = kColumns;
+    s.rows = t.order();
+    return s;
+}
+
+// The baseline: the same cells from plain column arrays (prepared before the
+// clock starts), header rows, the same split and the same date format.
+void baseline(const QString &path, const std::vector<std::vector<double>> &cols)
+{
+    const QByteArray file = QFile::encodeName(path), tmpdir = QFile::encodeName(QDir::tempPath());
+    lxw_workbook_options o{};
+    o.constant_memory = LXW_TRUE;
+    o.tmpdir = const_cast<char *>(tmpdir.constData());
+    lxw_workbook *wb = workbook_new_opt(file.constData(), &o);
+    lxw_format *date = workbook_add_format(wb);
+    format_set_num_format(date, "dd/mm/yyyy hh:mm:ss");
+    const size_t rows = cols[0].size();
+    size_t next = 0;
+    for (int sheet = 1; next < rows; ++sheet) {
+        const QByteArray name = (sheet == 1 ? QStringLiteral("base") : QStringLiteral("base (%1)").arg(sheet)).toUtf8();
+        lxw_worksheet *ws = workbook_add_worksheet(wb, name.constData());
+        worksheet_set_column(ws, 0, 0, 19, nullptr);
+        for (int c = 0; c < int(kColumns.size()); ++c)
+            worksheet_write_string(ws, 0, lxw_col_t(c), kColumns[c].toUtf8().constData(), nullptr);
+        const size_t end = std::min(rows, next + size_t(views::kMaxDataRowsPerSheet));
+        for (lxw_row_t r = 1; next < end; ++next, ++r)
+            for (size_t c = 0; c < cols.size(); ++c) {
+                const double v = cols[c][next];
+                if (!std::isnan(v)) worksheet_write_number(ws, r, lxw_col_t(c), v, c == 0 ? date : nullptr);
+            }
+    }
+    if (workbook_close(wb) != LXW_NO_ERROR) qFatal("baseline: workbook_close failed");
+}
+
+// Sheet names and the last row of each (from its <dimension>), read with Python's zipfile.
+QString sheetsOf(const QString &path)
+{
+    const char *script = R"PY(
+import re, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+names = re.findall(r'<sheet name="([^"]*)"', z.read('xl/workbook.xml').decode())
+for i, n in enumerate(names, 1):
+    head = z.open('xl/worksheets/sheet%d.xml' % i).read(2048).decode(errors='replace')
+    print('%s: %s' % (n, re.search(r'<dimension ref="([^"]*)"', head).group(1)))
+)PY";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
+    p.waitForFinished(-1);
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench_export_XXXXXX"));
+    const auto table = buildReadings();
+    const views::GridSnapshot snap = snapshotOf(*table);
+    std::printf("bench/export: %d readings x %d columns (user profile)\n", kReadings, int(kColumns.size()));
+
+    const QString ours = dir.filePath(QStringLiteral("Letture.xlsx")), base = dir.filePath(QStringLiteral("base.xlsx"));
+    Figure best[2] = {{1e9, 0}, {1e9, 0}};
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 2;
+    for (int round = 0; round < rounds; ++round) {
+        // The window's way: with a progress callback, so the file is assembled on a worker thread.
+        views::XlsxExportOptions opt;
+        qint64 ticks = 0;
+        opt.progress = [&](const views::XlsxProgress &) { ++ticks; };
+        const Figure e = measure([&] { views::writeXlsx(snap, ours, opt); });
+
+        std::vector<std::vector<double>> cols(snap.fields.size());
+        for (size_t c = 0; c < cols.size(); ++c) {
+            cols[c].reserve(snap.rows.size());
+            for (int32_t r : snap.rows)
+                cols[c].push_back(table->isNullAt(r, snap.fields[c]) ? NAN : table->floatAt(r, snap.fields[c]));
+        }
+        const Figure b = measure([&] { baseline(base, cols); });
+        std::printf("round %d: export %.2f s (peak growth %.1f MB, %lld progress calls), baseline %.2f s (peak growth %.1f MB), "
+                    "ratio %.2f\n",
+                    round + 1, e.seconds, e.peakGrowthMb, ticks, b.seconds, b.peakGrowthMb, e.seconds / b.seconds);
+        if (e.seconds < best[0].seconds) best[0] = e;
+        if (b.seconds < best[1].seconds) best[1] = b;
+        std::fflush(stdout);
+    }
+    std::printf("export:   %.2f s, peak memory growth %.1f MB (target < 100 MB)\n", best[0].seconds, best[0].peakGrowthMb);
+    std::printf("baseline: %.2f s, peak memory growth %.1f MB (minimal libxlsxwriter program, constant memory)\n",
+                best[1].seconds, best[1].peakGrowthMb);
+    std::printf("ratio (best of %d): %.2f (target <= 1.3)\n", rounds, best[0].seconds / best[1].seconds);
+    std::printf("file sizes: export %lld bytes, baseline %lld bytes\n", QFileInfo(ours).size(), QFileInfo(base).size());
+    std::printf("sheets of the export:\n%s\n", qPrintable(sheetsOf(ours)));
+    return 0;
+}
