@@ -125,7 +125,7 @@ void TestWindowTranslation::roundTripItalianEnglishItalian()
     const QString db = dir.filePath(QStringLiteral("Glacelog.db"));
     applySchema(db, {QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) VALUES "
                                     "('EN', 'Dati', 'Data'), ('EN', 'Carica Letture', 'Load readings'), "
-                                    "('EN', 'APERTURE PORTE', 'DOOR OPENINGS')")});
+                                    "('EN', 'APERTURE PORTE', 'DOOR OPENINGS'), ('EN', 'HightTempLim', 'High limit')")});
     Window win(dir.path());
     win.pick(QStringLiteral("EN"));
     QCOMPARE(scope->prompts.errors(), QStringList());
@@ -136,6 +136,7 @@ void TestWindowTranslation::roundTripItalianEnglishItalian()
     QCOMPARE(win.w->dxCaricaLetture->toolTip(), QStringLiteral("Load readings"));
     QCOMPARE(win.w->gbAperturaPorte->title(), QStringLiteral("DOOR OPENINGS"));
     QCOMPARE(win.w->PageControl1->tabText(1), QStringLiteral("Grafici")); // no EN row yet: stays Italian
+    QCOMPARE(win.w->chartSeriesTitles().value(10), QStringLiteral("High limit"));
     // The EN rows the window lacked were added, holding the Italian text.
     QCOMPARE(query(win.w->SQLConnection,
                    QStringLiteral("SELECT Desc_Lingua FROM traduzioni WHERE Lingua = 'EN' AND Italiano = 'Grafici'")),
@@ -147,6 +148,7 @@ void TestWindowTranslation::roundTripItalianEnglishItalian()
     QCOMPARE(win.w->PageControl1->tabText(0), QStringLiteral("Dati"));
     QCOMPARE(win.w->dxCaricaLetture->text(), QStringLiteral("Carica Letture"));
     QCOMPARE(win.w->gbAperturaPorte->title(), QStringLiteral("APERTURE PORTE"));
+    QCOMPARE(win.w->chartSeriesTitles().value(10), QStringLiteral("HightTempLim"));
     QCOMPARE(scope->prompts.errors(), QStringList());
 }
 
