@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sqlite3.h>
 
 using namespace gl;
 
@@ -17,35 +16,22 @@ namespace {
 // "L|I|D;L|I|D" <-> rows of traduzioni in ID order.
 QStringList rowsOf(sql::Connection &c)
 {
-    sql::Statement s(c, QStringLiteral("SELECT Lingua, Italiano, Desc_Lingua FROM traduzioni ORDER BY ID"));
-    s.open();
-    QStringList out;
-    for (; !s.eof(); s.next())
-        out << QStringLiteral("%1|%2|%3").arg(s.value(0).toString(), s.value(1).toString(), s.value(2).toString());
-    s.close();
-    return out;
+    return test::queryRows(c, QStringLiteral("SELECT Lingua, ifnull(Italiano, ''), ifnull(Desc_Lingua, '') "
+                                             "FROM traduzioni ORDER BY ID"));
 }
 
+// A reference database whose dictionary holds `rows` ("L|I|D", "<null>" for a null).
 void createReferenceDb(const QString &path, const QStringList &rows)
 {
-    sqlite3 *db = nullptr;
-    QVERIFY(sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK);
-    QFile schema(test::sourceDir() + QStringLiteral("/schema/Glacelog.sql"));
-    QVERIFY(schema.open(QIODevice::ReadOnly));
-    QCOMPARE(sqlite3_exec(db, schema.readAll().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    QStringList inserts;
     for (const QString &r : rows) {
-        const QStringList p = r.split(QLatin1Char('|'));
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) VALUES (?,?,?)", -1, &st, nullptr);
-        for (int i = 0; i < 3; ++i) {
-            const QByteArray b = p.value(i).toUtf8();
-            if (p.value(i) == QLatin1String("<null>")) sqlite3_bind_null(st, i + 1);
-            else sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        }
-        QCOMPARE(sqlite3_step(st), SQLITE_DONE);
-        sqlite3_finalize(st);
+        QStringList values;
+        for (const QString &v : r.split(QLatin1Char('|')))
+            values << (v == QLatin1String("<null>") ? QStringLiteral("NULL") : QStringLiteral("'%1'").arg(v));
+        inserts << QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) VALUES (%1)")
+                       .arg(values.join(QLatin1Char(',')));
     }
-    sqlite3_close(db);
+    test::createReferenceDb(path, inserts);
 }
 
 struct Queries {

@@ -6,6 +6,7 @@
 #include "Errors.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,38 +17,15 @@ using namespace gl;
 
 namespace {
 
-void applySchema(const QString &path, const QStringList &extraSql = {})
-{
-    sql::Connection c;
-    c.params() << QStringLiteral("DriverID=SQLite") << (QStringLiteral("Database=") + path);
-    QFile schema(test::sourceDir() + QStringLiteral("/schema/Glacelog.sql"));
-    QVERIFY(schema.open(QIODevice::ReadOnly));
-    c.exec(QString::fromUtf8(schema.readAll()));
-    for (const QString &s : extraSql) c.exec(s);
-}
+void applySchema(const QString &path, const QStringList &extraSql = {}) { test::createReferenceDb(path, extraSql); }
 
-// Rows of a query, cells joined by "|". The window holds its reference
-// database exclusively once it has written, so a running window is asked
-// through its own connection.
-QStringList query(sql::Connection &c, const QString &sqlText)
-{
-    c.ensureOpen();
-    sql::Prepared st(c.handle(), sqlText);
-    QStringList out;
-    while (sqlite3_step(st.get()) == SQLITE_ROW) {
-        QStringList cells;
-        for (int i = 0; i < sqlite3_column_count(st.get()); ++i)
-            cells << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.get(), i)));
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
-}
+QStringList query(sql::Connection &c, const QString &sqlText) { return test::queryRows(c, sqlText); }
 
 QStringList query(const QString &path, const QString &sqlText)
 {
     sql::Connection c(QString(), sql::Connection::Mode::ReadOnly);
     c.params() << QStringLiteral("DriverID=SQLite") << (QStringLiteral("Database=") + path);
-    return query(c, sqlText);
+    return test::queryRows(c, sqlText);
 }
 
 // A window in its own working directory, created and shown as at start-up.
@@ -83,6 +61,7 @@ private slots:
     void roundTripItalianEnglishItalian();
     void readOnlyDictionaryStillSwitches();
     void lookUpErrorEndsTheRunButTheWindowOpens();
+    void translatedCaptionEndsHighlighting();
     void kindsOfOurWidgets_data();
     void kindsOfOurWidgets();
 
@@ -187,6 +166,39 @@ void TestWindowTranslation::lookUpErrorEndsTheRunButTheWindowOpens()
     QVERIFY_THROWS_EXCEPTION(UserError, win.pick(QStringLiteral("EN")));
     QCOMPARE(win.w->LinguaTarget, QStringLiteral("EN"));
     QCOMPARE(win.w->PageControl1->tabText(0), QStringLiteral("Dati"));
+}
+
+void TestWindowTranslation::translatedCaptionEndsHighlighting()
+{
+    QTemporaryDir dir;
+    applySchema(dir.filePath(QStringLiteral("Glacelog.db")),
+                {QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) VALUES ('EN', 'door', 'Door A')")});
+    Window win(dir.path());
+    MemTable &log = *win.w->cdsLog;
+    log.append();
+    log.setInt(log.fieldByName(u"id"), 1);
+    log.setFloat(log.fieldByName(u"Data"), 45000.5);
+    log.setInt(log.fieldByName(u"door"), 1);
+    log.setInt(log.fieldByName(u"assenza_rete"), 1);
+    log.post();
+    QAbstractItemModel *m = win.w->gridDatiElenco->model();
+    const auto column = [m](const QString &caption) {
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == caption) return c;
+        return -1;
+    };
+    const auto red = [m](int c) { return m->data(m->index(0, c), Qt::BackgroundRole).value<QColor>() == QColor(255, 0, 0); };
+    const int door = column(QStringLiteral("door")), blackout = column(QStringLiteral("assenza_rete"));
+    QVERIFY(door >= 0 && blackout >= 0);
+    QVERIFY(red(door));
+    QVERIFY(red(blackout));
+
+    win.pick(QStringLiteral("EN"));
+    QCOMPARE(m->headerData(door, Qt::Horizontal).toString(), QStringLiteral("Door A"));
+    QVERIFY(!red(door));   // the rule keys on the caption, which no longer reads "door"
+    QVERIFY(red(blackout)); // untranslated caption: still highlighted
+    win.pick(QStringLiteral("IT"));
+    QVERIFY(red(door));
 }
 
 void TestWindowTranslation::kindsOfOurWidgets_data()
