@@ -27,12 +27,14 @@
 #include <QTableView>
 #include <QToolButton>
 #include <memory>
+#include <optional>
 
 class QStatusBar;
 class QCheckBox;
 class QCustomPlot;
 namespace gl::chart { class ChartPlot; }
 class KeyStatePanel;
+namespace gl::viewers { class ViewerModel; }
 
 class TFRM_Main : public QMainWindow {
     Q_OBJECT
@@ -190,6 +192,21 @@ public:
     void VisualizzaDatiAmministratore();
     void VisualizzaDatiGestore();
     void buildPageAccessiLog();
+    // The open dialog (filter "Dati|*.db") of "Carica Accessi" and "Carica Users"; like "Carica Letture"
+    // it proposes OpenPictureDialog1FileName, the file chosen last in any of the three. nullopt on cancel.
+    std::optional<QString> OpenPictureDialog1Execute();
+    // The access-log and user viewers; their files are opened read-only.
+    gl::sql::Connection SQLConnectionAccessi{QStringLiteral("ConnectionIAccessi"), gl::sql::Connection::Mode::ReadOnly};
+    gl::sql::Connection SQLConnectionUser{QStringLiteral("ConnectionIUser"), gl::sql::Connection::Mode::ReadOnly};
+    gl::sql::TableReader FDaccessi{SQLConnectionAccessi, QStringLiteral("accessi"), QStringLiteral("id")};
+    gl::sql::TableReader FDuser{SQLConnectionUser, QStringLiteral("users"), QStringLiteral("id")};
+    gl::viewers::ViewerModel *dsAccessi = nullptr, *dsUser = nullptr;
+    QGroupBox *gbAccessi = nullptr, *gbUsers = nullptr;
+    QPushButton *btnCaricaAccessi = nullptr, *btnCaricaUser = nullptr;
+    QTableView *cxGridDBTableView4 = nullptr, *cxGridDBTableView5 = nullptr;
+    void btnCaricaAccessiClick();
+    void btnCaricaUserClick();
+    void caricaViewer(gl::sql::Connection &conn, gl::sql::TableReader &reader, gl::viewers::ViewerModel &model);
 
     // ======================= sftp =======================
     void createSceltaFTP();                  // FRM_SceltaFTP, once at start-up

@@ -1,0 +1,92 @@
+// glacelog-cli access-code admin|manager [--if-unset]: stores the hash of a
+// new access code for the administrator or the manager view.
+//
+// On a terminal the code is asked twice without echo; otherwise one line is
+// read from standard input (so a script can feed it). Nothing secret is ever
+// printed, and only the hash reaches the settings file.
+#include "AccessCodes.h"
+#include "Command.h"
+#include "Errors.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using gl::views::AccessLevel;
+
+// One line of standard input without its line end; false at end of input.
+bool readLine(std::string &line)
+{
+    if (!std::getline(std::cin, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+// Asks on the terminal with echo switched off, and switches it back on.
+// Echo goes off before the prompt shows, so nothing typed after the prompt
+// can be echoed or thrown away.
+QString askHidden(const QString &prompt)
+{
+    termios saved{};
+    const bool haveTerm = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (haveTerm) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        quiet.c_lflag |= ECHONL; // the Enter still moves to the next line
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    gl::cli::err() << prompt;
+    gl::cli::err().flush();
+    std::string line;
+    const bool got = readLine(line);
+    if (haveTerm) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    if (!got) throw gl::UserError(QStringLiteral("No access code given"));
+    return QString::fromStdString(line);
+}
+
+int run(const QStringList &args)
+{
+    QStringList rest = args;
+    const bool ifUnset = rest.removeAll(QStringLiteral("--if-unset")) > 0;
+    if (rest.size() != 1) throw gl::cli::UsageError();
+    AccessLevel level;
+    QString who;
+    if (rest[0] == QLatin1String("admin")) {
+        level = AccessLevel::Administrator;
+        who = QStringLiteral("administrator");
+    } else if (rest[0] == QLatin1String("manager")) {
+        level = AccessLevel::Manager;
+        who = QStringLiteral("manager");
+    } else {
+        throw gl::cli::UsageError();
+    }
+    const QString setting = gl::views::accessCodeSetting(level);
+    if (ifUnset && gl::views::accessCodeConfigured(level)) {
+        gl::cli::out() << setting << " is already set in " << gl::views::accessSettingsFile() << "; left unchanged\n";
+        return 0;
+    }
+
+    QString code;
+    if (isatty(STDIN_FILENO)) {
+        code = askHidden(QStringLiteral("New %1 access code: ").arg(who));
+        const QString again = askHidden(QStringLiteral("Type it again: "));
+        if (code != again) throw gl::UserError(QStringLiteral("The two codes differ; nothing was stored"));
+    } else {
+        std::string line;
+        if (!readLine(line)) throw gl::UserError(QStringLiteral("No access code given on standard input"));
+        code = QString::fromStdString(line);
+    }
+    gl::views::storeAccessCode(level, code);
+    gl::cli::out() << "Stored the hash of the " << who << " access code as " << setting << " in "
+                   << gl::views::accessSettingsFile() << "\n";
+    return 0;
+}
+
+const gl::cli::CliRegistrar reg({QStringLiteral("access-code"),
+                                 QStringLiteral("access-code admin|manager [--if-unset]   (reads the new code)"), &run});
+
+} // namespace

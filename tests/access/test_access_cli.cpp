@@ -1,0 +1,194 @@
+// glacelog-cli access-code: the code from a pipe or typed twice on a
+// terminal without echo; only its hash reaches the settings file.
+#include "AccessCodes.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using gl::views::AccessLevel;
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QByteArray output; // everything the command wrote (stdout and stderr)
+};
+
+// Reads from the terminal into `seen` until `until` shows up in what this
+// call read, or the child closes the terminal.
+void readUntil(int fd, QByteArray &seen, const QByteArray &until)
+{
+    char buf[512];
+    const qsizetype from = seen.size();
+    while (until.isEmpty() || seen.indexOf(until, from) < 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 30000) <= 0) break; // a hung child must not hang the test run
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        seen.append(buf, n);
+    }
+}
+
+} // namespace
+
+class TestAccessCli : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> config;
+
+    QProcessEnvironment env() const
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), config->path());
+        return e;
+    }
+    // The command with standard input from a pipe.
+    Run piped(const QStringList &args, const QByteArray &input) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(env());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(GLACELOG_CLI), QStringList{QStringLiteral("access-code")} + args);
+        if (!p.waitForStarted()) return {};
+        p.write(input);
+        p.closeWriteChannel();
+        p.waitForFinished(120000);
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAll()};
+    }
+    // The command on a terminal, answering each prompt with the next line.
+    Run onTerminal(const QStringList &args, const QList<QByteArray> &lines) const
+    {
+        int master = -1;
+        const QByteArray configPath = config->path().toLocal8Bit();
+        const QByteArray cli = GLACELOG_CLI;
+        std::vector<QByteArray> argBytes{cli, "access-code"};
+        for (const QString &a : args) argBytes.push_back(a.toLocal8Bit());
+        std::vector<char *> argv;
+        for (auto &a : argBytes) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            setenv("XDG_CONFIG_HOME", configPath.constData(), 1);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        Run r;
+        if (pid < 0) return r;
+        for (const QByteArray &line : lines) {
+            readUntil(master, r.output, QByteArrayLiteral(": "));
+            const QByteArray l = line + '\n';
+            if (write(master, l.constData(), size_t(l.size())) < 0) break;
+            r.output += "<typed>"; // marks where input went; an echo would show after it
+            readUntil(master, r.output, QByteArrayLiteral("\n"));
+        }
+        readUntil(master, r.output, {});
+        int st = 0;
+        waitpid(pid, &st, 0);
+        close(master);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return r;
+    }
+    QByteArray settingsBytes() const
+    {
+        QFile f(config->filePath(QStringLiteral("Glacelog/Glacelog.ini")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void init();
+    void fromPipe_data();
+    void fromPipe();
+    void ifUnsetKeepsExistingCode();
+    void terminalAsksTwiceWithoutEcho();
+    void terminalCodesThatDiffer();
+    void badCommandLine();
+};
+
+void TestAccessCli::init()
+{
+    config = std::make_unique<QTemporaryDir>();
+    // This process reads the same file the command writes.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config->path());
+}
+
+void TestAccessCli::fromPipe_data()
+{
+    QTest::addColumn<QString>("who");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("level");
+    QTest::newRow("admin") << "admin" << QByteArray("Tr0v4\n") << "Tr0v4" << int(AccessLevel::Administrator);
+    QTest::newRow("manager, CRLF") << "manager" << QByteArray("g3st\r\n") << "g3st" << int(AccessLevel::Manager);
+    QTest::newRow("no line end, inner blank") << "manager" << QByteArray("a b") << "a b" << int(AccessLevel::Manager);
+    QTest::newRow("only the first line") << "admin" << QByteArray("one\ntwo\n") << "one" << int(AccessLevel::Administrator);
+}
+
+void TestAccessCli::fromPipe()
+{
+    QFETCH(QString, who);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, code);
+    QFETCH(int, level);
+    const Run r = piped({who}, input);
+    QCOMPARE(r.status, 0);
+    QVERIFY2(!r.output.contains(code.toUtf8()), r.output.constData()); // nothing secret printed
+    const QByteArray file = settingsBytes();
+    QVERIFY(file.contains("$argon2id$"));
+    QVERIFY(!file.contains(code.toUtf8()));
+    QVERIFY(gl::views::accessCodeMatches(AccessLevel(level), code));
+    const AccessLevel other = AccessLevel(level) == AccessLevel::Manager ? AccessLevel::Administrator : AccessLevel::Manager;
+    QVERIFY(!gl::views::accessCodeConfigured(other));
+}
+
+void TestAccessCli::ifUnsetKeepsExistingCode()
+{
+    QCOMPARE(piped({"admin", "--if-unset"}, "first\n").status, 0);
+    QCOMPARE(piped({"admin", "--if-unset"}, "second\n").status, 0);
+    QVERIFY(gl::views::accessCodeMatches(AccessLevel::Administrator, QStringLiteral("first")));
+    QVERIFY(!gl::views::accessCodeMatches(AccessLevel::Administrator, QStringLiteral("second")));
+    QCOMPARE(piped({"admin"}, "second\n").status, 0); // without the option it replaces the code
+    QVERIFY(gl::views::accessCodeMatches(AccessLevel::Administrator, QStringLiteral("second")));
+    // Nothing on the pipe stores nothing.
+    QCOMPARE(piped({"manager"}, "").status, 1);
+    QVERIFY(!gl::views::accessCodeConfigured(AccessLevel::Manager));
+    QCOMPARE(piped({"manager"}, "\n").status, 1);
+    QVERIFY(!gl::views::accessCodeConfigured(AccessLevel::Manager));
+}
+
+void TestAccessCli::terminalAsksTwiceWithoutEcho()
+{
+    const Run r = onTerminal({"manager"}, {"Qx7!", "Qx7!"});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(!r.output.contains("Qx7"), r.output.constData()); // no echo, nothing printed
+    QCOMPARE(r.output.count("<typed>"), 2);
+    QVERIFY(gl::views::accessCodeMatches(AccessLevel::Manager, QStringLiteral("Qx7!")));
+    QVERIFY(!settingsBytes().contains("Qx7"));
+}
+
+void TestAccessCli::terminalCodesThatDiffer()
+{
+    const Run r = onTerminal({"admin"}, {"k1ZZ", "k2YY"});
+    QCOMPARE(r.status, 1);
+    QVERIFY(r.output.contains("differ"));
+    QVERIFY(!r.output.contains("k1ZZ") && !r.output.contains("k2YY"));
+    QVERIFY(!gl::views::accessCodeConfigured(AccessLevel::Administrator));
+}
+
+void TestAccessCli::badCommandLine()
+{
+    QCOMPARE(piped({}, "x\n").status, 2);
+    QCOMPARE(piped({"root"}, "x\n").status, 2);
+    QCOMPARE(piped({"admin", "manager"}, "x\n").status, 2);
+    QVERIFY(settingsBytes().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestAccessCli)
+#include "test_access_cli.moc"

@@ -1,0 +1,210 @@
+// The "Accessi Log" page of the main window: its layout, the two buttons with
+// the shared open dialog, cancel, failure and the other viewer, and the grids.
+#include "FMain.h"
+#include "SqliteFixture.h"
+#include "TestSupport.h"
+#include "ViewerModel.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using gl::ScriptedPrompts;
+
+namespace {
+
+QStringList columnTexts(QTableView *grid, int column)
+{
+    QStringList out;
+    for (int r = 0; r < grid->model()->rowCount(); ++r) out << grid->model()->index(r, column).data().toString();
+    return out;
+}
+
+} // namespace
+
+class TestViewersWindow : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString oldCwd;
+    QString accessFile, userFile, badFile;
+
+    // A fresh window in the temporary working folder. It is hidden before it
+    // is destroyed: closing a shown window in its destructor repaints grids
+    // whose tables are already gone.
+    struct HideAndDelete {
+        void operator()(TFRM_Main *w) const
+        {
+            w->hide();
+            delete w;
+        }
+    };
+    using Window = std::unique_ptr<TFRM_Main, HideAndDelete>;
+    Window makeWindow()
+    {
+        Window w(new TFRM_Main);
+        w->show();
+        return w;
+    }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void pageLayout();
+    void loadBothAndSharedDialog();
+    void cancelKeepsFileOnView();
+    void failureLeavesOtherViewer();
+    void gridsAreReadOnly();
+};
+
+void TestViewersWindow::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    oldCwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    accessFile = dir.filePath(QStringLiteral("accessi.db"));
+    userFile = dir.filePath(QStringLiteral("users.db"));
+    badFile = dir.filePath(QStringLiteral("bad.db"));
+    gl::test::writeDatabase(accessFile, QStringLiteral("CREATE TABLE accessi(id INTEGER, tipoAccesso, utente, data, ora);"
+                                                       "INSERT INTO accessi VALUES(2,'logout','anna','02/01/2024','18:00');"
+                                                       "INSERT INTO accessi VALUES(1,'login','anna','02/01/2024','08:00');"));
+    gl::test::writeDatabase(userFile, QStringLiteral("CREATE TABLE users(id INTEGER, name, surname, pwd, priv);"
+                                                     "INSERT INTO users VALUES(1,'Anna','Verdi','s3cr3t',1);"));
+    gl::test::writeBytes(badFile, QByteArray(2048, '\x7f'));
+}
+
+void TestViewersWindow::cleanupTestCase() { QDir::setCurrent(oldCwd); }
+
+void TestViewersWindow::pageLayout()
+{
+    gl::test::PromptsScope ps;
+    auto w = makeWindow();
+    QCOMPARE(w->gbAccessi->title(), QStringLiteral("Accessi"));
+    QCOMPARE(w->gbUsers->title(), QStringLiteral("Users"));
+    QCOMPARE(w->btnCaricaAccessi->text(), QStringLiteral("Carica Accessi"));
+    QCOMPARE(w->btnCaricaUser->text(), QStringLiteral("Carica Users"));
+    QCOMPARE(w->btnCaricaAccessi->parentWidget(), w->gbAccessi);
+    QCOMPARE(w->cxGridDBTableView4->parentWidget(), w->gbAccessi);
+    QCOMPARE(w->cxGridDBTableView5->parentWidget(), w->gbUsers);
+    QCOMPARE(w->gbAccessi->parentWidget(), w->pageAccessiLog);
+
+    w->PageControl1->setTabVisible(w->PageControl1->indexOf(w->pageAccessiLog), true);
+    w->PageControl1->setCurrentWidget(w->pageAccessiLog);
+    QApplication::processEvents();
+    QVERIFY(w->gbAccessi->geometry().right() < w->gbUsers->geometry().left()); // "Accessi" on the left
+    QVERIFY(w->btnCaricaAccessi->geometry().bottom() < w->cxGridDBTableView4->geometry().top());
+    QVERIFY(w->btnCaricaUser->geometry().bottom() < w->cxGridDBTableView5->geometry().top());
+
+    QCOMPARE(w->SQLConnectionAccessi.connectionName(), QStringLiteral("ConnectionIAccessi"));
+    QCOMPARE(w->SQLConnectionUser.connectionName(), QStringLiteral("ConnectionIUser"));
+    QVERIFY(!w->SQLConnectionAccessi.isOpen());
+    QVERIFY(!w->SQLConnectionUser.isOpen());
+    QCOMPARE(w->cxGridDBTableView4->model()->rowCount(), 0);
+    QCOMPARE(w->cxGridDBTableView5->model()->rowCount(), 0);
+    const int widths4[] = {31, 102, 130, 130};
+    for (int c = 0; c < 4; ++c) QCOMPARE(w->cxGridDBTableView4->columnWidth(c), widths4[c]);
+    QCOMPARE(w->cxGridDBTableView5->columnWidth(0), 37);
+}
+
+void TestViewersWindow::loadBothAndSharedDialog()
+{
+    gl::test::PromptsScope ps;
+    auto w = makeWindow();
+    const QByteArray accessHash = gl::test::fileHash(accessFile), userHash = gl::test::fileHash(userFile);
+    ps.prompts.answerFile(accessFile);
+    ps.prompts.answerFile(userFile);
+    w->btnCaricaAccessi->click();
+    w->btnCaricaUser->click();
+    QCOMPARE(ps.prompts.errors(), QStringList());
+
+    const auto asked = ps.prompts.askedOf(ScriptedPrompts::Kind::OpenFile);
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked[0].file.filter, QStringLiteral("Dati|*.db"));
+    QCOMPARE(asked[1].file.filter, QStringLiteral("Dati|*.db"));
+    QCOMPARE(asked[1].file.proposedName, accessFile); // the dialog proposes the file chosen last
+
+    QCOMPARE(columnTexts(w->cxGridDBTableView4, 0), (QStringList{"1", "2"}));
+    QCOMPARE(columnTexts(w->cxGridDBTableView4, 4), (QStringList{"08:00", "18:00"}));
+    QCOMPARE(columnTexts(w->cxGridDBTableView5, 1), QStringList{"Anna"});
+    QCOMPARE(columnTexts(w->cxGridDBTableView5, 3), QStringList{gl::viewers::ViewerModel::maskText()});
+    QCOMPARE(columnTexts(w->cxGridDBTableView5, 4), QStringList{""}); // tel: not in the file
+    QVERIFY(w->SQLConnectionAccessi.isOpen());
+    QVERIFY(w->FDaccessi.active());
+    QVERIFY(w->FDuser.active());
+    QCOMPARE(w->SQLConnectionUser.param(QStringLiteral("Database")), userFile);
+
+    w.reset();
+    QCOMPARE(gl::test::fileHash(accessFile), accessHash);
+    QCOMPARE(gl::test::fileHash(userFile), userHash);
+}
+
+void TestViewersWindow::cancelKeepsFileOnView()
+{
+    gl::test::PromptsScope ps;
+    auto w = makeWindow();
+    ps.prompts.answerFile(accessFile);
+    ps.prompts.cancelFile();
+    w->btnCaricaAccessi->click();
+    w->btnCaricaAccessi->click();
+    QCOMPARE(ps.prompts.askedOf(ScriptedPrompts::Kind::OpenFile).size(), 2);
+    QCOMPARE(columnTexts(w->cxGridDBTableView4, 0), (QStringList{"1", "2"}));
+    QCOMPARE(w->SQLConnectionAccessi.param(QStringLiteral("Database")), accessFile);
+    QCOMPARE(w->dsAccessi->suspendCount(), 0);
+    QCOMPARE(w->OpenPictureDialog1FileName, accessFile); // a cancel forgets nothing
+    QVERIFY(ps.prompts.errors().isEmpty());
+    QVERIFY(ps.prompts.messages().isEmpty());
+}
+
+void TestViewersWindow::failureLeavesOtherViewer()
+{
+    gl::test::PromptsScope ps;
+    auto w = makeWindow();
+    ps.prompts.answerFile(userFile);
+    ps.prompts.answerFile(accessFile);
+    ps.prompts.answerFile(badFile);    // the access log fails ...
+    ps.prompts.answerFile(userFile);   // ... "users.db" has no table accessi
+    ps.prompts.answerFile(accessFile); // and then a good one shows normally
+    w->btnCaricaUser->click();
+    w->btnCaricaAccessi->click();
+    w->btnCaricaAccessi->click();
+    QCOMPARE(ps.prompts.errors().size(), 1);
+    QVERIFY2(ps.prompts.errors().constFirst().contains(QLatin1String("not a database")),
+             qPrintable(ps.prompts.errors().constFirst()));
+    QCOMPARE(w->cxGridDBTableView4->model()->rowCount(), 0);
+    QVERIFY(!w->FDaccessi.active());
+    QCOMPARE(w->dsAccessi->suspendCount(), 0);
+    QCOMPARE(columnTexts(w->cxGridDBTableView5, 1), QStringList{"Anna"}); // the other viewer is untouched
+    QVERIFY(w->FDuser.active());
+
+    w->btnCaricaAccessi->click();
+    QCOMPARE(ps.prompts.errors().size(), 2);
+    QVERIFY(ps.prompts.errors().constLast().contains(QLatin1String("no such table")));
+    QCOMPARE(columnTexts(w->cxGridDBTableView5, 1), QStringList{"Anna"});
+
+    w->btnCaricaAccessi->click();
+    QCOMPARE(ps.prompts.errors().size(), 2);
+    QCOMPARE(columnTexts(w->cxGridDBTableView4, 0), (QStringList{"1", "2"}));
+    QCOMPARE(w->dsAccessi->suspendCount(), 0);
+}
+
+void TestViewersWindow::gridsAreReadOnly()
+{
+    gl::test::PromptsScope ps;
+    auto w = makeWindow();
+    ps.prompts.answerFile(userFile);
+    w->btnCaricaUser->click();
+    for (QTableView *g : {w->cxGridDBTableView4, w->cxGridDBTableView5}) {
+        QCOMPARE(g->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(g->horizontalHeader()->contextMenuPolicy(), Qt::CustomContextMenu);
+    }
+    QTableView *g = w->cxGridDBTableView5;
+    const QModelIndex i = g->model()->index(0, 1);
+    g->setCurrentIndex(i);
+    g->edit(i); // an explicit edit request opens no editor either
+    QVERIFY(!g->indexWidget(i));
+    QVERIFY(!g->findChild<QLineEdit *>());
+    QCOMPARE(g->model()->index(0, 1).data().toString(), QStringLiteral("Anna"));
+}
+
+QTEST_MAIN(TestViewersWindow)
+#include "test_viewers_window.moc"
