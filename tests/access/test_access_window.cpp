@@ -3,6 +3,7 @@
 // that nothing about the access level is written.
 #include "AccessCodes.h"
 #include "FMain.h"
+#include "GridModel.h"
 #include "TestSupport.h"
 
 #include <QAbstractItemModel>
@@ -40,12 +41,11 @@ QMap<QString, QByteArray> snapshot(const QString &dir)
     return out;
 }
 
-int hiddenReadingsColumns(TFRM_Main &w)
+int hiddenReadingsColumns(const TFRM_Main &w)
 {
-    QTableView *g = w.gridDatiElenco;
-    if (!g || !g->model()) return -1;
+    const gl::views::GridModel &g = *w.gridDatiDBTableView1;
     int n = 0;
-    for (int c = 0; c < g->model()->columnCount(); ++c) n += g->isColumnHidden(c) ? 1 : 0;
+    for (int c = 0; c < g.columnCount(); ++c) n += g.isColumnVisible(c) ? 0 : 1;
     return n;
 }
 
@@ -76,6 +76,7 @@ void TestAccessWindow::init()
     config = std::make_unique<QTemporaryDir>();
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config->path());
     QDir::setCurrent(work->path());
+    gl::test::createReferenceDb(work->filePath(QStringLiteral("Glacelog.db")));
 }
 
 void TestAccessWindow::cleanup() { QDir::setCurrent(oldCwd); }
@@ -118,8 +119,10 @@ void TestAccessWindow::codes()
     TFRM_Main w;
     w.show(); // the first showing hides the four management tabs
     QCOMPARE(w.visibleTabCaptions(), tabsFor(QString()));
+    QCOMPARE(ps.prompts.errors(), QStringList());
     w.PageControl1->setCurrentWidget(w.pageGrafici);
     const int hiddenAtStart = hiddenReadingsColumns(w);
+    QCOMPARE(hiddenAtStart, 84 - 26); // the user profile
     const auto configBefore = snapshot(config->path());
     const auto workBefore = snapshot(work->path());
 
@@ -147,7 +150,7 @@ void TestAccessWindow::codes()
 
         // The administrator view shows every readings column; nothing else touches them.
         adminSeen = adminSeen || (!refused && typed[i] == adminCode);
-        if (hiddenAtStart >= 0) QCOMPARE(hiddenReadingsColumns(w), adminSeen ? 0 : hiddenAtStart);
+        QCOMPARE(hiddenReadingsColumns(w), adminSeen ? 0 : hiddenAtStart);
     }
     // Nothing about the access level is written anywhere.
     QCOMPARE(snapshot(config->path()), configBefore);

@@ -62,6 +62,7 @@ void TestViewersWindow::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     oldCwd = QDir::currentPath();
     QDir::setCurrent(dir.path());
+    gl::test::createReferenceDb(dir.filePath(QStringLiteral("Glacelog.db")));
     accessFile = dir.filePath(QStringLiteral("accessi.db"));
     userFile = dir.filePath(QStringLiteral("users.db"));
     badFile = dir.filePath(QStringLiteral("bad.db"));
