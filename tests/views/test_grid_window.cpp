@@ -132,13 +132,13 @@ void TestGridWindow::importWithoutCompartmentB()
     QVERIFY(!red(cell(1, "door")));
     QVERIFY(!red(cell(0, "eventi_A")));
 
-    // Every column shown: the empty compartment-B door and event cells are red.
-    w_->VisualizzoTutteLeColonne(true);
+    // Every column shown ("Visualizzo tutti i campi"): the empty compartment-B door and event cells are red.
+    w_->bntVisualizzoTuttiCampi->click();
     QCOMPARE(shownCaptions(w_->gridDatiElenco).size(), 84);
     QVERIFY(red(cell(2, "door_B")));
     QVERIFY(red(cell(2, "eventi_B")));
     QVERIFY(!red(cell(2, "assenza_rete_B")));
-    w_->VisualizzaDatiVanoB(false);
+    w_->btnNascondoCampiVanoB->click();
     QCOMPARE(shownCaptions(w_->gridDatiElenco).size(), 74);
 
     // What the export reads: the visible columns and their captions, rows in view order.
