@@ -6,7 +6,6 @@
 #include "FMain.h"
 #include "GridFilterBar.h"
 #include "GridView.h"
-#include "Sqlite.h"
 #include "TestSupport.h"
 
 #include <QHeaderView>
@@ -52,11 +51,7 @@ void TestGridWindow::initTestCase()
 {
     // The window opens its reference database in the working folder.
     QVERIFY(QDir::setCurrent(dir_.path()));
-    sql::Connection c;
-    c.params() << QStringLiteral("DriverID=SQLite") << QStringLiteral("Database=Glacelog.db");
-    QFile schema(test::sourceDir() + QStringLiteral("/schema/Glacelog.sql"));
-    QVERIFY(schema.open(QIODevice::ReadOnly));
-    c.exec(QString::fromUtf8(schema.readAll()));
+    test::createReferenceDb(dir_.filePath(QStringLiteral("Glacelog.db")));
 }
 
 void TestGridWindow::init()
