@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kYear = 1051200;
 constexpr int kSmall = 100;
-constexpr int kRepeats = 7;
+constexpr int kRepeats = 11;
 
 // Tells when the viewport has been painted.
 class PaintWatch : public QObject {
