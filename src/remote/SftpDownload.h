@@ -1,0 +1,121 @@
+#pragma once
+// The SFTP download of one site (ScaricoFileFTP): SSH connection with
+// password login and host-key check, listing of the remote folder, and the
+// fetch of every listed file that the site's local folder does not hold yet.
+// Plain QtCore and libssh: the window and glacelog-cli both drive it.
+#include "Errors.h"
+#include "SiteList.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace gl::remote {
+
+// The connection itself failed: refused, unreachable, host key refused or
+// changed, login refused. The window shows only the host; `reason` says why
+// (the command line prints it).
+class ConnectError : public UserError {
+public:
+    ConnectError(const QString &host, const QString &reason)
+        : UserError(QStringLiteral("Errore nel collegamento al sito Ftp: ") + host), host_(host), reason_(reason) {}
+    const QString &host() const { return host_; }
+    const QString &reason() const { return reason_; }
+
+private:
+    QString host_, reason_;
+};
+
+// The site was not visited at all (its Nome cannot name a folder beside the
+// executable). The text says why.
+class SiteRefused : public UserError {
+public:
+    using UserError::UserError;
+};
+
+struct Timeouts {
+    int connectSeconds = 20; // TCP connect, handshake and login, each wait
+    int idleSeconds = 30;    // silence of the server during any SFTP call or transfer
+};
+
+struct FetchedFile {
+    QString name;     // remote name (also the local one)
+    QString path;     // local path
+    qint64 bytes = 0;
+};
+
+struct Progress {
+    QString site;            // Nome
+    QString file;            // file being fetched
+    int filesFetched = 0;    // files completed in this visit
+    qint64 bytesFetched = 0; // bytes received in this visit, the current file included
+    qint64 fileBytes = 0;    // bytes of the current file so far
+    qint64 fileSize = -1;    // its size as the server reports it, -1 when unknown
+};
+
+struct SiteResult {
+    QStringList listing;     // what the remote folder held ("." and ".." left out)
+    std::vector<FetchedFile> fetched;
+    qint64 bytes = 0;
+    bool siteFolderCreated = false;
+};
+
+// Where the program keeps the host keys it trusts: its own known_hosts file
+// (OpenSSH format) in the user's configuration folder, Glacelog/known_hosts.
+QString defaultKnownHostsFile();
+
+class SftpFetcher {
+public:
+    SftpFetcher();
+    ~SftpFetcher();
+    SftpFetcher(const SftpFetcher &) = delete;
+    SftpFetcher &operator=(const SftpFetcher &) = delete;
+
+    // The folder that holds the site folders: the executable's folder unless set.
+    void setSitesRoot(const QString &dir) { sitesRoot_ = dir; }
+    QString sitesRoot() const;
+    void setKnownHostsFile(const QString &path) { knownHosts_ = path; }
+    QString knownHostsFile() const;
+    void setTimeouts(const Timeouts &t) { timeouts_ = t; }
+    const Timeouts &timeouts() const { return timeouts_; }
+
+    // A server with no key recorded for it: true records the key and goes on.
+    // `fingerprint` is "SHA256:..." of the key the server presented.
+    std::function<bool(const QString &host, int port, const QString &keyType, const QString &fingerprint)>
+        onUnknownHostKey;
+    // The listing is cleared, then each entry arrives as the directory is read.
+    std::function<void()> onListingCleared;
+    std::function<void(const QString &name)> onListEntry;
+    // Called as data arrives (often: throttle any painting on the receiving side).
+    std::function<void(const Progress &)> onProgress;
+    std::function<void(const FetchedFile &)> onFetched;
+
+    bool connected() const;
+    void disconnect();
+
+    // Visits one site. Throws ConnectError when the connection cannot be made,
+    // SiteRefused when the site is not visited, UserError for anything else
+    // (then the connection stays open until the next visit closes it).
+    SiteResult visit(const Site &site);
+
+private:
+    struct Session;
+    struct Entry {
+        QString name;
+        bool isDir = false;
+    };
+    void connectTo(const Site &site);
+    void checkHostKey(const Site &site);
+    void login(const Site &site);
+    std::vector<Entry> readListing(const Site &site);
+    FetchedFile download(const QString &remote, const QString &local, Progress &progress);
+    [[noreturn]] void failSftp(const QString &what);
+
+    QString sitesRoot_, knownHosts_;
+    Timeouts timeouts_;
+    std::unique_ptr<Session> s_;
+};
+
+} // namespace gl::remote

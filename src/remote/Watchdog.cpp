@@ -1,0 +1,59 @@
+#include "Watchdog.h"
+
+#include <sys/socket.h>
+
+namespace gl::remote {
+
+Watchdog::Watchdog() : thread_([this] { run(); }) {}
+
+Watchdog::~Watchdog()
+{
+    {
+        std::lock_guard<std::mutex> l(m_);
+        stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+}
+
+int64_t Watchdog::now()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void Watchdog::arm(int fd, int seconds)
+{
+    std::lock_guard<std::mutex> l(m_);
+    fd_.store(fd);
+    limitMs_.store(int64_t(seconds) * 1000);
+    fired_.store(false);
+    kick();
+    armed_.store(true);
+}
+
+// Taking the lock means that once disarm() returns the thread is not inside
+// its check, so the descriptor may be closed and its number reused safely.
+void Watchdog::disarm()
+{
+    std::lock_guard<std::mutex> l(m_);
+    armed_.store(false);
+}
+
+void Watchdog::run()
+{
+    std::unique_lock<std::mutex> l(m_);
+    while (!stop_) {
+        cv_.wait_for(l, std::chrono::milliseconds(100));
+        if (stop_ || !armed_.load()) continue;
+        if (now() - last_.load(std::memory_order_relaxed) > limitMs_.load()) {
+            armed_.store(false);
+            fired_.store(true);
+            // shutdown, not close: the descriptor stays owned by libssh, the
+            // blocked read just sees the end of the stream.
+            ::shutdown(fd_.load(), SHUT_RDWR);
+        }
+    }
+}
+
+} // namespace gl::remote

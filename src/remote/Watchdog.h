@@ -1,0 +1,44 @@
+#pragma once
+// A silence watchdog for a blocking socket. libssh's own time-out covers the
+// TCP connect, the handshake and the login, but not every SFTP call: an
+// opendir or read sent to a server that has gone quiet waits for ever. While
+// armed, a small thread watches the time since the last sign of progress and,
+// once it exceeds the limit, shuts the socket down so the blocked call returns
+// with an error on the one thread that made it.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace gl::remote {
+
+class Watchdog {
+public:
+    Watchdog();
+    ~Watchdog();
+    Watchdog(const Watchdog &) = delete;
+    Watchdog &operator=(const Watchdog &) = delete;
+
+    // Starts watching `fd`: `seconds` of silence from now shut it down.
+    void arm(int fd, int seconds);
+    void kick() { last_.store(now(), std::memory_order_relaxed); } // progress seen
+    void disarm();
+    bool fired() const { return fired_.load(); }
+
+private:
+    static int64_t now();
+    void run();
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool stop_ = false;
+    std::atomic<bool> armed_{false};
+    std::atomic<bool> fired_{false};
+    std::atomic<int> fd_{-1};
+    std::atomic<int64_t> limitMs_{0};
+    std::atomic<int64_t> last_{0};
+    std::thread thread_;
+};
+
+} // namespace gl::remote
