@@ -13,6 +13,8 @@
 #include "RefTableModel.h"
 #include "RecordNavigator.h"
 #include "GridSnapshot.h"
+#include "FSceltaFTP.h"
+#include "SftpDownload.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -209,8 +211,19 @@ public:
     void caricaViewer(gl::sql::Connection &conn, gl::sql::TableReader &reader, gl::viewers::ViewerModel &model);
 
     // ======================= sftp =======================
-    void createSceltaFTP();                  // FRM_SceltaFTP, once at start-up
+    void createSceltaFTP();                  // FRM_SceltaFTP, once at start-up, translated once
+    TFRM_SceltaFTP *FRM_SceltaFTP = nullptr; // lives as long as the window
+    // The SSH and SFTP client of every visit (ScSSHClient with ScSFTPClient);
+    // its host-key store ScFileStorage1 is its known-hosts file.
+    gl::remote::SftpFetcher ScSSHClient;
     void dxBarImportFTPClick();
+    // Visits one site; a failed connection is reported here and the command goes on.
+    void ScaricoFileFTP(const QString &host, const QString &user, const QString &password, const QString &cartella,
+                        int Porta, const QString &Nome);
+    void ScSFTPClientDirectoryList(const QString &name); // one listing entry into memfileScaricati
+    bool ScSSHClientServerKeyValidate(const QString &host, int port, const QString &keyType,
+                                      const QString &fingerprint); // a host not recorded yet
+    static QString GetRootDir(const QString &Cartella) { return gl::remote::GetRootDir(Cartella); }
 
     // ======================= xlsx =======================
     void dxBarExportExcelClick();

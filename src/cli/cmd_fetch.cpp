@@ -1,0 +1,85 @@
+// glacelog-cli fetch: the SFTP download of "Import FTP", unattended.
+#include "Command.h"
+#include "Errors.h"
+#include "SftpDownload.h"
+#include "SiteList.h"
+#include "Sqlite.h"
+
+#include <QDir>
+#include <algorithm>
+#include <QFileInfo>
+
+namespace gl::cli {
+namespace {
+
+int runFetch(const QStringList &args)
+{
+    QString refdb = QStringLiteral("Glacelog.db");
+    QStringList names;
+    bool acceptNew = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--refdb") && i + 1 < args.size()) refdb = args[++i];
+        else if (a == QLatin1String("--site") && i + 1 < args.size()) names << args[++i];
+        else if (a == QLatin1String("--accept-new-host-keys")) acceptNew = true;
+        else throw UsageError();
+    }
+    // Read only: the command never creates nor changes the reference database.
+    if (!QFileInfo(refdb).isFile()) throw UserError(QStringLiteral("reference database not found: %1").arg(refdb));
+    sql::Connection conn(QStringLiteral("SQLConnection"), sql::Connection::Mode::ReadOnly);
+    conn.params() = {QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + refdb};
+    auto cdsFTP = remote::makeFtpTable();
+    {
+        sql::TableReader tbFTP(conn, QStringLiteral("ftp"), QStringLiteral("ID"));
+        remote::fillSiteTable(*cdsFTP, tbFTP);
+    }
+    std::vector<remote::Site> sites;
+    int failed = 0;
+    for (const remote::Site &s : remote::allSites(*cdsFTP))
+        if (names.isEmpty() || names.contains(s.nome)) sites.push_back(s);
+    for (const QString &n : names) {
+        if (std::none_of(sites.begin(), sites.end(), [&](const remote::Site &s) { return s.nome == n; })) {
+            err() << "no site named \"" << n << "\" in " << refdb << "\n";
+            ++failed;
+        }
+    }
+
+    remote::SftpFetcher fetcher;
+    fetcher.onUnknownHostKey = [&](const QString &host, int port, const QString &type, const QString &fp) {
+        err() << (acceptNew ? "recording new host key of " : "unknown host key refused for ") << host << ":" << port
+              << " " << type << " " << fp << (acceptNew ? "" : " (--accept-new-host-keys records it)") << "\n";
+        err().flush();
+        return acceptNew;
+    };
+    fetcher.onFetched = [&](const remote::FetchedFile &f) {
+        out() << QDir::toNativeSeparators(f.path) << "\t" << f.bytes << "\n";
+        out().flush();
+    };
+
+    int files = 0;
+    qint64 bytes = 0;
+    for (const remote::Site &s : sites) {
+        try {
+            const remote::SiteResult r = fetcher.visit(s);
+            files += int(r.fetched.size());
+            bytes += r.bytes;
+        } catch (const remote::ConnectError &e) {
+            err() << "site \"" << s.nome << "\": " << e.text() << " (" << e.reason() << ")\n";
+            ++failed;
+        } catch (const std::exception &e) {
+            // Unattended: one site's failure does not keep the others from being visited.
+            err() << "site \"" << s.nome << "\": " << errorText(e) << "\n";
+            ++failed;
+        }
+        err().flush();
+    }
+    out() << "fetched " << files << " files, " << bytes << " bytes, from " << sites.size() << " sites; " << failed
+          << " failed\n";
+    return failed ? 1 : 0;
+}
+
+const CliRegistrar reg({QStringLiteral("fetch"),
+                        QStringLiteral("fetch [--refdb FILE] [--site NAME]... [--accept-new-host-keys]"), &runFetch});
+
+} // namespace
+} // namespace gl::cli

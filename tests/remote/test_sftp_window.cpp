@@ -1,0 +1,263 @@
+// "Import FTP" through the window: the site-choice dialog over the reference
+// database and the visits of the ticked sites, against a real SSH/SFTP
+// server on 127.0.0.1.
+#include "FMain.h"
+#include "SftpServerFixture.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using gl::test::SftpTestServer;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    f.write(bytes);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Row {
+    QString nome, cartella, password;
+};
+
+} // namespace
+
+class TestSftpWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir base_;
+    std::unique_ptr<SftpTestServer> server_;
+    QString oldCwd_;
+
+    QString work() const { return base_.filePath(QStringLiteral("work")); }
+    QString bin() const { return base_.filePath(QStringLiteral("work/bin")); }
+
+    // A reference database in the working folder holding these sites in this ID order.
+    void writeRefdb(const QList<Row> &rows)
+    {
+        QFile::remove(work() + QStringLiteral("/Glacelog.db"));
+        gl::sql::Connection c;
+        c.params() = {QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + work() + QStringLiteral("/Glacelog.db")};
+        c.open();
+        c.exec(QString::fromUtf8(readAll(gl::test::sourceDir() + QStringLiteral("/schema/Glacelog.sql"))));
+        for (const Row &r : rows) addSite(c, r);
+    }
+    void addSite(gl::sql::Connection &c, const Row &r)
+    {
+        c.exec(QStringLiteral("insert into ftp (Nome, Host, User, Password, Porta, Cartella) values "
+                              "('%1', '127.0.0.1', 'glace', '%2', %3, '%4')")
+                   .arg(r.nome, r.password.isEmpty() ? QStringLiteral("secret") : r.password)
+                   .arg(server_->port())
+                   .arg(r.cartella));
+    }
+
+    struct Window {
+        gl::test::PromptsScope scope;
+        TFRM_Main w;
+        Window(const QString &bin, const QString &knownHosts)
+        {
+            if (w.SQLConnection.params().isEmpty()) { // TEMP until AproDatabase lands
+                w.SQLConnection.params() = {QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=Glacelog.db")};
+                w.SQLConnection.open();
+            }
+            w.ScSSHClient.setSitesRoot(bin);
+            w.ScSSHClient.setKnownHostsFile(knownHosts);
+            w.ScSSHClient.setTimeouts({5, 5});
+        }
+        gl::ScriptedPrompts &prompts() { return scope.prompts; }
+        // Presses "Import FTP"; `inDialog` acts on the open dialog and must close it.
+        void import(const std::function<void(TFRM_SceltaFTP *)> &inDialog)
+        {
+            QTimer::singleShot(0, &w, [this, inDialog] {
+                QVERIFY(w.FRM_SceltaFTP->isVisible());
+                inDialog(w.FRM_SceltaFTP);
+                if (w.FRM_SceltaFTP->isVisible()) w.FRM_SceltaFTP->reject();
+            });
+            w.dxBarImportFTP->click();
+        }
+    };
+
+    static void tick(TFRM_SceltaFTP *d, int row)
+    {
+        QVERIFY(d->dsFTP->setData(d->dsFTP->index(row, 0), Qt::Checked, Qt::CheckStateRole));
+    }
+    static QStringList shownNames(TFRM_SceltaFTP *d)
+    {
+        QStringList out;
+        for (int r = 0; r < d->dsFTP->rowCount(); ++r) out << d->dsFTP->index(r, 1).data().toString();
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(base_.isValid());
+        const QString root = base_.filePath(QStringLiteral("root"));
+        writeFile(root + QStringLiteral("/a/logdb_a1.db"), "a1");
+        writeFile(root + QStringLiteral("/a/logdb_a2.db"), "a2");
+        writeFile(root + QStringLiteral("/b/logdb_b1.db"), "b1");
+        SftpTestServer::Options o;
+        o.root = root;
+        o.hostKey = base_.filePath(QStringLiteral("hostkey"));
+        server_ = std::make_unique<SftpTestServer>(o);
+        QString err;
+        QVERIFY2(server_->start(&err), qPrintable(err));
+        QVERIFY(QDir().mkpath(bin()));
+        oldCwd_ = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work())); // Glacelog.db is opened from the working folder
+    }
+    void cleanupTestCase()
+    {
+        QDir::setCurrent(oldCwd_);
+        server_.reset();
+    }
+    void init()
+    {
+        QDir(bin()).removeRecursively();
+        QDir().mkpath(bin());
+        QFile::remove(base_.filePath(QStringLiteral("known_hosts")));
+    }
+
+    void dialogShowsSitesWithoutSecrets()
+    {
+        writeRefdb({{QStringLiteral("Zeta"), QStringLiteral("/b"), QStringLiteral("pw-zeta")},
+                    {QStringLiteral("Alfa"), QStringLiteral("/a"), QStringLiteral("pw-alfa")}});
+        Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
+        win.import([](TFRM_SceltaFTP *d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral("Scelta FTP"));
+            QCOMPARE(shownNames(d), QStringList({QStringLiteral("Zeta"), QStringLiteral("Alfa")})); // ID order
+            QCOMPARE(d->dsFTP->columnCount(), 3);
+            for (int c = 0; c < 3; ++c)
+                for (int r = 0; r < 2; ++r) {
+                    const QModelIndex i = d->dsFTP->index(r, c);
+                    for (int role : {int(Qt::DisplayRole), int(Qt::EditRole), int(Qt::ToolTipRole)})
+                        QVERIFY(!i.data(role).toString().startsWith(QStringLiteral("pw-")));
+                    if (c == 0) QCOMPARE(i.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+                }
+            // Captions can be rewritten (the window translation does so).
+            QVERIFY(d->dsFTP->setHeaderData(1, Qt::Horizontal, QStringLiteral("Name")));
+            QCOMPARE(d->dsFTP->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Name"));
+            d->btnContinua->click();
+        });
+        QCOMPARE(win.prompts().messages(), QStringList({QStringLiteral("Scarico Finito")}));
+        QVERIFY(QDir(bin()).isEmpty());
+    }
+
+    void visitsTickedSitesInOrderAndPassesOverFailures()
+    {
+        writeRefdb({{QStringLiteral("SiteB"), QStringLiteral("/b"), {}},
+                    {QStringLiteral("Bad"), QStringLiteral("/b"), QStringLiteral("wrong")},
+                    {QStringLiteral(".."), QStringLiteral("/b"), {}},
+                    {QStringLiteral("SiteA"), QStringLiteral("a"), {}},
+                    {QStringLiteral("Unticked"), QStringLiteral("/b"), {}}});
+        Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
+        if (!win.w.memfileScaricati) win.w.memfileScaricati = new QPlainTextEdit(&win.w);
+        win.prompts().answerQuestion(true); // trust the server the first time
+        win.import([](TFRM_SceltaFTP *d) {
+            for (int r : {0, 1, 2, 3}) tick(d, r);
+            d->btnContinua->click();
+        });
+        QCOMPARE(win.prompts().errors(), QStringList());
+        const QStringList msgs = win.prompts().messages();
+        QCOMPARE(msgs.size(), 3);
+        QCOMPARE(msgs[0], QStringLiteral("Errore nel collegamento al sito Ftp: 127.0.0.1"));
+        QVERIFY(msgs[1].contains(QStringLiteral("\"..\"")));
+        QCOMPARE(msgs[2], QStringLiteral("Scarico Finito"));
+        QCOMPARE(win.prompts().questions().size(), 1);
+        QVERIFY(win.prompts().questions()[0].contains(QStringLiteral("SHA256:")));
+        QCOMPARE(readAll(bin() + QStringLiteral("/SiteB/logdb_b1.db")), QByteArray("b1"));
+        QCOMPARE(readAll(bin() + QStringLiteral("/SiteA/logdb_a2.db")), QByteArray("a2"));
+        QVERIFY(!QFileInfo::exists(bin() + QStringLiteral("/Bad")));
+        QVERIFY(!QFileInfo::exists(bin() + QStringLiteral("/Unticked")));
+        QVERIFY(!QFileInfo::exists(base_.filePath(QStringLiteral("work/logdb_b1.db"))));
+        // The listing shown is the last site's: SiteA was visited after SiteB.
+        QStringList listed = win.w.memfileScaricati->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        listed.sort();
+        QCOMPARE(listed, QStringList({QStringLiteral("logdb_a1.db"), QStringLiteral("logdb_a2.db")}));
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void everyShowingStartsUntickedFromTheTable()
+    {
+        writeRefdb({{QStringLiteral("SiteB"), QStringLiteral("/b"), {}}});
+        Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
+        win.prompts().answerQuestion(true);
+        // The close box goes on to the download like "Continua".
+        win.import([](TFRM_SceltaFTP *d) {
+            tick(d, 0);
+            d->close();
+        });
+        QVERIFY(QFileInfo::exists(bin() + QStringLiteral("/SiteB/logdb_b1.db")));
+
+        addSite(win.w.SQLConnection, {QStringLiteral("SiteA"), QStringLiteral("/a"), {}});
+        win.prompts().clear();
+        win.import([](TFRM_SceltaFTP *d) {
+            QCOMPARE(shownNames(d), QStringList({QStringLiteral("SiteB"), QStringLiteral("SiteA")}));
+            for (int r = 0; r < 2; ++r) QCOMPARE(d->dsFTP->index(r, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+            d->btnContinua->click();
+        });
+        QCOMPARE(win.prompts().messages(), QStringList({QStringLiteral("Scarico Finito")}));
+        QVERIFY(!QFileInfo::exists(bin() + QStringLiteral("/SiteA")));
+    }
+
+    void unreadableTableKeepsThePreviousList()
+    {
+        writeRefdb({{QStringLiteral("SiteB"), QStringLiteral("/b"), {}}});
+        Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
+        win.prompts().answerQuestion(true);
+        win.import([](TFRM_SceltaFTP *d) {
+            tick(d, 0);
+            d->btnContinua->click();
+        });
+        QFile::remove(bin() + QStringLiteral("/SiteB/logdb_b1.db"));
+        win.w.SQLConnection.exec(QStringLiteral("drop table ftp"));
+        win.prompts().clear();
+        win.import([](TFRM_SceltaFTP *d) {
+            QCOMPARE(shownNames(d), QStringList({QStringLiteral("SiteB")}));
+            QCOMPARE(d->dsFTP->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+            d->btnContinua->click();
+        });
+        const QStringList msgs = win.prompts().messages();
+        QCOMPARE(msgs.size(), 2);
+        QVERIFY2(msgs[0].contains(QStringLiteral("ftp")), qPrintable(msgs[0]));
+        QCOMPARE(msgs[1], QStringLiteral("Scarico Finito"));
+        QVERIFY(QFileInfo::exists(bin() + QStringLiteral("/SiteB/logdb_b1.db"))); // the kept mark was visited
+    }
+
+    void otherErrorEndsTheCommand()
+    {
+        writeRefdb({{QStringLiteral("Missing"), QStringLiteral("/nowhere"), {}}, {QStringLiteral("SiteB"), QStringLiteral("/b"), {}}});
+        Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
+        win.prompts().answerQuestion(true);
+        win.import([](TFRM_SceltaFTP *d) {
+            tick(d, 0);
+            tick(d, 1);
+            d->btnContinua->click();
+        });
+        QCOMPARE(win.prompts().errors().size(), 1);
+        QVERIFY(win.prompts().errors()[0].contains(QStringLiteral("/nowhere")));
+        QCOMPARE(win.prompts().messages(), QStringList()); // no "Scarico Finito"
+        QVERIFY(!QFileInfo::exists(bin() + QStringLiteral("/SiteB")));
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(win.w.ScSSHClient.connected()); // closed by the next visit
+    }
+};
+
+QTEST_MAIN(TestSftpWindow)
+#include "test_sftp_window.moc"
