@@ -212,7 +212,9 @@ public:
 
     // ======================= sftp =======================
     void createSceltaFTP();                  // FRM_SceltaFTP, once at start-up, translated once
-    TFRM_SceltaFTP *FRM_SceltaFTP = nullptr; // lives as long as the window
+    TFRM_SceltaFTP *FRM_SceltaFTP = nullptr; // the dialog, owned below
+    // A top-level window of its own, released before the connection it reads through.
+    std::unique_ptr<TFRM_SceltaFTP> sceltaFTPOwner_;
     // The SSH and SFTP client of every visit (ScSSHClient with ScSFTPClient);
     // its host-key store ScFileStorage1 is its known-hosts file.
     gl::remote::SftpFetcher ScSSHClient;

@@ -27,7 +27,10 @@ struct NormalCursor {
 
 void TFRM_Main::createSceltaFTP()
 {
-    if (!FRM_SceltaFTP) FRM_SceltaFTP = new TFRM_SceltaFTP(SQLConnection, this);
+    if (!FRM_SceltaFTP) {
+        sceltaFTPOwner_ = std::make_unique<TFRM_SceltaFTP>(SQLConnection);
+        FRM_SceltaFTP = sceltaFTPOwner_.get();
+    }
     TraducoOggetti(FRM_SceltaFTP, LinguaTarget, LinguaAttuale);
 
     ScSSHClient.onUnknownHostKey = [this](const QString &host, int port, const QString &keyType, const QString &fp) {

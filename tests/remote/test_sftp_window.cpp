@@ -71,10 +71,6 @@ class TestSftpWindow : public QObject {
         TFRM_Main w;
         Window(const QString &bin, const QString &knownHosts)
         {
-            if (w.SQLConnection.params().isEmpty()) { // TEMP until AproDatabase lands
-                w.SQLConnection.params() = {QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=Glacelog.db")};
-                w.SQLConnection.open();
-            }
             w.ScSSHClient.setSitesRoot(bin);
             w.ScSSHClient.setKnownHostsFile(knownHosts);
             w.ScSSHClient.setTimeouts({5, 5});
@@ -167,7 +163,7 @@ private slots:
                     {QStringLiteral("SiteA"), QStringLiteral("a"), {}},
                     {QStringLiteral("Unticked"), QStringLiteral("/b"), {}}});
         Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
-        if (!win.w.memfileScaricati) win.w.memfileScaricati = new QPlainTextEdit(&win.w);
+        QVERIFY(win.w.memfileScaricati);
         win.prompts().answerQuestion(true); // trust the server the first time
         win.import([](TFRM_SceltaFTP *d) {
             for (int r : {0, 1, 2, 3}) tick(d, r);
