@@ -1,6 +1,7 @@
 // glacelog-cli fetch against a real SSH/SFTP server on 127.0.0.1. The
 // command runs from a copy in a temporary folder, since site folders go
 // beside the executable, with its own configuration folder for the host keys.
+#include "RemoteTestHelpers.h"
 #include "SftpServerFixture.h"
 #include "Sqlite.h"
 #include "TestSupport.h"
@@ -11,23 +12,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using gl::test::readAll;
 using gl::test::SftpTestServer;
+using gl::test::writeFile;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(bytes);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 struct Run {
     int status = -1;
@@ -66,26 +55,17 @@ private slots:
     void initTestCase()
     {
         QVERIFY(base_.isValid());
-        const QString root = base_.filePath(QStringLiteral("root"));
-        writeFile(root + QStringLiteral("/a/logdb_a1.db"), "a1");
-        writeFile(root + QStringLiteral("/a/logdb_a2.db"), "a22");
-        writeFile(root + QStringLiteral("/b/logdb_b1.db"), "b1");
-        SftpTestServer::Options o;
-        o.root = root;
-        o.hostKey = base_.filePath(QStringLiteral("hostkey"));
-        server_ = std::make_unique<SftpTestServer>(o);
         QString err;
-        QVERIFY2(server_->start(&err), qPrintable(err));
+        server_ = gl::test::startTwoSiteServer(base_.path(), &err);
+        QVERIFY2(server_, qPrintable(err));
 
         QVERIFY(QDir().mkpath(bin()));
         QVERIFY(QFile::copy(QStringLiteral(GLACELOG_CLI), bin() + QStringLiteral("/glacelog-cli")));
         QFile::setPermissions(bin() + QStringLiteral("/glacelog-cli"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
 
         gl::sql::Connection c;
-        c.params() = {QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + base_.filePath(QStringLiteral("work/Glacelog.db"))};
         QDir().mkpath(base_.filePath(QStringLiteral("work")));
-        c.open();
-        c.exec(QString::fromUtf8(readAll(gl::test::sourceDir() + QStringLiteral("/schema/Glacelog.sql"))));
+        gl::test::createReferenceDb(c, base_.filePath(QStringLiteral("work/Glacelog.db")));
         c.exec(QStringLiteral("insert into ftp (Nome, Host, User, Password, Porta, Cartella) values "
                               "('SiteA', '127.0.0.1', 'glace', 'secret', %1, '/a'),"
                               "('Bad', '127.0.0.1', 'glace', 'wrong', %1, '/a'),"

@@ -1,6 +1,7 @@
 // The site list and the SFTP download against a real SSH/SFTP server on
 // 127.0.0.1 (tests/remote/sftp_server.py, started by the fixture).
 #include "SftpDownload.h"
+#include "RemoteTestHelpers.h"
 #include "SftpServerFixture.h"
 #include "SiteList.h"
 #include "Sqlite.h"
@@ -22,23 +23,11 @@
 
 using namespace gl;
 using namespace gl::remote;
+using gl::test::readAll;
 using gl::test::SftpTestServer;
+using gl::test::writeFile;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(bytes);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QByteArray randomBytes(qint64 n)
 {
@@ -147,13 +136,13 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(base_.isValid());
-        writeFile(remote(QStringLiteral("a/logdb_a1.db")), "remote a1");
-        writeFile(remote(QStringLiteral("a/logdb_a2.db")), randomBytes(300 * 1024 + 7));
-        writeFile(remote(QStringLiteral("b/logdb_b1.db")), "remote b1");
+        QVERIFY(writeFile(remote(QStringLiteral("a/logdb_a1.db")), "remote a1"));
+        QVERIFY(writeFile(remote(QStringLiteral("a/logdb_a2.db")), randomBytes(300 * 1024 + 7)));
+        QVERIFY(writeFile(remote(QStringLiteral("b/logdb_b1.db")), "remote b1"));
         QVERIFY(QDir().mkpath(remote(QStringLiteral("empty"))));
-        writeFile(remote(QStringLiteral("withsub/f.db")), "f");
-        writeFile(remote(QStringLiteral("withsub/sub/inner.db")), "inner");
-        writeFile(remote(QStringLiteral("big/big.db")), randomBytes(6 * 1024 * 1024));
+        QVERIFY(writeFile(remote(QStringLiteral("withsub/f.db")), "f"));
+        QVERIFY(writeFile(remote(QStringLiteral("withsub/sub/inner.db")), "inner"));
+        QVERIFY(writeFile(remote(QStringLiteral("big/big.db")), randomBytes(6 * 1024 * 1024)));
         server_ = startServer({});
     }
     void cleanupTestCase() { server_.reset(); }
@@ -198,9 +187,7 @@ private slots:
     {
         QTemporaryDir d;
         sql::Connection c;
-        c.params() = {QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + d.filePath(QStringLiteral("Glacelog.db"))};
-        c.open();
-        c.exec(QString::fromUtf8(readAll(gl::test::sourceDir() + QStringLiteral("/schema/Glacelog.sql"))));
+        gl::test::createReferenceDb(c, d.filePath(QStringLiteral("Glacelog.db")));
         const QString long25 = QStringLiteral("abcdefghijklmnopqrstuvwxy");
         // IDs out of name order, a null Porta, 25-character values.
         c.exec(QStringLiteral("insert into ftp (ID, Nome, Host, User, Password, Porta, Cartella) values "
@@ -241,7 +228,7 @@ private slots:
     void fetchesWhatIsMissing()
     {
         Client c;
-        writeFile(c.local(QStringLiteral("A/logdb_a1.db")), "local, older and shorter");
+        QVERIFY(writeFile(c.local(QStringLiteral("A/logdb_a1.db")), "local, older and shorter"));
         const SiteResult r = c.fetcher.visit(site(QStringLiteral("A"), QStringLiteral("/a")));
         QStringList listed = c.listing;
         listed.sort();
@@ -348,7 +335,7 @@ private slots:
             key = newPublicKey(c.dir.filePath(QStringLiteral("other_ed")), QStringLiteral("ed25519"));
         if (recorded == QLatin1String("otherType"))
             key = newPublicKey(c.dir.filePath(QStringLiteral("other_rsa")), QStringLiteral("rsa"));
-        if (!key.isEmpty()) writeFile(c.knownHosts(), (hostPort + key + QLatin1Char('\n')).toLatin1());
+        if (!key.isEmpty()) QVERIFY(writeFile(c.knownHosts(), (hostPort + key + QLatin1Char('\n')).toLatin1()));
         const QByteArray before = readAll(c.knownHosts());
 
         bool ok = true;

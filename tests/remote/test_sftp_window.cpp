@@ -2,6 +2,7 @@
 // database and the visits of the ticked sites, against a real SSH/SFTP
 // server on 127.0.0.1.
 #include "FMain.h"
+#include "RemoteTestHelpers.h"
 #include "SftpServerFixture.h"
 #include "TestSupport.h"
 
@@ -13,23 +14,11 @@
 #include <QTimer>
 #include <QtTest>
 
+using gl::test::readAll;
 using gl::test::SftpTestServer;
+using gl::test::writeFile;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(bytes);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 struct Row {
     QString nome, cartella, password;
@@ -52,9 +41,7 @@ class TestSftpWindow : public QObject {
     {
         QFile::remove(work() + QStringLiteral("/Glacelog.db"));
         gl::sql::Connection c;
-        c.params() = {QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + work() + QStringLiteral("/Glacelog.db")};
-        c.open();
-        c.exec(QString::fromUtf8(readAll(gl::test::sourceDir() + QStringLiteral("/schema/Glacelog.sql"))));
+        gl::test::createReferenceDb(c, work() + QStringLiteral("/Glacelog.db"));
         for (const Row &r : rows) addSite(c, r);
     }
     void addSite(gl::sql::Connection &c, const Row &r)
@@ -104,16 +91,9 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(base_.isValid());
-        const QString root = base_.filePath(QStringLiteral("root"));
-        writeFile(root + QStringLiteral("/a/logdb_a1.db"), "a1");
-        writeFile(root + QStringLiteral("/a/logdb_a2.db"), "a2");
-        writeFile(root + QStringLiteral("/b/logdb_b1.db"), "b1");
-        SftpTestServer::Options o;
-        o.root = root;
-        o.hostKey = base_.filePath(QStringLiteral("hostkey"));
-        server_ = std::make_unique<SftpTestServer>(o);
         QString err;
-        QVERIFY2(server_->start(&err), qPrintable(err));
+        server_ = gl::test::startTwoSiteServer(base_.path(), &err);
+        QVERIFY2(server_, qPrintable(err));
         QVERIFY(QDir().mkpath(bin()));
         oldCwd_ = QDir::currentPath();
         QVERIFY(QDir::setCurrent(work())); // Glacelog.db is opened from the working folder
@@ -178,7 +158,7 @@ private slots:
         QCOMPARE(win.prompts().questions().size(), 1);
         QVERIFY(win.prompts().questions()[0].contains(QStringLiteral("SHA256:")));
         QCOMPARE(readAll(bin() + QStringLiteral("/SiteB/logdb_b1.db")), QByteArray("b1"));
-        QCOMPARE(readAll(bin() + QStringLiteral("/SiteA/logdb_a2.db")), QByteArray("a2"));
+        QCOMPARE(readAll(bin() + QStringLiteral("/SiteA/logdb_a2.db")), QByteArray("a22"));
         QVERIFY(!QFileInfo::exists(bin() + QStringLiteral("/Bad")));
         QVERIFY(!QFileInfo::exists(bin() + QStringLiteral("/Unticked")));
         QVERIFY(!QFileInfo::exists(base_.filePath(QStringLiteral("work/logdb_b1.db"))));
