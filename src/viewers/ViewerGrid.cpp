@@ -36,6 +36,7 @@ void setupViewerGrid(QTableView *grid, ViewerModel *model)
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->setVisible(false);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6); // as the other grids
     grid->setWordWrap(false);
     const auto &cols = model->layout().columns;
     for (size_t i = 0; i < cols.size(); ++i)

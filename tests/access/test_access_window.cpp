@@ -155,7 +155,6 @@ void TestAccessWindow::codes()
     // Nothing about the access level is written anywhere.
     QCOMPARE(snapshot(config->path()), configBefore);
     QCOMPARE(snapshot(work->path()), workBefore);
-    w.hide();
 }
 
 QTEST_MAIN(TestAccessWindow)

@@ -29,20 +29,11 @@ class TestViewersWindow : public QObject {
     QString oldCwd;
     QString accessFile, userFile, badFile;
 
-    // A fresh window in the temporary working folder. It is hidden before it
-    // is destroyed: closing a shown window in its destructor repaints grids
-    // whose tables are already gone.
-    struct HideAndDelete {
-        void operator()(TFRM_Main *w) const
-        {
-            w->hide();
-            delete w;
-        }
-    };
-    using Window = std::unique_ptr<TFRM_Main, HideAndDelete>;
+    // A fresh, shown window in the temporary working folder.
+    using Window = std::unique_ptr<TFRM_Main>;
     Window makeWindow()
     {
-        Window w(new TFRM_Main);
+        auto w = std::make_unique<TFRM_Main>();
         w->show();
         return w;
     }
