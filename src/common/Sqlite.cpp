@@ -64,7 +64,8 @@ void Connection::open()
     if (path.isEmpty()) throw UserError(QStringLiteral("No database file given"));
     const QByteArray p = mode_ == Mode::ReadOnly ? readOnlyUri(path) : path.toUtf8();
     sqlite3 *db = nullptr;
-    const int flags = mode_ == Mode::ReadOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_URI)
+    // A read-only file is read on one thread at a time: no mutex round trip per column read.
+    const int flags = mode_ == Mode::ReadOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX)
                                               : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     const int rc = sqlite3_open_v2(p.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {

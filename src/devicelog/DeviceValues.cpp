@@ -110,12 +110,6 @@ std::optional<int64_t> parseInteger(std::string_view text)
     return v;
 }
 
-std::optional<int32_t> toInt32Bits(int64_t v)
-{
-    if (v < INT32_MIN || v > int64_t(UINT32_MAX)) return std::nullopt;
-    return int32_t(uint32_t(uint64_t(v)));
-}
-
 int32_t textToIntOrZero(std::string_view s)
 {
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);

@@ -28,7 +28,11 @@ std::optional<int64_t> parseInteger(std::string_view text);
 // A 64-bit device integer as a 32-bit field: values up to 2^32 - 1 keep their
 // bit pattern (an event code with the highest bit set reads as negative);
 // nullopt outside [-2^31, 2^32).
-std::optional<int32_t> toInt32Bits(int64_t v);
+inline std::optional<int32_t> toInt32Bits(int64_t v)
+{
+    if (v < INT32_MIN || v > int64_t(UINT32_MAX)) return std::nullopt;
+    return int32_t(uint32_t(uint64_t(v)));
+}
 
 // Text to a 32-bit integer as `stato_IO_A` wants it: optional sign and
 // digits only, else 0 (empty text, letters, out of range).

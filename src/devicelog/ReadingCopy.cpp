@@ -35,11 +35,12 @@ const StatFields &statFields()
     return s;
 }
 
-std::string_view textOf(sqlite3_stmt *st, int c)
+std::string_view textOf(sqlite3_value *v)
 {
-    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
-    return p ? std::string_view(p, size_t(sqlite3_column_bytes(st, c))) : std::string_view();
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    return p ? std::string_view(p, size_t(sqlite3_value_bytes(v))) : std::string_view();
 }
+std::string_view textOf(sqlite3_stmt *st, int c) { return textOf(sqlite3_column_value(st, c)); }
 
 // Cuts to `n` characters without splitting a surrogate pair.
 QString cutTo(const QString &s, int n)
@@ -84,10 +85,11 @@ ReadingCopy::~ReadingCopy() = default;
 void ReadingCopy::valueError(const Step &s, const char *what) const
 {
     QString value;
-    switch (sqlite3_column_type(st_, s.column)) {
-    case SQLITE_BLOB: value = QStringLiteral("(%1 bytes of binary data)").arg(sqlite3_column_bytes(st_, s.column)); break;
+    sqlite3_value *v = sqlite3_column_value(st_, s.column);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_BLOB: value = QStringLiteral("(%1 bytes of binary data)").arg(sqlite3_value_bytes(v)); break;
     default: {
-        const std::string_view t = textOf(st_, s.column);
+        const std::string_view t = textOf(v);
         value = QString::fromUtf8(t.data(), qsizetype(t.size()));
     }
     }
@@ -100,17 +102,18 @@ void ReadingCopy::valueError(const Step &s, const char *what) const
 int32_t ReadingCopy::readInt(const Step &s) const
 {
     int64_t v = 0;
-    switch (sqlite3_column_type(st_, s.column)) {
+    sqlite3_value *val = sqlite3_column_value(st_, s.column);
+    switch (sqlite3_value_type(val)) {
     case SQLITE_NULL: return 0;
-    case SQLITE_INTEGER: v = sqlite3_column_int64(st_, s.column); break;
+    case SQLITE_INTEGER: v = sqlite3_value_int64(val); break;
     case SQLITE_FLOAT: {
-        const double d = sqlite3_column_double(st_, s.column);
+        const double d = sqlite3_value_double(val);
         if (!(std::fabs(d) < 9.0e18)) valueError(s, "a 32-bit integer");
         v = int64_t(std::trunc(d));
         break;
     }
     case SQLITE_TEXT: {
-        const std::string_view t = textOf(st_, s.column);
+        const std::string_view t = textOf(val);
         if (auto i = parseInteger(t)) v = *i;
         else if (auto d = parseDecimal(t); d && std::fabs(*d) < 9.0e18) v = int64_t(std::trunc(*d));
         else valueError(s, "a number");
@@ -125,12 +128,13 @@ int32_t ReadingCopy::readInt(const Step &s) const
 
 double ReadingCopy::readFloat(const Step &s) const
 {
-    switch (sqlite3_column_type(st_, s.column)) {
+    sqlite3_value *val = sqlite3_column_value(st_, s.column);
+    switch (sqlite3_value_type(val)) {
     case SQLITE_NULL: return 0.0;
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT: return sqlite3_column_double(st_, s.column);
+    case SQLITE_FLOAT: return sqlite3_value_double(val);
     case SQLITE_TEXT:
-        if (auto d = parseDecimal(textOf(st_, s.column))) return *d;
+        if (auto d = parseDecimal(textOf(val))) return *d;
         [[fallthrough]];
     default: valueError(s, "a number");
     }
@@ -179,17 +183,18 @@ void ReadingCopy::run(const std::vector<Step> &steps, MemTable &log)
         }
         case Op::DateTime: {
             double v = 0.0;
-            switch (sqlite3_column_type(st_, s.column)) {
+            sqlite3_value *val = sqlite3_column_value(st_, s.column);
+            switch (sqlite3_value_type(val)) {
             case SQLITE_NULL: break;
             case SQLITE_INTEGER:
             case SQLITE_FLOAT: {
-                const auto d = dateTimeFromDays(sqlite3_column_double(st_, s.column));
+                const auto d = dateTimeFromDays(sqlite3_value_double(val));
                 if (!d) valueError(s, "a date-time");
                 v = *d;
                 break;
             }
             case SQLITE_TEXT: {
-                const auto d = parseIsoDateTime(textOf(st_, s.column));
+                const auto d = parseIsoDateTime(textOf(val));
                 if (!d) valueError(s, "a date-time");
                 v = *d;
                 break;

@@ -1,0 +1,190 @@
+// bench_import: "Carica Letture" on a year of readings every 30 s of a
+// two-compartment cabinet (1,051,200 readings in twelve monthly files),
+// against a baseline measured in the same run: a plain SQLite C-API loop that
+// reads every column of every row of the same files by its declared type,
+// one file after the other. Also prints the sqlite3 shell's time for
+// `SELECT * FROM log ORDER BY id` over the files, and the import's peak
+// resident memory per reading.
+//
+//   bench_import [DATA_FOLDER]   (default: bench_import_data beside the binary;
+//                                 the files are written on the first run and reused)
+#include "DateTime.h"
+#include "DeviceLogWriter.h"
+#include "FileListing.h"
+#include "LogImport.h"
+#include "LogTable.h"
+#include "SampleReadings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sqlite3.h>
+
+using namespace gl;
+using namespace gl::devicelog;
+
+namespace {
+
+constexpr int kFiles = 12;
+constexpr int kPerFile = 87600; // 365 days x 2880 readings / 12
+constexpr int kRuns = 3;
+
+void writeData(const QString &folder)
+{
+    QDir().mkpath(folder);
+    const double start = dt::fromParts(2023, 1, 1);
+    qint64 id = 0;
+    for (int f = 0; f < kFiles; ++f) {
+        const QString path = folder + QStringLiteral("/logdb%1.db").arg(f + 1);
+        QFile::remove(path);
+        DeviceLogWriter w(path);
+        for (int i = 0; i < kPerFile; ++i, ++id)
+            w.addValues(sampleReadingValues(id + 1, start + double(id) * 30.0 / 86400.0, true));
+        w.finish();
+        std::printf("  wrote %s\n", qPrintable(path));
+        std::fflush(stdout);
+    }
+}
+
+// The baseline: every column of every row by its declared type.
+double baselineLoop(const QStringList &paths, long long &cells)
+{
+    QElapsedTimer t;
+    t.start();
+    double sum = 0;
+    cells = 0;
+    for (const QString &p : paths) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(p.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM log ORDER BY id", -1, &st, nullptr);
+        const int n = sqlite3_column_count(st);
+        std::vector<int> kind(size_t(n), 0); // 0 integer, 1 real, 2 text
+        for (int c = 0; c < n; ++c) {
+            const char *d = sqlite3_column_decltype(st, c);
+            kind[size_t(c)] = !d ? 2 : std::strcmp(d, "REAL") == 0 ? 1 : std::strcmp(d, "INTEGER") == 0 ? 0 : 2;
+        }
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < n; ++c) {
+                switch (kind[size_t(c)]) {
+                case 0: sum += double(sqlite3_column_int64(st, c)); break;
+                case 1: sum += sqlite3_column_double(st, c); break;
+                default: sum += double(sqlite3_column_bytes(st, c)) + (sqlite3_column_text(st, c) ? 1 : 0);
+                }
+            }
+            cells += n;
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    if (sum == 42.0) std::printf(" "); // keeps the reads
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+long long statusKb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(int(std::strlen(key))).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // "--import-only": a single import and nothing else, for a profiler.
+    const bool importOnly = argc > 2 && std::strcmp(argv[2], "--import-only") == 0;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                    : QCoreApplication::applicationDirPath() + QStringLiteral("/bench_import_data");
+    QStringList paths;
+    for (const QString &n : listLogFiles(folder)) paths << folder + QLatin1Char('/') + n;
+    if (paths.size() != kFiles) {
+        std::printf("writing %d files of %d readings into %s\n", kFiles, kPerFile, qPrintable(folder));
+        writeData(folder);
+        paths.clear();
+        for (const QString &n : listLogFiles(folder)) paths << folder + QLatin1Char('/') + n;
+    }
+    const long long readings = (long long)kFiles * kPerFile;
+
+    // Peak memory: the first import, with the process's peak reset just before it.
+    if (importOnly) {
+        auto log = makeLogTable();
+        auto minMax = makeMinMaxTable();
+        sql::Connection conn(QStringLiteral("SQLConnectionImport"), sql::Connection::Mode::ReadOnly);
+        QElapsedTimer t;
+        t.start();
+        const ImportResult r = importFolder(folder, *log, *minMax, conn);
+        std::printf("import %.3f s, %d readings %s\n", double(t.nsecsElapsed()) / 1e9, log->recordCount(), qPrintable(r.error));
+        return 0;
+    }
+    long long peakKb = 0, baseKb = 0;
+    std::vector<double> imp, base;
+    int records = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        long long cells = 0;
+        base.push_back(baselineLoop(paths, cells));
+        auto log = makeLogTable();
+        auto minMax = makeMinMaxTable();
+        sql::Connection conn(QStringLiteral("SQLConnectionImport"), sql::Connection::Mode::ReadOnly);
+        if (run == 0) {
+            baseKb = statusKb("VmRSS:");
+            resetPeak();
+        }
+        QElapsedTimer t;
+        t.start();
+        const ImportResult r = importFolder(folder, *log, *minMax, conn);
+        imp.push_back(double(t.nsecsElapsed()) / 1e9);
+        if (run == 0) peakKb = statusKb("VmHWM:");
+        if (!r.ok()) {
+            std::printf("import failed: %s\n", qPrintable(r.error));
+            return 1;
+        }
+        records = log->recordCount();
+        std::printf("run %d: import %.3f s, baseline %.3f s (%lld cells), table storage %.1f MB\n", run + 1, imp.back(),
+                    base.back(), cells, double(log->storageBytes()) / 1e6);
+        std::fflush(stdout);
+    }
+
+    // The sqlite3 shell over the same files, as a user would time it.
+    QElapsedTimer t;
+    t.start();
+    for (const QString &p : paths) {
+        QProcess sh;
+        sh.setStandardOutputFile(QProcess::nullDevice());
+        sh.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), p, QStringLiteral("SELECT * FROM log ORDER BY id")});
+        sh.waitForFinished(-1);
+    }
+    const double shell = double(t.nsecsElapsed()) / 1e9;
+
+    const double mi = median(imp), mb = median(base);
+    std::printf("\nreadings: %d of %lld expected, %d files\n", records, readings, int(paths.size()));
+    std::printf("import (median of %d):            %.3f s\n", kRuns, mi);
+    std::printf("baseline C-API loop (median):     %.3f s\n", mb);
+    std::printf("ratio import / baseline:          %.2f (target <= 1.3)\n", mi / mb);
+    std::printf("sqlite3 shell SELECT * ORDER BY id: %.3f s (import / shell %.2f)\n", shell, mi / shell);
+    std::printf("peak RSS during the import:       %.1f MB = %.0f bytes/reading (target < 450); "
+                "%.0f bytes/reading above the RSS before it\n",
+                double(peakKb) / 1024.0, double(peakKb) * 1024.0 / double(readings),
+                double(peakKb - baseKb) * 1024.0 / double(readings));
+    return 0;
+}
