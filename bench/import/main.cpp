@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <sqlite3.h>
 
 using namespace gl;
@@ -52,7 +53,7 @@ void writeData(const QString &folder)
 }
 
 // The baseline: every column of every row by its declared type.
-double baselineLoop(const QStringList &paths, long long &cells)
+double baselineLoop(const QStringList &paths, long long &cells, int extraFlags = 0)
 {
     QElapsedTimer t;
     t.start();
@@ -60,7 +61,7 @@ double baselineLoop(const QStringList &paths, long long &cells)
     cells = 0;
     for (const QString &p : paths) {
         sqlite3 *db = nullptr;
-        sqlite3_open_v2(p.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(p.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | extraFlags, nullptr);
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(db, "SELECT * FROM log ORDER BY id", -1, &st, nullptr);
         const int n = sqlite3_column_count(st);
@@ -101,6 +102,13 @@ void resetPeak()
     if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
+double threadCpu()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -130,30 +138,31 @@ int main(int argc, char **argv)
     if (importOnly) {
         auto log = makeLogTable();
         auto minMax = makeMinMaxTable();
-        sql::Connection conn(QStringLiteral("SQLConnectionImport"), sql::Connection::Mode::ReadOnly);
         QElapsedTimer t;
         t.start();
-        const ImportResult r = importFolder(folder, *log, *minMax, conn);
+        const ImportResult r = importFolder(folder, *log, *minMax);
         std::printf("import %.3f s, %d readings %s\n", double(t.nsecsElapsed()) / 1e9, log->recordCount(), qPrintable(r.error));
         return 0;
     }
     long long peakKb = 0, baseKb = 0;
-    std::vector<double> imp, base;
+    std::vector<double> imp, base, baseNoMutex, posting;
     int records = 0;
     for (int run = 0; run < kRuns; ++run) {
         long long cells = 0;
         base.push_back(baselineLoop(paths, cells));
+        baseNoMutex.push_back(baselineLoop(paths, cells, SQLITE_OPEN_NOMUTEX));
         auto log = makeLogTable();
         auto minMax = makeMinMaxTable();
-        sql::Connection conn(QStringLiteral("SQLConnectionImport"), sql::Connection::Mode::ReadOnly);
         if (run == 0) {
             baseKb = statusKb("VmRSS:");
             resetPeak();
         }
         QElapsedTimer t;
         t.start();
-        const ImportResult r = importFolder(folder, *log, *minMax, conn);
+        const double cpu0 = threadCpu();
+        const ImportResult r = importFolder(folder, *log, *minMax);
         imp.push_back(double(t.nsecsElapsed()) / 1e9);
+        posting.push_back(threadCpu() - cpu0);
         if (run == 0) peakKb = statusKb("VmHWM:");
         if (!r.ok()) {
             std::printf("import failed: %s\n", qPrintable(r.error));
@@ -181,6 +190,11 @@ int main(int argc, char **argv)
     std::printf("import (median of %d):            %.3f s\n", kRuns, mi);
     std::printf("baseline C-API loop (median):     %.3f s\n", mb);
     std::printf("ratio import / baseline:          %.2f (target <= 1.3)\n", mi / mb);
+    // The import opens device files without SQLite's per-call mutex; the same loop so opened:
+    const double mn = median(baseNoMutex);
+    std::printf("baseline loop, no mutex (median): %.3f s, ratio import / it %.2f\n", mn, mi / mn);
+    std::printf("  of which CPU of the posting thread (median): %.3f s (the files are read ahead on worker threads)\n",
+                median(posting));
     std::printf("sqlite3 shell SELECT * ORDER BY id: %.3f s (import / shell %.2f)\n", shell, mi / shell);
     std::printf("peak RSS during the import:       %.1f MB = %.0f bytes/reading (target < 450); "
                 "%.0f bytes/reading above the RSS before it\n",

@@ -24,8 +24,7 @@ inline LoadedFolder loadFolder(const QString &folder)
     if (!QFileInfo(folder).isDir())
         throw UserError(QStringLiteral("%1: no such folder").arg(QDir::toNativeSeparators(folder)));
     LoadedFolder f;
-    sql::Connection conn(QStringLiteral("SQLConnectionImport"), sql::Connection::Mode::ReadOnly);
-    f.result = devicelog::importFolder(folder, *f.log, *f.minMax, conn);
+    f.result = devicelog::importFolder(folder, *f.log, *f.minMax);
     if (!f.result.ok()) throw UserError(f.result.error);
     return f;
 }

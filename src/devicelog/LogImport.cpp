@@ -3,9 +3,16 @@
 #include "Errors.h"
 #include "FileListing.h"
 #include "ReadingCopy.h"
+#include "Sqlite.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace gl::devicelog {
 
@@ -22,45 +29,130 @@ void ViewsSuspended::resume()
 
 namespace {
 
-// Reads one device file into `log`; returns the `prod_code` of its last row.
-QString readFile(const QString &path, sql::Connection &conn, MemTable &log, ImportResult &r, DailyExtremes &days,
-                 int &lastPosted)
-{
-    const QString shown = QDir::toNativeSeparators(path);
-    // SQLite would take a folder for an empty database; say what it is.
-    if (QFileInfo(path).isDir()) throw UserError(QStringLiteral("%1: is a folder, not a log database").arg(shown));
-    sql::TableReader table(conn, QStringLiteral("log"), QStringLiteral("id"));
-    std::optional<ReadingCopy> copy;
-    try {
-        conn.close();
-        conn.params().clear();
-        conn.params() << QStringLiteral("DriverID=SQLite") << QStringLiteral("Database=") + path;
-        conn.open();
-        table.activate();
-        copy.emplace(table, shown);
-    } catch (const UserError &e) {
-        throw UserError(QStringLiteral("%1: %2").arg(shown, e.text()));
+constexpr int kBlockRows = 4096;   // rows handed over at a time
+constexpr size_t kQueuedBlocks = 4; // per file: bounds the memory of reading ahead
+
+// One file on its way from a worker to the posting thread.
+struct FileStream {
+    QString path, shown;
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<DecodedBlock> blocks;
+    bool finished = false; // no block will follow
+    QString error;         // why reading stopped early (with finished)
+    QString lastProdCode;  // of the file's last row (with finished, no error)
+};
+
+// Workers that read the files ahead, each file by one worker, files claimed
+// in listing order, so the file the posting thread waits for is always being
+// read or done.
+class ReadAhead {
+public:
+    explicit ReadAhead(std::vector<std::unique_ptr<FileStream>> &files) : files_(files)
+    {
+        const unsigned hw = std::max(2u, std::thread::hardware_concurrency());
+        const size_t n = std::min<size_t>(files_.size(), std::min(4u, hw - 1));
+        for (size_t i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
     }
-    ReadingValues v;
-    while (!table.eof()) {
-        log.append();
-        if (copy->copy(log, v)) r.compartmentBSeen = true;
-        log.post();
-        lastPosted = log.currentRow();
-        ++r.records;
-        days.add(v);
-        r.counters.step(v);
-        table.next();
+    ~ReadAhead()
+    {
+        stop_ = true;
+        for (auto &f : files_) {
+            std::lock_guard lock(f->m);
+            f->cv.notify_all();
+        }
+        for (auto &t : threads_) t.join();
     }
-    table.deactivate();
-    conn.close();
-    return copy->lastProdCode();
-}
+
+    // The next block of `f`; false when the file has no more.
+    bool take(FileStream &f, DecodedBlock &out)
+    {
+        std::unique_lock lock(f.m);
+        f.cv.wait(lock, [&] { return !f.blocks.empty() || f.finished; });
+        if (f.blocks.empty()) return false;
+        out = std::move(f.blocks.front());
+        f.blocks.pop_front();
+        f.cv.notify_all();
+        return true;
+    }
+
+private:
+    void work()
+    {
+        for (;;) {
+            const size_t i = next_++;
+            if (i >= files_.size() || stop_) return;
+            read(*files_[i]);
+        }
+    }
+
+    // False when the import was stopped meanwhile.
+    bool hand(FileStream &f, DecodedBlock &b)
+    {
+        std::unique_lock lock(f.m);
+        f.cv.wait(lock, [&] { return f.blocks.size() < kQueuedBlocks || stop_; });
+        if (stop_) return false;
+        f.blocks.push_back(std::move(b));
+        f.cv.notify_all();
+        return true;
+    }
+
+    void finish(FileStream &f, const QString &error, const QString &prodCode)
+    {
+        std::lock_guard lock(f.m);
+        f.finished = true;
+        f.error = error;
+        f.lastProdCode = prodCode;
+        f.cv.notify_all();
+    }
+
+    void read(FileStream &f)
+    {
+        DecodedBlock b;
+        b.reserve(kBlockRows);
+        QString error, prodCode;
+        try {
+            // SQLite would take a folder for an empty database; say what it is.
+            if (QFileInfo(f.path).isDir()) throw UserError(QStringLiteral("%1: is a folder, not a log database").arg(f.shown));
+            sql::Connection conn(QStringLiteral("SQLConnectionImport"), sql::Connection::Mode::ReadOnly);
+            sql::TableReader table(conn, QStringLiteral("log"), QStringLiteral("id"));
+            std::optional<ReadingCopy> copy;
+            try {
+                conn.params() << QStringLiteral("DriverID=SQLite") << QStringLiteral("Database=") + f.path;
+                conn.open();
+                table.activate();
+                copy.emplace(table, f.shown);
+            } catch (const UserError &e) {
+                throw UserError(QStringLiteral("%1: %2").arg(f.shown, e.text()));
+            }
+            while (!table.eof()) {
+                copy->decode(b);
+                if (b.rows == kBlockRows) {
+                    if (!hand(f, b)) return;
+                    b = DecodedBlock();
+                    b.reserve(kBlockRows);
+                }
+                table.next();
+            }
+            prodCode = copy->lastProdCode();
+        } catch (const std::exception &e) {
+            error = errorText(e);
+            if (error.isEmpty()) error = QStringLiteral("%1: unknown error").arg(f.shown);
+        }
+        // The rows read before an error are posted before the error is.
+        if (b.rows > 0 && !hand(f, b)) return;
+        finish(f, error, prodCode);
+    }
+
+    std::vector<std::unique_ptr<FileStream>> &files_;
+    std::vector<std::thread> threads_;
+    std::atomic<size_t> next_{0};
+    std::atomic<bool> stop_{false};
+};
 
 } // namespace
 
-ImportResult importFolder(const QString &folder, MemTable &log, MemTable &minMax, sql::Connection &conn,
-                          const ImportProgress &progress)
+ImportResult importFolder(const QString &folder, MemTable &log, MemTable &minMax, const ImportProgress &progress)
 {
     ViewsSuspended suspended{&log, &minMax};
     ImportResult r;
@@ -72,23 +164,46 @@ ImportResult importFolder(const QString &folder, MemTable &log, MemTable &minMax
     r.progressMaximum = GetFilesCount(r.folder, QStringLiteral("*.db"));
     if (progress.begin) progress.begin(r.progressMaximum);
 
-    DailyExtremes days;
-    int lastPosted = -1;
-    int position = 0;
-    try {
-        for (const QString &name : listLogFiles(r.folder)) {
-            if (progress.advance) progress.advance(++position);
-            const QString code = readFile(r.folder + QLatin1Char('/') + name, conn, log, r, days, lastPosted);
-            r.files << name;
-            r.productCode = code;
-            if (progress.fileRead) progress.fileRead(code);
-        }
-    } catch (const std::exception &e) {
-        r.error = errorText(e);
-        if (log.state() != MemTable::State::Browse) log.cancel(); // the half-copied reading
-        if (lastPosted >= 0) log.moveToRow(lastPosted);           // current again: the last reading appended
-        conn.close();
+    std::vector<std::unique_ptr<FileStream>> files;
+    const QStringList names = listLogFiles(r.folder);
+    for (const QString &name : names) {
+        auto f = std::make_unique<FileStream>();
+        f->path = r.folder + QLatin1Char('/') + name;
+        f->shown = QDir::toNativeSeparators(f->path);
+        files.push_back(std::move(f));
     }
+    DailyExtremes days;
+    {
+        ReadAhead workers(files);
+        DecodedBlock b;
+        std::vector<QString> strings;
+        try {
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (progress.advance) progress.advance(int(i) + 1);
+            FileStream &f = *files[i];
+            strings.clear();
+            while (workers.take(f, b)) {
+                appendBlock(b, strings, log);
+                for (int row = 0; row < b.rows; ++row) {
+                    days.add(b.values[size_t(row)]);
+                    r.counters.step(b.values[size_t(row)]);
+                    if (b.hasB[size_t(row)]) r.compartmentBSeen = true;
+                }
+                r.records += b.rows;
+            }
+            if (!f.error.isEmpty()) {
+                r.error = f.error;
+                break;
+            }
+            r.files << names[qsizetype(i)];
+            r.productCode = f.lastProdCode;
+            if (progress.fileRead) progress.fileRead(f.lastProdCode);
+        }
+        } catch (const std::exception &e) {
+            r.error = errorText(e);
+            if (log.state() != MemTable::State::Browse) log.cancel();
+        }
+    } // stops and joins the workers
     days.appendTo(minMax);
     return r;
 }

@@ -7,7 +7,6 @@
 #include "DailyExtremes.h"
 #include "EpisodeCounters.h"
 #include "MemTable.h"
-#include "Sqlite.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -36,13 +35,15 @@ struct ImportResult {
 };
 
 // Empties `log` and `minMax`, then reads the folder's log files in natural
-// name order through `conn` (read-only; its parameter lines are set per
-// file) and fills both tables. An error in a file stops the import there:
-// what was posted before stays, the half-copied row is dropped, `conn` is
-// closed, and the result carries the error's text. View updates of both
-// tables are suspended while it runs.
-ImportResult importFolder(const QString &folder, MemTable &log, MemTable &minMax, sql::Connection &conn,
-                          const ImportProgress &progress = {});
+// name order and fills both tables. Each file is opened read-only on its own
+// connection ("DriverID=SQLite", "Database=<path>") only while it is read;
+// files are read ahead on worker threads, but rows are posted, and the
+// statistics see them, strictly in file order and `id` order within a file,
+// on the calling thread, which is also the one that runs the callbacks. An
+// error in a file stops the import there: the readings before it stay, the
+// row in error is not appended, no file stays open, and the result carries
+// the error's text. View updates of both tables are suspended while it runs.
+ImportResult importFolder(const QString &folder, MemTable &log, MemTable &minMax, const ImportProgress &progress = {});
 
 // The dates the two date editors receive after an import: `to` is the
 // `Data` of the current row (the last reading appended), `from` that of the

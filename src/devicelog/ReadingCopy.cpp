@@ -14,6 +14,45 @@ namespace gl::devicelog {
 
 namespace {
 
+bool isUnderRule(const LogField &f) { return f.group == 2 && std::strcmp(f.name, "address_B") != 0; }
+
+// Where each field of cdsLog sits in a decoded row: its kind of slot and the
+// slot's number. The same for every file.
+struct Layout {
+    enum Kind { Int, Float, Text, None };
+    std::vector<Kind> kind;
+    std::vector<int> slot;
+    int ints = 0, floats = 0, texts = 0;
+    // Fields to set, per kind, for every row and for rows with compartment B.
+    std::vector<std::pair<int, int>> commonInts, commonFloats, commonTexts, bInts, bFloats;
+
+    Layout()
+    {
+        const auto &fs = logFields();
+        for (size_t i = 0; i < fs.size(); ++i) {
+            const LogField &f = fs[i];
+            Kind k = None;
+            int s = -1;
+            if (f.readAs == ReadAs::NotRead) k = None;
+            else if (f.type == FieldType::Text) k = Text, s = texts++;
+            else if (f.type == FieldType::Integer) k = Int, s = ints++;
+            else k = Float, s = floats++;
+            kind.push_back(k);
+            slot.push_back(s);
+            auto *list = k == Int ? (isUnderRule(f) ? &bInts : &commonInts)
+                         : k == Float ? (isUnderRule(f) ? &bFloats : &commonFloats)
+                         : k == Text ? &commonTexts
+                                     : nullptr;
+            if (list) list->push_back({int(i), s});
+        }
+    }
+};
+const Layout &layout()
+{
+    static const Layout l;
+    return l;
+}
+
 int fieldPos(const char *name)
 {
     const auto &fs = logFields();
@@ -22,16 +61,16 @@ int fieldPos(const char *name)
     return -1;
 }
 
-// Field positions the statistics read, resolved once.
-struct StatFields {
-    int data = fieldPos("Data"), ts1 = fieldPos("TS1"), ts2 = fieldPos("TS2"), s1 = fieldPos("s1"),
-        s1B = fieldPos("s1_B"), door = fieldPos("door"), doorB = fieldPos("door_B"),
-        blackout = fieldPos("assenza_rete"), eventsA = fieldPos("eventi_A"),
-        eventsMonitor = fieldPos("eventi_monitor"), eventsB = fieldPos("eventi_B");
+// Slots of the fields the statistics read, resolved once.
+struct StatSlots {
+    static int of(const char *name) { return layout().slot[size_t(fieldPos(name))]; }
+    int data = of("Data"), ts1 = of("TS1"), ts2 = of("TS2"), s1 = of("s1"), s1B = of("s1_B");
+    int door = of("door"), doorB = of("door_B"), blackout = of("assenza_rete"), eventsA = of("eventi_A"),
+        eventsMonitor = of("eventi_monitor"), eventsB = of("eventi_B");
 };
-const StatFields &statFields()
+const StatSlots &statSlots()
 {
-    static const StatFields s;
+    static const StatSlots s;
     return s;
 }
 
@@ -40,7 +79,7 @@ std::string_view textOf(sqlite3_value *v)
     const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
     return p ? std::string_view(p, size_t(sqlite3_value_bytes(v))) : std::string_view();
 }
-std::string_view textOf(sqlite3_stmt *st, int c) { return textOf(sqlite3_column_value(st, c)); }
+QString qtext(std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); }
 
 // Cuts to `n` characters without splitting a surrogate pair.
 QString cutTo(const QString &s, int n)
@@ -52,18 +91,28 @@ QString cutTo(const QString &s, int n)
 
 } // namespace
 
+void DecodedBlock::reserve(int capacity)
+{
+    const Layout &l = layout();
+    ints.resize(size_t(capacity) * size_t(l.ints));
+    floats.resize(size_t(capacity) * size_t(l.floats));
+    texts.resize(size_t(capacity) * size_t(l.texts));
+    hasB.resize(size_t(capacity));
+    values.resize(size_t(capacity));
+}
+
 ReadingCopy::ReadingCopy(const sql::TableReader &reader, QString fileLabel)
     : st_(reader.stmt()), file_(std::move(fileLabel)), idColumn_(reader.requireColumn(QStringLiteral("id")))
 {
     const auto &fs = logFields();
-    ints_.assign(fs.size(), 0);
-    floats_.assign(fs.size(), 0.0);
+    const Layout &l = layout();
+    Step addressB{};
     for (size_t i = 0; i < fs.size(); ++i) {
         const LogField &f = fs[i];
         if (f.readAs == ReadAs::NotRead) continue; // assenza_rete_B: no device column feeds it
         const QString name = QString::fromLatin1(f.name);
-        const bool underRule = f.group == 2 && name != QLatin1String("address_B");
-        Step s{int(i), underRule ? reader.columnIndex(name) : reader.requireColumn(name), Op::Int, -1};
+        const bool underRule = isUnderRule(f);
+        Step s{int(i), underRule ? reader.columnIndex(name) : reader.requireColumn(name), Op::Int, l.slot[i], -1};
         if (f.type == FieldType::Text && f.readAs == ReadAs::Integer) s.op = Op::AddressFromInt;
         else if (f.type == FieldType::Integer && f.readAs == ReadAs::Text) s.op = Op::IntFromText;
         else if (f.readAs == ReadAs::Text) s.op = Op::Text;
@@ -72,12 +121,15 @@ ReadingCopy::ReadingCopy(const sql::TableReader &reader, QString fileLabel)
         if (s.op == Op::Text || s.op == Op::AddressFromInt) {
             s.cache = int(caches_.size());
             caches_.emplace_back();
-            if (name == QLatin1String("prod_code")) prodCodeCache_ = s.cache;
         }
-        if (name == QLatin1String("address_B")) addressB_ = s;
+        if (name == QLatin1String("address_B")) addressB = s;
         else if (underRule) compartmentB_.push_back(s);
         else common_.push_back(s);
+        if (name == QLatin1String("prod_code")) prodCodeStep_ = int(common_.size()) - 1;
     }
+    // address_B is copied after the group-1 fields and decides the compartment-B rule.
+    common_.push_back(addressB);
+    addressBSlot_ = addressB.slot;
 }
 
 ReadingCopy::~ReadingCopy() = default;
@@ -86,16 +138,10 @@ void ReadingCopy::valueError(const Step &s, const char *what) const
 {
     QString value;
     sqlite3_value *v = sqlite3_column_value(st_, s.column);
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_BLOB: value = QStringLiteral("(%1 bytes of binary data)").arg(sqlite3_value_bytes(v)); break;
-    default: {
-        const std::string_view t = textOf(v);
-        value = QString::fromUtf8(t.data(), qsizetype(t.size()));
-    }
-    }
-    const std::string_view id = textOf(st_, idColumn_);
+    if (sqlite3_value_type(v) == SQLITE_BLOB) value = QStringLiteral("(%1 bytes of binary data)").arg(sqlite3_value_bytes(v));
+    else value = qtext(textOf(v));
     throw UserError(QStringLiteral("%1: row id %2, column %3: '%4' is not %5")
-                        .arg(file_, QString::fromUtf8(id.data(), qsizetype(id.size())),
+                        .arg(file_, qtext(textOf(sqlite3_column_value(st_, idColumn_))),
                              QString::fromLatin1(logFields()[size_t(s.field)].name), value, QLatin1String(what)));
 }
 
@@ -140,113 +186,127 @@ double ReadingCopy::readFloat(const Step &s) const
     }
 }
 
-const ReadingCopy::TextCache &ReadingCopy::readText(const Step &s)
+double ReadingCopy::readDateTime(const Step &s) const
 {
-    TextCache &c = caches_[size_t(s.cache)];
-    const std::string_view t = textOf(st_, s.column); // null reads as empty text
-    if (!c.valid || size_t(c.bytes.size()) != t.size() || std::memcmp(c.bytes.constData(), t.data(), t.size()) != 0) {
-        c.bytes = QByteArray(t.data(), qsizetype(t.size()));
-        c.full = QString::fromUtf8(c.bytes);
-        c.cut = cutTo(c.full, logFields()[size_t(s.field)].size);
-        c.valid = true;
+    sqlite3_value *val = sqlite3_column_value(st_, s.column);
+    std::optional<double> d;
+    switch (sqlite3_value_type(val)) {
+    case SQLITE_NULL: return 0.0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: d = dateTimeFromDays(sqlite3_value_double(val)); break;
+    case SQLITE_TEXT: d = parseIsoDateTime(textOf(val)); break;
+    default: break;
     }
-    return c;
+    if (!d) valueError(s, "a date-time");
+    return *d;
 }
 
-const ReadingCopy::TextCache &ReadingCopy::addressText(const Step &s, int64_t v)
+int32_t ReadingCopy::stringIndex(const QString &cut, DecodedBlock &b)
+{
+    const auto it = strings_.constFind(cut);
+    if (it != strings_.constEnd()) return it.value();
+    const int32_t i = int32_t(strings_.size());
+    strings_.insert(cut, i);
+    b.newStrings.push_back(cut);
+    if (cut == QLatin1String("02")) code02_ = i;
+    return i;
+}
+
+int32_t ReadingCopy::textIndex(const Step &s, DecodedBlock &b)
+{
+    TextCache &c = caches_[size_t(s.cache)];
+    const std::string_view t = textOf(sqlite3_column_value(st_, s.column)); // null reads as empty text
+    if (!c.valid || size_t(c.bytes.size()) != t.size() || std::memcmp(c.bytes.constData(), t.data(), t.size()) != 0) {
+        c.bytes = QByteArray(t.data(), qsizetype(t.size()));
+        const QString full = QString::fromUtf8(c.bytes);
+        c.index = stringIndex(cutTo(full, logFields()[size_t(s.field)].size), b);
+        c.valid = true;
+        if (s.field == common_[size_t(prodCodeStep_)].field) lastProdCode_ = full;
+    }
+    return c.index;
+}
+
+int32_t ReadingCopy::addressIndex(const Step &s, int64_t v, DecodedBlock &b)
 {
     TextCache &c = caches_[size_t(s.cache)];
     if (!c.valid || c.number != v) {
         c.number = v;
-        c.full = QString::number(v);
-        c.cut = cutTo(c.full, logFields()[size_t(s.field)].size);
+        c.index = stringIndex(cutTo(QString::number(v), logFields()[size_t(s.field)].size), b);
         c.valid = true;
     }
-    return c;
+    return c.index;
 }
 
-void ReadingCopy::run(const std::vector<Step> &steps, MemTable &log)
+void ReadingCopy::run(const std::vector<Step> &steps, DecodedBlock &b, int row)
 {
+    const Layout &l = layout();
+    int32_t *ints = b.ints.data() + size_t(row) * size_t(l.ints);
+    double *floats = b.floats.data() + size_t(row) * size_t(l.floats);
+    int32_t *texts = b.texts.data() + size_t(row) * size_t(l.texts);
     for (const Step &s : steps) {
         switch (s.op) {
-        case Op::Int: {
-            const int32_t v = readInt(s);
-            ints_[size_t(s.field)] = v;
-            log.setInt(s.field, v);
-            break;
-        }
-        case Op::Float: {
-            const double v = readFloat(s);
-            floats_[size_t(s.field)] = v;
-            log.setFloat(s.field, v);
-            break;
-        }
-        case Op::DateTime: {
-            double v = 0.0;
-            sqlite3_value *val = sqlite3_column_value(st_, s.column);
-            switch (sqlite3_value_type(val)) {
-            case SQLITE_NULL: break;
-            case SQLITE_INTEGER:
-            case SQLITE_FLOAT: {
-                const auto d = dateTimeFromDays(sqlite3_value_double(val));
-                if (!d) valueError(s, "a date-time");
-                v = *d;
-                break;
-            }
-            case SQLITE_TEXT: {
-                const auto d = parseIsoDateTime(textOf(val));
-                if (!d) valueError(s, "a date-time");
-                v = *d;
-                break;
-            }
-            default: valueError(s, "a date-time");
-            }
-            floats_[size_t(s.field)] = v;
-            log.setFloat(s.field, v);
-            break;
-        }
-        case Op::Text: log.setText(s.field, readText(s).cut); break;
-        case Op::AddressFromInt: log.setText(s.field, addressText(s, readInt(s)).cut); break;
-        case Op::IntFromText: {
-            const int32_t v = textToIntOrZero(textOf(st_, s.column));
-            ints_[size_t(s.field)] = v;
-            log.setInt(s.field, v);
-            break;
-        }
+        case Op::Int: ints[s.slot] = readInt(s); break;
+        case Op::Float: floats[s.slot] = readFloat(s); break;
+        case Op::DateTime: floats[s.slot] = readDateTime(s); break;
+        case Op::Text: texts[s.slot] = textIndex(s, b); break;
+        case Op::AddressFromInt: texts[s.slot] = addressIndex(s, readInt(s), b); break;
+        case Op::IntFromText: ints[s.slot] = textToIntOrZero(textOf(sqlite3_column_value(st_, s.column))); break;
         }
     }
 }
 
-bool ReadingCopy::copy(MemTable &log, ReadingValues &out)
+void ReadingCopy::decode(DecodedBlock &b)
 {
-    run(common_, log);
-    const TextCache &b = readText(addressB_);
-    log.setText(addressB_.field, b.cut);
-    const bool hasB = b.cut == QLatin1String("02");
+    const Layout &l = layout();
+    const int row = b.rows;
+    run(common_, b, row);
+    const bool hasB = b.texts[size_t(row) * size_t(l.texts) + size_t(addressBSlot_)] == code02_;
     if (hasB) {
         for (const Step &s : compartmentB_)
             if (s.column < 0)
                 throw UserError(QStringLiteral("%1: row id %2 has compartment B, but field '%3' not found in table 'log'")
-                                    .arg(file_, QString::fromUtf8(textOf(st_, idColumn_).data()),
+                                    .arg(file_, qtext(textOf(sqlite3_column_value(st_, idColumn_))),
                                          QString::fromLatin1(logFields()[size_t(s.field)].name)));
-        run(compartmentB_, log);
+        run(compartmentB_, b, row);
     }
-    if (prodCodeCache_ >= 0) lastProdCode_ = caches_[size_t(prodCodeCache_)].full;
-
-    const StatFields &f = statFields();
-    out.data = floats_[size_t(f.data)];
-    out.ts1 = floats_[size_t(f.ts1)];
-    out.ts2 = floats_[size_t(f.ts2)];
-    out.s1 = floats_[size_t(f.s1)];
-    out.door = ints_[size_t(f.door)];
-    out.blackout = ints_[size_t(f.blackout)];
-    out.eventsA = ints_[size_t(f.eventsA)];
-    out.eventsMonitor = ints_[size_t(f.eventsMonitor)];
+    const int32_t *ints = b.ints.data() + size_t(row) * size_t(l.ints);
+    const double *floats = b.floats.data() + size_t(row) * size_t(l.floats);
+    const StatSlots &f = statSlots();
+    ReadingValues &v = b.values[size_t(row)];
+    v.data = floats[f.data];
+    v.ts1 = floats[f.ts1];
+    v.ts2 = floats[f.ts2];
+    v.s1 = floats[f.s1];
+    v.door = ints[f.door];
+    v.blackout = ints[f.blackout];
+    v.eventsA = ints[f.eventsA];
+    v.eventsMonitor = ints[f.eventsMonitor];
     // Without compartment B these fields stay null, which the statistics read as 0.
-    out.s1B = hasB ? floats_[size_t(f.s1B)] : 0.0;
-    out.doorB = hasB ? ints_[size_t(f.doorB)] : 0;
-    out.eventsB = hasB ? ints_[size_t(f.eventsB)] : 0;
-    return hasB;
+    v.s1B = hasB ? floats[f.s1B] : 0.0;
+    v.doorB = hasB ? ints[f.doorB] : 0;
+    v.eventsB = hasB ? ints[f.eventsB] : 0;
+    b.hasB[size_t(row)] = hasB;
+    ++b.rows; // only now: a row that failed half-way is not part of the block
+}
+
+void appendBlock(const DecodedBlock &b, std::vector<QString> &strings, MemTable &log)
+{
+    strings.insert(strings.end(), b.newStrings.begin(), b.newStrings.end());
+    const Layout &l = layout();
+    for (int r = 0; r < b.rows; ++r) {
+        const int32_t *ints = b.ints.data() + size_t(r) * size_t(l.ints);
+        const double *floats = b.floats.data() + size_t(r) * size_t(l.floats);
+        const int32_t *texts = b.texts.data() + size_t(r) * size_t(l.texts);
+        log.append();
+        for (const auto &[f, s] : l.commonInts) log.setInt(f, ints[s]);
+        for (const auto &[f, s] : l.commonFloats) log.setFloat(f, floats[s]);
+        for (const auto &[f, s] : l.commonTexts) log.setText(f, strings[size_t(texts[s])]);
+        if (b.hasB[size_t(r)]) {
+            for (const auto &[f, s] : l.bInts) log.setInt(f, ints[s]);
+            for (const auto &[f, s] : l.bFloats) log.setFloat(f, floats[s]);
+        }
+        log.post();
+    }
 }
 
 } // namespace gl::devicelog

@@ -3,10 +3,16 @@
 // cdsLog, with the value rules of the log record (nulls as 0 / zero
 // date-time / empty text, `address` as decimal text, `stato_IO_A` from text,
 // `address_B` as it is, the compartment-B columns only when `address_B` is "02").
+//
+// It runs in two halves so that files can be read on other threads while
+// the rows are posted in order on the caller's: ReadingCopy decodes device
+// rows into a DecodedBlock (no table involved), appendBlock() appends a
+// block's rows to cdsLog.
 #include "MemTable.h"
 #include "Sqlite.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <vector>
 
@@ -18,6 +24,22 @@ struct ReadingValues {
     int32_t door = 0, doorB = 0, blackout = 0, eventsA = 0, eventsMonitor = 0, eventsB = 0;
 };
 
+// Decoded rows of one file, in reading order: per row one slot for each
+// integer, float (and date-time) and text field of cdsLog. Texts are
+// indexes into the file's strings, of which the block brings the new ones.
+struct DecodedBlock {
+    int rows = 0;
+    std::vector<int32_t> ints;
+    std::vector<double> floats;
+    std::vector<int32_t> texts;
+    std::vector<uint8_t> hasB;              // the compartment-B rule applied
+    std::vector<ReadingValues> values;
+    std::vector<QString> newStrings;        // the file's strings first used in this block
+
+    void reserve(int capacity);
+    int capacity() const { return int(hasB.size()); }
+};
+
 class ReadingCopy {
 public:
     // Resolves every column of `reader`'s statement once; throws UserError
@@ -26,13 +48,13 @@ public:
     ReadingCopy(const sql::TableReader &reader, QString fileLabel);
     ~ReadingCopy();
 
-    // Copies the reader's current row into the row `log` has just appended.
-    // Returns true when the compartment-B rule applied. Throws UserError
-    // naming file, row id, column and value for a value the column's type
-    // cannot take (or a compartment-B column missing from the file).
-    bool copy(MemTable &log, ReadingValues &out);
+    // Decodes the reader's current row as row `block.rows` of the block (which
+    // must have room) and counts it. Throws UserError naming file, row id,
+    // column and value for a value the column's type cannot take (or a
+    // compartment-B column missing from the file); the block is then unchanged.
+    void decode(DecodedBlock &block);
 
-    // `prod_code` of the last copied row as the device holds it (not cut).
+    // `prod_code` of the last decoded row as the device holds it (not cut).
     const QString &lastProdCode() const { return lastProdCode_; }
 
 private:
@@ -41,34 +63,40 @@ private:
         int field;   // cdsLog field (same position as in logFields())
         int column;  // statement column, -1 when the file lacks it
         Op op;
+        int slot;    // slot in the block's ints, floats or texts of a row
         int cache;   // text cache slot, -1 when none
     };
     struct TextCache {
         QByteArray bytes;   // device bytes last seen
-        QString full;       // as text
-        QString cut;        // cut to the field's length
         int64_t number = 0; // for `address`: the integer last seen
+        int32_t index = -1; // the file string the cut text is
         bool valid = false;
     };
 
-    void run(const std::vector<Step> &steps, MemTable &log);
+    void run(const std::vector<Step> &steps, DecodedBlock &b, int row);
     [[noreturn]] void valueError(const Step &s, const char *what) const;
     int32_t readInt(const Step &s) const;
     double readFloat(const Step &s) const;
-    const TextCache &readText(const Step &s);
-    const TextCache &addressText(const Step &s, int64_t v);
+    double readDateTime(const Step &s) const;
+    int32_t stringIndex(const QString &cut, DecodedBlock &b);
+    int32_t textIndex(const Step &s, DecodedBlock &b);
+    int32_t addressIndex(const Step &s, int64_t v, DecodedBlock &b);
 
     sqlite3_stmt *st_;
     QString file_;
     int idColumn_;
-    std::vector<Step> common_;  // key, time, compartment A, cabinet, monitor
-    Step addressB_;
+    std::vector<Step> common_;  // key, time, compartment A, cabinet, monitor, address_B last
     std::vector<Step> compartmentB_;
     std::vector<TextCache> caches_;
-    std::vector<int32_t> ints_;    // this row's integer values by field
-    std::vector<double> floats_;   // this row's float / date-time values by field
+    QHash<QString, int32_t> strings_; // the file's strings
     QString lastProdCode_;
-    int prodCodeCache_ = -1;
+    int prodCodeStep_ = -1;
+    int addressBSlot_ = -1;
+    int32_t code02_ = -2;             // the file string "02", once met
 };
+
+// Appends the block's rows to `log`, posting each (`log` must be in browse
+// state); `strings` are the file's strings, to which it adds the block's new ones.
+void appendBlock(const DecodedBlock &block, std::vector<QString> &strings, MemTable &log);
 
 } // namespace gl::devicelog

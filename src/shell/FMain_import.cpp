@@ -42,7 +42,7 @@ void TFRM_Main::dxCaricaLettureClick()
         };
         progress.advance = [this](int position) { ProgressBar->setValue(position); };
         progress.fileRead = [this](const QString &code) { lbProductCodeLetto->setText(code); };
-        result = importFolder(QFileInfo(*chosen).absolutePath(), *cdsLog, *cdsMinMax, SQLConnectionImport, progress);
+        result = importFolder(QFileInfo(*chosen).absolutePath(), *cdsLog, *cdsMinMax, progress);
         setChartTitleLines({lbProductCodeLetto->text()});
         VisualizzaDatiVanoB(result->compartmentBSeen);
         ProgressBar->setVisible(false);

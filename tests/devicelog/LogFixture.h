@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QVariantMap>
 
@@ -21,6 +22,16 @@ struct Row {
 };
 
 inline double at(int y, int mo, int d, int h = 12, int mi = 0, int s = 0) { return dt::fromParts(y, mo, d, h, mi, s); }
+
+// Files below `folder` that this process holds open (no device file may stay open after an import).
+inline QStringList openFilesUnder(const QString &folder)
+{
+    QStringList open;
+    const QString root = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+    for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+        if (fd.symLinkTarget().startsWith(root)) open << fd.symLinkTarget();
+    return open;
+}
 
 class LogFolder {
 public:

@@ -89,7 +89,7 @@ void TestImportWindow::importFillsTheWindow()
     QVERIFY(w->ProgressBar->isHidden());
     QVERIFY(!w->cdsLog->controlsDisabled());
     QVERIFY(!w->cdsMinMax->controlsDisabled());
-    QVERIFY(!w->SQLConnectionImport.isOpen());
+    QCOMPARE(gl::test::openFilesUnder(f.path()), QStringList());
     QCOMPARE(w->cdsLog->recNo(), 0);
     QCOMPARE(w->cdsMinMax->recordCount(), 3);
 }
@@ -154,7 +154,7 @@ void TestImportWindow::errorShowsWhatWasLoaded()
     QVERIFY(w->ProgressBar->isHidden());
     QVERIFY(!w->cdsLog->controlsDisabled());
     QVERIFY(!w->cdsMinMax->controlsDisabled());
-    QVERIFY(!w->SQLConnectionImport.isOpen());
+    QCOMPARE(gl::test::openFilesUnder(f.path()), QStringList());
     QCOMPARE(w->cdsLog->state(), gl::MemTable::State::Browse);
     QCOMPARE(w->cdsMinMax->recordCount(), 3);
 }

@@ -22,7 +22,6 @@ namespace {
 struct Loaded {
     std::unique_ptr<MemTable> log = makeLogTable();
     std::unique_ptr<MemTable> minMax = makeMinMaxTable();
-    sql::Connection conn{QStringLiteral("SQLConnectionImport"), sql::Connection::Mode::ReadOnly};
     ImportResult r;
     QList<int> positions;
     int maximum = -1;
@@ -34,7 +33,7 @@ std::unique_ptr<Loaded> load(const QString &folder)
     ImportProgress p;
     p.begin = [&l = *l](int m) { l.maximum = m; };
     p.advance = [&l = *l](int pos) { l.positions << pos; };
-    l->r = importFolder(folder, *l->log, *l->minMax, l->conn, p);
+    l->r = importFolder(folder, *l->log, *l->minMax, p);
     return l;
 }
 
@@ -428,8 +427,8 @@ void TestLogImport::badFiles()
     QCOMPARE(l->r.productCode.value_or(QString()), QStringLiteral("FIRST"));
     QCOMPARE(l->r.counters.doorA(), 1);
     QCOMPARE(l->minMax->recordCount(), kept > 3 ? 2 : 1);
-    QVERIFY(!l->conn.isOpen());
     QVERIFY(!l->log->controlsDisabled());
+    QCOMPARE(gl::test::openFilesUnder(folder.path()), QStringList());
     // The current row is the last reading appended.
     QCOMPARE(l->log->asFloat(l->log->fieldByName(u"Data")), kept > 3 ? at(2024, 8, 2, 9) : at(2024, 8, 1, 11));
 }
@@ -467,7 +466,7 @@ void TestLogImport::sameFolderTwice()
     QVERIFY(once->r.ok());
     QCOMPARE(once->log->recordCount(), 80);
     // A second run on the same tables replaces the first one.
-    once->r = importFolder(folder.path(), *once->log, *once->minMax, once->conn);
+    once->r = importFolder(folder.path(), *once->log, *once->minMax);
     auto twice = load(folder.path());
     QCOMPARE(contents(*once->log), contents(*twice->log));
     QCOMPARE(contents(*once->minMax), contents(*twice->minMax));
