@@ -1,6 +1,7 @@
 #include "ChartPlot.h"
 
 #include "Errors.h"
+#include "MarkerGraph.h"
 #include "RowDateTicker.h"
 
 #include <qcustomplot.h>
@@ -44,13 +45,14 @@ ChartPlot::ChartPlot(QCustomPlot *plot, const MemTable *table) : QObject(plot), 
     const auto &defs = chartSeries();
     for (int i = 0; i < kSeriesCount; ++i) {
         const SeriesDef &s = defs[size_t(i)];
-        QCPGraph *g = plot_->addGraph(x, plot_->yAxis);
+        // A graph registers itself with the plot of its axes.
+        QCPGraph *g = s.kind == SeriesKind::Point ? new MarkerGraph(x, plot_->yAxis) : new QCPGraph(x, plot_->yAxis);
         const QColor colour = rgb(seriesColour(i));
         g->setObjectName(QLatin1String(s.component));
         g->setAntialiased(true);
         g->setAntialiasedScatters(true);
         g->setAdaptiveSampling(true);
-        g->setPen(QPen(colour, 1.2));
+        g->setPen(QPen(colour, 1.0));
         if (s.kind == SeriesKind::Line) {
             g->setLineStyle(QCPGraph::lsLine);
         } else {
@@ -60,6 +62,8 @@ ChartPlot::ChartPlot(QCustomPlot *plot, const MemTable *table) : QObject(plot), 
         g->setVisible(s.activeAtStart);
         graphs_.push_back(g);
         stale_.push_back(false);
+        valueRanges_.emplace_back();
+        hasValues_.push_back(false);
         titles_ << QString::fromLatin1(s.title);
         g->setName(legendText(i));
     }
@@ -107,8 +111,12 @@ void ChartPlot::load(int series)
         else if (line && !inGap) points.append(QCPGraphData(double(pos), nan));
         inGap = null;
     }
-    graphs_[size_t(series)]->data()->set(points, true);
+    QCPGraph *g = graphs_[size_t(series)];
+    g->data()->set(points, true);
     stale_[size_t(series)] = false;
+    bool found = false;
+    valueRanges_[size_t(series)] = g->getValueRange(found);
+    hasValues_[size_t(series)] = found;
 }
 
 void ChartPlot::reload()
@@ -119,6 +127,7 @@ void ChartPlot::reload()
         } else {
             graphs_[size_t(i)]->data()->clear(); // the old points are no use any more
             stale_[size_t(i)] = true;
+            hasValues_[size_t(i)] = false;
         }
     }
     unzoom();
@@ -187,13 +196,17 @@ void ChartPlot::keyRangeChanged()
 
 void ChartPlot::fitValueAxis()
 {
+    // Over the whole table each series' range is known from its load; only a
+    // zoomed view needs a scan, and that of the rows in view alone.
     const QCPRange keys = plot_->xAxis->range();
+    const bool whole = keys.lower <= 0 && keys.upper >= table_->recordCount() - 1;
     bool any = false;
     QCPRange r;
-    for (QCPGraph *g : graphs_) {
+    for (int i = 0; i < kSeriesCount; ++i) {
+        QCPGraph *g = graphs_[size_t(i)];
         if (!g->visible()) continue;
-        bool found = false;
-        const QCPRange gr = g->getValueRange(found, QCP::sdBoth, keys);
+        bool found = hasValues_[size_t(i)];
+        const QCPRange gr = whole ? valueRanges_[size_t(i)] : g->getValueRange(found, QCP::sdBoth, keys);
         if (!found) continue;
         if (!any) r = gr;
         else r.expand(gr);

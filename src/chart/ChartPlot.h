@@ -8,14 +8,11 @@
 #include "MemTable.h"
 
 #include <QImage>
+#include <qcustomplot.h>
 #include <QObject>
 #include <QStringList>
 #include <vector>
 
-class QCustomPlot;
-class QCPGraph;
-class QCPTextElement;
-class QMouseEvent;
 
 namespace gl::chart {
 
@@ -69,6 +66,8 @@ private:
     QCPTextElement *title_ = nullptr;
     std::vector<QCPGraph *> graphs_;
     std::vector<bool> stale_;     // not yet read since the last reload
+    std::vector<QCPRange> valueRanges_; // each series' values over the whole table
+    std::vector<bool> hasValues_;       // ... when it has any
     QStringList titles_;
     bool dragging_ = false;
     double dragStartPixel_ = 0;

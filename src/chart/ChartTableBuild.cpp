@@ -110,8 +110,15 @@ void buildChartTable(MemTable &log, MemTable &chart, double startDate, double en
     log.findNearest({startDate});
     const double bound = endDate + 1.0; // 24 hours after the end date, taken inclusive
 
-    while (!log.eof()) {
-        const int row = log.currentRow();
+    if (log.eof()) return; // no reading on or after the start date
+
+    // Walk the index positions directly and put the cursor where the walk
+    // stopped afterwards: the same rows, without a cursor move per reading.
+    const std::vector<int32_t> &order = log.order();
+    const int count = int(order.size());
+    int pos = log.recNo();
+    for (; pos < count; ++pos) {
+        const int row = order[size_t(pos)];
         if (log.floatAt(row, fData) > bound) break;
         const bool hasB = !log.isNullAt(row, fAddressB) && log.textAt(row, fAddressB) == compartmentB;
         chart.append();
@@ -127,8 +134,11 @@ void buildChartTable(MemTable &log, MemTable &chart, double startDate, double en
             }
         }
         chart.post();
-        log.next();
+    }
+    if (pos < count) {
+        log.moveTo(pos);   // the first reading after the bound
+    } else {
+        log.last();        // ran off the end: on the last reading, at the end (eof)
     }
 }
-
 } // namespace gl::chart
