@@ -62,7 +62,9 @@ struct Resolved {
     bool compartmentB;
 };
 
-// Suspends the views of both tables for its life; resumes the log's first.
+// Suspends the views of both tables for its life and resumes them in the
+// same order, the log's first (a pair of ViewsSuspended would resume them in
+// reverse); drops a chart row an error left half set.
 class SuspendedViews {
 public:
     SuspendedViews(MemTable &log, MemTable &chart) : log_(log), chart_(chart)

@@ -8,24 +8,16 @@
 #include "DateTime.h"
 #include "Errors.h"
 #include "Prompts.h"
+#include "WaitCursor.h"
 
 #include <qcustomplot.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
-
-// The hourglass for the life of a command, given back also when it throws.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 // Each check box of the design, its member and its click handler.
 struct BoxSlot {
@@ -152,7 +144,7 @@ void TFRM_Main::compartmentBChartSelection()
 
 void TFRM_Main::btnCalcoloCDSperGraficoClick()
 {
-    WaitCursor wait;
+    gl::WaitCursor wait;
     const double from = gl::dt::fromDate(edDataDa->date());
     const double to = gl::dt::fromDate(edDataA->date());
     setChartTitleLines(gl::chart::chartTitleLines(lbProductCodeLetto->text(), from, to));
