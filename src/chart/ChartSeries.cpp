@@ -18,11 +18,13 @@ constexpr SeriesDef points(const char *component, const char *title, const char 
     return {component, SeriesKind::Point, title, nullptr, field, 0, false, m, 0, false, false};
 }
 
-// Colours for the series without a fixed one, taken by series index. Chosen
-// to stay apart from each other on a white background (no white, no pale).
-constexpr std::array<uint32_t, 16> kPalette = {
-    0x0072BD, 0xD95319, 0x2E8B57, 0xB22222, 0x7E2F8E, 0x4DBEEE, 0x8B4513, 0xEDB120,
-    0x008080, 0x808000, 0xDC143C, 0x191970, 0xC71585, 0x556B2F, 0xFF8C00, 0x4682B4,
+// Colours for the series without a fixed one, one per series index, so that
+// series shown together (S1 with its limits, the same for compartment B)
+// never share a colour; none white or pale on the white background.
+constexpr std::array<uint32_t, kSeriesCount> kPalette = {
+    0x0072BD, 0xD95319, 0x2E8B57, 0xFF0000, 0xFF8080, 0xFFFF00, 0x7E2F8E, 0x8B4513, 0x4DBEEE,
+    0x008080, 0xDC143C, 0x191970, 0xC71585, 0x8C800F, 0x556B2F, 0xFF8C00, 0x4682B4, 0xA0522D,
+    0x20B2AA, 0xB8860B, 0x6A5ACD, 0x800000, 0x9932CC, 0x2F4F4F, 0x008B8B, 0x808000, 0x483D8B,
 };
 } // namespace
 
@@ -64,7 +66,7 @@ const std::array<SeriesDef, kSeriesCount> &chartSeries()
 uint32_t seriesColour(int index)
 {
     const SeriesDef &s = chartSeries()[size_t(index)];
-    return s.fixedColour ? s.colour : kPalette[size_t(index) % kPalette.size()];
+    return s.fixedColour ? s.colour : kPalette[size_t(index)];
 }
 
 QString groupCaption(BoxGroup g)

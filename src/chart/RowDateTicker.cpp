@@ -16,7 +16,20 @@ QString RowDateTicker::labelFor(double key) const
 double RowDateTicker::getTickStep(const QCPRange &range)
 {
     // Ticks only on rows: a label between two readings would have no date.
-    return std::max(1.0, std::round(QCPAxisTicker::getTickStep(range)));
+    const double rows = std::max(1.0, std::round(QCPAxisTicker::getTickStep(range)));
+    // Readings come at a steady pace, so a step of a round time span (a
+    // minute, an hour, a day) in rows makes labels fall on round times.
+    const int n = table_->recordCount();
+    if (n < 2) return rows;
+    const double span = table_->floatAt(table_->rowAt(n - 1), field_) - table_->floatAt(table_->rowAt(0), field_);
+    const double secondsPerRow = span * 86400.0 / (n - 1);
+    if (!(secondsPerRow > 0)) return rows;
+    static const double kNice[] = {30,    60,    120,   300,   600,    900,    1800,   3600,    7200,    10800,
+                                   14400, 21600, 43200, 86400, 172800, 345600, 604800, 1209600, 2419200, 4838400};
+    const double wanted = rows * secondsPerRow;
+    for (double nice : kNice)
+        if (nice >= wanted) return std::max(1.0, std::round(nice / secondsPerRow));
+    return rows;
 }
 
 int RowDateTicker::getSubTickCount(double) { return 0; }
