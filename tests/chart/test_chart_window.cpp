@@ -5,6 +5,7 @@
 #include "FMain.h"
 #include "RowDateTicker.h"
 #include "LogFixture.h"
+#include "MarkerGraph.h"
 #include "TestSupport.h"
 
 #include <qcustomplot.h>
@@ -48,6 +49,7 @@ private slots:
     void switchingOnAfterReloadShowsTheDataAtOnce();
     void markersAndGaps();
     void dateLabelsOnWholeRows();
+    void markerSamplingKeepsEveryDistinctMark();
     void noZoomAfterZoomReturnsTheFullRange();
     void noZoomUnzoomedChangesNothing();
     void saveProposesTheNameAndWritesAJpeg();
@@ -265,6 +267,44 @@ void TestChartWindow::dateLabelsOnWholeRows()
     const QVector<QString> labels = w_->Grafico->xAxis->tickVectorLabels();
     QVERIFY(!labels.isEmpty());
     for (const QString &l : labels) QVERIFY2(l.isEmpty() || l.contains(QLatin1Char(':')), qPrintable(l));
+}
+
+namespace {
+struct MarkerProbe : chart::MarkerGraph {
+    using MarkerGraph::MarkerGraph;
+    QVector<QCPGraphData> sample(double from, double to) const
+    {
+        QVector<QCPGraphData> out;
+        getOptimizedScatterData(&out, data()->findBegin(from, false), data()->findEnd(to, false));
+        return out;
+    }
+};
+} // namespace
+
+void TestChartWindow::markerSamplingKeepsEveryDistinctMark()
+{
+    QCustomPlot p;
+    p.resize(500, 300);
+    auto *g = new MarkerProbe(p.xAxis, p.yAxis);
+    g->setLineStyle(QCPGraph::lsNone);
+    g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, 6));
+    QVector<QCPGraphData> data;
+    for (int i = 0; i < 100000; ++i) // a blackout series: 0 nearly everywhere, 1 for ten readings
+        data.append(QCPGraphData(i, i == 50000 ? std::nan("") : (i >= 40000 && i < 40010 ? 1.0 : 0.0)));
+    g->data()->set(data, true);
+    p.xAxis->setRange(0, 99999);
+    p.yAxis->setRange(-1, 2);
+    p.replot();
+
+    const auto whole = g->sample(0, 99999);
+    QVERIFY2(whole.size() < 2 * p.axisRect()->width() + 4, qPrintable(QString::number(whole.size())));
+    QVERIFY(std::any_of(whole.begin(), whole.end(), [](const QCPGraphData &d) { return d.value == 1.0; }));
+    QVERIFY(std::none_of(whole.begin(), whole.end(), [](const QCPGraphData &d) { return std::isnan(d.value); }));
+    QVERIFY(whole.first().key < 300 && whole.last().key > 99700); // marks across the whole axis
+
+    // Zoomed in, fewer readings than pixels: every reading keeps its mark.
+    p.xAxis->setRange(39980, 40030);
+    QCOMPARE(g->sample(39980, 40030).size(), 51);
 }
 
 void TestChartWindow::noZoomAfterZoomReturnsTheFullRange()
