@@ -93,7 +93,11 @@ void GridView::setGridModel(GridModel *model)
     connect(model, &GridModel::columnVisibilityChanged, this, [this](int c, bool v) { setColumnHidden(c, !v); });
     connect(model, &GridModel::currentRowChanged, this, &GridView::followCursor);
     connect(model, &GridModel::viewOrderChanged, this, &GridView::updateSortIndicator);
-    connect(model, &GridModel::contentReloaded, this, &GridView::fitColumnWidths);
+    // Refit after a load of other readings, not after a walk that only suspended
+    // the table (building the chart does): the user's widths stay then.
+    connect(model, &GridModel::contentReloaded, this, [this] {
+        if (model_->table()->recordCount() != fittedRows_) fitColumnWidths();
+    });
     // A reset rebuilds the header's sections: keep the widths and the hidden columns.
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         widths_.resize(size_t(model_->columnCount()));
@@ -170,6 +174,7 @@ void GridView::fitColumnWidths()
     for (int r = 0; r < std::min(rows, kSample); ++r) sample.push_back(r);
     for (int r = std::max(kSample, rows - kTail); r < rows; ++r) sample.push_back(r);
     const MemTable &t = *model_->table();
+    fittedRows_ = t.recordCount();
     for (int c = 0; c < model_->columnCount(); ++c) {
         int w = headFm.horizontalAdvance(model_->caption(c)) + 28; // room for the sort arrow
         const int field = model_->column(c).field;

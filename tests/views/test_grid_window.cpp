@@ -31,6 +31,7 @@ private slots:
     void customizationListSwitchesColumns();
     void translatedCaptionLosesItsHighlighting();
     void gridLinesInButtonFace();
+    void widthsSurviveAWalkAndRefitAfterAnImport();
 
 private:
     // Fills cdsLog the way an import does: suspended, rows appended, resumed.
@@ -263,6 +264,22 @@ void TestGridWindow::gridLinesInButtonFace()
     opt.initFrom(g);
     QCOMPARE(QColor::fromRgba(QRgb(g->style()->styleHint(QStyle::SH_Table_GridLineColor, &opt, g))),
              g->palette().color(QPalette::Button));
+}
+
+void TestGridWindow::widthsSurviveAWalkAndRefitAfterAnImport()
+{
+    importReadings(20, true);
+    QHeaderView *h = w_->gridDatiElenco->horizontalHeader();
+    const int s1 = w_->gridDatiDBTableView1->columnByField(u"s1");
+    const int fitted = h->sectionSize(s1);
+    h->resizeSection(s1, fitted + 150);
+    // A walk that suspends the table (building the chart) leaves the user's widths.
+    w_->cdsLog->disableControls();
+    w_->cdsLog->first();
+    w_->cdsLog->enableControls();
+    QCOMPARE(h->sectionSize(s1), fitted + 150);
+    importReadings(30, true);
+    QCOMPARE(h->sectionSize(s1), fitted);
 }
 
 QTEST_MAIN(TestGridWindow)
