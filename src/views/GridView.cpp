@@ -98,17 +98,6 @@ void GridView::setGridModel(GridModel *model)
     connect(model, &GridModel::contentReloaded, this, [this] {
         if (model_->table()->recordCount() != fittedRows_) fitColumnWidths();
     });
-    // A reset rebuilds the header's sections: keep the widths and the hidden columns.
-    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        widths_.resize(size_t(model_->columnCount()));
-        for (int c = 0; c < model_->columnCount(); ++c) widths_[size_t(c)] = horizontalHeader()->sectionSize(c);
-    });
-    connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        for (int c = 0; c < int(widths_.size()) && c < model_->columnCount(); ++c)
-            if (widths_[size_t(c)] > 0) horizontalHeader()->resizeSection(c, widths_[size_t(c)]);
-        mirrorColumns();
-        updateSortIndicator();
-    });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &cur) {
         if (!following_ && cur.isValid()) gl::guarded([&] { model_->moveCursorToViewRow(cur.row()); });
     });
@@ -157,13 +146,13 @@ void GridView::followCursor(int viewRow)
 
 void GridView::paintEvent(QPaintEvent *e)
 {
-    if (model_ && model_->table()->controlsDisabled()) return;
+    if (model_ && model_->table() && model_->table()->controlsDisabled()) return;
     QTableView::paintEvent(e);
 }
 
 void GridView::fitColumnWidths()
 {
-    if (!model_) return;
+    if (!model_ || !model_->table()) return;
     constexpr int kSample = 40, kTail = 10, kMaxWidth = 320;
     const QFontMetrics cellFm(font());
     QFont bold = horizontalHeader()->font();

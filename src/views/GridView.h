@@ -41,7 +41,6 @@ private:
 
     GridModel *model_ = nullptr;
     bool following_ = false;
-    std::vector<int> widths_; // section sizes kept over a model reset
     int fittedRows_ = -1;     // table rows when the widths were last fitted
 };
 
