@@ -27,12 +27,7 @@ struct NormalCursor {
 
 void TFRM_Main::createSceltaFTP()
 {
-    if (!FRM_SceltaFTP) {
-        sceltaFTPOwner_ = std::make_unique<TFRM_SceltaFTP>(SQLConnection);
-        FRM_SceltaFTP = sceltaFTPOwner_.get();
-    }
-    TraducoOggetti(FRM_SceltaFTP, LinguaTarget, LinguaAttuale);
-
+    if (FRM_SceltaFTP) return;
     ScSSHClient.onUnknownHostKey = [this](const QString &host, int port, const QString &keyType, const QString &fp) {
         return ScSSHClientServerKeyValidate(host, port, keyType, fp);
     };
@@ -40,6 +35,9 @@ void TFRM_Main::createSceltaFTP()
         if (memfileScaricati) memfileScaricati->clear();
     };
     ScSSHClient.onListEntry = [this](const QString &name) { ScSFTPClientDirectoryList(name); };
+    sceltaFTPOwner_ = std::make_unique<TFRM_SceltaFTP>(SQLConnection);
+    FRM_SceltaFTP = sceltaFTPOwner_.get();
+    TraducoOggetti(FRM_SceltaFTP, LinguaTarget, LinguaAttuale);
 }
 
 bool TFRM_Main::ScSSHClientServerKeyValidate(const QString &host, int port, const QString &keyType,
@@ -62,6 +60,7 @@ void TFRM_Main::ScSFTPClientDirectoryList(const QString &name)
 
 void TFRM_Main::dxBarImportFTPClick()
 {
+    if (!FRM_SceltaFTP) createSceltaFTP(); // start-up ended before it got there
     FRM_SceltaFTP->exec(); // "Continua" or the close box: go on either way
     for (const gl::remote::Site &s : gl::remote::tickedSites(*FRM_SceltaFTP->cdsFTP))
         ScaricoFileFTP(s.host, s.user, s.password, s.cartella, s.port, s.nome);
