@@ -85,11 +85,18 @@ std::optional<double> dateTimeFromDays(double days)
     return days;
 }
 
+// Drops one leading '+' (from_chars takes none); false for "+-...".
+static bool dropPlus(std::string_view &s)
+{
+    if (s.empty() || s.front() != '+') return true;
+    s.remove_prefix(1);
+    return s.empty() || s.front() != '-';
+}
+
 std::optional<double> parseDecimal(std::string_view text)
 {
     std::string_view s = trimmed(text);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return std::nullopt;
+    if (!dropPlus(s) || s.empty()) return std::nullopt;
     // from_chars would take "inf", "nan" and "infinity": a number starts with a digit or a point.
     const size_t lead = s.front() == '-' ? 1 : 0;
     if (lead >= s.size() || !((s[lead] >= '0' && s[lead] <= '9') || s[lead] == '.')) return std::nullopt;
@@ -102,8 +109,7 @@ std::optional<double> parseDecimal(std::string_view text)
 std::optional<int64_t> parseInteger(std::string_view text)
 {
     std::string_view s = trimmed(text);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return std::nullopt;
+    if (!dropPlus(s) || s.empty()) return std::nullopt;
     int64_t v = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
@@ -112,8 +118,7 @@ std::optional<int64_t> parseInteger(std::string_view text)
 
 int32_t textToIntOrZero(std::string_view s)
 {
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty() || s.front() == ' ') return 0;
+    if (!dropPlus(s) || s.empty()) return 0;
     int32_t v = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     return (ec == std::errc() && end == s.data() + s.size()) ? v : 0;

@@ -6,7 +6,6 @@
 #include "Errors.h"
 #include "FileListing.h"
 #include "LogImport.h"
-#include "Prompts.h"
 
 #include <QFileInfo>
 
@@ -24,14 +23,10 @@ void TFRM_Main::dxCaricaLettureClick()
     setStatusPanelText(2, QStringLiteral("Numero record: "));
     setStatusPanelText(3, QStringLiteral("Secondi: "));
 
-    gl::FileDialogRequest req;
-    req.filter = QStringLiteral("Dati|*.db");
-    req.proposedName = OpenPictureDialog1FileName;
-    const std::optional<QString> chosen = gl::prompts().openFile(req);
+    const std::optional<QString> chosen = OpenPictureDialog1Execute();
 
     std::optional<ImportResult> result;
     if (chosen) {
-        OpenPictureDialog1FileName = *chosen;
         cdsGrafico->empty();
         chartReload();
         ImportProgress progress;

@@ -174,6 +174,17 @@ void TestImportWindow::folderWithoutReadings()
     QCOMPARE(w->chartTitleText(), QString());
     QCOMPARE(w->edDataDa->date(), QDate(1899, 12, 30));
     QCOMPARE(w->edDataA->date(), QDate(1899, 12, 30));
+
+    // No log file at all: the chart title takes the product-code label's earlier text.
+    LogFolder other;
+    other.writeBytes(QStringLiteral("other.db"), {});
+    w->lbProductCodeLetto->setText(QStringLiteral("EARLIER"));
+    scope->prompts.answerFile(other.file("other.db"));
+    click();
+    QCOMPARE(label("lbProductCodeLetto"), QStringLiteral("EARLIER"));
+    QCOMPARE(w->chartTitleText(), QStringLiteral("EARLIER"));
+    QCOMPARE(w->ProgressBar->maximum(), 1);
+    QCOMPARE(w->ProgressBar->value(), 0);
 }
 
 QTEST_MAIN(TestImportWindow)

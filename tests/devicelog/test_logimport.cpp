@@ -2,6 +2,7 @@
 // episode counters, the daily extremes, which files are read in which order,
 // bad files, and device files left as they were.
 #include "LogFixture.h"
+#include "DeviceValues.h"
 #include "LogImport.h"
 #include "FileListing.h"
 #include "LogTable.h"
@@ -80,6 +81,8 @@ class TestLogImport : public QObject {
 private slots:
     void copyRules_data();
     void copyRules();
+    void valueTexts_data();
+    void valueTexts();
     void counters_data();
     void counters();
     void dailyExtremes_data();
@@ -168,6 +171,66 @@ void TestLogImport::copyRules()
         QCOMPARE(v.typeId(), expected.typeId());
         QCOMPARE(v, expected);
     }
+}
+
+void TestLogImport::valueTexts_data()
+{
+    QTest::addColumn<QString>("kind");      // date, decimal, integer, stato
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariant>("expected"); // invalid: not accepted
+
+    const QVariant no;
+    QTest::newRow("date") << "date" << "2024-12-31" << QVariant(at(2024, 12, 31, 0));
+    QTest::newRow("date blank time") << "date" << "2024-12-31 23:59:59" << QVariant(at(2024, 12, 31, 23, 59, 59));
+    QTest::newRow("date nine fraction digits") << "date" << "2024-01-01T00:00:00.123456789"
+                                               << QVariant(dt::fromParts(2024, 1, 1, 0, 0, 0, 123));
+    QTest::newRow("date Feb 29 of a non-leap year") << "date" << "2023-02-29" << no;
+    QTest::newRow("date 1900 not leap") << "date" << "1900-02-29" << no;
+    QTest::newRow("date hour 24") << "date" << "2024-01-01 24:00" << no;
+    QTest::newRow("date zone") << "date" << "2024-01-01T10:00:00Z" << no;
+    QTest::newRow("date short year") << "date" << "24-01-01" << no;
+    QTest::newRow("date dot without digits") << "date" << "2024-01-01 10:00:00." << no;
+    QTest::newRow("date two blanks") << "date" << "2024-01-01  10:00" << no;
+    QTest::newRow("date day first") << "date" << "01/01/2024" << no;
+    QTest::newRow("decimal") << "decimal" << " -4.5e1 " << QVariant(-45.0);
+    QTest::newRow("decimal plus") << "decimal" << "+.5" << QVariant(0.5);
+    QTest::newRow("decimal plus minus") << "decimal" << "+-5" << no;
+    QTest::newRow("decimal comma") << "decimal" << "4,5" << no;
+    QTest::newRow("decimal inf") << "decimal" << "inf" << no;
+    QTest::newRow("decimal nan") << "decimal" << "nan" << no;
+    QTest::newRow("decimal hex") << "decimal" << "0x10" << no;
+    QTest::newRow("decimal empty") << "decimal" << "" << no;
+    QTest::newRow("integer") << "integer" << " 42 " << QVariant(qint64(42));
+    QTest::newRow("integer fraction") << "integer" << "42.5" << no;
+    QTest::newRow("integer too long") << "integer" << "99999999999999999999" << no;
+    QTest::newRow("stato plus") << "stato" << "+7" << QVariant(7);
+    QTest::newRow("stato blank") << "stato" << " 7" << QVariant(0);
+    QTest::newRow("stato out of range") << "stato" << "2147483648" << QVariant(0);
+    QTest::newRow("stato minus") << "stato" << "-12" << QVariant(-12);
+}
+
+void TestLogImport::valueTexts()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QVariant, expected);
+    const QByteArray u = text.toUtf8();
+    const std::string_view t(u.constData(), size_t(u.size()));
+    QVariant got;
+    if (kind == "date") {
+        if (auto d = parseIsoDateTime(t)) got = *d;
+        // The program's other reader of such texts agrees.
+        const auto other = dt::parseIso(text);
+        QCOMPARE(other.has_value(), got.isValid());
+        if (other) QCOMPARE(*other, got.toDouble());
+    } else if (kind == "decimal") {
+        if (auto d = parseDecimal(t)) got = *d;
+    } else if (kind == "integer") {
+        if (auto i = parseInteger(t)) got = qint64(*i);
+    } else {
+        got = textToIntOrZero(t);
+    }
+    QCOMPARE(got, expected);
 }
 
 void TestLogImport::counters_data()
