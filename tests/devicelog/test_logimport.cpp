@@ -99,6 +99,7 @@ private slots:
     void deviceFilesUnchanged_data();
     void deviceFilesUnchanged();
     void missingFileNotCreated();
+    void folderNameWithUriCharacters();
 };
 
 void TestLogImport::copyRules_data()
@@ -598,6 +599,19 @@ void TestLogImport::missingFileNotCreated()
     QVERIFY_THROWS_EXCEPTION(gl::UserError, c.open());
     QVERIFY(!QFileInfo::exists(folder.file("logdb1.db")));
     QVERIFY(QDir(folder.path()).isEmpty());
+}
+
+void TestLogImport::folderNameWithUriCharacters()
+{
+    // The read-only open goes through an SQLite URI: such characters must reach the file system as they are.
+    LogFolder folder;
+    const QString sub = QStringLiteral("50% #1 ?x=&y");
+    folder.makeFolder(sub);
+    folder.write(sub + QStringLiteral("/logdb1.db"), {Row{at(2024, 1, 2)}}, DeviceLogWriter::allColumns(), true);
+    auto l = load(folder.file(sub));
+    QVERIFY2(l->r.ok(), qPrintable(l->r.error));
+    QCOMPARE(l->log->recordCount(), 1);
+    QCOMPARE(QDir(folder.file(sub)).entryList(QDir::Files), QStringList{"logdb1.db"});
 }
 
 QTEST_GUILESS_MAIN(TestLogImport)
