@@ -8,6 +8,7 @@
 #include "Command.h"
 #include "Errors.h"
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -26,15 +27,30 @@ bool readLine(std::string &line)
     return true;
 }
 
+// The terminal settings while echo is off, for the signal handler: an
+// interrupted prompt must not leave the user's terminal without echo.
+termios g_savedTerminal{};
+
+extern "C" void restoreTerminalAndDie(int sig)
+{
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal); // async-signal-safe
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
 // Asks on the terminal with echo switched off, and switches it back on.
 // Echo goes off before the prompt shows, so nothing typed after the prompt
 // can be echoed or thrown away.
 QString askHidden(const QString &prompt)
 {
-    termios saved{};
-    const bool haveTerm = tcgetattr(STDIN_FILENO, &saved) == 0;
+    const bool haveTerm = tcgetattr(STDIN_FILENO, &g_savedTerminal) == 0;
+    using Handler = void (*)(int);
+    Handler oldInt = nullptr, oldTerm = nullptr, oldHup = nullptr;
     if (haveTerm) {
-        termios quiet = saved;
+        oldInt = signal(SIGINT, restoreTerminalAndDie);
+        oldTerm = signal(SIGTERM, restoreTerminalAndDie);
+        oldHup = signal(SIGHUP, restoreTerminalAndDie);
+        termios quiet = g_savedTerminal;
         quiet.c_lflag &= ~tcflag_t(ECHO);
         quiet.c_lflag |= ECHONL; // the Enter still moves to the next line
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
@@ -43,7 +59,12 @@ QString askHidden(const QString &prompt)
     gl::cli::err().flush();
     std::string line;
     const bool got = readLine(line);
-    if (haveTerm) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    if (haveTerm) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
+        signal(SIGINT, oldInt);
+        signal(SIGTERM, oldTerm);
+        signal(SIGHUP, oldHup);
+    }
     if (!got) throw gl::UserError(QStringLiteral("No access code given"));
     return QString::fromStdString(line);
 }

@@ -9,7 +9,9 @@
 #include <QtTest>
 #include <memory>
 
+#include <csignal>
 #include <poll.h>
+#include <termios.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,9 +21,12 @@ using gl::views::AccessLevel;
 namespace {
 
 struct Run {
-    int status = -1;
-    QByteArray output; // everything the command wrote (stdout and stderr)
+    int status = -1;       // exit status; -1 when killed by a signal
+    QByteArray output;     // everything the command wrote (stdout and stderr)
+    bool echoAfter = false; // the terminal echoes again once the command has ended
 };
+
+const QByteArray kInterrupt = "<Ctrl-C>"; // in place of a typed line: the user interrupts
 
 // Reads from the terminal into `seen` until `until` shows up in what this
 // call read, or the child closes the terminal.
@@ -63,7 +68,8 @@ class TestAccessCli : public QObject {
         p.waitForFinished(120000);
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAll()};
     }
-    // The command on a terminal, answering each prompt with the next line.
+    // The command on a terminal, answering each prompt with the next line
+    // (or interrupting it).
     Run onTerminal(const QStringList &args, const QList<QByteArray> &lines) const
     {
         int master = -1;
@@ -84,6 +90,10 @@ class TestAccessCli : public QObject {
         if (pid < 0) return r;
         for (const QByteArray &line : lines) {
             readUntil(master, r.output, QByteArrayLiteral(": "));
+            if (line == kInterrupt) {
+                kill(pid, SIGINT);
+                break;
+            }
             const QByteArray l = line + '\n';
             if (write(master, l.constData(), size_t(l.size())) < 0) break;
             r.output += "<typed>"; // marks where input went; an echo would show after it
@@ -92,6 +102,8 @@ class TestAccessCli : public QObject {
         readUntil(master, r.output, {});
         int st = 0;
         waitpid(pid, &st, 0);
+        termios t{};
+        r.echoAfter = tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO);
         close(master);
         r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
         return r;
@@ -109,6 +121,7 @@ private slots:
     void ifUnsetKeepsExistingCode();
     void terminalAsksTwiceWithoutEcho();
     void terminalCodesThatDiffer();
+    void interruptedPromptRestoresEcho();
     void badCommandLine();
 };
 
@@ -179,6 +192,14 @@ void TestAccessCli::terminalCodesThatDiffer()
     QCOMPARE(r.status, 1);
     QVERIFY(r.output.contains("differ"));
     QVERIFY(!r.output.contains("k1ZZ") && !r.output.contains("k2YY"));
+    QVERIFY(!gl::views::accessCodeConfigured(AccessLevel::Administrator));
+}
+
+void TestAccessCli::interruptedPromptRestoresEcho()
+{
+    const Run r = onTerminal({"admin"}, {"half", kInterrupt});
+    QCOMPARE(r.status, -1); // ended by the signal
+    QVERIFY(r.echoAfter);
     QVERIFY(!gl::views::accessCodeConfigured(AccessLevel::Administrator));
 }
 
