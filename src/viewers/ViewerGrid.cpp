@@ -6,26 +6,31 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableView>
+#include <memory>
 
 namespace gl::viewers {
 
-// Quick column customisation: right-click the header for a tick list of
-// every column.
+QMenu *columnChooserMenu(QTableView *grid)
+{
+    auto *menu = new QMenu(grid);
+    QAbstractItemModel *m = grid->model();
+    for (int c = 0; m && c < m->columnCount(); ++c) {
+        QAction *a = menu->addAction(m->headerData(c, Qt::Horizontal).toString());
+        a->setCheckable(true);
+        a->setChecked(!grid->isColumnHidden(c));
+        QObject::connect(a, &QAction::toggled, grid, [grid, c](bool on) { grid->setColumnHidden(c, !on); });
+    }
+    return menu;
+}
+
+// Quick column customisation: right-click the header for the tick list.
 static void offerColumnChooser(QTableView *grid)
 {
     QHeaderView *header = grid->horizontalHeader();
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(header, &QHeaderView::customContextMenuRequested, grid, [grid, header](const QPoint &pos) {
-        QAbstractItemModel *m = grid->model();
-        if (!m) return;
-        QMenu menu(grid);
-        for (int c = 0; c < m->columnCount(); ++c) {
-            QAction *a = menu.addAction(m->headerData(c, Qt::Horizontal).toString());
-            a->setCheckable(true);
-            a->setChecked(!grid->isColumnHidden(c));
-            QObject::connect(a, &QAction::toggled, grid, [grid, c](bool on) { grid->setColumnHidden(c, !on); });
-        }
-        menu.exec(header->mapToGlobal(pos));
+        std::unique_ptr<QMenu> menu(columnChooserMenu(grid));
+        menu->exec(header->mapToGlobal(pos));
     });
 }
 

@@ -3,7 +3,10 @@
 #include "FMain.h"
 #include "SqliteFixture.h"
 #include "TestSupport.h"
+#include "ViewerGrid.h"
 #include "ViewerModel.h"
+
+#include <QMenu>
 
 #include <QApplication>
 #include <QHeaderView>
@@ -45,7 +48,7 @@ private slots:
     void loadBothAndSharedDialog();
     void cancelKeepsFileOnView();
     void failureLeavesOtherViewer();
-    void gridsAreReadOnly();
+    void gridsAreReadOnly(); // and the header menu
 };
 
 void TestViewersWindow::initTestCase()
@@ -190,6 +193,21 @@ void TestViewersWindow::gridsAreReadOnly()
         QCOMPARE(g->horizontalHeader()->contextMenuPolicy(), Qt::CustomContextMenu);
     }
     QTableView *g = w->cxGridDBTableView5;
+    // The header menu ticks columns off and on again, by their captions.
+    std::unique_ptr<QMenu> menu(gl::viewers::columnChooserMenu(g));
+    const QList<QAction *> actions = menu->actions();
+    QCOMPARE(actions.size(), 17);
+    QCOMPARE(actions[4]->text(), QStringLiteral("tel"));
+    QVERIFY(actions[4]->isChecked());
+    actions[4]->trigger();
+    QVERIFY(g->isColumnHidden(4));
+    // Opening a file again keeps the user's choice and the widths.
+    ps.prompts.answerFile(userFile);
+    w->btnCaricaUser->click();
+    QVERIFY(g->isColumnHidden(4));
+    QCOMPARE(g->columnWidth(0), 37);
+    actions[4]->trigger();
+    QVERIFY(!g->isColumnHidden(4));
     const QModelIndex i = g->model()->index(0, 1);
     g->setCurrentIndex(i);
     g->edit(i); // an explicit edit request opens no editor either
