@@ -2,9 +2,10 @@
 #include "FMain.h"
 
 #include "Prompts.h"
+#include "WaitCursor.h"
 #include "XlsxExport.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProgressDialog>
 
@@ -17,7 +18,6 @@ class ExportProgress {
 public:
     explicit ExportProgress(QWidget *window) : dialog_(QStringLiteral("Export Excel..."), QString(), 0, 0, window)
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         dialog_.setWindowModality(Qt::WindowModal);
         dialog_.setCancelButton(nullptr);
         dialog_.setMinimumDuration(500);
@@ -25,7 +25,6 @@ public:
         dialog_.setAutoReset(false);
         clock_.start();
     }
-    ~ExportProgress() { QApplication::restoreOverrideCursor(); }
 
     gl::views::XlsxExportOptions options()
     {
@@ -49,6 +48,7 @@ private:
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 
+    gl::WaitCursor wait_;
     QProgressDialog dialog_;
     QElapsedTimer clock_;
 };

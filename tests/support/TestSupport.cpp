@@ -5,6 +5,7 @@
 #include "Sqlite.h"
 
 #include <QFile>
+#include <QProcess>
 #include <sqlite3.h>
 
 namespace gl::test {
@@ -42,6 +43,15 @@ QStringList queryRows(sql::Connection &conn, const QString &sqlText)
     }
     if (rc != SQLITE_DONE) throw UserError(conn.lastErrorText());
     return out;
+}
+
+ProgramRun runProgram(const QString &program, const QStringList &args, int timeoutMs)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(timeoutMs);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
 }
 
 } // namespace gl::test

@@ -33,4 +33,11 @@ void createReferenceDb(const QString &path, const QStringList &extraSql = {});
 // a running window's file is read through the window's own connection.
 QStringList queryRows(gl::sql::Connection &conn, const QString &sqlText);
 
+// A program run to its end: exit status and what it printed.
+struct ProgramRun {
+    int status = -1;
+    QByteArray out, err;
+};
+ProgramRun runProgram(const QString &program, const QStringList &args, int timeoutMs = 120000);
+
 } // namespace gl::test

@@ -77,6 +77,7 @@ private slots:
     void targetPath();
     void existingTargetQuestion_data();
     void existingTargetQuestion();
+    void progressOnTheCallersThread();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
 
@@ -346,6 +347,30 @@ void TestXlsx::existingTargetQuestion()
     if (asked) QVERIFY(scope.prompts.questions().at(0).contains(QDir::toNativeSeparators(target)));
     QCOMPARE(got.has_value(), goesOn);
     if (goesOn) QCOMPARE(*got, target);
+}
+
+void TestXlsx::progressOnTheCallersThread()
+{
+    // The window repaints from the callback: it must never run on the thread that assembles the file.
+    QList<QVariantList> data;
+    for (int i = 0; i < 7; ++i) data.append({dt::fromParts(2024, 1, 1, i), double(i), 0, QVariant()});
+    const auto t = readings(data);
+    views::XlsxExportOptions opt;
+    opt.progressEveryRows = 2;
+    QList<qint64> done;
+    bool finished = false, elsewhere = false;
+    const QThread *caller = QThread::currentThread();
+    opt.progress = [&](const views::XlsxProgress &p) {
+        elsewhere |= QThread::currentThread() != caller;
+        QCOMPARE(p.rowsTotal, 7);
+        if (p.finishing) finished = true;
+        else done << p.rowsDone;
+    };
+    views::writeXlsx(snapshot(*t, {QStringLiteral("s1")}, {QStringLiteral("s1")}, t->order()),
+                     tmp_.filePath(QStringLiteral("progress.xlsx")), opt);
+    QVERIFY(!elsewhere);
+    QCOMPARE(done, (QList<qint64>{2, 4, 6}));
+    QVERIFY(finished);
 }
 
 void TestXlsx::failedWriteKeepsOldFile_data()

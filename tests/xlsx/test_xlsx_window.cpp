@@ -3,6 +3,7 @@
 // box when the file cannot be written.
 #include "DateTime.h"
 #include "FMain.h"
+#include "GridModel.h"
 #include "TestSupport.h"
 #include "XlsxTestSupport.h"
 
@@ -22,6 +23,7 @@ private slots:
     void cleanup();
     void exportsTheGridOfThePage_data();
     void exportsTheGridOfThePage();
+    void followsTheViewState();
     void cancelWritesNothing();
     void replacedExtensionAsks_data();
     void replacedExtensionAsks();
@@ -122,6 +124,37 @@ void TestXlsxWindow::exportsTheGridOfThePage()
         QCOMPARE(sheets[0].name, QFileInfo(path).completeBaseName());
         QCOMPARE(test::cellValues(sheets[0].rows), test::expectedCells(s));
     }
+}
+
+void TestXlsxWindow::followsTheViewState()
+{
+    // The user sorts by s1 descending, filters door = 0, hides Ora, renames s1 and selects one row.
+    views::GridModel &v = *w_->gridDatiDBTableView1;
+    const int s1 = v.columnByField(u"s1"), door = v.columnByField(u"door"), ora = v.columnByField(u"Ora");
+    v.setSort(s1, views::SortOrder::Descending);
+    v.setFilter(door, views::equalsFilter(*w_->cdsLog, w_->cdsLog->fieldByName(u"door"), QStringLiteral("0")));
+    v.setColumnVisible(ora, false);
+    v.setCaption(s1, QStringLiteral("Sonda 1"));
+    w_->gridDatiElenco->selectRow(0);
+
+    const QString path = work_.filePath(QStringLiteral("view.xlsx"));
+    scope_->prompts.answerFile(path);
+    w_->dxBarExportExcelClick();
+    const auto sheets = test::readXlsx(path);
+    QCOMPARE(sheets.size(), 1);
+    const QStringList header = sheets[0].header();
+    QVERIFY(!header.contains(QStringLiteral("Ora")));
+    QVERIFY(!header.contains(QStringLiteral("s1")));
+    const int cs1 = int(header.indexOf(QStringLiteral("Sonda 1"))), cdoor = int(header.indexOf(QStringLiteral("door")));
+    QVERIFY(cs1 >= 0 && cdoor >= 0);
+    QList<double> s1s, doors;
+    for (qsizetype r = 1; r < sheets[0].rows.size(); ++r) {
+        const QJsonArray row = sheets[0].rows.at(r).toArray();
+        s1s << row.at(cs1).toObject().value(QLatin1String("v")).toDouble();
+        doors << row.at(cdoor).toObject().value(QLatin1String("v")).toDouble();
+    }
+    QCOMPARE(s1s, (QList<double>{-16.5, -18.5}));
+    QCOMPARE(doors, (QList<double>{0, 0}));
 }
 
 void TestXlsxWindow::cancelWritesNothing()

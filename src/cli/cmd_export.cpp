@@ -1,0 +1,61 @@
+// glacelog-cli export FOLDER OUT.xlsx [--daily] [--columns user|all]: imports
+// FOLDER as "Carica Letture" does and writes the readings grid (or, with
+// --daily, the daily-extremes grid) as "Export Excel" would, through the same
+// grid views and the same writer.
+#include "ColumnProfiles.h"
+#include "Command.h"
+#include "GridModel.h"
+#include "ImportOutput.h"
+#include "XlsxExport.h"
+
+#include <QDir>
+
+namespace gl::cli {
+namespace {
+
+int runExport(const QStringList &argsIn)
+{
+    QStringList args = argsIn;
+    bool daily = false;
+    QString columns;
+    QStringList positional;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == u"--daily") daily = true;
+        else if (a == u"--columns" && !args.isEmpty() && columns.isEmpty()) columns = args.takeFirst();
+        else if (a.startsWith(u"--")) throw UsageError();
+        else positional << a;
+    }
+    if (positional.size() != 2 || (daily && !columns.isEmpty())) throw UsageError();
+    if (columns.isEmpty()) columns = QStringLiteral("user");
+    if (columns != u"user" && columns != u"all") throw UsageError();
+
+    LoadedFolder f = loadFolder(positional[0]);
+    std::unique_ptr<views::GridModel> view;
+    if (daily) {
+        view = std::make_unique<views::GridModel>(f.minMax.get(), QStringLiteral("cxGridDBTableView6"),
+                                                  views::minMaxViewColumns(*f.minMax));
+    } else {
+        view = std::make_unique<views::GridModel>(f.log.get(), QStringLiteral("gridDatiDBTableView1"),
+                                                  views::readingsViewColumns(*f.log));
+        // The window's profile after start-up and an import, or the administrator's every column.
+        if (columns == u"user") {
+            views::applyUserProfile(*view);
+            views::setTaggedColumnsVisible(*view, 2, f.result.compartmentBSeen);
+        } else {
+            views::setAllColumnsVisible(*view, true);
+        }
+    }
+    const views::GridSnapshot s = view->snapshot();
+    const QString target = views::xlsxTargetPath(positional[1]);
+    views::writeXlsx(s, target);
+    out() << QDir::toNativeSeparators(target) << ": " << s.rows.size() << " rows, " << s.fields.size()
+          << " columns\n";
+    return 0;
+}
+
+const CliRegistrar reg({QStringLiteral("export"),
+                        QStringLiteral("export FOLDER OUT.xlsx [--daily] [--columns user|all]"), &runExport});
+
+} // namespace
+} // namespace gl::cli

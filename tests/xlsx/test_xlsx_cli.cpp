@@ -1,0 +1,133 @@
+// glacelog-cli export: a folder of device logs imported and written as the
+// window's grids would be, read back with openpyxl.
+#include "LogFixture.h"
+#include "LogTable.h"
+#include "TestSupport.h"
+#include "XlsxTestSupport.h"
+
+#include <QtTest>
+
+using gl::test::at;
+using gl::test::LogFolder;
+using gl::test::Row;
+
+namespace {
+
+gl::test::ProgramRun cli(const QStringList &args)
+{
+    return gl::test::runProgram(QStringLiteral(GLACELOG_CLI), QStringList{QStringLiteral("export")} + args);
+}
+
+// The user profile as the grid shows it, left to right.
+const QStringList kUserColumns = {
+    "Data", "Ora", "Minuto", "s1", "setpoint", "high_temp_lim", "low_temp_lim", "door", "onoff", "assenza_rete",
+    "eventi_A", "rh_A", "pt100", "eventi_monitor", "TS1", "TS2", "s1_B", "setpoint_B", "high_temp_lim_B",
+    "low_temp_lim_B", "door_B", "onoff_B", "assenza_rete_B", "eventi_B", "rh_B", "pt100_B"};
+
+QStringList withoutTaggedB()
+{
+    QStringList c = kUserColumns;
+    c.erase(c.begin() + c.indexOf(QStringLiteral("s1_B")), c.end());
+    return c;
+}
+
+} // namespace
+
+class TestXlsxCli : public QObject {
+    Q_OBJECT
+private slots:
+    void exportsTheGrid_data();
+    void exportsTheGrid();
+    void badCommandLines_data();
+    void badCommandLines();
+};
+
+void TestXlsxCli::exportsTheGrid_data()
+{
+    QTest::addColumn<bool>("compartmentB");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QStringList>("header");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("dateFormat");
+
+    const QString dt = QStringLiteral("dd/mm/yyyy hh:mm:ss");
+    QTest::newRow("user profile, compartment B") << true << QStringList{} << "a.xlsx" << "a.xlsx" << kUserColumns << 4 << dt;
+    QTest::newRow("user profile, no compartment B")
+        << false << QStringList{"--columns", "user"} << "b.xlsx" << "b.xlsx" << withoutTaggedB() << 4 << dt;
+    QStringList all; // every field of cdsLog, in its order
+    const auto log = gl::devicelog::makeLogTable();
+    for (int f = 0; f < log->fieldCount(); ++f) all << log->field(f).name;
+    QTest::newRow("every column") << false << QStringList{"--columns", "all"} << "c.xlsx" << "c.xlsx" << all << 4 << dt;
+    QTest::newRow("daily extremes") << true << QStringList{"--daily"} << "d.xlsx" << "d.xlsx"
+                                    << QStringList{"Data", "TS1 Min", "TS1 Max", "TS2 Min", "TS2 Max", "S1 Min",
+                                                   "S1 Max", "S1B Min", "S1B Max"}
+                                    << 2 << "dd/mm/yyyy";
+    QTest::newRow("other extension") << true << QStringList{} << "e.csv" << "e.xlsx" << kUserColumns << 4 << dt;
+}
+
+void TestXlsxCli::exportsTheGrid()
+{
+    QFETCH(bool, compartmentB);
+    QFETCH(QStringList, options);
+    QFETCH(QString, out);
+    QFETCH(QString, written);
+    QFETCH(QStringList, header);
+    QFETCH(int, rows);
+    QFETCH(QString, dateFormat);
+
+    LogFolder logs;
+    // Two days in two files, the later file first by name order.
+    logs.write(QStringLiteral("logdb1.db"), {Row{at(2024, 6, 2, 9), {}, compartmentB}, Row{at(2024, 6, 2, 10), {}, compartmentB}});
+    logs.write(QStringLiteral("logdb2.db"), {Row{at(2024, 6, 1, 9), {}, compartmentB}, Row{at(2024, 6, 1, 10), {}, compartmentB}});
+    QTemporaryDir dir;
+    const auto r = cli(QStringList{logs.path(), dir.filePath(out)} + options);
+    QCOMPARE(QString::fromUtf8(r.err), QString());
+    QCOMPARE(r.status, 0);
+    QVERIFY(!QFileInfo::exists(dir.filePath(out)) || out == written);
+
+    const auto sheets = gl::test::readXlsx(dir.filePath(written));
+    QCOMPARE(sheets.size(), 1);
+    QCOMPARE(sheets[0].header(), header);
+    QCOMPARE(sheets[0].rows.size(), 1 + rows);
+    // The view's order: Data ascending across files; Data is the first column in both grids.
+    QString previous;
+    for (qsizetype i = 1; i < sheets[0].rows.size(); ++i) {
+        const int dataCol = int(header.indexOf(QStringLiteral("Data")));
+        const QJsonObject c = sheets[0].rows.at(i).toArray().at(dataCol).toObject();
+        QCOMPARE(c.value(QLatin1String("t")).toString(), QStringLiteral("d"));
+        QCOMPARE(c.value(QLatin1String("fmt")).toString(), dateFormat);
+        QVERIFY(c.value(QLatin1String("v")).toString() >= previous);
+        previous = c.value(QLatin1String("v")).toString();
+    }
+}
+
+void TestXlsxCli::badCommandLines_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::newRow("no output") << QStringList{"FOLDER"} << 2;
+    QTest::newRow("unknown profile") << QStringList{"FOLDER", "o.xlsx", "--columns", "some"} << 2;
+    QTest::newRow("profile missing") << QStringList{"FOLDER", "o.xlsx", "--columns"} << 2;
+    QTest::newRow("daily has no profile") << QStringList{"FOLDER", "o.xlsx", "--daily", "--columns", "all"} << 2;
+    QTest::newRow("unknown option") << QStringList{"FOLDER", "o.xlsx", "--fast"} << 2;
+    QTest::newRow("no such folder") << QStringList{"/nonexistent/folder", "o.xlsx"} << 1;
+}
+
+void TestXlsxCli::badCommandLines()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    for (QString &a : args)
+        if (a == u"o.xlsx") a = dir.filePath(a);
+        else if (a == u"FOLDER") a = dir.path();
+    const auto r = cli(args);
+    QCOMPARE(r.status, status);
+    QVERIFY(r.err.startsWith(status == 2 ? "usage: glacelog-cli export" : "glacelog-cli: "));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("o.xlsx"))));
+}
+
+QTEST_APPLESS_MAIN(TestXlsxCli)
+#include "test_xlsx_cli.moc"
