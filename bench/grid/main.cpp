@@ -109,48 +109,39 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-struct Figures {
-    double resume, jump, scroll, sort, baseline;
+struct Samples {
+    std::vector<double> resume, jump, scroll, sort, baseline;
 };
 
-Figures measure(Grid &g)
+// One round of every measurement on one grid.
+void measureOnce(Grid &g, int round, Samples &out)
 {
-    Figures f{};
-    std::vector<double> resume, jump, scroll, sort, base;
     MemTable &t = *g.log;
     QScrollBar *sb = g.view->verticalScrollBar();
     const int s1col = g.model->columnByField(u"s1");
     const int s1 = t.fieldByName(u"s1");
-    for (int r = 0; r < kRepeats; ++r) {
-        // The first resume follows the fill; later ones suspend and resume again.
-        if (r > 0) t.disableControls();
-        resume.push_back(g.untilPainted([&] { t.enableControls(); }));
-        t.first();
-        QApplication::processEvents();
-        jump.push_back(g.untilPainted([&] { t.last(); }));
-        scroll.push_back(g.untilPainted([&] { sb->setValue(sb->value() - sb->pageStep()); }));
+    // The first resume follows the fill; later ones suspend and resume again.
+    if (round > 0) t.disableControls();
+    out.resume.push_back(g.untilPainted([&] { t.enableControls(); }));
+    t.first();
+    QApplication::processEvents();
+    out.jump.push_back(g.untilPainted([&] { t.last(); }));
+    out.scroll.push_back(g.untilPainted([&] { sb->setValue(sb->value() - sb->pageStep()); }));
 
-        QElapsedTimer timer;
-        timer.start();
-        g.model->setSort(s1col, SortOrder::Ascending);
-        sort.push_back(double(timer.nsecsElapsed()) / 1e6);
-        g.model->setSort(s1col, SortOrder::None);
-        QApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    g.model->setSort(s1col, SortOrder::Ascending);
+    out.sort.push_back(double(timer.nsecsElapsed()) / 1e6);
+    g.model->setSort(s1col, SortOrder::None);
+    QApplication::processEvents();
 
-        // Baseline: the column's values in a plain vector, its row numbers stably sorted on them.
-        std::vector<double> values(size_t(t.recordCount()));
-        for (int row = 0; row < t.recordCount(); ++row) values[size_t(row)] = t.floatAt(row, s1);
-        std::vector<int32_t> rows = t.order();
-        timer.restart();
-        std::stable_sort(rows.begin(), rows.end(), [&](int32_t a, int32_t b) { return values[size_t(a)] < values[size_t(b)]; });
-        base.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    f.resume = median(resume);
-    f.jump = median(jump);
-    f.scroll = median(scroll);
-    f.sort = median(sort);
-    f.baseline = median(base);
-    return f;
+    // Baseline: the column's values in a plain vector, its row numbers stably sorted on them.
+    std::vector<double> values(size_t(t.recordCount()));
+    for (int row = 0; row < t.recordCount(); ++row) values[size_t(row)] = t.floatAt(row, s1);
+    std::vector<int32_t> rows = t.order();
+    timer.restart();
+    std::stable_sort(rows.begin(), rows.end(), [&](int32_t a, int32_t b) { return values[size_t(a)] < values[size_t(b)]; });
+    out.baseline.push_back(double(timer.nsecsElapsed()) / 1e6);
 }
 
 } // namespace
@@ -162,12 +153,24 @@ int main(int argc, char **argv)
 
     {
         Grid warmUp(kSmall); // fonts, style and caches: first use is not what a grid costs
-        measure(warmUp);
+        Samples ignored;
+        measureOnce(warmUp, 0, ignored);
     }
-    Grid small(kSmall);
-    const Figures fs = measure(small);
-    Grid year(kYear);
-    const Figures fy = measure(year);
+    Grid small(kSmall), year(kYear);
+    // Rounds alternate between the two grids, so a busy moment of the machine
+    // falls on both alike.
+    Samples ss, sy;
+    for (int r = 0; r < kRepeats; ++r) {
+        measureOnce(small, r, ss);
+        measureOnce(year, r, sy);
+    }
+    struct Figures {
+        double resume, jump, scroll, sort, baseline;
+    };
+    const auto figures = [](const Samples &s) {
+        return Figures{median(s.resume), median(s.jump), median(s.scroll), median(s.sort), median(s.baseline)};
+    };
+    const Figures fs = figures(ss), fy = figures(sy);
 
     std::printf("readings grid, median of %d, ms      %9s %12s %7s  (target)\n", kRepeats, "100", "1,051,200", "ratio");
     const auto line = [](const char *what, double a, double b, const char *target) {
