@@ -67,9 +67,13 @@ struct SftpFetcher::Session {
 
     void close()
     {
-        watchdog.disarm();
+        // Closing the channel waits on the server too: still watched. The
+        // watch ends before the descriptor is closed, so its number cannot be
+        // reused under it.
+        watchdog.kick();
         if (sftp) sftp_free(sftp);
         sftp = nullptr;
+        watchdog.disarm();
         if (ssh) {
             if (connected) ssh_disconnect(ssh);
             ssh_free(ssh);

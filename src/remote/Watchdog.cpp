@@ -30,6 +30,7 @@ void Watchdog::arm(int fd, int seconds)
     fired_.store(false);
     kick();
     armed_.store(true);
+    cv_.notify_all();
 }
 
 // Taking the lock means that once disarm() returns the thread is not inside
@@ -44,6 +45,11 @@ void Watchdog::run()
 {
     std::unique_lock<std::mutex> l(m_);
     while (!stop_) {
+        // Asleep while nothing is watched; a tenth of a second between looks otherwise.
+        if (!armed_.load()) {
+            cv_.wait(l);
+            continue;
+        }
         cv_.wait_for(l, std::chrono::milliseconds(100));
         if (stop_ || !armed_.load()) continue;
         if (now() - last_.load(std::memory_order_relaxed) > limitMs_.load()) {
