@@ -167,10 +167,12 @@ int main(int argc, char **argv)
 
     // Baseline of the table.
     std::vector<std::vector<double>> vectors;
-    const double baseCopy = std::min(copyToVectors(*log, from, to, vectors), copyToVectors(*log, from, to, vectors));
+    double baseCopy = 1e300;
+    for (int run = 0; run < 3; ++run) baseCopy = std::min(baseCopy, copyToVectors(*log, from, to, vectors));
     const size_t rows = vectors[0].size();
 
-    // Baseline plot: the three start series from prepared vectors.
+    // Baseline plot: the three start series from prepared vectors, with the
+    // same title lines and legend as ours (plain numeric tick labels).
     QCustomPlot base;
     base.resize(size);
     base.show();
@@ -182,6 +184,10 @@ int main(int argc, char **argv)
             g->setData(keys, QVector<double>(vectors[size_t(col)].begin(), vectors[size_t(col)].end()), true);
         }
         base.setAntialiasedElements(QCP::aeAll);
+        base.plotLayout()->insertRow(0);
+        base.plotLayout()->addElement(0, 0, new QCPTextElement(&base, QStringLiteral("GL-900\n01/01/2020 - 30/12/2020"),
+                                                               QFont(base.font().family(), 11, QFont::Bold)));
+        base.legend->setVisible(true);
         base.rescaleAxes();
     }
     vectors.clear();
@@ -193,11 +199,12 @@ int main(int argc, char **argv)
     plot.resize(size);
     plot.show();
     chart::ChartPlot cp(&plot, chart.get());
+    cp.setTitleLines(chart::chartTitleLines(QStringLiteral("GL-900"), from, to));
     const double rss0 = rssMB();
 
     std::vector<double> builds;
     double reloadMs = 0, firstReplot = 0;
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < 3; ++run) {
         QElapsedTimer t;
         t.start();
         chart::buildChartTable(*log, *chart, from, to);
@@ -216,12 +223,12 @@ int main(int argc, char **argv)
     t.start();
     base.replot(QCustomPlot::rpImmediateRefresh);
     const double baseFirst = msSince(t);
-    const double fullOurs = timeReplot(plot, 5), fullBase = timeReplot(base, 5);
+    const double fullOurs = timeReplot(plot, 9), fullBase = timeReplot(base, 9);
 
     const double mid = double(rows) / 2;
     plot.xAxis->setRange(mid, mid + day);
     base.xAxis->setRange(mid, mid + day);
-    const double zoomOurs = timeReplot(plot, 9), zoomBase = timeReplot(base, 9);
+    const double zoomOurs = timeReplot(plot, 31), zoomBase = timeReplot(base, 31);
     cp.unzoom();
 
     // Every series on: the largest the chart of a year gets.
