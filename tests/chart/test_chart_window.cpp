@@ -192,8 +192,15 @@ void TestChartWindow::creoGraficoFillsTableTitleAndChart()
     w_->lbProductCodeLetto->setText(QStringLiteral("GL-900"));
     w_->edDataDa->setDate(dt::toDate(D + 1));
     w_->edDataA->setDate(dt::toDate(D + 1));
+    // The hourglass shows while the table is built, the normal cursor after.
+    QList<int> shapes;
+    const auto watch = connect(w_->cdsGrafico.get(), &MemTable::dataReset, this, [&] {
+        shapes << (QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1);
+    });
     QTest::mouseClick(w_->btnCalcoloCDSperGrafico, Qt::LeftButton);
     QVERIFY(prompts_->prompts.errors().isEmpty());
+    disconnect(watch);
+    QCOMPARE(shapes, QList<int>{int(Qt::WaitCursor)}); // one refresh, when the copy is done
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     // Day 2 whole plus the first reading of day 3, at exactly 24 h.
     QCOMPARE(w_->cdsGrafico->recordCount(), 2881);
