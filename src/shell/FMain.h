@@ -194,7 +194,7 @@ public:
     void VisualizzaDatiAmministratore();
     void VisualizzaDatiGestore();
     void buildPageAccessiLog();
-    // The open dialog (filter "Dati|*.db") of "Carica Accessi" and "Carica Users"; like "Carica Letture"
+    // The open dialog (filter "Dati|*.db") shared by "Carica Letture", "Carica Accessi" and "Carica Users":
     // it proposes OpenPictureDialog1FileName, the file chosen last in any of the three. nullopt on cancel.
     std::optional<QString> OpenPictureDialog1Execute();
     // The access-log and user viewers; their files are opened read-only.
