@@ -32,6 +32,7 @@ private slots:
     void translatedCaptionLosesItsHighlighting();
     void gridLinesInButtonFace();
     void widthsSurviveAWalkAndRefitAfterAnImport();
+    void nothingIsPaintedWhileSuspended();
 
 private:
     // Fills cdsLog the way an import does: suspended, rows appended, resumed.
@@ -280,6 +281,26 @@ void TestGridWindow::widthsSurviveAWalkAndRefitAfterAnImport()
     QCOMPARE(h->sectionSize(s1), fitted + 150);
     importReadings(30, true);
     QCOMPARE(h->sectionSize(s1), fitted);
+}
+
+void TestGridWindow::nothingIsPaintedWhileSuspended()
+{
+    importReadings(20, true);
+    QTableView *g = w_->gridDatiElenco;
+    const auto redPixels = [g] {
+        const QImage img = g->viewport()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); y += 2)
+            for (int x = 0; x < img.width(); x += 2)
+                if (img.pixelColor(x, y) == QColor(255, 0, 0)) ++n;
+        return n;
+    };
+    QVERIFY(redPixels() > 0);
+    // Suspended, a repaint shows none of the rows, half-loaded as they may be.
+    w_->cdsLog->disableControls();
+    QCOMPARE(redPixels(), 0);
+    w_->cdsLog->enableControls();
+    QVERIFY(redPixels() > 0);
 }
 
 QTEST_MAIN(TestGridWindow)
