@@ -3,7 +3,8 @@
 // from the last resume of the table's view updates to the first painted
 // screen, a jump to the last row, and a repaint after a scroll. A grid's cost
 // must not grow with its table. Then sorting one column against a plain
-// std::stable_sort of that column's row numbers.
+// std::stable_sort of that column's row numbers, and a filter against a
+// plain loop.
 #include "ColumnProfiles.h"
 #include "DateTime.h"
 #include "GridModel.h"
@@ -110,7 +111,7 @@ double median(std::vector<double> v)
 }
 
 struct Samples {
-    std::vector<double> resume, jump, scroll, sort, baseline;
+    std::vector<double> resume, jump, scroll, sort, baseline, filter, filterBaseline;
 };
 
 // One round of every measurement on one grid.
@@ -142,6 +143,23 @@ void measureOnce(Grid &g, int round, Samples &out)
     timer.restart();
     std::stable_sort(rows.begin(), rows.end(), [&](int32_t a, int32_t b) { return values[size_t(a)] < values[size_t(b)]; });
     out.baseline.push_back(double(timer.nsecsElapsed()) / 1e6);
+
+    // A filter "door = 1" against keeping the matching rows of a plain vector.
+    const int doorCol = g.model->columnByField(u"door");
+    const int door = t.fieldByName(u"door");
+    const ColumnFilter flt = equalsFilter(t, door, QStringLiteral("1"));
+    timer.restart();
+    g.model->setFilter(doorCol, flt);
+    out.filter.push_back(double(timer.nsecsElapsed()) / 1e6);
+    g.model->clearFilters();
+    QApplication::processEvents();
+    std::vector<int32_t> doors(size_t(t.recordCount()));
+    for (int row = 0; row < t.recordCount(); ++row) doors[size_t(row)] = t.intAt(row, door);
+    std::vector<int32_t> kept;
+    timer.restart();
+    for (int32_t row : t.order())
+        if (doors[size_t(row)] == 1) kept.push_back(row);
+    out.filterBaseline.push_back(double(timer.nsecsElapsed()) / 1e6);
 }
 
 } // namespace
@@ -165,10 +183,11 @@ int main(int argc, char **argv)
         measureOnce(year, r, sy);
     }
     struct Figures {
-        double resume, jump, scroll, sort, baseline;
+        double resume, jump, scroll, sort, baseline, filter, filterBaseline;
     };
     const auto figures = [](const Samples &s) {
-        return Figures{median(s.resume), median(s.jump), median(s.scroll), median(s.sort), median(s.baseline)};
+        return Figures{median(s.resume), median(s.jump), median(s.scroll), median(s.sort), median(s.baseline),
+                       median(s.filter), median(s.filterBaseline)};
     };
     const Figures fs = figures(ss), fy = figures(sy);
 
@@ -182,6 +201,9 @@ int main(int argc, char **argv)
     std::printf("sorting s1 over 1,051,200 readings: %.1f ms; std::stable_sort of its row numbers: %.1f ms; "
                 "ratio %.2fx (target <= 3x)\n",
                 fy.sort, fy.baseline, fy.sort / fy.baseline);
+    std::printf("filter door = 1 over 1,051,200 readings: %.1f ms; a plain loop over the column's values: %.1f ms; "
+                "ratio %.2fx\n",
+                fy.filter, fy.filterBaseline, fy.filter / fy.filterBaseline);
     std::printf("(100 readings: sort %.3f ms, baseline %.3f ms)\n", fs.sort, fs.baseline);
     return 0;
 }

@@ -184,6 +184,9 @@ void TestGridWindow::headerClickSortsAndTheReadingStaysFocused()
         QHeaderView *h = g->horizontalHeader();
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(s1) + 5, h->height() / 2));
     };
+    QHeaderView *h = g->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::RightButton, {}, QPoint(h->sectionViewportPosition(s1) + 5, h->height() / 2));
+    QCOMPARE(w_->gridDatiDBTableView1->sortOrder(), SortOrder::None); // the right button opens the menu only
     clickHeader();
     QCOMPARE(w_->gridDatiDBTableView1->sortOrder(), SortOrder::Ascending);
     QCOMPARE(g->model()->index(0, s1).data().toString(), QStringLiteral("-47.5"));
