@@ -1,7 +1,6 @@
 // glacelog-cli readings FOLDER: cdsLog after importing FOLDER, as CSV
 // (RFC 4180) in index order, one row per reading after a header of the field names.
 #include "Command.h"
-#include "DateTime.h"
 #include "ImportOutput.h"
 
 #include <cstdio>
@@ -36,7 +35,7 @@ int runReadings(const QStringList &args)
                 break;
             }
             case FieldType::DateTime:
-            case FieldType::Date: o += dt::toIsoText(t.floatAt(row, fi)).toStdString(); break;
+            case FieldType::Date: appendIsoDateTime(o, t.floatAt(row, fi)); break;
             case FieldType::Text: {
                 const QString s = t.textAt(row, fi);
                 auto it = utf8.constFind(s);

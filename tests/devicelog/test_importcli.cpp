@@ -1,5 +1,6 @@
 // glacelog-cli summary and readings: the window's import, printed.
 #include "LogFixture.h"
+#include "ImportOutput.h"
 #include "LogTable.h"
 
 #include <QJsonArray>
@@ -60,6 +61,7 @@ private slots:
     void init();
     void summary();
     void readings();
+    void dateTextAgrees();
     void errors_data();
     void errors();
 
@@ -76,7 +78,7 @@ void TestImportCli::init()
                    Row{at(2024, 3, 2, 9), {{"TS1", 0.1}, {"door", 1}, {"prod_code", "CODE \"10\""}}}});
     folder->write(QStringLiteral("logdb2.db"),
                   {Row{at(2024, 3, 1, 23, 59, 30), {{"TS1", -1.25}, {"door", 1}, {"eventi_monitor", 2}}, false},
-                   Row{at(2024, 3, 2, 7), {{"TS1", 2.0}, {"s1", "1e-7"}, {"prod_code", "a,b"}}, false}});
+                   Row{at(2024, 3, 2, 7), {{"TS1", 2.0}, {"s1", "1e-7"}, {"prod_code", "a,b"}, {"Data", "2024-03-02 07:00:00.25"}}, false}});
 }
 
 void TestImportCli::summary()
@@ -132,7 +134,7 @@ void TestImportCli::readings()
     for (int i = 1; i < rows.size(); ++i) QCOMPARE(rows[i].size(), 84);
     // Index order: Data, then Ora, whatever the file order.
     QCOMPARE(col(1, "Data"), QStringLiteral("2024-03-01 23:59:30"));
-    QCOMPARE(col(2, "Data"), QStringLiteral("2024-03-02 07:00:00"));
+    QCOMPARE(col(2, "Data"), QStringLiteral("2024-03-02 07:00:00.250"));
     QCOMPARE(col(4, "Data"), QStringLiteral("2024-03-02 09:00:00"));
     QCOMPARE(col(1, "TS1"), QStringLiteral("-1.25"));
     QCOMPARE(col(4, "TS1"), QStringLiteral("0.1"));
@@ -144,6 +146,18 @@ void TestImportCli::readings()
     QCOMPARE(col(3, "assenza_rete_B"), QString());   // never read
     QVERIFY(!col(3, "s1_B").isEmpty());
     QCOMPARE(col(1, "door"), QStringLiteral("1"));
+}
+
+void TestImportCli::dateTextAgrees()
+{
+    // The CSV's own date-time text is the program's (dt::toIsoText), only faster.
+    QList<double> values = {0.0, 0.5, 1.0 / 86400000.0 * 999.6, 45000.999999999, -1.25, 2958465.99999, 36526.0, 59.0, 60.0, 61.0};
+    for (int i = 0; i < 20000; ++i) values << double(i) * 1.37113 + double(i % 1000) / 997.0;
+    for (double v : values) {
+        std::string s;
+        gl::cli::appendIsoDateTime(s, v);
+        QCOMPARE(QString::fromStdString(s), gl::dt::toIsoText(v));
+    }
 }
 
 void TestImportCli::errors_data()
