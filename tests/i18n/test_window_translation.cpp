@@ -62,6 +62,7 @@ private slots:
     void readOnlyDictionaryStillSwitches();
     void lookUpErrorEndsTheRunButTheWindowOpens();
     void translatedCaptionEndsHighlighting();
+    void siteDialogTranslatedOnceAtCreation();
     void kindsOfOurWidgets_data();
     void kindsOfOurWidgets();
 
@@ -199,6 +200,27 @@ void TestWindowTranslation::translatedCaptionEndsHighlighting()
     QVERIFY(red(blackout)); // untranslated caption: still highlighted
     win.pick(QStringLiteral("IT"));
     QVERIFY(red(door));
+}
+
+void TestWindowTranslation::siteDialogTranslatedOnceAtCreation()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("Glacelog.db"));
+    applySchema(db, {QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) VALUES "
+                                    "('EN', 'Continua', 'Continue'), ('EN', 'Scelta FTP', 'Choose sites')")});
+    Window win(dir.path());
+    QWidget *dialog = win.w->sceltaFTPWindow();
+    QVERIFY(dialog);
+    auto *cont = dialog->findChild<QPushButton *>(QStringLiteral("btnContinua"));
+    QVERIFY(cont);
+    // Its texts joined the dictionary at start-up...
+    const QStringList it = query(win.w->SQLConnection, QStringLiteral("SELECT Italiano FROM traduzioni WHERE Lingua = 'IT'"));
+    for (const char *t : {"Scelta FTP", "Continua", "Nome", "Host"}) QVERIFY2(it.contains(QString::fromUtf8(t)), t);
+    // ...but later switches reach only the main window.
+    win.pick(QStringLiteral("EN"));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Scelta FTP"));
+    QCOMPARE(cont->text(), QStringLiteral("Continua"));
+    QCOMPARE(scope->prompts.errors(), QStringList());
 }
 
 void TestWindowTranslation::kindsOfOurWidgets_data()
