@@ -40,9 +40,12 @@ std::optional<double> parseNumber(const QString &text)
 {
     const QString s = text.trimmed();
     if (s.isEmpty()) return std::nullopt;
+    // The grid shows numbers with a '.': that reading comes first, so "1.500"
+    // is one and a half even where '.' groups thousands; "-18,5" then reads
+    // regionally.
     bool ok = false;
-    double v = QLocale::system().toDouble(s, &ok);
-    if (!ok) v = QLocale::c().toDouble(s, &ok);
+    double v = QLocale::c().toDouble(s, &ok);
+    if (!ok) v = QLocale::system().toDouble(s, &ok);
     if (!ok || !std::isfinite(v)) return std::nullopt;
     return v;
 }

@@ -38,7 +38,7 @@ bool filterAccepts(const ColumnFilter &flt, const MemTable &t, int row, int fiel
 // "door = 1", "s1 da -20 a -10", "Data da 01/03/2024" ...
 QString describeFilter(const ColumnFilter &flt, const QString &caption);
 
-// A number as the user may type it: the regional form or the plain one.
+// A number as the user may type it: as the grid shows it, or in the regional form.
 std::optional<double> parseNumber(const QString &text);
 // A date-time in the grid's display form (regional short date and time,
 // with or without seconds), the regional short date alone, dd/mm/yyyy with
