@@ -60,7 +60,12 @@ std::optional<double> parseDateTime(const QString &text, bool *dateOnly)
         return iso;
     }
     const QLocale loc = QLocale::system();
-    const QString dateFmts[] = {loc.dateFormat(QLocale::ShortFormat), QStringLiteral("dd/MM/yyyy"), QStringLiteral("d/M/yyyy")};
+    // The regional short date, the same with a four-digit year (typed more
+    // often than shown), then day/month/year.
+    const QString shortFmt = loc.dateFormat(QLocale::ShortFormat);
+    QString longYear = shortFmt;
+    if (!longYear.contains(QLatin1String("yyyy"))) longYear.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    const QString dateFmts[] = {shortFmt, longYear, QStringLiteral("dd/MM/yyyy"), QStringLiteral("d/M/yyyy")};
     const QString timeFmts[] = {timeFormatWithSeconds(loc), loc.timeFormat(QLocale::ShortFormat), QStringLiteral("HH:mm:ss"),
                                 QStringLiteral("HH:mm")};
     for (const QString &df : dateFmts) {
