@@ -73,17 +73,17 @@ QString toIsoText(double v)
     return t.toString(t.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QChar regionalDateSeparator()
+QChar regionalDateSeparator(const QLocale &locale)
 {
-    const QString fmt = QLocale::system().dateFormat(QLocale::ShortFormat);
+    const QString fmt = locale.dateFormat(QLocale::ShortFormat);
     for (QChar c : fmt)
-        if (!c.isLetter()) return c;
+        if (!c.isLetter() && !c.isSpace() && c != QLatin1Char('\'')) return c;
     return QLatin1Char('/');
 }
 
-QString formatDmySlash(double v)
+QString formatDmySlash(double v, const QLocale &locale)
 {
-    const QChar sep = regionalDateSeparator();
+    const QChar sep = regionalDateSeparator(locale);
     return toDate(v).toString(QStringLiteral("dd'%1'MM'%1'yyyy").arg(sep));
 }
 

@@ -3,6 +3,7 @@
 // the fraction, the representation the log tables and exports share.
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <optional>
 
@@ -25,8 +26,12 @@ std::optional<double> parseIso(QStringView text);
 // "YYYY-MM-DD HH:MM:SS", with ".zzz" when the value has milliseconds.
 QString toIsoText(double v);
 
-QChar regionalDateSeparator();                  // from the system locale's short date format
-QString formatDmySlash(double v);               // "dd/mm/yyyy", each "/" the regional separator
+// The date separator of a locale's short date format: its first mark that is
+// neither a letter nor a blank ("." for German, "-" for Dutch); "/" when the
+// format has none (the C locale's "d MMM yyyy").
+QChar regionalDateSeparator(const QLocale &locale = QLocale::system());
+// "dd/mm/yyyy" with each "/" replaced by the regional separator.
+QString formatDmySlash(double v, const QLocale &locale = QLocale::system());
 QString formatDmyDash(double v);                // "dd-mm-yyyy", literal hyphens
 QString formatShortDateTime(double v);          // regional short date and time with seconds
 

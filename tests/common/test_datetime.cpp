@@ -1,0 +1,102 @@
+// Date-times as days since 30/12/1899 and their texts.
+#include "DateTime.h"
+
+#include <QtTest>
+
+using namespace gl;
+
+class TestDateTime : public QObject {
+    Q_OBJECT
+private slots:
+    void serials_data();
+    void serials();
+    void roundTripsToTheMillisecond_data();
+    void roundTripsToTheMillisecond();
+    void isoText_data();
+    void isoText();
+    void dayTexts_data();
+    void dayTexts();
+};
+
+void TestDateTime::serials_data()
+{
+    QTest::addColumn<QDateTime>("when");
+    QTest::addColumn<double>("serial");
+    QTest::newRow("zero date-time") << QDateTime(QDate(1899, 12, 30), QTime(0, 0)) << 0.0;
+    QTest::newRow("1 January 1900") << QDateTime(QDate(1900, 1, 1), QTime(0, 0)) << 2.0;
+    QTest::newRow("leap day at noon") << QDateTime(QDate(2024, 2, 29), QTime(12, 0)) << 45351.5;
+    QTest::newRow("six in the morning") << QDateTime(QDate(2025, 11, 3), QTime(6, 0)) << 45964.25;
+    QTest::newRow("before the epoch") << QDateTime(QDate(1899, 12, 29), QTime(0, 0)) << -1.0;
+}
+
+void TestDateTime::serials()
+{
+    QFETCH(QDateTime, when);
+    QFETCH(double, serial);
+    QCOMPARE(dt::fromDateTime(when), serial);
+    QCOMPARE(dt::toDateTime(serial), when);
+    QCOMPARE(dt::toDate(serial), when.date());
+    QCOMPARE(dt::dateOnly(std::floor(serial) + 0.75), std::floor(serial));
+}
+
+void TestDateTime::roundTripsToTheMillisecond_data()
+{
+    QTest::addColumn<QDateTime>("when");
+    QTest::newRow("every 30 s") << QDateTime(QDate(2025, 11, 5), QTime(7, 59, 30));
+    QTest::newRow("last second of a day") << QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59));
+    QTest::newRow("milliseconds") << QDateTime(QDate(2030, 6, 1), QTime(13, 14, 15, 999));
+}
+
+void TestDateTime::roundTripsToTheMillisecond()
+{
+    QFETCH(QDateTime, when);
+    QCOMPARE(dt::toDateTime(dt::fromDateTime(when)), when);
+    // A value a hair below midnight (float noise) is midnight of the next day, not 23:59:59.999+.
+    const double nextDay = dt::fromDate(when.date().addDays(1));
+    QCOMPARE(dt::toDateTime(nextDay - 1e-10), QDateTime(when.date().addDays(1), QTime(0, 0)));
+}
+
+void TestDateTime::isoText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("parsed"); // as written back; empty: not a date-time
+    QTest::newRow("date") << "2025-11-03" << "2025-11-03 00:00:00";
+    QTest::newRow("minutes") << "2025-11-03 08:15" << "2025-11-03 08:15:00";
+    QTest::newRow("seconds with T") << "2025-11-03T08:15:30" << "2025-11-03 08:15:30";
+    QTest::newRow("fraction") << "2025-11-03 08:15:30.25" << "2025-11-03 08:15:30.250";
+    QTest::newRow("not a day") << "2025-02-30" << "";
+    QTest::newRow("hour 24") << "2025-11-03 24:00" << "";
+    QTest::newRow("regional text") << "03/11/2025" << "";
+    QTest::newRow("trailing zone") << "2025-11-03 08:15:30Z" << "";
+}
+
+void TestDateTime::isoText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, parsed);
+    const auto v = dt::parseIso(text);
+    QCOMPARE(v.has_value(), !parsed.isEmpty());
+    if (v) QCOMPARE(dt::toIsoText(*v), parsed);
+}
+
+void TestDateTime::dayTexts_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("slash");
+    QTest::newRow("Italian") << "it_IT" << "03/11/2025";
+    QTest::newRow("German dots") << "de_DE" << "03.11.2025";
+    QTest::newRow("Dutch hyphens") << "nl_NL" << "03-11-2025";
+    QTest::newRow("C locale has no separator") << "C" << "03/11/2025";
+}
+
+void TestDateTime::dayTexts()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, slash);
+    const double v = dt::fromParts(2025, 11, 3, 23, 59, 59);
+    QCOMPARE(dt::formatDmySlash(v, QLocale(locale)), slash);
+    QCOMPARE(dt::formatDmyDash(v), QStringLiteral("03-11-2025")); // literal hyphens whatever the region
+}
+
+QTEST_APPLESS_MAIN(TestDateTime)
+#include "test_datetime.moc"
