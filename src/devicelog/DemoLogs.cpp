@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <cmath>
 #include <random>
+#include <span>
 
 namespace gl::devicelog {
 
@@ -34,7 +35,7 @@ const Episode kBlackout[] = {{3, 2, 10, 90}};
 const Episode kEventsA[] = {{5, 14, 0, 6, 16}}; // evaporator probe; the blackout adds a high-temperature alarm
 const Episode kEventsMonitor[] = {{1, 23, 0, 20, 1}}; // backup battery low; the blackout adds mains failure
 
-template <size_t N> const Episode *episodeAt(const Episode (&list)[N], int reading, int perDay, int stepSeconds)
+const Episode *episodeAt(std::span<const Episode> list, int reading, int perDay, int stepSeconds)
 {
     for (const Episode &e : list) {
         const int start = e.day * perDay + (e.hour * 3600 + e.minute * 60) / stepSeconds;
@@ -43,7 +44,7 @@ template <size_t N> const Episode *episodeAt(const Episode (&list)[N], int readi
     return nullptr;
 }
 
-template <size_t N> int episodesWithin(const Episode (&list)[N], int days)
+int episodesWithin(std::span<const Episode> list, int days)
 {
     int n = 0;
     for (const Episode &e : list) n += e.day < days;
@@ -61,6 +62,25 @@ double cycle(int reading, int period, double onShare, double low, double high, b
 
 double round1(double v) { return std::round(v * 10.0) / 10.0; }
 
+// One compartment of the demo cabinet: where its values go and how it behaves.
+struct Compartment {
+    // Behaviour.
+    int period;           // compressor cycle, in readings
+    double onShare;       // share of the cycle the compressor runs
+    double low, high;     // S1 swing
+    double evaporatorOn;  // S2 while the compressor runs
+    double wattOn;
+    int cycleOn, cycleOff; // minutes, as the controller reports them
+    int rhBase, rhDoor;
+    double doorRise, blackoutRise, recovery; // degrees per reading
+    std::span<const Episode> doors;
+    // Columns.
+    int s1, s2, s3, watt, consumo, tensione, azione, maxEvap, minEvap, tOn, tOff, tboard, perc, rl1, rl2, door, rete,
+        rh, pt;
+    // State.
+    double drift = 0, kwh = 0;
+};
+
 } // namespace
 
 DemoLogSummary writeDemoLogs(const QString &folder, const DemoLogOptions &o)
@@ -68,9 +88,9 @@ DemoLogSummary writeDemoLogs(const QString &folder, const DemoLogOptions &o)
     if (o.days < 1 || o.files < 1 || o.stepSeconds < 1) throw UserError(QStringLiteral("demo: nothing to write"));
     if (!QDir().mkpath(folder)) throw UserError(QStringLiteral("cannot create %1").arg(folder));
     const QStringList cols = DeviceLogWriter::allColumns();
-    const auto col = [&cols](const char *name) {
-        const int i = int(cols.indexOf(QLatin1String(name)));
-        if (i < 0) throw UserError(QStringLiteral("demo: no column %1").arg(QLatin1String(name)));
+    const auto col = [&cols](const QString &name) {
+        const int i = int(cols.indexOf(name));
+        if (i < 0) throw UserError(QStringLiteral("demo: no column %1").arg(name));
         return i;
     };
 
@@ -85,33 +105,72 @@ DemoLogSummary writeDemoLogs(const QString &folder, const DemoLogOptions &o)
         {"high_temp_lim_B", -12.0}, {"low_temp_lim_B", -25.0}, {"stato_IO_B", 5}, {"ssm_B", 0}, {"onoff_B", 1},
         {"temp_cond_min_B", 21}, {"temp_cond_max_B", 47}, {"rl3_B", 0}, {"rl4_B", 0}, {"rl5_B", 0}, {"rl6_B", 0},
         {"rl7_B", 0}, {"rl8_B", 0}};
-    for (const auto &[name, v] : constants) base[col(name)] = v;
+    for (const auto &[name, v] : constants) base[col(QString::fromLatin1(name))] = v;
 
-    const int cId = col("id"), cData = col("Data"), cOra = col("Ora"), cMinuto = col("Minuto");
-    const int cS1 = col("s1"), cS2 = col("s2"), cS3 = col("s3"), cWatt = col("watt"), cConsumo = col("consumo"),
-              cTensione = col("tensione"), cAzione = col("azione_frigo"), cMaxEvap = col("max_evap"),
-              cMinEvap = col("min_evap"), cTOn = col("time_comp_on"), cTOff = col("time_comp_off"),
-              cTboard = col("tboard"), cPerc = col("perc_comp_on"), cRl1 = col("rl1"), cRl2 = col("rl2"),
-              cDoor = col("door"), cBatt = col("tensione_batt"), cRete = col("assenza_rete"),
-              cEvA = col("eventi_A"), cRhA = col("rh_A"), cPt = col("pt100"), cEvM = col("eventi_monitor"),
-              cTS1 = col("TS1"), cTS2 = col("TS2");
-    const int cS1B = col("s1_B"), cS2B = col("s2_B"), cS3B = col("s3_B"), cWattB = col("watt_B"),
-              cConsumoB = col("consumo_B"), cTensioneB = col("tensione_B"), cAzioneB = col("azione_frigo_B"),
-              cMaxEvapB = col("max_evap_B"), cMinEvapB = col("min_evap_B"), cTOnB = col("time_comp_on_B"),
-              cTOffB = col("time_comp_off_B"), cTboardB = col("tboard_B"), cPercB = col("perc_comp_on_B"),
-              cRl1B = col("rl1_B"), cRl2B = col("rl2_B"), cDoorB = col("door_B"), cReteB = col("assenza_rete_B"),
-              cRhB = col("rh_B"), cPtB = col("pt100_B");
+    const auto columnsOf = [&col](Compartment c, const char *suffix, const char *rh, const char *door) {
+        const auto n = [&](const char *stem) { return col(QString::fromLatin1(stem) + QLatin1String(suffix)); };
+        c.s1 = n("s1"), c.s2 = n("s2"), c.s3 = n("s3"), c.watt = n("watt"), c.consumo = n("consumo");
+        c.tensione = n("tensione"), c.azione = n("azione_frigo"), c.maxEvap = n("max_evap"), c.minEvap = n("min_evap");
+        c.tOn = n("time_comp_on"), c.tOff = n("time_comp_off"), c.tboard = n("tboard"), c.perc = n("perc_comp_on");
+        c.rl1 = n("rl1"), c.rl2 = n("rl2"), c.rete = n("assenza_rete"), c.pt = n("pt100");
+        c.rh = col(QLatin1String(rh));
+        c.door = col(QLatin1String(door));
+        return c;
+    };
+    // Compartment A keeps +4 degrees on a 22-minute cycle, B -18 on a 34-minute one.
+    Compartment a = columnsOf({44, 0.36, 2.6, 5.6, -6.0, 310, 8, 14, 62, 12, 1.2, 0.06, 0.12, kDoorA},
+                              "", "rh_A", "door");
+    Compartment b = columnsOf({68, 0.41, -19.8, -16.4, -27.0, 420, 14, 20, 48, 15, 1.5, 0.04, 0.08, kDoorB},
+                              "_B", "rh_B", "door_B");
+    const int cId = col(QStringLiteral("id")), cData = col(QStringLiteral("Data")), cOra = col(QStringLiteral("Ora")),
+              cMinuto = col(QStringLiteral("Minuto")), cBatt = col(QStringLiteral("tensione_batt")),
+              cEvA = col(QStringLiteral("eventi_A")), cEvM = col(QStringLiteral("eventi_monitor")),
+              cTS1 = col(QStringLiteral("TS1")), cTS2 = col(QStringLiteral("TS2"));
 
     std::mt19937 rng(20251103u); // the same demo every time
     std::uniform_real_distribution<double> jitter(-0.1, 0.1);
-
     const int perDay = 86400 / o.stepSeconds;
+
+    // Fills one compartment's columns of reading r; returns its S1.
+    const auto compartment = [&](Compartment &c, QVariantList &v, int r, bool blackout, double ambient) {
+        bool on = false;
+        double s1 = cycle(r, c.period, c.onShare, c.low, c.high, &on);
+        const bool doorOpen = episodeAt(c.doors, r, perDay, o.stepSeconds);
+        if (blackout) {
+            on = false;
+            c.drift += c.blackoutRise;
+        } else {
+            c.drift = std::max(0.0, c.drift - c.recovery); // the compressor pulls it back afterwards
+        }
+        s1 += c.drift + (doorOpen ? c.doorRise : 0.0) + jitter(rng);
+        const double watt = on ? c.wattOn + jitter(rng) * 200 : (blackout ? 0 : 12);
+        c.kwh += watt * o.stepSeconds / 3600.0 / 1000.0;
+        v[c.s1] = round1(s1);
+        v[c.s2] = round1(on ? c.evaporatorOn + jitter(rng) * 5 : s1 - 1.5);
+        v[c.s3] = round1(ambient + (on ? 9.0 : 2.0));
+        v[c.watt] = int(watt);
+        v[c.consumo] = int(c.kwh * 100); // hundredths of a kWh, as the controller counts
+        v[c.tensione] = blackout ? 0 : 229 + int(jitter(rng) * 30);
+        v[c.azione] = int(on);
+        v[c.maxEvap] = round1(s1 + 0.8);
+        v[c.minEvap] = round1(on ? c.evaporatorOn - 1.5 : s1 - 2.0);
+        v[c.tOn] = double(c.cycleOn);
+        v[c.tOff] = double(c.cycleOff);
+        v[c.tboard] = round1(ambient + 6.0);
+        v[c.perc] = int(100 * c.onShare);
+        v[c.rl1] = int(on);
+        v[c.rl2] = int(!blackout);
+        v[c.door] = int(doorOpen);
+        v[c.rete] = int(blackout);
+        v[c.rh] = c.rhBase + int(jitter(rng) * 40) + (doorOpen ? c.rhDoor : 0);
+        v[c.pt] = round1(s1 + 0.2);
+        return s1;
+    };
+
     const int total = o.days * perDay;
     const int perFile = (total + o.files - 1) / o.files;
     const double start = dt::fromDate(o.firstDay);
     DemoLogSummary sum;
-    double driftA = 0, driftB = 0; // warming while the mains is gone
-    double kwhA = 0, kwhB = 0;
     for (int f = 0; f < o.files; ++f) {
         const QString path = QDir(folder).filePath(QStringLiteral("logdb%1.db").arg(f + 1));
         if (QFileInfo::exists(path) && !QFile::remove(path)) throw UserError(QStringLiteral("cannot replace %1").arg(path));
@@ -127,79 +186,20 @@ DemoLogSummary writeDemoLogs(const QString &folder, const DemoLogOptions &o)
             v[cMinuto] = secondOfDay / 60 % 60;
 
             const bool blackout = episodeAt(kBlackout, r, perDay, o.stepSeconds);
-            const bool doorA = episodeAt(kDoorA, r, perDay, o.stepSeconds);
-            const bool doorB = episodeAt(kDoorB, r, perDay, o.stepSeconds);
-            const double dayAngle = 2 * M_PI * secondOfDay / 86400.0;
-            const double ambient = 24.0 + 3.0 * std::sin(dayAngle - M_PI / 2);
-
-            bool onA = false, onB = false;
-            double s1 = cycle(r, 44, 0.36, 2.6, 5.6, &onA);     // 22 min cycle around 4 degrees
-            double s1b = cycle(r, 68, 0.41, -19.8, -16.4, &onB); // 34 min cycle around -18
-            if (blackout) {
-                onA = onB = false;
-                driftA += 0.06;
-                driftB += 0.04;
-            } else {
-                driftA = std::max(0.0, driftA - 0.12); // the compressors pull it back afterwards
-                driftB = std::max(0.0, driftB - 0.08);
-            }
-            s1 += driftA + (doorA ? 1.2 : 0.0) + jitter(rng);
-            s1b += driftB + (doorB ? 1.5 : 0.0) + jitter(rng);
-            const double wattA = onA ? 310 + 20 * jitter(rng) * 10 : (blackout ? 0 : 12);
-            const double wattB = onB ? 420 + 20 * jitter(rng) * 10 : (blackout ? 0 : 12);
-            kwhA += wattA * o.stepSeconds / 3600.0 / 1000.0;
-            kwhB += wattB * o.stepSeconds / 3600.0 / 1000.0;
-
-            v[cS1] = round1(s1);
-            v[cS2] = round1(onA ? -6.0 + jitter(rng) * 5 : s1 - 1.5);
-            v[cS3] = round1(ambient + (onA ? 9.0 : 2.0));
-            v[cWatt] = int(wattA);
-            v[cConsumo] = int(kwhA * 100); // hundredths of a kWh, as the controller counts
-            v[cTensione] = blackout ? 0 : 229 + int(jitter(rng) * 30);
-            v[cAzione] = int(onA);
-            v[cMaxEvap] = round1(s1 + 0.8);
-            v[cMinEvap] = round1(onA ? -7.5 : s1 - 2.0);
-            v[cTOn] = 8.0;
-            v[cTOff] = 14.0;
-            v[cTboard] = round1(ambient + 6.0);
-            v[cPerc] = 36;
-            v[cRl1] = int(onA);
-            v[cRl2] = int(!blackout);
-            v[cDoor] = int(doorA);
+            const double ambient = 24.0 + 3.0 * std::sin(2 * M_PI * secondOfDay / 86400.0 - M_PI / 2);
+            const double s1 = compartment(a, v, r, blackout, ambient);
+            const double s1b = compartment(b, v, r, blackout, ambient);
             v[cBatt] = blackout ? 12 : 13;
-            v[cRete] = int(blackout);
             int evA = 0;
             if (const Episode *e = episodeAt(kEventsA, r, perDay, o.stepSeconds)) evA |= e->code;
             if (s1 > 8.0) evA |= 2; // high temperature alarm
             v[cEvA] = evA;
-            v[cRhA] = 62 + int(jitter(rng) * 40) + (doorA ? 12 : 0);
-            v[cPt] = round1(s1 + 0.2);
             int evM = 0;
             if (const Episode *e = episodeAt(kEventsMonitor, r, perDay, o.stepSeconds)) evM |= e->code;
             if (blackout) evM |= 2; // mains failure
             v[cEvM] = evM;
             v[cTS1] = round1(s1 + 0.3 + jitter(rng));
             v[cTS2] = round1(s1b + 0.4 + jitter(rng));
-
-            v[cS1B] = round1(s1b);
-            v[cS2B] = round1(onB ? -27.0 + jitter(rng) * 5 : s1b - 2.0);
-            v[cS3B] = round1(ambient + (onB ? 11.0 : 2.0));
-            v[cWattB] = int(wattB);
-            v[cConsumoB] = int(kwhB * 100);
-            v[cTensioneB] = blackout ? 0 : 229 + int(jitter(rng) * 30);
-            v[cAzioneB] = int(onB);
-            v[cMaxEvapB] = round1(s1b + 1.0);
-            v[cMinEvapB] = round1(onB ? -29.0 : s1b - 2.5);
-            v[cTOnB] = 14.0;
-            v[cTOffB] = 20.0;
-            v[cTboardB] = round1(ambient + 6.5);
-            v[cPercB] = 41;
-            v[cRl1B] = int(onB);
-            v[cRl2B] = int(!blackout);
-            v[cDoorB] = int(doorB);
-            v[cReteB] = int(blackout);
-            v[cRhB] = 48 + int(jitter(rng) * 40) + (doorB ? 15 : 0);
-            v[cPtB] = round1(s1b + 0.2);
             w.addValues(v);
             ++sum.readings;
         }

@@ -44,8 +44,7 @@ private slots:
     void readOnlyNeverChangesTheFile();
     void readOnlyMissingFileIsAnError();
     void statementParameters();
-    void statementOpensItsConnection();
-    void unknownParameterIsReported();
+    void statementOpensItsConnectionAndChecksNames();
     void tableReaderWalksInIndexOrder();
     void tableReaderMissingTable();
 
@@ -167,7 +166,7 @@ void TestSqlite::statementParameters()
     QCOMPARE(q.fieldText(QStringLiteral("desc_lingua")), QString()); // an empty result reads as empty text
 }
 
-void TestSqlite::statementOpensItsConnection()
+void TestSqlite::statementOpensItsConnectionAndChecksNames()
 {
     makeTable();
     Connection c;
@@ -182,14 +181,8 @@ void TestSqlite::statementOpensItsConnection()
     QVERIFY(!q.isOpen());
     q.open();
     QCOMPARE(q.fieldText(QStringLiteral("TAG")), QStringLiteral("c"));
-}
 
-void TestSqlite::unknownParameterIsReported()
-{
-    makeTable();
-    Connection c;
-    setFile(c, db);
-    sql::Statement q(c, QStringLiteral("SELECT tag FROM log WHERE id = :id"));
+    // A parameter the text lacks is a slip, not a silent null.
     q.setParam(QStringLiteral("idd"), 3);
     QVERIFY_THROWS_EXCEPTION(UserError, q.open());
     q.setSql(QStringLiteral("SELECT tag FROM log WHERE id = :id")); // a new text starts without parameters
