@@ -25,11 +25,11 @@ double RowDateTicker::getTickStep(const QCPRange &range)
     const double secondsPerRow = span * 86400.0 / (n - 1);
     if (!(secondsPerRow > 0)) return rows;
     static const double kNice[] = {30,    60,    120,   300,   600,    900,    1800,   3600,    7200,    10800,
-                                   14400, 21600, 43200, 86400, 172800, 345600, 604800, 1209600, 2419200, 4838400};
+                                   14400, 21600, 43200, 86400, 172800, 345600, 604800, 1209600, 2419200};
     const double wanted = rows * secondsPerRow;
     for (double nice : kNice)
         if (nice >= wanted) return std::max(1.0, std::round(nice / secondsPerRow));
-    return rows;
+    return std::max(1.0, std::round(std::ceil(wanted / 2419200.0) * 2419200.0 / secondsPerRow)); // whole 4 weeks
 }
 
 int RowDateTicker::getSubTickCount(double) { return 0; }
