@@ -5,6 +5,7 @@
 #include "Prompts.h"
 #include "ReplacingFile.h"
 #include "SheetName.h"
+#include "PackageCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,7 +71,7 @@ struct WorkbookGuard {
 class Writer {
 public:
     Writer(const GridSnapshot &g, const QString &tempPath, const QString &target, const XlsxExportOptions &o)
-        : grid_(g), t_(*g.table), target_(target), opt_(o)
+        : grid_(g), t_(*g.table), target_(target), opt_(o), tempPath_(tempPath)
     {
         const QByteArray file = QFile::encodeName(tempPath);
         const QByteArray tmpdir = QFile::encodeName(QDir::tempPath());
@@ -182,19 +183,34 @@ private:
 
     // Assembling the zip takes a good part of the whole time; with a progress
     // callback it runs on a worker thread (it touches only the workbook, whose
-    // cells are all in its temporary files by now) so the caller can keep its
-    // window painted.
+    // cells are all in its temporary files by now, and the new file) so the
+    // caller can keep its window painted.
+    //
+    // libxlsxwriter does not check its writes while it assembles the parts
+    // either (and rewinds away the streams' error flags): on a full disk it
+    // can report success for a package with a cut-off sheet. So the finished
+    // file is read back before it may replace anything.
     void close()
     {
         lxw_workbook *wb = wb_.wb;
         wb_.wb = nullptr; // workbook_close frees it, whatever it returns
-        const qint64 total = qint64(grid_.rows.size());
-        if (!opt_.progress) return check(workbook_close(wb));
-        opt_.progress({total, total, true});
-        std::future<lxw_error> done = std::async(std::launch::async, [wb] { return workbook_close(wb); });
-        while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        const QString temp = tempPath_;
+        const auto finish = [wb, temp]() -> QString { // what went wrong; empty when nothing
+            const lxw_error e = workbook_close(wb);
+            return e != LXW_NO_ERROR ? QString::fromUtf8(lxw_strerror(e)) : packageDefect(temp);
+        };
+        QString error;
+        if (!opt_.progress) {
+            error = finish();
+        } else {
+            const qint64 total = qint64(grid_.rows.size());
             opt_.progress({total, total, true});
-        check(done.get());
+            std::future<QString> done = std::async(std::launch::async, finish);
+            while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+                opt_.progress({total, total, true});
+            error = done.get();
+        }
+        if (!error.isEmpty()) fail(error);
     }
 
     const GridSnapshot &grid_;
@@ -205,6 +221,7 @@ private:
     lxw_format *dateTimeFmt_ = nullptr;
     lxw_format *dateFmt_ = nullptr;
     std::vector<Column> cols_;
+    QString tempPath_;
 };
 
 } // namespace

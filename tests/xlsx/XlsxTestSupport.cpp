@@ -5,7 +5,6 @@
 
 #include <QJsonDocument>
 #include <QProcess>
-#include <QProcess>
 #include <QtTest>
 #include <cmath>
 
@@ -18,19 +17,33 @@ QStringList Sheet::header() const
     return h;
 }
 
+namespace {
+// read_xlsx.py's JSON; fails the current test when the reader refuses the file.
+QJsonObject runReader(const QStringList &args)
+{
+    const ProgramRun r =
+        runProgram(QStringLiteral("/usr/bin/python3"), QStringList{sourceDir() + QStringLiteral("/tests/xlsx/read_xlsx.py")} + args);
+    if (r.status != 0) {
+        QTest::qFail(qPrintable(QStringLiteral("reader refused %1: %2").arg(args.join(u' '), QString::fromUtf8(r.err))),
+                     __FILE__, __LINE__);
+        return {};
+    }
+    return QJsonDocument::fromJson(r.out).object();
+}
+} // namespace
+
+QHash<QString, qint64> xlsxPartSizes(const QString &path)
+{
+    QHash<QString, qint64> sizes;
+    const QJsonObject o = runReader({QStringLiteral("--sizes"), path});
+    for (auto it = o.begin(); it != o.end(); ++it) sizes.insert(it.key(), qint64(it.value().toDouble()));
+    return sizes;
+}
+
 QList<Sheet> readXlsx(const QString &path)
 {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {sourceDir() + QStringLiteral("/tests/xlsx/read_xlsx.py"), path});
-    const bool finished = p.waitForFinished(120000);
-    const QByteArray err = p.readAllStandardError();
     QList<Sheet> sheets;
-    if (!finished || p.exitCode() != 0) {
-        QTest::qFail(qPrintable(QStringLiteral("reader refused %1: %2").arg(path, QString::fromUtf8(err))), __FILE__,
-                     __LINE__);
-        return sheets;
-    }
-    const QJsonObject doc = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    const QJsonObject doc = runReader({path});
     for (const QJsonValue &v : doc.value(QLatin1String("sheets")).toArray()) {
         const QJsonObject o = v.toObject();
         sheets.append({o.value(QLatin1String("name")).toString(), o.value(QLatin1String("rows")).toArray()});

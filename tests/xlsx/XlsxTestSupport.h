@@ -3,6 +3,7 @@
 // (openpyxl, through read_xlsx.py), and a folder that refuses new files.
 #include "GridSnapshot.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -17,6 +18,9 @@ struct Sheet {
 
 // The workbook's sheets; fails the current test (and returns none) when the reader refuses the file.
 QList<Sheet> readXlsx(const QString &path);
+
+// Uncompressed size of each part of the workbook's zip container.
+QHash<QString, qint64> xlsxPartSizes(const QString &path);
 
 // The cells the export should have written for `s` (one array per row, header first), in the
 // reader's terms: numbers as doubles, date-times as ISO text, nulls as null.

@@ -1,6 +1,9 @@
 #!/usr/bin/python3
 """Dumps an XLSX workbook as JSON for the export tests.
 
+With --sizes, prints instead the uncompressed size of each part of the zip
+container: {"xl/worksheets/sheet1.xml": bytes, ...}.
+
 {"sheets": [{"name": ..., "rows": [[cell, ...], ...]}]}, where a cell is
 null when empty (empty cells at the end of a row and empty rows at the
 end of a sheet are left out), else {"t": openpyxl's data type ("n", "s", "d", ...),
@@ -9,6 +12,7 @@ end of a sheet are left out), else {"t": openpyxl's data type ("n", "s", "d", ..
 import datetime
 import json
 import sys
+import zipfile
 
 import openpyxl
 
@@ -38,4 +42,8 @@ def main(path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    if sys.argv[1] == "--sizes":
+        with zipfile.ZipFile(sys.argv[2]) as z:
+            json.dump({i.filename: i.file_size for i in z.infolist()}, sys.stdout)
+    else:
+        main(sys.argv[1])

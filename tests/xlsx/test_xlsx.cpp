@@ -5,6 +5,7 @@
 #include "Errors.h"
 #include "LogTable.h"
 #include "MemTableModel.h"
+#include "PackageCheck.h"
 #include "SheetName.h"
 #include "TestSupport.h"
 #include "XlsxExport.h"
@@ -78,6 +79,8 @@ private slots:
     void existingTargetQuestion_data();
     void existingTargetQuestion();
     void progressOnTheCallersThread();
+    void damagedPackages_data();
+    void damagedPackages();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
 
@@ -373,11 +376,46 @@ void TestXlsx::progressOnTheCallersThread()
     QVERIFY(finished);
 }
 
+void TestXlsx::damagedPackages_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("as written") << "none" << true;
+    QTest::newRow("cut short") << "cut" << false;
+    QTest::newRow("a byte changed in the middle") << "flip" << false;
+    QTest::newRow("not a zip") << "text" << false;
+}
+
+void TestXlsx::damagedPackages()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, complete);
+    QList<QVariantList> data;
+    for (int i = 0; i < 2000; ++i) data.append({dt::fromParts(2024, 1, 1) + i / 1440.0, std::sin(i) * 20, i % 3, QVariant()});
+    const auto t = readings(data);
+    const QString path = tmp_.filePath(QStringLiteral("package.xlsx"));
+    views::writeXlsx(snapshot(*t, {QStringLiteral("Data"), QStringLiteral("s1")}, {QStringLiteral("Data"), QStringLiteral("s1")},
+                              t->order()),
+                     path);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    if (damage == u"cut") bytes.truncate(bytes.size() / 2);
+    if (damage == u"flip") bytes[bytes.size() / 3] = char(bytes[bytes.size() / 3] ^ 0x5A);
+    if (damage == u"text") bytes = "no zip at all";
+    f.resize(0);
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    QCOMPARE(views::packageDefect(path).isEmpty(), complete);
+}
+
 void TestXlsx::failedWriteKeepsOldFile_data()
 {
     QTest::addColumn<QString>("failure");
     QTest::newRow("folder refuses new files") << "unwritable";
     QTest::newRow("disk full while writing") << "full";
+    QTest::newRow("disk full while assembling") << "full at the end";
     QTest::newRow("interrupted while writing") << "interrupted";
     QTest::newRow("target is a folder") << "folder";
 }
@@ -414,13 +452,24 @@ void TestXlsx::failedWriteKeepsOldFile()
     }
     const int filesBefore = openFiles();
 
+    // The file-size limit stands in for a full disk: writes past it fail with EFBIG.
+    // "full at the end" lets the spilled cells through and cuts only the sheet as
+    // assembled at the end, which holds those cells and a few hundred bytes more.
     rlimit old{};
-    if (failure == u"full") {
-        // The file-size limit stands in for a full disk: writes past it fail with EFBIG.
+    rlim_t limit = 0;
+    if (failure == u"full") limit = 64 * 1024;
+    if (failure == u"full at the end") {
+        const QString probe = dir.filePath(QStringLiteral("probe.xlsx"));
+        views::writeXlsx(s, probe);
+        limit = rlim_t(test::xlsxPartSizes(probe).value(QStringLiteral("xl/worksheets/sheet1.xml")) - 10);
+        QVERIFY(qint64(limit) > QFileInfo(probe).size());
+        QFile::remove(probe);
+    }
+    if (limit) {
         std::signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &old);
         rlimit small = old;
-        small.rlim_cur = 64 * 1024;
+        small.rlim_cur = limit;
         setrlimit(RLIMIT_FSIZE, &small);
     }
     QString error;
@@ -429,7 +478,7 @@ void TestXlsx::failedWriteKeepsOldFile()
     } catch (const std::exception &e) {
         error = errorText(e);
     }
-    if (failure == u"full") setrlimit(RLIMIT_FSIZE, &old);
+    if (limit) setrlimit(RLIMIT_FSIZE, &old);
     locked.reset();
 
     QVERIFY2(!error.isEmpty(), "the export reported success");

@@ -1,0 +1,148 @@
+#include "PackageCheck.h"
+
+#include <QFile>
+#include <vector>
+#include <zlib.h>
+
+namespace gl::views {
+
+namespace {
+
+quint64 le(const char *p, int bytes)
+{
+    quint64 v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | quint8(p[i]);
+    return v;
+}
+
+bool sig(const char *p, const char *s) { return memcmp(p, s, 4) == 0; }
+
+struct Entry {
+    QString name;
+    int method = 0;
+    quint64 crc = 0, packed = 0, size = 0, offset = 0;
+};
+
+constexpr qint64 kEndRecord = 22;
+constexpr qint64 kMaxComment = 0xFFFF;
+constexpr quint64 kMaxDirectory = 64u << 20;
+
+// The central directory; false when it cannot be read.
+bool readDirectory(QFile &f, std::vector<Entry> &out)
+{
+    if (f.size() < kEndRecord) return false;
+    const qint64 tailFrom = std::max<qint64>(0, f.size() - kEndRecord - kMaxComment);
+    if (!f.seek(tailFrom)) return false;
+    const QByteArray tail = f.readAll();
+    const qsizetype at = tail.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (at < 0 || tail.size() - at < kEndRecord) return false;
+    const char *e = tail.constData() + at;
+    const quint64 entries = le(e + 10, 2), dirSize = le(e + 12, 4), dirOffset = le(e + 16, 4);
+    // The export writes no zip64 packages (every part stays far below 4 GB).
+    if (entries == 0xFFFF || dirSize == 0xFFFFFFFF || dirOffset == 0xFFFFFFFF) return false;
+    if (dirSize > kMaxDirectory || !f.seek(qint64(dirOffset))) return false;
+    const QByteArray dir = f.read(qint64(dirSize));
+    if (quint64(dir.size()) != dirSize) return false;
+
+    qsizetype p = 0;
+    for (quint64 i = 0; i < entries; ++i) {
+        if (dir.size() - p < 46 || !sig(dir.constData() + p, "PK\x01\x02")) return false;
+        const char *h = dir.constData() + p;
+        const qsizetype nameLen = qsizetype(le(h + 28, 2)), extraLen = qsizetype(le(h + 30, 2)),
+                        commentLen = qsizetype(le(h + 32, 2));
+        if (dir.size() - p < 46 + nameLen + extraLen + commentLen) return false;
+        Entry en{QString::fromUtf8(h + 46, nameLen), int(le(h + 10, 2)), le(h + 16, 4), le(h + 20, 4), le(h + 24, 4), le(h + 42, 4)};
+        out.push_back(en);
+        p += 46 + nameLen + extraLen + commentLen;
+    }
+    return true;
+}
+
+// Inflates one part, keeping its first and last bytes and its checksum; false
+// when the compressed data is damaged.
+bool unpack(QFile &f, const Entry &en, QByteArray &head, QByteArray &tail, quint64 &size, uLong &crc)
+{
+    if (!f.seek(qint64(en.offset))) return false;
+    const QByteArray local = f.read(30);
+    if (local.size() < 30 || !sig(local.constData(), "PK\x03\x04")) return false;
+    if (!f.seek(qint64(en.offset + 30 + le(local.constData() + 26, 2) + le(local.constData() + 28, 2)))) return false;
+
+    constexpr int kHead = 512, kTail = 512;
+    const auto keep = [&](const char *d, qsizetype n) {
+        if (head.size() < kHead) head.append(d, std::min<qsizetype>(n, kHead - head.size()));
+        if (n >= kTail) tail = QByteArray(d + n - kTail, kTail);
+        else tail = (tail + QByteArray(d, n)).right(kTail);
+        size += quint64(n);
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(d), uInt(n));
+    };
+    quint64 left = en.packed;
+    std::vector<char> in(1 << 18), out(1 << 18);
+    if (en.method == 0) {
+        while (left > 0) {
+            const qint64 n = f.read(in.data(), qint64(std::min<quint64>(left, in.size())));
+            if (n <= 0) return false;
+            keep(in.data(), n);
+            left -= quint64(n);
+        }
+        return true;
+    }
+    if (en.method != 8) return false;
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        if (z.avail_in == 0) {
+            if (left == 0) break;
+            const qint64 n = f.read(in.data(), qint64(std::min<quint64>(left, in.size())));
+            if (n <= 0) break;
+            left -= quint64(n);
+            z.next_in = reinterpret_cast<Bytef *>(in.data());
+            z.avail_in = uInt(n);
+        }
+        z.next_out = reinterpret_cast<Bytef *>(out.data());
+        z.avail_out = uInt(out.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END) break;
+        keep(out.data(), qsizetype(out.size() - z.avail_out));
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END;
+}
+
+// The root element's name: the first tag that is no declaration or comment.
+QByteArray rootName(const QByteArray &head)
+{
+    for (qsizetype i = head.indexOf('<'); i >= 0; i = head.indexOf('<', i + 1)) {
+        if (i + 1 >= head.size() || head[i + 1] == '?' || head[i + 1] == '!') continue;
+        qsizetype j = i + 1;
+        while (j < head.size() && head[j] != ' ' && head[j] != '>' && head[j] != '/' && head[j] != '\r' && head[j] != '\n')
+            ++j;
+        return head.mid(i + 1, j - i - 1);
+    }
+    return {};
+}
+
+} // namespace
+
+QString packageDefect(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return f.errorString();
+    std::vector<Entry> entries;
+    if (!readDirectory(f, entries) || entries.empty()) return QStringLiteral("il file non è un pacchetto zip completo");
+    for (const Entry &en : entries) {
+        QByteArray head, tail;
+        quint64 size = 0;
+        uLong crc = crc32(0, nullptr, 0);
+        const QString broken = QStringLiteral("la parte %1 è incompleta").arg(en.name);
+        if (!unpack(f, en, head, tail, size, crc) || size != en.size || crc != en.crc) return broken;
+        if (!en.name.endsWith(u".xml") && !en.name.endsWith(u".rels")) continue;
+        const QByteArray root = rootName(head);
+        const QByteArray end = tail.trimmed();
+        if (root.isEmpty() || !(end.endsWith("</" + root + ">") || (end.endsWith("/>") && end.count('<') <= 2)))
+            return broken;
+    }
+    return {};
+}
+
+} // namespace gl::views
