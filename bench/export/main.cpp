@@ -5,6 +5,7 @@
 // worksheet and continue on "<name> (2)".
 #include "DateTime.h"
 #include "LogTable.h"
+#include "PackageCheck.h"
 #include "XlsxExport.h"
 
 #include <QCoreApplication>
@@ -200,6 +201,11 @@ int main(int argc, char **argv)
     std::printf("baseline: %.2f s, peak memory growth %.1f MB (minimal libxlsxwriter program, constant memory)\n",
                 best[1].seconds, best[1].peakGrowthMb);
     std::printf("ratio (best of %d): %.2f (target <= 1.3)\n", rounds, best[0].seconds / best[1].seconds);
+    QElapsedTimer check;
+    check.start();
+    const QString defect = views::packageDefect(ours);
+    std::printf("read-back check of the export alone (part of its time): %.2f s%s\n", check.nsecsElapsed() / 1e9,
+                defect.isEmpty() ? "" : qPrintable(QStringLiteral(" DEFECT: ") + defect));
     std::printf("file sizes: export %lld bytes, baseline %lld bytes\n", QFileInfo(ours).size(), QFileInfo(base).size());
     std::printf("sheets of the export:\n%s\n", qPrintable(sheetsOf(ours)));
     return 0;

@@ -22,6 +22,9 @@ ReplacingFile::ReplacingFile(const QString &target)
     if (fi.isSymLink() && fi.exists()) fi = QFileInfo(fi.canonicalFilePath());
     target_ = fi.absoluteFilePath();
     if (fi.isDir()) throw UserError(cannotWriteText(target_, QStringLiteral("è una cartella")));
+    // Renaming over a file ignores its own permissions: a file the user may not
+    // write stays protected, as it would against opening it for writing.
+    if (fi.exists() && !fi.isWritable()) throw UserError(cannotWriteText(target_, QStringLiteral("file di sola lettura")));
 
     // QFile creates new files with the usual permissions (umask applied),
     // unlike QTemporaryFile's owner-only ones; a replaced file keeps its own.

@@ -418,6 +418,7 @@ void TestXlsx::failedWriteKeepsOldFile_data()
     QTest::newRow("disk full while assembling") << "full at the end";
     QTest::newRow("interrupted while writing") << "interrupted";
     QTest::newRow("target is a folder") << "folder";
+    QTest::newRow("read-only file") << "read-only";
 }
 
 void TestXlsx::failedWriteKeepsOldFile()
@@ -445,6 +446,10 @@ void TestXlsx::failedWriteKeepsOldFile()
         opt.progress = [](const views::XlsxProgress &p) {
             if (p.rowsDone >= 16384) throw std::runtime_error("interrupted");
         };
+    if (failure == u"read-only") {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        if (QFileInfo(path).isWritable()) QSKIP("root may write any file");
+    }
     std::optional<test::UnwritableFolder> locked;
     if (failure == u"unwritable") {
         locked.emplace(dir.path());
