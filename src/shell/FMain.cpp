@@ -120,8 +120,9 @@ void TFRM_Main::buildRibbon()
     ribMain->setFixedHeight(24);
     ribMain->setMinimumWidth(64);
     ribMain->setStyleSheet(QStringLiteral(
-        "QToolButton { border: 1px solid transparent; border-bottom: none; padding: 0 14px; }"
-        "QToolButton:hover { border-color: #9fb7d6; background: #eef4fb; }"
+        "QToolButton { border: 1px solid #b4c6dd; border-bottom: none; border-top-left-radius: 3px;"
+        " border-top-right-radius: 3px; background: #eaf1f9; padding: 0 14px; }"
+        "QToolButton:hover { border-color: #8ea9cc; background: #f4f8fc; }"
         "QToolButton:checked { border-color: #8ea9cc; background: #fbfdff; }"));
     h->addWidget(ribMain);
     h->addStretch(1);
@@ -327,15 +328,7 @@ void TFRM_Main::buildStatusBar()
     setStatusBar(StatusBar);
 }
 
-QWidget *TFRM_Main::sceltaFTPWindow() const
-{
-    // The site-choice dialog belongs to the application, not to this window.
-    const QString name = QStringLiteral("FRM_SceltaFTP");
-    if (auto *w = findChild<QWidget *>(name)) return w;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == name) return w;
-    return nullptr;
-}
+QWidget *TFRM_Main::sceltaFTPWindow() const { return FRM_SceltaFTP; }
 
 QString TFRM_Main::statusPanelText(int panel) const
 {
@@ -380,8 +373,7 @@ void TFRM_Main::FormCreate()
         PageControl1->setCurrentWidget(pageDati);
         AproDatabase();
         VisualizzaDatiUtente();
-        createSceltaFTP();
-        if (QWidget *dlg = sceltaFTPWindow()) TraducoOggetti(dlg, LinguaTarget, LinguaAttuale);
+        createSceltaFTP(); // creates FRM_SceltaFTP and translates it
         TraducoOggetti(this, LinguaTarget, LinguaAttuale);
     });
 }

@@ -105,6 +105,9 @@ void TestMainWindow::startUpState()
     const ScriptedPrompts &p = scope->prompts;
     QCOMPARE(p.errors().isEmpty() && p.messages().isEmpty(), !failures);
     QVERIFY(p.questions().isEmpty());
+    // A failing step ends its handler: one report from the creation steps and
+    // one from the show steps, however many steps were left.
+    QCOMPARE(p.errors().size(), failures ? 2 : 0);
 
     // The window is there, whatever the reference database did.
     QVERIFY(w->isVisible());
