@@ -2,10 +2,10 @@
 
 #include "Errors.h"
 #include "MemTableModel.h"
+#include "PackageCheck.h"
 #include "Prompts.h"
 #include "ReplacingFile.h"
 #include "SheetName.h"
-#include "PackageCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,13 +71,13 @@ struct WorkbookGuard {
 class Writer {
 public:
     Writer(const GridSnapshot &g, const QString &tempPath, const QString &target, const XlsxExportOptions &o)
-        : grid_(g), t_(*g.table), target_(target), opt_(o), tempPath_(tempPath)
+        : grid_(g), t_(*g.table), target_(target), opt_(o), tempPath_(tempPath),
+          tmpdir_(QFile::encodeName(QDir::tempPath()))
     {
         const QByteArray file = QFile::encodeName(tempPath);
-        const QByteArray tmpdir = QFile::encodeName(QDir::tempPath());
         lxw_workbook_options wo{};
         wo.constant_memory = LXW_TRUE;
-        wo.tmpdir = const_cast<char *>(tmpdir.constData());
+        wo.tmpdir = const_cast<char *>(tmpdir_.constData()); // honours TMPDIR, unlike tmpfile()
         wb_.wb = workbook_new_opt(file.constData(), &wo);
         if (!wb_.wb) fail(QStringLiteral("memoria insufficiente"));
         dateTimeFmt_ = workbook_add_format(wb_.wb);
@@ -222,6 +222,7 @@ private:
     lxw_format *dateFmt_ = nullptr;
     std::vector<Column> cols_;
     QString tempPath_;
+    QByteArray tmpdir_; // kept for the workbook's life: the options may point into it
 };
 
 } // namespace
