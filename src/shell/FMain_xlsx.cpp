@@ -62,12 +62,7 @@ void TFRM_Main::dxBarExportExcelClick()
                                                                             : nullptr;
     if (!grid) return;
     gl::guarded([&] {
-        gl::FileDialogRequest req;
-        req.defaultExt = QStringLiteral("xlsx");
-        req.filter = QStringLiteral("Microsoft Excel |*.xlsx");
-        req.proposedName = QStringLiteral("Export.xlsx");
-        req.overwritePrompt = true;
-        const std::optional<QString> chosen = gl::prompts().saveFile(req);
+        const std::optional<QString> chosen = gl::prompts().saveFile(gl::views::xlsxSaveRequest());
         if (!chosen) return;
         const std::optional<QString> target = gl::views::confirmXlsxTarget(*chosen);
         if (!target) return;

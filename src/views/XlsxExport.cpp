@@ -18,6 +18,16 @@
 
 namespace gl::views {
 
+FileDialogRequest xlsxSaveRequest()
+{
+    FileDialogRequest req;
+    req.defaultExt = QStringLiteral("xlsx");
+    req.filter = QStringLiteral("Microsoft Excel |*.xlsx");
+    req.proposedName = QStringLiteral("Export.xlsx");
+    req.overwritePrompt = true;
+    return req;
+}
+
 QString xlsxTargetPath(const QString &chosen)
 {
     const QFileInfo fi(chosen);

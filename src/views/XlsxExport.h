@@ -12,6 +12,7 @@
 // and the workbook is written to a temporary file beside the target that
 // replaces the target only once complete.
 #include "GridSnapshot.h"
+#include "Prompts.h"
 
 #include <QString>
 #include <functional>
@@ -35,6 +36,11 @@ struct XlsxExportOptions {
     std::function<void(const XlsxProgress &)> progress;
     int progressEveryRows = 8192;
 };
+
+// The save dialog of "Export Excel": default extension "xlsx", filter
+// "Microsoft Excel |*.xlsx", "Export.xlsx" proposed every time, and the
+// question before an existing file is replaced.
+FileDialogRequest xlsxSaveRequest();
 
 // The file an export to `chosen` writes: a name without extension gets
 // ".xlsx", another extension is replaced by ".xlsx"; ".xlsx" in any letter
