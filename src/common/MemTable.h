@@ -64,6 +64,9 @@ public:
     void empty();
     void reserve(int rows);
     int recNo() const;          // position of the current row in index order; -1 when none
+    // The end tests. A move that runs into an end leaves the cursor on the
+    // first or last row and sets bof() or eof(); a move clears the other one.
+    // first() sets bof(), last() sets eof(); both are set on an empty table.
     bool bof() const { return bof_; }
     bool eof() const { return eof_; }
     void first();
