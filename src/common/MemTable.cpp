@@ -19,15 +19,19 @@ constexpr int kChunkMask = kChunk - 1;
 constexpr int kFirstCap = 64; // a chunk starts small and doubles: small tables stay small
 
 // Up to 64K values of one column with their null bits. Integer values (and
-// text codes) take 1, 2 or 4 bytes each, widened when a value needs it;
-// floating values take 8.
+// text codes) take 1, 2 or 4 bytes each, widened when a value needs it.
+// Floating values take 2 bytes while every value of the chunk is a whole
+// number of tenths within +-3276.7 (temperatures, set points, limits as
+// controllers write them), read back bit for bit; the first value that is
+// not turns the chunk into plain 8-byte doubles.
 struct Chunk {
     int cap = 0;
     uint8_t width = 1;
+    bool floating = false;
     std::unique_ptr<uint8_t[]> data;
     std::unique_ptr<uint64_t[]> nulls;
 
-    explicit Chunk(uint8_t w) : width(w) {}
+    explicit Chunk(bool isFloat) : width(isFloat ? 2 : 1), floating(isFloat) {}
 
     void grow(int need)
     {
@@ -81,8 +85,48 @@ struct Chunk {
         default: std::memcpy(data.get() + size_t(i) * 4, &v, 4);
         }
     }
-    double getD(int i) const { double v; std::memcpy(&v, data.get() + size_t(i) * 8, 8); return v; }
-    void setD(int i, double v) { std::memcpy(data.get() + size_t(i) * 8, &v, 8); }
+    // `v` as tenths when that gives back exactly `v` (not NaN, not -0).
+    static bool asTenths(double v, int16_t *out)
+    {
+        if (!(std::fabs(v) <= 3276.7) || (v == 0.0 && std::signbit(v))) return false;
+        const double t = std::nearbyint(v * 10.0);
+        if (t / 10.0 != v) return false;
+        *out = int16_t(t);
+        return true;
+    }
+    double getD(int i) const
+    {
+        if (width == 2) {
+            int16_t t;
+            std::memcpy(&t, data.get() + size_t(i) * 2, 2);
+            return t / 10.0;
+        }
+        double v;
+        std::memcpy(&v, data.get() + size_t(i) * 8, 8);
+        return v;
+    }
+    void setD(int i, double v)
+    {
+        if (width == 2) {
+            int16_t t;
+            if (asTenths(v, &t)) {
+                std::memcpy(data.get() + size_t(i) * 2, &t, 2);
+                return;
+            }
+            toDoubles();
+        }
+        std::memcpy(data.get() + size_t(i) * 8, &v, 8);
+    }
+    void toDoubles()
+    {
+        std::unique_ptr<uint8_t[]> nd(new uint8_t[size_t(cap) * 8]());
+        for (int i = 0; i < cap; ++i) {
+            const double v = getD(i);
+            std::memcpy(nd.get() + size_t(i) * 8, &v, 8);
+        }
+        data = std::move(nd);
+        width = 8;
+    }
     size_t bytes() const { return size_t(cap) * width + size_t(cap) / 8; }
 };
 
@@ -139,7 +183,7 @@ struct MemTable::Column {
     void addRow(int row)
     {
         const size_t c = size_t(row >> kChunkBits);
-        while (chunks.size() <= c) chunks.emplace_back(usesInts() ? 1 : 8);
+        while (chunks.size() <= c) chunks.emplace_back(!usesInts());
         Chunk &ch = chunks[c];
         const int i = row & kChunkMask;
         ch.grow(i + 1);

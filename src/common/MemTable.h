@@ -6,7 +6,9 @@
 // Storage is by column, in chunks of up to 64K rows (a chunk starts small and
 // doubles, so small tables stay small and a big column never copies more
 // than one chunk). Integer columns adapt their width per chunk (1, 2 or 4
-// bytes) while their values fit: relays, doors and flags stay one byte.
+// bytes) while their values fit: relays, doors and flags stay one byte;
+// float columns hold 2-byte tenths while their values are exactly that
+// (readings with one decimal), else plain doubles.
 // Text columns hold codes into a per-column dictionary, since log texts
 // (product code, addresses) repeat on every row. The index is a vector of
 // row numbers kept in key order; rows appended in key order only extend it,

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace gl;
@@ -79,6 +80,8 @@ private slots:
     void fieldNamesIgnoreCase_data();
     void fieldNamesIgnoreCase();
     void valuesSurviveChunksAndWidening();
+    void floatsReadBackBitForBit_data();
+    void floatsReadBackBitForBit();
     void emptyKeepsTheTableUsable();
 };
 
@@ -457,6 +460,50 @@ void TestMemTable::valuesSurviveChunksAndWidening()
         QCOMPARE(t->asText(7), QString::number(i % 5));
     }
     QCOMPARE(pos, n);
+}
+
+void TestMemTable::floatsReadBackBitForBit_data()
+{
+    // Each value is stored after a run of one-decimal readings, so it either
+    // fits the narrow form or turns the chunk into doubles under their feet.
+    QTest::addColumn<double>("value");
+    QTest::newRow("one decimal") << -18.5;
+    QTest::newRow("largest tenths") << 3276.7;
+    QTest::newRow("smallest tenths") << -3276.7;
+    QTest::newRow("just outside") << 3276.8;
+    QTest::newRow("two decimals") << 4.25;
+    QTest::newRow("a third") << 1.0 / 3.0;
+    QTest::newRow("sum noise") << 0.1 + 0.2;
+    QTest::newRow("negative zero") << -0.0;
+    QTest::newRow("huge") << 1e300;
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
+    QTest::newRow("date-time") << 45964.5003472222;
+}
+
+void TestMemTable::floatsReadBackBitForBit()
+{
+    QFETCH(double, value);
+    auto t = makeTable();
+    t->setIndex({}); // storage order
+    const int before = 100, after = 20;
+    for (int i = 0; i < before + 1 + after; ++i) {
+        t->append();
+        t->setFloat(4, i == before ? value : (i % 90 - 45) / 10.0);
+        t->post();
+    }
+    int i = 0;
+    for (t->first(); !t->eof(); t->next(), ++i) {
+        const double want = i == before ? value : (i % 90 - 45) / 10.0;
+        const double got = t->asFloat(4);
+        QVERIFY2(std::memcmp(&got, &want, sizeof got) == 0, qPrintable(QStringLiteral("row %1: %2").arg(i).arg(got, 0, 'g', 17)));
+    }
+    QCOMPARE(i, before + 1 + after);
+    // NaN too, with its null bit clear.
+    t->first();
+    t->edit();
+    t->setFloat(4, std::nan(""));
+    t->post();
+    QVERIFY(std::isnan(t->asFloat(4)) && !t->isNull(4));
 }
 
 void TestMemTable::emptyKeepsTheTableUsable()
