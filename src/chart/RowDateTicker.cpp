@@ -2,6 +2,7 @@
 
 #include "DateTime.h"
 
+#include <QLocale>
 #include <cmath>
 
 namespace gl::chart {
@@ -34,6 +35,16 @@ double RowDateTicker::getTickStep(const QCPRange &range)
 
 int RowDateTicker::getSubTickCount(double) { return 0; }
 
-QString RowDateTicker::getTickLabel(double tick, const QLocale &, QChar, int) { return labelFor(tick); }
+QString RowDateTicker::getTickLabel(double tick, const QLocale &, QChar, int)
+{
+    // Date above time: on one line a full date-time is wider than the space
+    // between two ticks at the window's size, and neighbouring labels ran together.
+    QString label = labelFor(tick);
+    if (label.isEmpty()) return label;
+    const double v = table_->floatAt(table_->rowAt(int(std::round(tick))), field_);
+    const int datePart = int(QLocale::system().toString(dt::toDate(v), QLocale::ShortFormat).size());
+    if (datePart < label.size() && label.at(datePart) == QLatin1Char(' ')) label[datePart] = QLatin1Char('\n');
+    return label;
+}
 
 } // namespace gl::chart

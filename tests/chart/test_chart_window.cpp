@@ -273,7 +273,9 @@ void TestChartWindow::dateLabelsOnWholeRows()
     w_->Grafico->replot();
     const QVector<QString> labels = w_->Grafico->xAxis->tickVectorLabels();
     QVERIFY(!labels.isEmpty());
-    for (const QString &l : labels) QVERIFY2(l.isEmpty() || l.contains(QLatin1Char(':')), qPrintable(l));
+    // Date above time, so neighbouring labels do not run together.
+    for (const QString &l : labels)
+        QVERIFY2(l.isEmpty() || (l.contains(QLatin1Char(':')) && l.count(QLatin1Char('\n')) == 1), qPrintable(l));
     // A day of readings 30 s apart gets ticks on whole hours (120 readings), from midnight.
     for (double tick : w_->Grafico->xAxis->tickVector())
         QVERIFY2(std::fmod(tick, 120.0) == 0.0, qPrintable(QString::number(tick)));
