@@ -55,11 +55,48 @@ constexpr std::array<Copy, 29> kCopies = {{
     {"eventi_monitor", "eventi_monitor", Rule::Marker, false},
 }};
 
-struct Resolved {
-    int chart;
-    int log;
-    Rule rule;
-    bool compartmentB;
+// The copies of one compartment, resolved to field numbers and grouped by
+// rule, so the loop over a year of readings runs straight lists and sets
+// each row's numbers and integers with one call each.
+struct Copies {
+    std::vector<int> numberChart, numberLog, integerChart, integerLog, markerChart, markerLog;
+    std::vector<bool> integerVolts;
+    mutable std::vector<double> numbers;
+    mutable std::vector<int32_t> integers;
+
+    void add(Rule rule, int chart, int log)
+    {
+        switch (rule) {
+        case Rule::Number:
+            numberChart.push_back(chart);
+            numberLog.push_back(log);
+            numbers.push_back(0);
+            break;
+        case Rule::Integer:
+        case Rule::Volts:
+            integerChart.push_back(chart);
+            integerLog.push_back(log);
+            integerVolts.push_back(rule == Rule::Volts);
+            integers.push_back(0);
+            break;
+        case Rule::Marker:
+            markerChart.push_back(chart);
+            markerLog.push_back(log);
+            break;
+        }
+    }
+    void copy(const MemTable &log, int row, MemTable &chart) const
+    {
+        for (size_t k = 0; k < numbers.size(); ++k) numbers[k] = log.floatAt(row, numberLog[k]);
+        for (size_t k = 0; k < integers.size(); ++k) {
+            const int32_t v = log.intAt(row, integerLog[k]);
+            integers[k] = integerVolts[k] ? v / 1000 : v;
+        }
+        chart.setFloats(numberChart, numbers);
+        chart.setInts(integerChart, integers);
+        for (size_t k = 0; k < markerLog.size(); ++k)
+            if (log.intAt(row, markerLog[k]) >= 1) chart.setInt(markerChart[k], 1); // otherwise stays null
+    }
 };
 
 // Suspends the views of both tables for its life and resumes them in the
@@ -95,12 +132,10 @@ QStringList chartTitleLines(const QString &productCode, double startDate, double
 
 void buildChartTable(MemTable &log, MemTable &chart, double startDate, double endDate)
 {
-    std::array<Resolved, kCopies.size()> copies{};
-    for (size_t i = 0; i < kCopies.size(); ++i) {
-        const Copy &c = kCopies[i];
-        copies[i] = {chart.fieldByName(QString::fromLatin1(c.chart)), log.fieldByName(QString::fromLatin1(c.log)), c.rule,
-                     c.compartmentB};
-    }
+    Copies always, compartmentBOnly;
+    for (const Copy &c : kCopies)
+        (c.compartmentB ? compartmentBOnly : always)
+            .add(c.rule, chart.fieldByName(QString::fromLatin1(c.chart)), log.fieldByName(QString::fromLatin1(c.log)));
     const int fData = log.fieldByName(u"Data");
     const int fAddressB = log.fieldByName(u"address_B");
     const QString compartmentB = QStringLiteral("02");
@@ -124,17 +159,8 @@ void buildChartTable(MemTable &log, MemTable &chart, double startDate, double en
         if (log.floatAt(row, fData) > bound) break;
         const bool hasB = !log.isNullAt(row, fAddressB) && log.textAt(row, fAddressB) == compartmentB;
         chart.append();
-        for (const Resolved &c : copies) {
-            if (c.compartmentB && !hasB) continue; // stays null
-            switch (c.rule) {
-            case Rule::Number: chart.setFloat(c.chart, log.floatAt(row, c.log)); break;
-            case Rule::Integer: chart.setInt(c.chart, log.intAt(row, c.log)); break;
-            case Rule::Volts: chart.setInt(c.chart, log.intAt(row, c.log) / 1000); break;
-            case Rule::Marker:
-                if (log.intAt(row, c.log) >= 1) chart.setInt(c.chart, 1);
-                break;
-            }
-        }
+        always.copy(log, row, chart);
+        if (hasB) compartmentBOnly.copy(log, row, chart); // otherwise they stay null
         chart.post();
     }
     if (pos < count) {

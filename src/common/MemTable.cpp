@@ -23,7 +23,11 @@ constexpr int kFirstCap = 64; // a chunk starts small and doubles: small tables 
 // Floating values take 2 bytes while every value of the chunk is a whole
 // number of tenths within +-3276.7 (temperatures, set points, limits as
 // controllers write them), read back bit for bit; the first value that is
-// not turns the chunk into plain 8-byte doubles.
+// not turns the chunk into plain 8-byte doubles. Every slot past the
+// table's last storage row is null (whole null words are set when the chunk
+// grows), so a new row needs no work per column. The values of null slots
+// are never read, so new storage is not cleared; `used` (the chunk's slots
+// up to the table's last row) bounds what a widening converts.
 struct Chunk {
     int cap = 0;
     uint8_t width = 1;
@@ -33,18 +37,20 @@ struct Chunk {
 
     explicit Chunk(bool isFloat) : width(isFloat ? 2 : 1), floating(isFloat) {}
 
-    void grow(int need)
+    // `firstCap`: the size a new chunk starts with.
+    void grow(int need, int firstCap)
     {
         if (need <= cap) return;
-        int nc = cap ? cap : kFirstCap;
+        int nc = cap ? cap : firstCap;
         while (nc < need) nc *= 2;
         nc = std::min(nc, kChunk);
-        std::unique_ptr<uint8_t[]> nd(new uint8_t[size_t(nc) * width]());
-        std::unique_ptr<uint64_t[]> nn(new uint64_t[size_t(nc) / 64]());
+        std::unique_ptr<uint8_t[]> nd(new uint8_t[size_t(nc) * width]);
+        std::unique_ptr<uint64_t[]> nn(new uint64_t[size_t(nc) / 64]);
         if (cap) {
             std::memcpy(nd.get(), data.get(), size_t(cap) * width);
             std::memcpy(nn.get(), nulls.get(), size_t(cap) / 8);
         }
+        std::fill(nn.get() + cap / 64, nn.get() + nc / 64, ~uint64_t(0));
         data = std::move(nd);
         nulls = std::move(nn);
         cap = nc;
@@ -56,6 +62,7 @@ struct Chunk {
         const uint64_t bit = uint64_t(1) << (i & 63);
         w = n ? (w | bit) : (w & ~bit);
     }
+    void clearNull(int i) { nulls[size_t(i) >> 6] &= ~(uint64_t(1) << (i & 63)); }
     int32_t getInt(int i) const
     {
         switch (width) {
@@ -64,10 +71,10 @@ struct Chunk {
         default: { int32_t v; std::memcpy(&v, data.get() + size_t(i) * 4, 4); return v; }
         }
     }
-    void widen(uint8_t w)
+    void widen(uint8_t w, int used)
     {
-        std::unique_ptr<uint8_t[]> nd(new uint8_t[size_t(cap) * w]());
-        for (int i = 0; i < cap; ++i) {
+        std::unique_ptr<uint8_t[]> nd(new uint8_t[size_t(cap) * w]);
+        for (int i = 0; i < used; ++i) {
             const int32_t v = getInt(i);
             if (w == 2) { const int16_t s = int16_t(v); std::memcpy(nd.get() + size_t(i) * 2, &s, 2); }
             else std::memcpy(nd.get() + size_t(i) * 4, &v, 4);
@@ -75,14 +82,30 @@ struct Chunk {
         data = std::move(nd);
         width = w;
     }
-    void setInt(int i, int32_t v)
+    // Stores the value when it fits the present width (the usual case, one
+    // test); false when the chunk must widen first.
+    bool trySetInt(int i, int32_t v)
     {
-        const uint8_t need = (v >= -128 && v <= 127) ? 1 : (v >= -32768 && v <= 32767) ? 2 : 4;
-        if (need > width) widen(need);
         switch (width) {
-        case 1: data[size_t(i)] = uint8_t(int8_t(v)); break;
-        case 2: { const int16_t s = int16_t(v); std::memcpy(data.get() + size_t(i) * 2, &s, 2); break; }
-        default: std::memcpy(data.get() + size_t(i) * 4, &v, 4);
+        case 1:
+            if (v != int8_t(v)) return false;
+            data[size_t(i)] = uint8_t(int8_t(v));
+            return true;
+        case 2:
+            if (v != int16_t(v)) return false;
+            {
+                const int16_t s = int16_t(v);
+                std::memcpy(data.get() + size_t(i) * 2, &s, 2);
+            }
+            return true;
+        default: std::memcpy(data.get() + size_t(i) * 4, &v, 4); return true;
+        }
+    }
+    void setInt(int i, int32_t v, int used)
+    {
+        if (!trySetInt(i, v)) {
+            widen(v == int16_t(v) ? 2 : 4, used);
+            trySetInt(i, v);
         }
     }
     // `v` as tenths when that gives back exactly `v` (not NaN, not -0).
@@ -105,22 +128,30 @@ struct Chunk {
         std::memcpy(&v, data.get() + size_t(i) * 8, 8);
         return v;
     }
-    void setD(int i, double v)
+    // Stores the value when the chunk can hold it as it is; false when it
+    // must turn into doubles first.
+    bool trySetD(int i, double v)
     {
-        if (width == 2) {
-            int16_t t;
-            if (asTenths(v, &t)) {
-                std::memcpy(data.get() + size_t(i) * 2, &t, 2);
-                return;
-            }
-            toDoubles();
+        if (width == 8) {
+            std::memcpy(data.get() + size_t(i) * 8, &v, 8);
+            return true;
         }
-        std::memcpy(data.get() + size_t(i) * 8, &v, 8);
+        int16_t t;
+        if (!asTenths(v, &t)) return false;
+        std::memcpy(data.get() + size_t(i) * 2, &t, 2);
+        return true;
     }
-    void toDoubles()
+    void setD(int i, double v, int used)
     {
-        std::unique_ptr<uint8_t[]> nd(new uint8_t[size_t(cap) * 8]());
-        for (int i = 0; i < cap; ++i) {
+        if (!trySetD(i, v)) {
+            toDoubles(used);
+            trySetD(i, v);
+        }
+    }
+    void toDoubles(int used)
+    {
+        std::unique_ptr<uint8_t[]> nd(new uint8_t[size_t(cap) * 8]);
+        for (int i = 0; i < used; ++i) {
             const double v = getD(i);
             std::memcpy(nd.get() + size_t(i) * 8, &v, 8);
         }
@@ -164,13 +195,36 @@ std::optional<double> numberOf(const QVariant &v)
 } // namespace
 
 struct MemTable::Column {
-    FieldType type;
-    int size;
+    FieldType type = FieldType::Integer;
+    int size = 0;
     std::vector<Chunk> chunks;
     QStringList dict; // text values by code
     QHash<QString, int32_t> dictIndex;
 
     bool usesInts() const { return type == FieldType::Integer || type == FieldType::Text; }
+    bool isFloating() const { return type == FieldType::Float || type == FieldType::Currency || type == FieldType::DateTime; }
+
+    // What the setters' short paths leave over: a conversion, a text code
+    // or a wider chunk (or doubles instead of tenths). Out of line, so the short paths need no stack frame.
+    Q_NEVER_INLINE void setIntSlow(Chunk &ch, int i, int32_t v, int used)
+    {
+        if (type == FieldType::Integer) ch.setInt(i, v, used);
+        else if (type == FieldType::Text) ch.setInt(i, codeOfNumber(v), used);
+        else ch.setD(i, double(v), used);
+        ch.clearNull(i);
+    }
+    Q_NEVER_INLINE void setFloatSlow(Chunk &ch, int i, double v, int used)
+    {
+        switch (type) {
+        case FieldType::Float:
+        case FieldType::Currency:
+        case FieldType::DateTime: ch.setD(i, v, used); break;
+        case FieldType::Date: ch.setD(i, std::floor(v), used); break;
+        case FieldType::Integer: ch.setInt(i, toInt32(v), used); break;
+        case FieldType::Text: ch.setInt(i, codeOfNumber(v), used); break;
+        }
+        ch.clearNull(i);
+    }
 
     void clear()
     {
@@ -179,27 +233,39 @@ struct MemTable::Column {
         dict.clear();
         dictIndex.clear();
     }
-    // A new storage row, null. A row given back by cancel() is simply reused.
-    void addRow(int row)
+    // Room for storage row `row`; returns the rows its chunk now holds.
+    // New slots are null already.
+    int makeRoom(int row)
     {
         const size_t c = size_t(row >> kChunkBits);
         while (chunks.size() <= c) chunks.emplace_back(!usesInts());
         Chunk &ch = chunks[c];
-        const int i = row & kChunkMask;
-        ch.grow(i + 1);
-        ch.setNull(i, true);
-        if (usesInts()) ch.setInt(i, 0);
-        else ch.setD(i, 0.0);
+        // Only the first chunk starts small: a table that fills it is a big
+        // one, and its further chunks are taken whole rather than copied up.
+        ch.grow((row & kChunkMask) + 1, c == 0 ? kFirstCap : kChunk);
+        return ch.cap;
     }
     const Chunk &at(int row) const { return chunks[size_t(row >> kChunkBits)]; }
     Chunk &at(int row) { return chunks[size_t(row >> kChunkBits)]; }
     bool isNull(int row) const { return at(row).isNull(row & kChunkMask); }
     void setNullBit(int row, bool n) { at(row).setNull(row & kChunkMask, n); }
     int32_t getInt(int row) const { return at(row).getInt(row & kChunkMask); }
-    void setInt(int row, int32_t v) { at(row).setInt(row & kChunkMask, v); }
+    // `rows`: the table's storage rows.
+    void setInt(int row, int32_t v, int rows)
+    {
+        at(row).setInt(row & kChunkMask, v, std::min(rows - (row & ~kChunkMask), kChunk));
+    }
     double getD(int row) const { return at(row).getD(row & kChunkMask); }
-    void setD(int row, double v) { at(row).setD(row & kChunkMask, v); }
+    void setD(int row, double v, int rows)
+    {
+        at(row).setD(row & kChunkMask, v, std::min(rows - (row & ~kChunkMask), kChunk));
+    }
     const QString &text(int row) const { return dict[getInt(row)]; }
+    // A number kept in a text field, in its plain text, cut to the field's size.
+    // Kept out of line: the setters' usual paths then need no stack frame.
+    Q_NEVER_INLINE int32_t codeOfNumber(int32_t v) { return code(cut(QString::number(v))); }
+    Q_NEVER_INLINE int32_t codeOfNumber(double v) { return code(cut(QString::number(v, 'g', 15))); }
+    QString cut(const QString &v) const { return size > 0 && v.size() > size ? v.left(size) : v; }
     int32_t code(const QString &s)
     {
         auto it = dictIndex.constFind(s);
@@ -221,11 +287,10 @@ struct MemTable::Column {
 MemTable::MemTable(QString name, std::vector<FieldDef> fields, QObject *parent)
     : QObject(parent), name_(std::move(name)), fields_(std::move(fields))
 {
+    cols_.resize(fields_.size());
     for (size_t i = 0; i < fields_.size(); ++i) {
-        auto c = std::make_unique<Column>();
-        c->type = fields_[i].type;
-        c->size = fields_[i].size;
-        cols_.push_back(std::move(c));
+        cols_[i].type = fields_[i].type;
+        cols_[i].size = fields_[i].size;
         byName_.insert(fields_[i].name.toCaseFolded(), int(i));
     }
 }
@@ -269,8 +334,9 @@ void MemTable::setIndex(const QStringList &fields, const QString &indexName)
 void MemTable::empty()
 {
     if (state_ != State::Browse) cancel();
-    for (auto &c : cols_) c->clear();
+    for (auto &c : cols_) c.clear();
     rows_ = 0;
+    room_ = 0;
     order_.clear();
     order_.shrink_to_fit();
     pos_.clear();
@@ -292,7 +358,7 @@ static int cmpNum(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 bool MemTable::keyLess(int a, int b) const
 {
     for (int f : indexFields_) {
-        const Column &c = *cols_[size_t(f)];
+        const Column &c = cols_[size_t(f)];
         const bool na = c.isNull(a), nb = c.isNull(b);
         if (na || nb) {
             if (na != nb) return na; // nulls first
@@ -340,6 +406,7 @@ int MemTable::rowAt(int pos) const
 int MemTable::recNo() const
 {
     if (cur_ < 0 || cur_ == pendingRow_) return -1;
+    if (indexFields_.empty()) return cur_; // append order: the position is the storage row
     ensurePositions();
     return pos_[size_t(cur_)];
 }
@@ -423,16 +490,23 @@ void MemTable::moveToRow(int row)
 
 // ---- editing ----
 
-void MemTable::requireEditing() const
+void MemTable::notEditing() const
 {
-    if (state_ == State::Browse) throw UserError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(name_));
+    throw UserError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(name_));
+}
+
+void MemTable::makeRoom(int row)
+{
+    int cap = kChunk;
+    for (auto &c : cols_) cap = c.makeRoom(row);
+    room_ = (row & ~kChunkMask) + cap;
 }
 
 void MemTable::append()
 {
     if (state_ != State::Browse) post();
     const int row = rows_++;
-    for (auto &c : cols_) c->addRow(row);
+    if (row >= room_) makeRoom(row); // otherwise its slots are there, and null
     pendingRow_ = row;
     cur_ = row;
     state_ = State::Insert;
@@ -454,16 +528,22 @@ void MemTable::post()
     if (state_ == State::Insert) {
         const int row = pendingRow_;
         pendingRow_ = -1;
-        // In key order the index only grows at its end; otherwise one sort
-        // before the next positional use places every late row at once.
-        if (sorted_ && !indexFields_.empty() && !order_.empty() && keyLess(row, order_.back())) sorted_ = false;
         order_.push_back(row);
-        if (posValid_) {
-            if (sorted_) {
-                if (pos_.size() < size_t(rows_)) pos_.resize(size_t(rows_), -1);
-                pos_[size_t(row)] = int32_t(order_.size() - 1);
-            } else {
-                posValid_ = false;
+        if (indexFields_.empty()) {
+            // Rows stay in append order, so a position is the storage row
+            // (recNo) and there is nothing to place.
+            posValid_ = false;
+        } else {
+            // In key order the index only grows at its end; otherwise one sort
+            // before the next positional use places every late row at once.
+            if (sorted_ && order_.size() > 1 && keyLess(row, order_[order_.size() - 2])) sorted_ = false;
+            if (posValid_) {
+                if (sorted_) {
+                    if (pos_.size() < size_t(rows_)) pos_.resize(size_t(rows_), -1);
+                    pos_[size_t(row)] = int32_t(order_.size() - 1);
+                } else {
+                    posValid_ = false;
+                }
             }
         }
     } else {
@@ -485,7 +565,10 @@ void MemTable::post()
 void MemTable::cancel()
 {
     if (state_ == State::Insert) {
-        --rows_; // the pending row is always the last storage row; addRow reuses it
+        // The pending row is always the last storage row: it goes back to
+        // null, as every slot past the last row is, for the next append.
+        --rows_;
+        for (auto &c : cols_) c.setNullBit(rows_, true);
         pendingRow_ = -1;
         state_ = State::Browse;
         // Back where an append leaves the cursor once it is undone: the last row.
@@ -497,14 +580,14 @@ void MemTable::cancel()
         state_ = State::Browse;
         for (int f = 0; f < fieldCount(); ++f) {
             const QVariant &v = editBackup_[size_t(f)];
-            Column &c = *cols_[size_t(f)];
+            Column &c = cols_[size_t(f)];
             if (v.isNull()) {
                 c.setNullBit(cur_, true);
                 continue;
             }
-            if (c.type == FieldType::Text) c.setInt(cur_, c.code(v.toString()));
-            else if (c.type == FieldType::Integer) c.setInt(cur_, v.toInt());
-            else c.setD(cur_, v.toDouble());
+            if (c.type == FieldType::Text) c.setInt(cur_, c.code(v.toString()), rows_);
+            else if (c.type == FieldType::Integer) c.setInt(cur_, v.toInt(), rows_);
+            else c.setD(cur_, v.toDouble(), rows_);
             c.setNullBit(cur_, false);
         }
         editBackup_.clear();
@@ -512,47 +595,80 @@ void MemTable::cancel()
     }
 }
 
-QString MemTable::cut(const Column &c, const QString &v)
-{
-    return c.size > 0 && v.size() > c.size ? v.left(c.size) : v;
-}
-
+// The setters run once per field of every row a load or a build writes:
+// the usual case (a number into a field of its kind that fits) is a store
+// and a null bit; anything else goes the slow way.
 void MemTable::setInt(int f, int32_t v)
 {
     requireEditing();
-    Column &c = *cols_[size_t(f)];
-    switch (c.type) {
-    case FieldType::Integer: c.setInt(cur_, v); break;
-    case FieldType::Text: c.setInt(cur_, c.code(cut(c, QString::number(v)))); break;
-    default: c.setD(cur_, double(v));
+    Column &c = cols_[size_t(f)];
+    Chunk &ch = c.at(cur_);
+    const int i = cur_ & kChunkMask;
+    if (c.type == FieldType::Integer && ch.trySetInt(i, v)) [[likely]] {
+        ch.clearNull(i);
+        return;
     }
-    c.setNullBit(cur_, false);
+    c.setIntSlow(ch, i, v, std::min(rows_ - (cur_ & ~kChunkMask), kChunk));
 }
 
 void MemTable::setFloat(int f, double v)
 {
     requireEditing();
-    Column &c = *cols_[size_t(f)];
-    switch (c.type) {
-    case FieldType::Integer: c.setInt(cur_, toInt32(v)); break;
-    case FieldType::Text: c.setInt(cur_, c.code(cut(c, QString::number(v, 'g', 15)))); break;
-    case FieldType::Date: c.setD(cur_, std::floor(v)); break;
-    default: c.setD(cur_, v);
+    Column &c = cols_[size_t(f)];
+    Chunk &ch = c.at(cur_);
+    const int i = cur_ & kChunkMask;
+    if (c.isFloating() && ch.trySetD(i, v)) [[likely]] {
+        ch.clearNull(i);
+        return;
     }
-    c.setNullBit(cur_, false);
+    c.setFloatSlow(ch, i, v, std::min(rows_ - (cur_ & ~kChunkMask), kChunk));
+}
+
+void MemTable::setFloats(std::span<const int> fields, std::span<const double> values)
+{
+    Q_ASSERT(fields.size() == values.size());
+    requireEditing();
+    const size_t chunk = size_t(cur_ >> kChunkBits);
+    const int i = cur_ & kChunkMask;
+    const size_t n = std::min(fields.size(), values.size());
+    for (size_t k = 0; k < n; ++k) {
+        Column &c = cols_[size_t(fields[k])];
+        Chunk &ch = c.chunks[chunk];
+        if (c.isFloating() && ch.trySetD(i, values[k])) [[likely]]
+            ch.clearNull(i);
+        else
+            c.setFloatSlow(ch, i, values[k], std::min(rows_ - (cur_ & ~kChunkMask), kChunk));
+    }
+}
+
+void MemTable::setInts(std::span<const int> fields, std::span<const int32_t> values)
+{
+    Q_ASSERT(fields.size() == values.size());
+    requireEditing();
+    const size_t chunk = size_t(cur_ >> kChunkBits);
+    const int i = cur_ & kChunkMask;
+    const size_t n = std::min(fields.size(), values.size());
+    for (size_t k = 0; k < n; ++k) {
+        Column &c = cols_[size_t(fields[k])];
+        Chunk &ch = c.chunks[chunk];
+        if (c.type == FieldType::Integer && ch.trySetInt(i, values[k])) [[likely]]
+            ch.clearNull(i);
+        else
+            c.setIntSlow(ch, i, values[k], std::min(rows_ - (cur_ & ~kChunkMask), kChunk));
+    }
 }
 
 void MemTable::setText(int f, const QString &v)
 {
     requireEditing();
-    Column &c = *cols_[size_t(f)];
+    Column &c = cols_[size_t(f)];
     if (c.type == FieldType::Text) {
-        c.setInt(cur_, c.code(cut(c, v)));
+        c.setInt(cur_, c.code(c.cut(v)), rows_);
     } else {
         const auto d = numberOf(QVariant(v));
         if (!d) throw UserError(QStringLiteral("'%1' is not a valid value for field '%2'").arg(v, fields_[size_t(f)].name));
-        if (c.type == FieldType::Integer) c.setInt(cur_, toInt32(*d));
-        else c.setD(cur_, c.type == FieldType::Date ? std::floor(*d) : *d);
+        if (c.type == FieldType::Integer) c.setInt(cur_, toInt32(*d), rows_);
+        else c.setD(cur_, c.type == FieldType::Date ? std::floor(*d) : *d, rows_);
     }
     c.setNullBit(cur_, false);
 }
@@ -560,7 +676,7 @@ void MemTable::setText(int f, const QString &v)
 void MemTable::setNull(int f)
 {
     requireEditing();
-    cols_[size_t(f)]->setNullBit(cur_, true);
+    cols_[size_t(f)].setNullBit(cur_, true);
 }
 
 void MemTable::setValue(int f, const QVariant &v)
@@ -588,11 +704,11 @@ void MemTable::setValue(int f, const QVariant &v)
 
 // ---- reading ----
 
-bool MemTable::isNullAt(int row, int f) const { return cols_[size_t(f)]->isNull(row); }
+bool MemTable::isNullAt(int row, int f) const { return cols_[size_t(f)].isNull(row); }
 
 int32_t MemTable::intAt(int row, int f) const
 {
-    const Column &c = *cols_[size_t(f)];
+    const Column &c = cols_[size_t(f)];
     if (c.isNull(row)) return 0;
     switch (c.type) {
     case FieldType::Integer: return c.getInt(row);
@@ -603,7 +719,7 @@ int32_t MemTable::intAt(int row, int f) const
 
 double MemTable::floatAt(int row, int f) const
 {
-    const Column &c = *cols_[size_t(f)];
+    const Column &c = cols_[size_t(f)];
     if (c.isNull(row)) return 0.0;
     switch (c.type) {
     case FieldType::Integer: return c.getInt(row);
@@ -614,7 +730,7 @@ double MemTable::floatAt(int row, int f) const
 
 QString MemTable::textAt(int row, int f) const
 {
-    const Column &c = *cols_[size_t(f)];
+    const Column &c = cols_[size_t(f)];
     if (c.isNull(row)) return {};
     switch (c.type) {
     case FieldType::Text: return c.text(row);
@@ -625,7 +741,7 @@ QString MemTable::textAt(int row, int f) const
 
 QVariant MemTable::valueAt(int row, int f) const
 {
-    const Column &c = *cols_[size_t(f)];
+    const Column &c = cols_[size_t(f)];
     if (c.isNull(row)) return {};
     switch (c.type) {
     case FieldType::Text: return c.text(row);
@@ -656,7 +772,7 @@ bool MemTable::findNearest(const QVariantList &keys)
     ensureSorted();
     const auto before = [this, &keys](int32_t row) {
         for (qsizetype k = 0; k < keys.size(); ++k)
-            if (const int r = compareValue(*cols_[size_t(indexFields_[size_t(k)])], keys[k], row)) return r > 0;
+            if (const int r = compareValue(cols_[size_t(indexFields_[size_t(k)])], keys[k], row)) return r > 0;
         return false;
     };
     const auto it = std::partition_point(order_.begin(), order_.end(), before);
@@ -678,7 +794,7 @@ bool MemTable::locate(int f, const QVariant &v)
 {
     if (state_ != State::Browse) post();
     ensureSorted();
-    const Column &c = *cols_[size_t(f)];
+    const Column &c = cols_[size_t(f)];
     const bool wantNull = v.isNull() || !v.isValid();
     std::optional<double> num;
     QString text;
@@ -730,7 +846,7 @@ void MemTable::moved()
 size_t MemTable::storageBytes() const
 {
     size_t b = order_.capacity() * 4 + pos_.capacity() * 4;
-    for (const auto &c : cols_) b += c->bytes();
+    for (const auto &c : cols_) b += c.bytes();
     return b;
 }
 

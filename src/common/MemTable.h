@@ -3,9 +3,9 @@
 // cursor, append/edit/post, an active index, find-nearest and locate, and
 // counted suspension of view updates.
 //
-// Storage is by column, in chunks of up to 64K rows (a chunk starts small and
-// doubles, so small tables stay small and a big column never copies more
-// than one chunk). Integer columns adapt their width per chunk (1, 2 or 4
+// Storage is by column, in chunks of up to 64K rows (the first chunk starts
+// small and doubles, so small tables stay small; a table past it takes its
+// further chunks whole, so a big column copies no more than its first). Integer columns adapt their width per chunk (1, 2 or 4
 // bytes) while their values fit: relays, doors and flags stay one byte;
 // float columns hold 2-byte tenths while their values are exactly that
 // (readings with one decimal), else plain doubles.
@@ -22,6 +22,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace gl {
@@ -91,6 +92,12 @@ public:
     void setText(int f, const QString &v); // cut to the field's size
     void setNull(int f);
     void setValue(int f, const QVariant &v); // null variant clears
+    // Several fields at once, for code that copies many fields per row:
+    // fields[k] gets values[k] exactly as setFloat / setInt would set it
+    // (same conversions), without a call and a state test per field.
+    // Both spans have the same length.
+    void setFloats(std::span<const int> fields, std::span<const double> values);
+    void setInts(std::span<const int> fields, std::span<const int32_t> values);
 
     // ---- reading the current row (nulls read as 0 / zero date-time / empty text) ----
     bool isNull(int f) const { return cur_ < 0 || isNullAt(cur_, f); }
@@ -132,20 +139,26 @@ signals:
 
 private:
     struct Column;
-    void requireEditing() const;
+    void requireEditing() const
+    {
+        if (state_ == State::Browse) [[unlikely]]
+            notEditing();
+    }
+    [[noreturn]] void notEditing() const;
+    void makeRoom(int row);
     void ensureSorted() const;
     void ensurePositions() const;
     bool keyLess(int a, int b) const;
     static int compareValue(const Column &c, const QVariant &key, int row);
-    static QString cut(const Column &c, const QString &v);
     void changed();
     void moved();
 
     QString name_;
     std::vector<FieldDef> fields_;
-    std::vector<std::unique_ptr<Column>> cols_;
+    std::vector<Column> cols_;
     QHash<QString, int> byName_; // case-folded name -> field
     int rows_ = 0; // storage rows (posted and pending)
+    int room_ = 0; // storage rows every column has room for; the slots past rows_ are null
 
     QString indexName_;
     std::vector<int> indexFields_;
