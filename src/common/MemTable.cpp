@@ -112,7 +112,9 @@ struct Chunk {
     static bool asTenths(double v, int16_t *out)
     {
         if (!(std::fabs(v) <= 3276.7) || (v == 0.0 && std::signbit(v))) return false;
-        const double t = std::nearbyint(v * 10.0);
+        // Rounded by hand rather than by a library call: any near miss
+        // fails the exact test below and the value goes to doubles.
+        const int t = int(v * 10.0 + (v < 0 ? -0.5 : 0.5));
         if (t / 10.0 != v) return false;
         *out = int16_t(t);
         return true;
