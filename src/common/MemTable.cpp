@@ -206,10 +206,14 @@ struct MemTable::Column {
     bool usesInts() const { return type == FieldType::Integer || type == FieldType::Text; }
     bool isFloating() const { return type == FieldType::Float || type == FieldType::Currency || type == FieldType::DateTime; }
 
+    // A number into the row's slot `i` of chunk `ch` (see the setters).
+    void putInt(Chunk &ch, int i, int32_t v, int used);
+    void putFloat(Chunk &ch, int i, double v, int used);
     // What the setters' short paths leave over: a conversion, a text code
     // or a wider chunk (or doubles instead of tenths). Out of line, so the short paths need no stack frame.
     Q_NEVER_INLINE void setIntSlow(Chunk &ch, int i, int32_t v, int used)
     {
+        used = std::min(used, kChunk);
         if (type == FieldType::Integer) ch.setInt(i, v, used);
         else if (type == FieldType::Text) ch.setInt(i, codeOfNumber(v), used);
         else ch.setD(i, double(v), used);
@@ -217,6 +221,7 @@ struct MemTable::Column {
     }
     Q_NEVER_INLINE void setFloatSlow(Chunk &ch, int i, double v, int used)
     {
+        used = std::min(used, kChunk);
         switch (type) {
         case FieldType::Float:
         case FieldType::Currency:
@@ -599,65 +604,61 @@ void MemTable::cancel()
 
 // The setters run once per field of every row a load or a build writes:
 // the usual case (a number into a field of its kind that fits) is a store
-// and a null bit; anything else goes the slow way.
+// and a null bit; anything else goes the slow way. `used` is the chunk's
+// slots up to the table's last row.
+inline void MemTable::Column::putInt(Chunk &ch, int i, int32_t v, int used)
+{
+    if (type == FieldType::Integer && ch.trySetInt(i, v)) [[likely]]
+        ch.clearNull(i);
+    else
+        setIntSlow(ch, i, v, used);
+}
+
+inline void MemTable::Column::putFloat(Chunk &ch, int i, double v, int used)
+{
+    if (isFloating() && ch.trySetD(i, v)) [[likely]]
+        ch.clearNull(i);
+    else
+        setFloatSlow(ch, i, v, used);
+}
+
 void MemTable::setInt(int f, int32_t v)
 {
     requireEditing();
     Column &c = cols_[size_t(f)];
-    Chunk &ch = c.at(cur_);
-    const int i = cur_ & kChunkMask;
-    if (c.type == FieldType::Integer && ch.trySetInt(i, v)) [[likely]] {
-        ch.clearNull(i);
-        return;
-    }
-    c.setIntSlow(ch, i, v, std::min(rows_ - (cur_ & ~kChunkMask), kChunk));
+    c.putInt(c.at(cur_), cur_ & kChunkMask, v, rows_ - (cur_ & ~kChunkMask));
 }
 
 void MemTable::setFloat(int f, double v)
 {
     requireEditing();
     Column &c = cols_[size_t(f)];
-    Chunk &ch = c.at(cur_);
+    c.putFloat(c.at(cur_), cur_ & kChunkMask, v, rows_ - (cur_ & ~kChunkMask));
+}
+
+template <typename T, typename Put>
+void MemTable::setSeveral(std::span<const int> fields, std::span<const T> values, Put put)
+{
+    Q_ASSERT(fields.size() == values.size());
+    requireEditing();
+    const size_t chunk = size_t(cur_ >> kChunkBits);
     const int i = cur_ & kChunkMask;
-    if (c.isFloating() && ch.trySetD(i, v)) [[likely]] {
-        ch.clearNull(i);
-        return;
+    const int used = rows_ - (cur_ & ~kChunkMask);
+    const size_t n = std::min(fields.size(), values.size());
+    for (size_t k = 0; k < n; ++k) {
+        Column &c = cols_[size_t(fields[k])];
+        put(c, c.chunks[chunk], i, values[k], used);
     }
-    c.setFloatSlow(ch, i, v, std::min(rows_ - (cur_ & ~kChunkMask), kChunk));
 }
 
 void MemTable::setFloats(std::span<const int> fields, std::span<const double> values)
 {
-    Q_ASSERT(fields.size() == values.size());
-    requireEditing();
-    const size_t chunk = size_t(cur_ >> kChunkBits);
-    const int i = cur_ & kChunkMask;
-    const size_t n = std::min(fields.size(), values.size());
-    for (size_t k = 0; k < n; ++k) {
-        Column &c = cols_[size_t(fields[k])];
-        Chunk &ch = c.chunks[chunk];
-        if (c.isFloating() && ch.trySetD(i, values[k])) [[likely]]
-            ch.clearNull(i);
-        else
-            c.setFloatSlow(ch, i, values[k], std::min(rows_ - (cur_ & ~kChunkMask), kChunk));
-    }
+    setSeveral(fields, values, [](Column &c, Chunk &ch, int i, double v, int used) { c.putFloat(ch, i, v, used); });
 }
 
 void MemTable::setInts(std::span<const int> fields, std::span<const int32_t> values)
 {
-    Q_ASSERT(fields.size() == values.size());
-    requireEditing();
-    const size_t chunk = size_t(cur_ >> kChunkBits);
-    const int i = cur_ & kChunkMask;
-    const size_t n = std::min(fields.size(), values.size());
-    for (size_t k = 0; k < n; ++k) {
-        Column &c = cols_[size_t(fields[k])];
-        Chunk &ch = c.chunks[chunk];
-        if (c.type == FieldType::Integer && ch.trySetInt(i, values[k])) [[likely]]
-            ch.clearNull(i);
-        else
-            c.setIntSlow(ch, i, values[k], std::min(rows_ - (cur_ & ~kChunkMask), kChunk));
-    }
+    setSeveral(fields, values, [](Column &c, Chunk &ch, int i, int32_t v, int used) { c.putInt(ch, i, v, used); });
 }
 
 void MemTable::setText(int f, const QString &v)

@@ -146,6 +146,8 @@ private:
     }
     [[noreturn]] void notEditing() const;
     void makeRoom(int row);
+    template <typename T, typename Put>
+    void setSeveral(std::span<const int> fields, std::span<const T> values, Put put);
     void ensureSorted() const;
     void ensurePositions() const;
     bool keyLess(int a, int b) const;
