@@ -59,8 +59,9 @@ constexpr std::array<Copy, 29> kCopies = {{
 // rule, so the loop over a year of readings runs straight lists and sets
 // each row's numbers and integers with one call each.
 struct Copies {
+    // The integers: the plain ones first, then the volts.
     std::vector<int> numberChart, numberLog, integerChart, integerLog, markerChart, markerLog;
-    std::vector<bool> integerVolts;
+    size_t plainIntegers = 0;
     mutable std::vector<double> numbers;
     mutable std::vector<int32_t> integers;
 
@@ -73,10 +74,14 @@ struct Copies {
             numbers.push_back(0);
             break;
         case Rule::Integer:
+            integerChart.insert(integerChart.begin() + qsizetype(plainIntegers), chart);
+            integerLog.insert(integerLog.begin() + qsizetype(plainIntegers), log);
+            ++plainIntegers;
+            integers.push_back(0);
+            break;
         case Rule::Volts:
             integerChart.push_back(chart);
             integerLog.push_back(log);
-            integerVolts.push_back(rule == Rule::Volts);
             integers.push_back(0);
             break;
         case Rule::Marker:
@@ -88,10 +93,8 @@ struct Copies {
     void copy(const MemTable &log, int row, MemTable &chart) const
     {
         for (size_t k = 0; k < numbers.size(); ++k) numbers[k] = log.floatAt(row, numberLog[k]);
-        for (size_t k = 0; k < integers.size(); ++k) {
-            const int32_t v = log.intAt(row, integerLog[k]);
-            integers[k] = integerVolts[k] ? v / 1000 : v;
-        }
+        for (size_t k = 0; k < plainIntegers; ++k) integers[k] = log.intAt(row, integerLog[k]);
+        for (size_t k = plainIntegers; k < integers.size(); ++k) integers[k] = log.intAt(row, integerLog[k]) / 1000;
         chart.setFloats(numberChart, numbers);
         chart.setInts(integerChart, integers);
         for (size_t k = 0; k < markerLog.size(); ++k)

@@ -5,6 +5,7 @@
 #include "DateTime.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -32,6 +33,8 @@ struct Chunk {
     int cap = 0;
     uint8_t width = 1;
     bool floating = false;
+    int16_t lastTenths = 0;  // tenths of the value whose bits are lastBits (starts as 0.0)
+    uint64_t lastBits = 0;
     std::unique_ptr<uint8_t[]> data;
     std::unique_ptr<uint64_t[]> nulls;
 
@@ -138,8 +141,14 @@ struct Chunk {
             std::memcpy(data.get() + size_t(i) * 8, &v, 8);
             return true;
         }
-        int16_t t;
-        if (!asTenths(v, &t)) return false;
+        // Set points and limits repeat row after row: the last value's
+        // tenths are kept to skip the exactness test for a repeat.
+        int16_t t = lastTenths;
+        if (std::bit_cast<uint64_t>(v) != lastBits) {
+            if (!asTenths(v, &t)) return false;
+            lastBits = std::bit_cast<uint64_t>(v);
+            lastTenths = t;
+        }
         std::memcpy(data.get() + size_t(i) * 2, &t, 2);
         return true;
     }
@@ -608,7 +617,7 @@ void MemTable::cancel()
 // slots up to the table's last row.
 inline void MemTable::Column::putInt(Chunk &ch, int i, int32_t v, int used)
 {
-    if (type == FieldType::Integer && ch.trySetInt(i, v)) [[likely]]
+    if (type == FieldType::Integer ? ch.trySetInt(i, v) : isFloating() && ch.trySetD(i, double(v))) [[likely]]
         ch.clearNull(i);
     else
         setIntSlow(ch, i, v, used);
