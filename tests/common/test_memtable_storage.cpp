@@ -6,6 +6,9 @@
 #include "MemTable.h"
 
 #include <QtTest>
+#include <bit>
+#include <cmath>
+#include <limits>
 
 using namespace gl;
 
@@ -42,6 +45,8 @@ private slots:
     void severalFieldsAsOneByOne_data();
     void severalFieldsAsOneByOne();
     void severalFieldsOutsideEditing();
+    void floatsReadBackExactly_data();
+    void floatsReadBackExactly();
 };
 
 void TestMemTableStorage::bigTableKeepsValuesAndNulls_data()
@@ -166,6 +171,34 @@ void TestMemTableStorage::severalFieldsOutsideEditing()
     const std::vector<int> fields = {0};
     QVERIFY_THROWS_EXCEPTION(UserError, t->setInts(fields, std::vector<int32_t>{1}));
     QVERIFY_THROWS_EXCEPTION(UserError, t->setFloats(fields, std::vector<double>{1.0}));
+}
+
+void TestMemTableStorage::floatsReadBackExactly_data()
+{
+    QTest::addColumn<QList<double>>("values");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("zero then minus zero") << QList<double>{0.0, -0.0, 0.0};
+    QTest::newRow("repeated set point then a finer value") << QList<double>{-20.0, -20.0, -20.0, 2.75, -20.0};
+    QTest::newRow("repeats around a change") << QList<double>{8.1, 8.1, 8.2, 8.1, 8.1};
+    QTest::newRow("not a number after zeros") << QList<double>{0.0, 0.0, nan, 0.0};
+    QTest::newRow("edge of the tenths") << QList<double>{3276.7, 3276.7, 3276.8, -3276.7};
+}
+
+// Whatever a chunk holds its values as, each reads back bit for bit.
+void TestMemTableStorage::floatsReadBackExactly()
+{
+    QFETCH(QList<double>, values);
+    auto t = makeTable(false);
+    for (double v : values) {
+        t->append();
+        t->setFloat(1, v);
+        t->post();
+    }
+    for (int row = 0; row < int(values.size()); ++row) {
+        const double v = values[row], got = t->floatAt(row, 1);
+        if (std::isnan(v)) QVERIFY2(std::isnan(got), qPrintable(QString::number(row)));
+        else QVERIFY2(std::bit_cast<uint64_t>(got) == std::bit_cast<uint64_t>(v), qPrintable(QString::number(row)));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestMemTableStorage)
