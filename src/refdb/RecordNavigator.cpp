@@ -13,10 +13,10 @@ namespace gl::refdb {
 RecordNavigator::RecordNavigator(QTableView *view, RefTableModel *model, QWidget *parent)
     : QWidget(parent), view_(view), model_(model)
 {
-    struct Spec {
+    struct ButtonDef {
         const char *name, *caption, *hint;
     };
-    static const Spec specs[ButtonCount] = {
+    static const ButtonDef buttons[ButtonCount] = {
         {"First", "|<", "Primo record"},       {"Prior", "<", "Record precedente"},
         {"Next", ">", "Record successivo"},     {"Last", ">|", "Ultimo record"},
         {"Insert", "+", "Inserisci record"},    {"Delete", "-", "Elimina record"},
@@ -27,9 +27,9 @@ RecordNavigator::RecordNavigator(QTableView *view, RefTableModel *model, QWidget
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     for (int b = 0; b < ButtonCount; ++b) {
-        auto *btn = new QPushButton(QString::fromUtf8(specs[b].caption), this);
-        btn->setObjectName(QStringLiteral("nav") + QString::fromLatin1(specs[b].name));
-        btn->setToolTip(QString::fromUtf8(specs[b].hint));
+        auto *btn = new QPushButton(QString::fromUtf8(buttons[b].caption), this);
+        btn->setObjectName(QStringLiteral("nav") + QString::fromLatin1(buttons[b].name));
+        btn->setToolTip(QString::fromUtf8(buttons[b].hint));
         btn->setFixedWidth(28);
         connect(btn, &QPushButton::clicked, this, [this, b] { gl::guarded([&] { run(Button(b)); }); });
         h->addWidget(btn);
