@@ -67,10 +67,9 @@ public:
     std::unique_ptr<gl::MemTable> cdsMinMax;   // daily extremes
     std::unique_ptr<gl::MemTable> cdsGrafico;  // chart table
 
-    // Connections (all opened per use except the reference database).
-    gl::sql::Connection SQLConnection{QStringLiteral("SQLConnection")};             // reference database
-    gl::sql::Connection SQLConnectionImport{QStringLiteral("SQLConnectionImport"),
-                                            gl::sql::Connection::Mode::ReadOnly};  // device files
+    // The reference database, open for the whole run. Device files get a
+    // read-only connection of their own per file inside the import.
+    gl::sql::Connection SQLConnection{QStringLiteral("SQLConnection")};
 
     // Ribbon.
     QWidget *Ribbon = nullptr;

@@ -1,12 +1,12 @@
 // glacelog-cli summary and readings: the window's import, printed.
 #include "LogFixture.h"
+#include "TestSupport.h"
 #include "ImportOutput.h"
 #include "LogTable.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 using gl::test::at;
@@ -14,17 +14,7 @@ using gl::test::LogFolder;
 using gl::test::Row;
 
 namespace {
-struct Run {
-    int status;
-    QByteArray out, err;
-};
-Run cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(GLACELOG_CLI), args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
-}
+gl::test::ProgramRun cli(const QStringList &args) { return gl::test::runProgram(QStringLiteral(GLACELOG_CLI), args); }
 
 // RFC 4180 records of a CSV text.
 QList<QStringList> parseCsv(const QString &text)
@@ -83,7 +73,7 @@ void TestImportCli::init()
 
 void TestImportCli::summary()
 {
-    const Run r = cli({QStringLiteral("summary"), folder->path()});
+    const auto r = cli({QStringLiteral("summary"), folder->path()});
     QVERIFY2(r.status == 0, r.err.constData());
     QJsonParseError pe;
     const QJsonObject o = QJsonDocument::fromJson(r.out, &pe).object();
@@ -122,7 +112,7 @@ void TestImportCli::summary()
 
 void TestImportCli::readings()
 {
-    const Run r = cli({QStringLiteral("readings"), folder->path()});
+    const auto r = cli({QStringLiteral("readings"), folder->path()});
     QVERIFY2(r.status == 0, r.err.constData());
     QVERIFY(r.out.endsWith("\r\n"));
     const QList<QStringList> rows = parseCsv(QString::fromUtf8(r.out));
@@ -181,7 +171,7 @@ void TestImportCli::errors()
     bad.write(QStringLiteral("logdb1.db"), {Row{at(2024, 1, 1), {{"door", "x"}}}});
     for (QString &a : args) a.replace(QLatin1String("@bad"), bad.path());
     message.replace(QLatin1String("@bad"), bad.path());
-    const Run r = cli(args);
+    const auto r = cli(args);
     QCOMPARE(r.status, status);
     QVERIFY2(QString::fromUtf8(r.err).startsWith(message), r.err.constData());
     QCOMPARE(r.err.count('\n'), status == 1 ? 1 : int(r.err.count('\n')));
