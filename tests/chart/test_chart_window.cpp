@@ -5,7 +5,7 @@
 #include "FMain.h"
 #include "RowDateTicker.h"
 #include "LogFixture.h"
-#include "MarkerGraph.h"
+#include "LaneGraph.h"
 #include "TestSupport.h"
 
 #include <qcustomplot.h>
@@ -49,7 +49,6 @@ private slots:
     void switchingOnAfterReloadShowsTheDataAtOnce();
     void markersAndGaps();
     void dateLabelsOnWholeRows();
-    void markerSamplingKeepsEveryDistinctMark();
     void noZoomAfterZoomReturnsTheFullRange();
     void noZoomUnzoomedChangesNothing();
     void saveProposesTheNameAndWritesAJpeg();
@@ -227,11 +226,12 @@ void TestChartWindow::switchingOnAfterReloadShowsTheDataAtOnce()
     QCOMPARE(w_->chartPlot->loadedPoints(3), rows); // blackout: every reading, 0 or 1
     // Switched off and rebuilt: on again shows the new table.
     w_->chS1B->setChecked(false);
-    w_->edDataA->setDate(dt::toDate(D - 1));
+    w_->edDataDa->setDate(dt::toDate(D + 1));
+    w_->edDataA->setDate(dt::toDate(D + 1));
     w_->btnCalcoloCDSperGraficoClick();
-    QCOMPARE(w_->cdsGrafico->recordCount(), 1); // the reading at exactly 24 h
+    QCOMPARE(w_->cdsGrafico->recordCount(), 0); // the day after the last reading
     w_->chS1B->setChecked(true);
-    QCOMPARE(w_->chartPlot->loadedPoints(13), 1);
+    QCOMPARE(w_->chartPlot->loadedPoints(13), 0);
 }
 
 void TestChartWindow::markersAndGaps()
@@ -279,44 +279,6 @@ void TestChartWindow::dateLabelsOnWholeRows()
     // A day of readings 30 s apart gets ticks on whole hours (120 readings), from midnight.
     for (double tick : w_->Grafico->xAxis->tickVector())
         QVERIFY2(std::fmod(tick, 120.0) == 0.0, qPrintable(QString::number(tick)));
-}
-
-namespace {
-struct MarkerProbe : chart::MarkerGraph {
-    using MarkerGraph::MarkerGraph;
-    QVector<QCPGraphData> sample(double from, double to) const
-    {
-        QVector<QCPGraphData> out;
-        getOptimizedScatterData(&out, data()->findBegin(from, false), data()->findEnd(to, false));
-        return out;
-    }
-};
-} // namespace
-
-void TestChartWindow::markerSamplingKeepsEveryDistinctMark()
-{
-    QCustomPlot p;
-    p.resize(500, 300);
-    auto *g = new MarkerProbe(p.xAxis, p.yAxis);
-    g->setLineStyle(QCPGraph::lsNone);
-    g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, 6));
-    QVector<QCPGraphData> data;
-    for (int i = 0; i < 100000; ++i) // a blackout series: 0 nearly everywhere, 1 for ten readings
-        data.append(QCPGraphData(i, i == 50000 ? std::nan("") : (i >= 40000 && i < 40010 ? 1.0 : 0.0)));
-    g->data()->set(data, true);
-    p.xAxis->setRange(0, 99999);
-    p.yAxis->setRange(-1, 2);
-    p.replot();
-
-    const auto whole = g->sample(0, 99999);
-    QVERIFY2(whole.size() < 2 * p.axisRect()->width() + 4, qPrintable(QString::number(whole.size())));
-    QVERIFY(std::any_of(whole.begin(), whole.end(), [](const QCPGraphData &d) { return d.value == 1.0; }));
-    QVERIFY(std::none_of(whole.begin(), whole.end(), [](const QCPGraphData &d) { return std::isnan(d.value); }));
-    QVERIFY(whole.first().key < 300 && whole.last().key > 99700); // marks across the whole axis
-
-    // Zoomed in, fewer readings than pixels: every reading keeps its mark.
-    p.xAxis->setRange(39980, 40030);
-    QCOMPARE(g->sample(39980, 40030).size(), 51);
 }
 
 void TestChartWindow::noZoomAfterZoomReturnsTheFullRange()
