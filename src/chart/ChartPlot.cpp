@@ -91,7 +91,6 @@ ChartPlot::ChartPlot(QCustomPlot *plot, const MemTable *table) : QObject(plot), 
     // Layers: gap bands under the series; read-out, cross-hair and mark on a
     // buffer of their own, so moving the pointer redraws only them.
     plot_->addLayer(QStringLiteral("gaps"), plot_->layer(QStringLiteral("grid")), QCustomPlot::limAbove);
-    plot_->addLayer(QStringLiteral("overlay"), nullptr, QCustomPlot::limAbove);
     overlay_ = plot_->layer(QStringLiteral("overlay"));
     overlay_->setMode(QCPLayer::lmBuffered);
     gaps_ = new GapLayer(main);

@@ -20,7 +20,7 @@ KeyRange clampKeyRange(KeyRange r, int rowCount)
 {
     const KeyRange full = fullKeyRange(rowCount);
     const double width = r.upper - r.lower;
-    if (!(width > 0) || width >= full.upper - full.lower) return full;
+    if (rowCount < 2 || !(width > 0) || width >= full.upper - full.lower) return full;
     if (r.lower < full.lower) return {full.lower, full.lower + width};
     if (r.upper > full.upper) return {full.upper - width, full.upper};
     return r;
