@@ -147,17 +147,6 @@ QString eventFamily(EpisodeKind k)
     return QString::fromLatin1(devicelog::episodeKind(QString::fromLatin1(info(k).search)).family);
 }
 
-QString formatDuration(int64_t seconds)
-{
-    const bool negative = seconds < 0;
-    const uint64_t s = negative ? uint64_t(0) - uint64_t(seconds) : uint64_t(seconds);
-    return QStringLiteral("%1%2:%3:%4")
-        .arg(negative ? QStringLiteral("-") : QString())
-        .arg(s / 3600)
-        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
-}
-
 Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options)
 {
     const Fields f(cdsLog);

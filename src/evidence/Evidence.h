@@ -12,7 +12,8 @@
 // this one result.
 //
 // Times are cdsLog date-times (days since 30/12/1899, the time of day as the
-// fraction); durations are whole seconds (rounded). A null field never
+// fraction); durations are whole seconds (rounded; dt::formatDuration shows
+// them as h:mm:ss). A null field never
 // satisfies a condition and never enters a statistic. Compartment-B values
 // count only on readings that have compartment B (`address_B` exactly "02").
 // Limits that are equal, reversed or null mean "no limits configured": no
@@ -135,8 +136,5 @@ Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options 
 // Sets another alarm delay on a computed result: the episodes' alarm flags
 // and the alarm totals of both compartments follow, nothing else changes.
 void applyAlarmDelay(Evidence &e, int64_t delayS);
-
-// A duration as h:mm:ss (hours not bounded: "27:03:09"; negative as "-0:00:05").
-QString formatDuration(int64_t seconds);
 
 } // namespace gl::evidence

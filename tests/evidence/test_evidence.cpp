@@ -5,6 +5,7 @@
 #include "DateTime.h"
 #include "Errors.h"
 #include "Evidence.h"
+#include "EvidenceTables.h"
 #include "LogTable.h"
 
 #include <QtTest>
@@ -108,8 +109,9 @@ private slots:
     void rangeCutAtMidnight();
     void emptyRange();
     void kindNames();
-    void durationText();
     void missingFieldIsAnError();
+    void episodeTable();
+    void statisticsAndGapTables();
 };
 
 void TestEvidence::episodes_data()
@@ -342,18 +344,84 @@ void TestEvidence::kindNames()
     QCOMPARE(eventFamily(EpisodeKind::HighA), QString());
 }
 
-void TestEvidence::durationText()
-{
-    QCOMPARE(formatDuration(0), QStringLiteral("0:00:00"));
-    QCOMPARE(formatDuration(2700), QStringLiteral("0:45:00"));
-    QCOMPARE(formatDuration(97389), QStringLiteral("27:03:09"));
-    QCOMPARE(formatDuration(-5), QStringLiteral("-0:00:05"));
-}
-
 void TestEvidence::missingFieldIsAnError()
 {
     MemTable t(QStringLiteral("cdsLog"), {{QStringLiteral("Data"), FieldType::DateTime}});
     QVERIFY_THROWS_EXCEPTION(UserError, computeEvidence(t));
+}
+
+void TestEvidence::episodeTable()
+{
+    const auto log = logFrom("0 eventi_A=5 s1=9; 30 eventi_A=7; 60 eventi_A=5 door=1; 90; 120 s1=-1");
+    Evidence e = computeEvidence(*log);
+    // Code 5 says "a" and "b", code 7 "b" and "c": each message once, in code order; each code decoded once.
+    QStringList asked;
+    const MessageLookup lookup = [&](const QString &family, int32_t code) {
+        asked << family + u':' + QString::number(code);
+        return code == 5 ? QStringList{"a", "b"} : QStringList{"b", "c"};
+    };
+    auto table = makeEpisodeTable();
+    std::vector<int> rows = fillEpisodeTable(*table, e, allKinds(), lookup);
+    QCOMPARE(asked, QStringList({"VANO:5", "VANO:7"}));
+    QCOMPARE(rows, std::vector<int>({0, 1, 2, 3}));
+    const auto cell = [&](int row, const char *field) { return table->textAt(row, table->fieldByName(QString::fromLatin1(field))); };
+    QCOMPARE(cell(0, "Tipo"), QStringLiteral("events_A"));
+    QCOMPARE(cell(0, "Codici"), QStringLiteral("5, 7"));
+    QCOMPARE(cell(0, "Messaggi"), QStringLiteral("a / b / c"));
+    QCOMPARE(cell(0, "Durata"), QStringLiteral("90"));
+    QCOMPARE(cell(0, "Allarme"), QString()); // not a temperature kind
+    QCOMPARE(cell(1, "Tipo"), QStringLiteral("high_A"));
+    QCOMPARE(cell(1, "Picco"), QStringLiteral("9"));
+    QCOMPARE(cell(1, "Allarme"), QStringLiteral("1"));
+    QCOMPARE(cell(3, "Tipo"), QStringLiteral("low_A"));
+    QCOMPARE(cell(3, "Aperto"), QStringLiteral("1"));
+    QCOMPARE(table->fieldByName(u"Inizio"), 1);
+    QCOMPARE(offsetOf(table->floatAt(2, table->fieldByName(u"Fine"))), 90);
+
+    // Only the chosen kinds; the rows say which episode they show.
+    KindSet doorsAndLows{};
+    doorsAndLows[size_t(EpisodeKind::DoorA)] = doorsAndLows[size_t(EpisodeKind::LowA)] = true;
+    rows = fillEpisodeTable(*table, e, doorsAndLows);
+    QCOMPARE(rows, std::vector<int>({2, 3}));
+    QCOMPARE(table->recordCount(), 2);
+    QCOMPARE(cell(0, "Messaggi"), QString());
+
+    // A longer delay: only the alarm flags change.
+    applyAlarmDelay(e, 31);
+    rows = fillEpisodeTable(*table, computeEvidence(*log));
+    refreshAlarms(*table, e, rows);
+    QCOMPARE(cell(1, "Allarme"), QStringLiteral("0"));
+    QCOMPARE(cell(3, "Allarme"), QStringLiteral("0"));
+    QCOMPARE(cell(1, "Durata"), QStringLiteral("30"));
+    QVERIFY(isSecondsField(*table, table->fieldByName(u"Durata")));
+    QVERIFY(!isSecondsField(*table, table->fieldByName(u"Letture")));
+}
+
+void TestEvidence::statisticsAndGapTables()
+{
+    const auto log = logFrom("0 s1=9 s1_B=-20 B; 30 s1=2 B; 1000 s1=3 TS1=1");
+    const Evidence e = computeEvidence(*log);
+    auto stats = makeStatisticsTable();
+    fillStatisticsTable(*stats, e);
+    QStringList rows;
+    for (int p = 0; p < stats->recordCount(); ++p) {
+        QStringList cells;
+        for (int f = 0; f < stats->fieldCount(); ++f) cells << stats->textAt(stats->rowAt(p), f);
+        rows << cells.join(u'|');
+    }
+    const QString t0 = number(at(0)), t30 = number(at(30)), t1000 = number(at(1000));
+    QCOMPARE(rows, QStringList({
+        "VANO A|3|2|" + t30 + "|9|" + t0 + "|" + number(14.0 / 3) + "|" + number(*e.a.mkt) + "|30|0|1|30|" + t0,
+        "VANO B|2|-20|" + t0 + "|-18|" + t30 + "|-19|" + number(*e.b->mkt) + "|0|0|0|0|",
+        "TS1|3|1|" + t1000 + "|5|" + t0 + "|" + number(11.0 / 3) + "||||||",
+        "TS2|3|6|" + t0 + "|6|" + t0 + "|6||||||",
+    }));
+
+    auto gaps = makeGapTable();
+    fillGapTable(*gaps, e);
+    QCOMPARE(gaps->recordCount(), 1);
+    QCOMPARE(gaps->textAt(0, 2), QStringLiteral("970"));
+    QCOMPARE(offsetOf(gaps->floatAt(0, 0)), 30);
 }
 
 QTEST_APPLESS_MAIN(TestEvidence)
