@@ -4,7 +4,7 @@ namespace gl::devicelog {
 
 void EpisodeCounters::step(Kind k, int32_t value)
 {
-    if (value < 1) {
+    if (!isEpisodeValue(value)) {
         run[k] = false;
     } else if (run[k]) {
         run[k] = false;
