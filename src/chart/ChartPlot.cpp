@@ -5,6 +5,7 @@
 #include "ChartRange.h"
 #include "ChartReadout.h"
 #include "Errors.h"
+#include "ExcursionLayer.h"
 #include "GapLayer.h"
 #include "LaneGraph.h"
 #include "RowDateTicker.h"
@@ -93,6 +94,8 @@ ChartPlot::ChartPlot(QCustomPlot *plot, const MemTable *table) : QObject(plot), 
     plot_->addLayer(QStringLiteral("gaps"), plot_->layer(QStringLiteral("grid")), QCustomPlot::limAbove);
     overlay_ = plot_->layer(QStringLiteral("overlay"));
     overlay_->setMode(QCPLayer::lmBuffered);
+    excursions_ = new ExcursionLayer(main);
+    excursions_->setLayer(QStringLiteral("gaps"));
     gaps_ = new GapLayer(main);
     gaps_->setLayer(QStringLiteral("gaps"));
     gaps_->setPrefix(kNoData);
@@ -160,6 +163,7 @@ ChartPlot::ChartPlot(QCustomPlot *plot, const MemTable *table) : QObject(plot), 
     updateAxes();
     updateLanes();
     updateLegend();
+    updateExcursions();
 
     // Zoom: a rubber band over the plot zooms both axes; the wheel the reading
     // axis, whose value axes then follow the series in view.
@@ -239,6 +243,7 @@ void ChartPlot::reload()
         }
     }
     gaps_->setGaps(findGaps(*table_));
+    updateExcursions();
     markedRow_ = -1;
     mark_->setVisible(false);
     hideReadout();
@@ -257,6 +262,7 @@ void ChartPlot::setActive(int series, bool on)
     g->setVisible(on);
     updateLegend();
     updateLanes();
+    updateExcursions();
     updateAxes();
     fitValueAxis();
     plot_->replot(QCustomPlot::rpQueuedReplot);
@@ -386,6 +392,17 @@ void ChartPlot::updateLanes()
     // The date labels go under the lowest of the two.
     plot_->xAxis->setTickLabels(laneCount == 0);
     lanes_->axis(QCPAxis::atBottom)->setTickLabels(laneCount > 0);
+}
+
+void ChartPlot::setExcursions(ExcursionBands bands)
+{
+    excursions_->setBands(std::move(bands));
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ChartPlot::updateExcursions()
+{
+    for (int k = 0; k < kExcursionCount; ++k) excursions_->setShown(Excursion(k), inLegend(limitSeriesOf(Excursion(k))));
 }
 
 void ChartPlot::updateLegend()

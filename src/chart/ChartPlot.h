@@ -22,8 +22,10 @@
 
 namespace gl::chart {
 
+class ExcursionLayer;
 class GapLayer;
 class LaneGraph;
+struct ExcursionBands;
 
 class ChartPlot : public QObject {
     Q_OBJECT
@@ -99,6 +101,9 @@ public:
 
     // Gap bands of the charted readings.
     const GapLayer *gapLayer() const { return gaps_; }
+    // The time above / below the limits, shaded while the limit's series is shown.
+    void setExcursions(ExcursionBands bands);
+    const ExcursionLayer *excursionLayer() const { return excursions_; }
 
     // The chart as drawn on screen, at its current size, on white.
     QImage image();
@@ -119,6 +124,7 @@ private:
     void updateLegend();
     void updateAxes();
     void updateLanes();
+    void updateExcursions();
     void fitValueAxis();
     void queueFit();
     void setKeyRange(double lower, double upper);
@@ -136,6 +142,7 @@ private:
     QCPLayoutGrid *legendCell_ = nullptr;
     QCPMarginGroup *margins_ = nullptr;
     GapLayer *gaps_ = nullptr;
+    ExcursionLayer *excursions_ = nullptr;
     QCPLayer *overlay_ = nullptr;
     QCPItemStraightLine *crosshair_ = nullptr, *mark_ = nullptr;
     QCPItemText *readout_ = nullptr, *message_ = nullptr;

@@ -2,6 +2,7 @@
 // the read-out's nearest reading and values, the range checks and limits,
 // and the link between chart rows and the log's readings.
 #include "ChartBands.h"
+#include "ChartExcursions.h"
 #include "ChartLink.h"
 #include "ChartRange.h"
 #include "ChartReadout.h"
@@ -52,6 +53,7 @@ private slots:
     void chartRowsAndLogPositions();
     void fourDigitYears_data();
     void fourDigitYears();
+    void excursionsOnTheChartRows();
 };
 
 void TestChartCore::stateBands_data()
@@ -245,6 +247,36 @@ void TestChartCore::fourDigitYears()
     QFETCH(QString, format);
     QFETCH(QString, expected);
     QCOMPARE(chart::fourDigitYearFormat(format), expected);
+}
+
+void TestChartCore::excursionsOnTheChartRows()
+{
+    // Hourly readings over three days, limits 0 .. 8: above from 22:00 of the
+    // day before the chart until 01:00 of its day, below at 05:00 and 06:00,
+    // above again on the last charted reading (the one at exactly 24 hours).
+    QList<double> dates;
+    QList<QVariantMap> values;
+    for (int h = 0; h < 72; ++h) {
+        dates << at(D - 1, 0) + h / 24.0;
+        const int t = h - 24; // hours from the charted day's midnight
+        double s1 = 4;
+        if (t >= -2 && t <= 1) s1 = 9.5;
+        if (t == 5 || t == 6) s1 = -1;
+        if (t == 24) s1 = 12;
+        values << QVariantMap{{"s1", s1}, {"high_temp_lim", 8.0}, {"low_temp_lim", 0.0}, {"address_B", ""}};
+    }
+    Charted c(dates, values);
+    chart::buildChartTable(*c.log, *c.chart, D, D);
+    QCOMPARE(c.chart->recordCount(), 25);
+    const chart::ExcursionBands b = chart::chartExcursions(*c.log, *c.chart, D, D);
+    QCOMPARE(b.of(chart::Excursion::HighA), (std::vector<Band>{{0, 1}, {24, 24}})); // the part before the chart cut off
+    QCOMPARE(b.of(chart::Excursion::LowA), (std::vector<Band>{{5, 6}}));
+    QCOMPARE(b.of(chart::Excursion::HighB), std::vector<Band>{});
+    // Computed over the whole log, the same rows.
+    const auto whole = chart::excursionBands(evidence::computeEvidence(*c.log), *c.log, *c.chart);
+    QCOMPARE(whole.of(chart::Excursion::HighA), b.of(chart::Excursion::HighA));
+    QCOMPARE(chart::limitSeriesOf(chart::Excursion::HighA), 10);
+    QCOMPARE(chart::limitSeriesOf(chart::Excursion::LowB), 20);
 }
 
 QTEST_APPLESS_MAIN(TestChartCore)

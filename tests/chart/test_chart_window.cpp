@@ -5,6 +5,7 @@
 #include "FMain.h"
 #include "RowDateTicker.h"
 #include "LogFixture.h"
+#include "ExcursionLayer.h"
 #include "GapLayer.h"
 #include "LaneGraph.h"
 #include "TestSupport.h"
@@ -60,6 +61,7 @@ private slots:
     void axesAndLegend();
     void stateLanes();
     void gapBands();
+    void excursionsShaded();
     void readoutUnderThePointer();
     void clickMovesTheGridCursorDoubleClickShowsDati();
     void logCursorIsMarked();
@@ -547,6 +549,33 @@ void TestChartWindow::gapBands()
     const int x = int(w_->Grafico->xAxis->coordToPixel(300.5));
     const QColor band = img.pixelColor(x, w_->Grafico->axisRect()->rect().top() + 5);
     QVERIFY2(band.red() < 250 && band.red() > 150, qPrintable(band.name()));
+}
+
+void TestChartWindow::excursionsShaded()
+{
+    MemTable &log = *w_->cdsLog;
+    for (int i = 0; i < 400; ++i)
+        test::addReading(log, D + i * 30.0 / 86400.0,
+                         {{"s1", i >= 100 && i < 200 ? 9.0 : 4.0}, {"high_temp_lim", 8.0}, {"low_temp_lim", 0.0}});
+    w_->edDataDa->setDate(dt::toDate(D));
+    w_->edDataA->setDate(dt::toDate(D));
+    w_->btnCalcoloCDSperGraficoClick();
+    const chart::ExcursionLayer *layer = w_->chartPlot->excursionLayer();
+    QCOMPARE(layer->bands().of(chart::Excursion::HighA), (std::vector<chart::Band>{{100, 199}}));
+    QVERIFY(layer->bands().of(chart::Excursion::LowA).empty());
+    QVERIFY(layer->shown(chart::Excursion::HighA));
+    QVERIFY(!layer->shown(chart::Excursion::HighB)); // no compartment B charted
+    // A light red behind the readings above the limit, white elsewhere.
+    w_->chS1->setChecked(false);
+    w_->Grafico->replot();
+    QImage img = w_->chartPlot->image();
+    const QCPAxis *x = w_->Grafico->xAxis, *y = w_->Grafico->yAxis;
+    const QPoint in(int(x->coordToPixel(150)), int(y->coordToPixel(4.0))), out(int(x->coordToPixel(300)), in.y());
+    QVERIFY2(img.pixelColor(in).red() > img.pixelColor(in).blue() + 20, qPrintable(img.pixelColor(in).name()));
+    QVERIFY(qAbs(img.pixelColor(out).red() - img.pixelColor(out).blue()) < 8);
+    // The shading goes with its limit's series.
+    w_->chHighTempLim->setChecked(false);
+    QVERIFY(!layer->shown(chart::Excursion::HighA));
 }
 
 void TestChartWindow::readoutUnderThePointer()
