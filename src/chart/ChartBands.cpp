@@ -39,19 +39,6 @@ std::vector<Band> stateBands(const MemTable &chart, int field)
     });
 }
 
-std::vector<Gap> findGaps(const MemTable &chart, double minSeconds)
-{
-    std::vector<Gap> out;
-    const int f = chart.fieldByName(u"Data");
-    const std::vector<int32_t> &rows = chart.order();
-    const double minDays = minSeconds / 86400.0;
-    for (size_t pos = 1; pos < rows.size(); ++pos) {
-        const double a = chart.floatAt(rows[pos - 1], f), b = chart.floatAt(rows[pos], f);
-        if (b - a > minDays) out.push_back({int(pos - 1), a, b});
-    }
-    return out;
-}
-
 QString gapLabel(const QString &prefix, const Gap &g)
 {
     const QDateTime a = dt::toDateTime(g.from), b = dt::toDateTime(g.to);

@@ -31,9 +31,6 @@ struct Gap {
     bool operator==(const Gap &) const = default;
 };
 
-// Every gap longer than `minSeconds` between neighbouring rows of the chart table.
-std::vector<Gap> findGaps(const MemTable &chart, double minSeconds = 300);
-
 // "<prefix> 02:30 - 08:00"; with the day and month on both ends when the gap
 // does not end on the day it began. `prefix` is the translated "nessun dato".
 QString gapLabel(const QString &prefix, const Gap &g);

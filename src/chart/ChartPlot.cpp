@@ -242,7 +242,6 @@ void ChartPlot::reload()
             hasValues_[size_t(i)] = false;
         }
     }
-    gaps_->setGaps(findGaps(*table_));
     updateExcursions();
     markedRow_ = -1;
     mark_->setVisible(false);
@@ -394,9 +393,10 @@ void ChartPlot::updateLanes()
     lanes_->axis(QCPAxis::atBottom)->setTickLabels(laneCount > 0);
 }
 
-void ChartPlot::setExcursions(ExcursionBands bands)
+void ChartPlot::setEvidence(const ChartEvidence &e)
 {
-    excursions_->setBands(std::move(bands));
+    excursions_->setBands(e.excursions);
+    gaps_->setGaps(e.gaps);
     plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 

@@ -25,7 +25,7 @@ namespace gl::chart {
 class ExcursionLayer;
 class GapLayer;
 class LaneGraph;
-struct ExcursionBands;
+struct ChartEvidence;
 
 class ChartPlot : public QObject {
     Q_OBJECT
@@ -101,8 +101,9 @@ public:
 
     // Gap bands of the charted readings.
     const GapLayer *gapLayer() const { return gaps_; }
-    // The time above / below the limits, shaded while the limit's series is shown.
-    void setExcursions(ExcursionBands bands);
+    // The time above / below the limits, shaded while the limit's series is
+    // shown, and the gap bands.
+    void setEvidence(const ChartEvidence &e);
     const ExcursionLayer *excursionLayer() const { return excursions_; }
 
     // The chart as drawn on screen, at its current size, on white.

@@ -4,17 +4,11 @@
 
 namespace gl::chart {
 
-ExcursionLayer::ExcursionLayer(QCPAxisRect *rect) : QCPLayerable(rect->parentPlot(), QString(), rect), rect_(rect) {}
-
-void ExcursionLayer::applyDefaultAntialiasingHint(QCPPainter *painter) const { painter->setAntialiasing(false); }
-
-QRect ExcursionLayer::clipRect() const { return rect_->rect(); }
-
 void ExcursionLayer::draw(QCPPainter *painter)
 {
-    QCPAxis *x = rect_->axis(QCPAxis::atBottom);
+    QCPAxis *x = rect()->axis(QCPAxis::atBottom);
     const QCPRange view = x->range();
-    const QRect area = rect_->rect();
+    const QRect area = rect()->rect();
     painter->setPen(Qt::NoPen);
     for (int k = 0; k < kExcursionCount; ++k) {
         if (!shown_[size_t(k)]) continue;

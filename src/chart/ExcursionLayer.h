@@ -1,15 +1,15 @@
 #pragma once
 // The time above the high limit and below the low limit, shaded in light
 // colours behind the series over the readings concerned.
-#include "ChartExcursions.h"
+#include "ChartEvidence.h"
 
-#include <qcustomplot.h>
+#include "RectLayer.h"
 
 namespace gl::chart {
 
-class ExcursionLayer : public QCPLayerable {
+class ExcursionLayer : public RectLayer {
 public:
-    explicit ExcursionLayer(QCPAxisRect *rect);
+    using RectLayer::RectLayer;
 
     void setBands(ExcursionBands bands) { bands_ = std::move(bands); }
     const ExcursionBands &bands() const { return bands_; }
@@ -17,12 +17,9 @@ public:
     bool shown(Excursion e) const { return shown_[size_t(e)]; }
 
 protected:
-    void applyDefaultAntialiasingHint(QCPPainter *painter) const override;
     void draw(QCPPainter *painter) override;
-    QRect clipRect() const override;
 
 private:
-    QCPAxisRect *rect_;
     ExcursionBands bands_;
     std::array<bool, kExcursionCount> shown_{};
 };

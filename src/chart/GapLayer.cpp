@@ -4,17 +4,11 @@
 
 namespace gl::chart {
 
-GapLayer::GapLayer(QCPAxisRect *rect) : QCPLayerable(rect->parentPlot(), QString(), rect), rect_(rect) {}
-
-void GapLayer::applyDefaultAntialiasingHint(QCPPainter *painter) const { painter->setAntialiasing(false); }
-
-QRect GapLayer::clipRect() const { return rect_->rect(); }
-
 void GapLayer::draw(QCPPainter *painter)
 {
-    QCPAxis *x = rect_->axis(QCPAxis::atBottom);
+    QCPAxis *x = rect()->axis(QCPAxis::atBottom);
     const QCPRange view = x->range();
-    const QRect area = rect_->rect();
+    const QRect area = rect()->rect();
     const QFontMetrics fm(painter->font());
     double lastLabel = -1e300;
     const auto first = std::lower_bound(gaps_.begin(), gaps_.end(), view.lower - 1,

@@ -4,15 +4,15 @@
 // readings, labelled with its times.
 #include "ChartBands.h"
 
-#include <qcustomplot.h>
+#include "RectLayer.h"
 
 #include <vector>
 
 namespace gl::chart {
 
-class GapLayer : public QCPLayerable {
+class GapLayer : public RectLayer {
 public:
-    GapLayer(QCPAxisRect *rect);
+    using RectLayer::RectLayer;
 
     void setGaps(std::vector<Gap> gaps) { gaps_ = std::move(gaps); }
     const std::vector<Gap> &gaps() const { return gaps_; }
@@ -20,12 +20,9 @@ public:
     const QString &prefix() const { return prefix_; }
 
 protected:
-    void applyDefaultAntialiasingHint(QCPPainter *painter) const override;
     void draw(QCPPainter *painter) override;
-    QRect clipRect() const override;
 
 private:
-    QCPAxisRect *rect_;
     std::vector<Gap> gaps_;
     QString prefix_;
 };

@@ -1,7 +1,7 @@
 // The page "Grafici": chart, series check boxes, date range and commands.
 #include "FMain.h"
 
-#include "ChartExcursions.h"
+#include "ChartEvidence.h"
 #include "ChartExport.h"
 #include "ChartLink.h"
 #include "ChartPlot.h"
@@ -226,9 +226,9 @@ void TFRM_Main::btnCalcoloCDSperGraficoClick()
     setChartTitleLines(gl::chart::chartTitleLines(lbProductCodeLetto->text(), from, to));
     chartPlot->setBuilt(true);
     try {
-        chartPlot->setExcursions({});
+        chartPlot->setEvidence({});
         gl::chart::buildChartTable(*cdsLog, *cdsGrafico, from, to);
-        chartPlot->setExcursions(gl::chart::chartExcursions(*cdsLog, *cdsGrafico, from, to));
+        chartPlot->setEvidence(gl::chart::chartEvidence(*cdsLog, *cdsGrafico, from, to));
     } catch (...) {
         chartReload(); // show what the table holds now, then report
         throw;

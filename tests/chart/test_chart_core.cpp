@@ -2,7 +2,7 @@
 // the read-out's nearest reading and values, the range checks and limits,
 // and the link between chart rows and the log's readings.
 #include "ChartBands.h"
-#include "ChartExcursions.h"
+#include "ChartEvidence.h"
 #include "ChartLink.h"
 #include "ChartRange.h"
 #include "ChartReadout.h"
@@ -99,15 +99,26 @@ void TestChartCore::stateBandsOfTheChartTable()
 void TestChartCore::gaps()
 {
     // 30 s apart, then 02:30 to 08:00, then exactly five minutes (not a gap),
-    // then a night across midnight.
-    Charted c({at(D, 2, 29, 30), at(D, 2, 30), at(D, 8, 0), at(D, 8, 5), at(D, 8, 10, 1), at(D + 1, 6, 0)});
-    const std::vector<chart::Gap> gaps = chart::findGaps(*c.chart);
+    // then just over, then a night across midnight; the chart starts at 02:29:30.
+    Charted c({at(D, 1), at(D, 2, 29, 30), at(D, 2, 30), at(D, 8, 0), at(D, 8, 5), at(D, 8, 10, 1), at(D + 1, 6, 0)});
+    chart::buildChartTable(*c.log, *c.chart, D, D + 1);
+    c.chart->empty(); // rebuilt from 02:29:30 by hand: the gap 01:00 - 02:29:30 lies before the chart
+    for (double d : {at(D, 2, 29, 30), at(D, 2, 30), at(D, 8, 0), at(D, 8, 5), at(D, 8, 10, 1), at(D + 1, 6, 0)}) {
+        c.chart->append();
+        c.chart->setFloat(c.chart->fieldByName(u"Data"), d);
+        c.chart->post();
+    }
+    const std::vector<chart::Gap> gaps = chart::gapsOnChart(evidence::computeEvidence(*c.log), *c.chart);
     QCOMPARE(gaps.size(), size_t(3));
     QCOMPARE(gaps[0].before, 1);
     QCOMPARE(chart::gapLabel(QStringLiteral("nessun dato"), gaps[0]), QStringLiteral("nessun dato 02:30 - 08:00"));
     QCOMPARE(gaps[1].before, 3); // 08:05 to 08:10:01, just over five minutes
     QCOMPARE(chart::gapLabel(QStringLiteral("no data"), gaps[2]), QStringLiteral("no data 06/11 08:10 - 07/11 06:00"));
-    QCOMPARE(chart::findGaps(*Charted({at(D, 1)}).chart).size(), size_t(0));
+    // Two readings of the same instant before a gap: the band follows the second.
+    Charted twice({at(D, 1), at(D, 1), at(D, 3)});
+    const auto g = chart::chartEvidence(*twice.log, *twice.chart, D, D).gaps;
+    QCOMPARE(g.size(), size_t(1));
+    QCOMPARE(g[0].before, 1);
 }
 
 void TestChartCore::nearestRow_data()
@@ -268,7 +279,7 @@ void TestChartCore::excursionsOnTheChartRows()
     Charted c(dates, values);
     chart::buildChartTable(*c.log, *c.chart, D, D);
     QCOMPARE(c.chart->recordCount(), 25);
-    const chart::ExcursionBands b = chart::chartExcursions(*c.log, *c.chart, D, D);
+    const chart::ExcursionBands b = chart::chartEvidence(*c.log, *c.chart, D, D).excursions;
     QCOMPARE(b.of(chart::Excursion::HighA), (std::vector<Band>{{0, 1}, {24, 24}})); // the part before the chart cut off
     QCOMPARE(b.of(chart::Excursion::LowA), (std::vector<Band>{{5, 6}}));
     QCOMPARE(b.of(chart::Excursion::HighB), std::vector<Band>{});

@@ -1,4 +1,4 @@
-#include "ChartExcursions.h"
+#include "ChartEvidence.h"
 
 #include "ChartLink.h"
 #include "DateTime.h"
@@ -40,13 +40,33 @@ ExcursionBands excursionBands(const evidence::Evidence &e, const MemTable &log, 
     return out;
 }
 
-ExcursionBands chartExcursions(const MemTable &log, const MemTable &chart, double startDate, double endDate)
+std::vector<Gap> gapsOnChart(const evidence::Evidence &e, const MemTable &chart)
+{
+    std::vector<Gap> out;
+    const int f = chart.fieldByName(u"Data");
+    const std::vector<int32_t> &rows = chart.order();
+    for (const evidence::Gap &g : e.gaps) {
+        const auto it = std::lower_bound(rows.begin(), rows.end(), g.from,
+                                         [&](int32_t row, double v) { return chart.floatAt(row, f) < v; });
+        // The last charted reading of that instant is the one before the gap.
+        auto before = it;
+        while (before != rows.end() && std::next(before) != rows.end() && chart.floatAt(*std::next(before), f) == g.from)
+            ++before;
+        if (before == rows.end() || std::next(before) == rows.end() || chart.floatAt(*before, f) != g.from) continue;
+        if (chart.floatAt(*std::next(before), f) != g.to) continue;
+        out.push_back({int(before - rows.begin()), g.from, g.to});
+    }
+    return out;
+}
+
+ChartEvidence chartEvidence(const MemTable &log, const MemTable &chart, double startDate, double endDate)
 {
     if (chart.recordCount() == 0) return {};
     evidence::EvidenceOptions o;
     o.from = dt::toDate(startDate);
     o.to = dt::toDate(endDate + 1); // the chart also takes the reading at exactly 24 hours after the end day
-    return excursionBands(evidence::computeEvidence(log, o), log, chart);
+    const evidence::Evidence e = evidence::computeEvidence(log, o);
+    return {excursionBands(e, log, chart), gapsOnChart(e, chart)};
 }
 
 int limitSeriesOf(Excursion e)
