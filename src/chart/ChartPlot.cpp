@@ -113,6 +113,7 @@ ChartPlot::ChartPlot(QCustomPlot *plot, const MemTable *table) : QObject(plot), 
         g->setAntialiased(true);
         g->setAntialiasedScatters(true);
         g->setAdaptiveSampling(true);
+        g->setSelectable(QCP::stNone); // no series selection: a click picks a reading, and costs no hit test
         g->setPen(QPen(colour, 1.0));
         if (s.kind == SeriesKind::Line) {
             g->setLineStyle(role == SeriesRole::Limit ? QCPGraph::lsStepLeft : QCPGraph::lsLine);
@@ -126,6 +127,7 @@ ChartPlot::ChartPlot(QCustomPlot *plot, const MemTable *table) : QObject(plot), 
         stale_.push_back(false);
         valueRanges_.emplace_back();
         hasValues_.push_back(false);
+        valueIndex_.emplace_back();
         titles_ << QString::fromLatin1(s.title);
         g->setName(legendText(i));
     }
@@ -165,14 +167,11 @@ ChartPlot::ChartPlot(QCustomPlot *plot, const MemTable *table) : QObject(plot), 
     updateLegend();
     updateExcursions();
 
-    // Zoom: a rubber band over the plot zooms both axes; the wheel the reading
-    // axis, whose value axes then follow the series in view.
+    // Zoom: a rubber band over the plot zooms both axes; the wheel (see
+    // eventFilter) the reading axis, whose value axes then follow the series in view.
     plot_->setSelectionRectMode(QCP::srmCustom);
     connect(plot_->selectionRect(), &QCPSelectionRect::accepted, this, [this](const QRect &r, QMouseEvent *) {
         zoomToRect(r);
-    });
-    connect(plot_, &QCustomPlot::mouseWheel, this, [this](QWheelEvent *e) {
-        wheelZoom(e->angleDelta().y() / 120.0, e->position().x());
     });
     connect(plot_, &QCustomPlot::beforeReplot, this, [this] {
         if (fitQueued_) fitValueAxis();
@@ -216,6 +215,8 @@ void ChartPlot::load(int series)
     g->data()->set(points, true);
     if (LaneGraph *l = lane(series)) l->setBands(stateBands(*table_, f));
     stale_[size_t(series)] = false;
+    const QCPGraphData *p = points.constData();
+    valueIndex_[size_t(series)].build(int(points.size()), [p](int i) { return p[i].value; });
     bool found = false;
     valueRanges_[size_t(series)] = g->getValueRange(found);
     hasValues_[size_t(series)] = found;
@@ -440,9 +441,17 @@ void ChartPlot::fitValueAxis()
         for (int i = 0; i < kSeriesCount; ++i) {
             QCPGraph *g = graphs_[size_t(i)];
             if (!g->visible() || g->valueAxis() != axis) continue;
-            bool found = hasValues_[size_t(i)];
-            const QCPRange gr = whole ? valueRanges_[size_t(i)] : g->getValueRange(found, QCP::sdBoth, keys);
-            if (!found) continue;
+            QCPRange gr = valueRanges_[size_t(i)];
+            if (!hasValues_[size_t(i)]) continue;
+            if (!whole) {
+                const auto data = g->data();
+                const auto begin = data->constBegin();
+                const int first = int(data->findBegin(keys.lower, false) - begin);
+                const int last = int(data->findEnd(keys.upper, false) - begin);
+                const auto r = valueIndex_[size_t(i)].range(first, last, [&begin](int k) { return (begin + k)->value; });
+                if (!r) continue;
+                gr = QCPRange(r->first, r->second);
+            }
             if (!any) r = gr;
             else r.expand(gr);
             any = true;
@@ -575,6 +584,15 @@ void ChartPlot::replotOverlay() { overlay_->replot(); }
 
 bool ChartPlot::eventFilter(QObject *o, QEvent *e)
 {
+    // The wheel is ours alone: QCustomPlot would first hit-test every series
+    // under the pointer, which computes their lines over the whole view (as
+    // long again as the replot itself on a year of readings).
+    if (o == plot_ && e->type() == QEvent::Wheel) {
+        auto *w = static_cast<QWheelEvent *>(e);
+        wheelZoom(w->angleDelta().y() / 120.0, w->position().x());
+        w->accept();
+        return true;
+    }
     if (o == plot_ && e->type() == QEvent::Leave && readout_->visible()) {
         hideReadout();
         replotOverlay();

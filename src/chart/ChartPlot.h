@@ -11,6 +11,7 @@
 // last reading; and the image export.
 #include "ChartSeries.h"
 #include "MemTable.h"
+#include "ValueRangeIndex.h"
 
 #include <QImage>
 #include <qcustomplot.h>
@@ -151,6 +152,7 @@ private:
     std::vector<bool> stale_;     // not yet read since the last reload
     std::vector<QCPRange> valueRanges_; // each series' values over the whole table
     std::vector<bool> hasValues_;       // ... when it has any
+    std::vector<ValueRangeIndex> valueIndex_; // ... and over any stretch of it
     QStringList titles_;
     std::function<QString(const QString &)> translate_;
     QString messageItalian_;

@@ -9,6 +9,7 @@
 #include "ChartSeries.h"
 #include "ChartTable.h"
 #include "ChartTableBuild.h"
+#include "ValueRangeIndex.h"
 #include "LogFixture.h"
 
 #include <QtTest>
@@ -54,6 +55,7 @@ private slots:
     void fourDigitYears_data();
     void fourDigitYears();
     void excursionsOnTheChartRows();
+    void valueRangeOfAStretch();
 };
 
 void TestChartCore::stateBands_data()
@@ -288,6 +290,32 @@ void TestChartCore::excursionsOnTheChartRows()
     QCOMPARE(whole.of(chart::Excursion::HighA), b.of(chart::Excursion::HighA));
     QCOMPARE(chart::limitSeriesOf(chart::Excursion::HighA), 10);
     QCOMPARE(chart::limitSeriesOf(chart::Excursion::LowB), 20);
+}
+
+void TestChartCore::valueRangeOfAStretch()
+{
+    // Against a plain scan, over stretches inside a block, across blocks and
+    // at both ends, with gaps (NaN) and a stretch of gaps only.
+    std::vector<double> v(2000);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = std::sin(double(i) * 0.37) * double(i % 97);
+    for (size_t i = 600; i < 900; ++i) v[i] = N;
+    v[1999] = 500;
+    chart::ValueRangeIndex index;
+    const auto at = [&](int i) { return v[size_t(i)]; };
+    index.build(int(v.size()), at);
+    const QList<std::pair<int, int>> stretches = {{0, 2000}, {3, 9},    {250, 270}, {255, 1030}, {0, 1},
+                                                  {1500, 2000}, {1999, 2000}, {-5, 10}, {1990, 5000}};
+    for (const auto &[first, last] : stretches) {
+        double lo = INFINITY, hi = -INFINITY;
+        for (int i = std::max(0, first); i < std::min(2000, last); ++i)
+            if (!std::isnan(v[size_t(i)])) lo = std::min(lo, v[size_t(i)]), hi = std::max(hi, v[size_t(i)]);
+        const auto r = index.range(first, last, at);
+        QVERIFY(r.has_value());
+        QCOMPARE(r->first, lo);
+        QCOMPARE(r->second, hi);
+    }
+    QVERIFY(!index.range(610, 890, at).has_value());
+    QVERIFY(!index.range(20, 20, at).has_value());
 }
 
 QTEST_APPLESS_MAIN(TestChartCore)
