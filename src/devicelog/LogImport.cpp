@@ -16,17 +16,6 @@
 
 namespace gl::devicelog {
 
-ViewsSuspended::ViewsSuspended(std::initializer_list<MemTable *> tables) : tables_(tables)
-{
-    for (MemTable *t : tables_) t->disableControls();
-}
-
-void ViewsSuspended::resume()
-{
-    for (MemTable *t : tables_) t->enableControls();
-    tables_.clear();
-}
-
 namespace {
 
 constexpr int kBlockRows = 4096;   // rows handed over at a time

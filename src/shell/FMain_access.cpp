@@ -7,6 +7,7 @@
 #include "ViewerGrid.h"
 #include "ViewerLayout.h"
 #include "ViewerModel.h"
+#include "ViewsSuspended.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -88,7 +89,7 @@ void TFRM_Main::caricaViewer(gl::sql::Connection &conn, gl::sql::TableReader &re
 {
     // Updates resume on every way out, an error included; the error then
     // goes to the general report, and a cancelled dialog keeps the file on view.
-    gl::viewers::UpdatesSuspended hold(model);
+    gl::ViewsSuspended hold(model);
     const std::optional<QString> file = OpenPictureDialog1Execute();
     if (!file) return;
     gl::viewers::openViewerFile(conn, reader, model, *file);

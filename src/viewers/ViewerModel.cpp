@@ -81,9 +81,9 @@ void ViewerModel::apply(Content c)
     }
 }
 
-void ViewerModel::suspendUpdates() { ++suspended_; }
+void ViewerModel::disableControls() { ++suspended_; }
 
-void ViewerModel::resumeUpdates()
+void ViewerModel::enableControls()
 {
     if (suspended_ == 0) return;
     if (--suspended_ > 0 || !hasPending_) return;
