@@ -85,7 +85,8 @@ void TFRM_Main::btnCaricaAccessiClick() { loadChosenViewerFile(SQLConnectionAcce
 
 void TFRM_Main::btnCaricaUserClick() { loadChosenViewerFile(SQLConnectionUser, FDuser, *dsUser); }
 
-void TFRM_Main::loadChosenViewerFile(gl::sql::Connection &conn, gl::sql::TableReader &reader, gl::viewers::ViewerModel &model)
+void TFRM_Main::loadChosenViewerFile(gl::sql::Connection &conn, gl::sql::TableReader &reader,
+                                     gl::viewers::ViewerModel &model)
 {
     // Updates resume on every way out, an error included; the error then
     // goes to the general report, and a cancelled dialog keeps the file on view.
