@@ -100,3 +100,16 @@ endfunction()
 function(gl_core_program name)
   set_property(GLOBAL APPEND PROPERTY GL_CORE_LIBRARIES ${name})
 endfunction()
+
+# gl_folder_sources(VAR [EXCEPT file...]): every .cpp and .h of the calling
+# folder but the listed ones. A subsystem lists its widget files for the ui
+# library and takes the rest for the core, so a new file joins the core
+# unless it is listed (and fails to compile there if it needs widgets).
+function(gl_folder_sources var)
+  cmake_parse_arguments(F "" "" "EXCEPT" ${ARGN})
+  file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(f IN LISTS F_EXCEPT)
+    list(REMOVE_ITEM found ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
