@@ -180,6 +180,15 @@ void TFRM_Main::markLogCursorOnChart()
     chartPlot->setMarkedRow(gl::chart::chartRowOfLogPosition(*cdsLog, cdsLog->recNo(), *cdsGrafico));
 }
 
+void TFRM_Main::chartEpisode(double start, double end, int firstPos)
+{
+    if (gl::chart::chartRowOfLogPosition(*cdsLog, firstPos, *cdsGrafico) < 0) btnCalcoloCDSperGraficoClick();
+    if (firstPos >= 0 && firstPos < cdsLog->recordCount()) cdsLog->moveTo(firstPos);
+    PageControl1->setCurrentWidget(pageGrafici); // marks the cursor's reading
+    const gl::chart::KeyRange view = gl::chart::episodeKeyRange(*cdsGrafico, start, end);
+    chartPlot->showKeyRange(view.lower, view.upper);
+}
+
 void TFRM_Main::chartLoadedRange()
 {
     // What "Creo Grafico" over the date editors' range would show, leaving the

@@ -56,6 +56,8 @@ private slots:
     void fourDigitYears();
     void excursionsOnTheChartRows();
     void valueRangeOfAStretch();
+    void episodeWithItsMargin_data();
+    void episodeWithItsMargin();
 };
 
 void TestChartCore::stateBands_data()
@@ -316,6 +318,34 @@ void TestChartCore::valueRangeOfAStretch()
     }
     QVERIFY(!index.range(610, 890, at).has_value());
     QVERIFY(!index.range(20, 20, at).has_value());
+}
+
+void TestChartCore::episodeWithItsMargin_data()
+{
+    // A day of readings a minute apart (row = minute of the day).
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    QTest::newRow("five hours: half an hour each side") << at(D, 10) << at(D, 15) << 570.0 << 930.0;
+    QTest::newRow("twenty minutes: at least ten") << at(D, 10) << at(D, 10, 20) << 590.0 << 630.0;
+    QTest::newRow("at the first reading: kept within the table") << at(D, 0) << at(D, 0, 30) << 0.0 << 40.0;
+    QTest::newRow("past the last reading") << at(D, 23, 50) << at(D, 23, 59) << 1420.0 << 1439.0;
+    QTest::newRow("nothing charted there: the whole table") << at(D + 3, 1) << at(D + 3, 2) << 0.0 << 1439.0;
+}
+
+void TestChartCore::episodeWithItsMargin()
+{
+    QFETCH(double, start);
+    QFETCH(double, end);
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    static const Charted c([] {
+        QList<double> dates;
+        for (int m = 0; m < 1440; ++m) dates << at(D, 0, m);
+        return dates;
+    }()); // shared by the rows
+    QCOMPARE(chart::episodeKeyRange(*c.chart, start, end), (chart::KeyRange{lower, upper}));
 }
 
 QTEST_APPLESS_MAIN(TestChartCore)
