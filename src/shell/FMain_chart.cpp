@@ -193,6 +193,10 @@ void TFRM_Main::chartLoadedRange()
 {
     // What "Creo Grafico" over the date editors' range would show, leaving the
     // log's cursor where the import left it.
+    if (const auto refusal = gl::chart::autoChartRefusal(cdsLog->recordCount())) {
+        chartPlot->setMessage(*refusal);
+        return;
+    }
     const int pos = cdsLog->recNo();
     btnCalcoloCDSperGraficoClick();
     if (pos >= 0) cdsLog->moveTo(pos);

@@ -184,6 +184,9 @@ void TestChartCore::rangeRefusal()
     QVERIFY(chart::rangeRefusal(D + 3, D).value().contains(QStringLiteral("non valido")));
     QVERIFY(!chart::rangeRefusal(D, D).has_value());
     QVERIFY(!chart::rangeRefusal(D, D + 30).has_value());
+    // After an import: a year at 30 s is charted at once, much more is not.
+    QVERIFY(!chart::autoChartRefusal(1051200).has_value());
+    QVERIFY(chart::autoChartRefusal(2 * 1051200).value().contains(QStringLiteral("Creo Grafico")));
 }
 
 void TestChartCore::keyRangeClamped_data()
