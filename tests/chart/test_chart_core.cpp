@@ -56,6 +56,7 @@ private slots:
     void fourDigitYears();
     void excursionsOnTheChartRows();
     void valueRangeOfAStretch();
+    void coloursDistinguishable();
     void episodeWithItsMargin_data();
     void episodeWithItsMargin();
 };
@@ -321,6 +322,29 @@ void TestChartCore::valueRangeOfAStretch()
     }
     QVERIFY(!index.range(610, 890, at).has_value());
     QVERIFY(!index.range(20, 20, at).has_value());
+}
+
+void TestChartCore::coloursDistinguishable()
+{
+    // CIE L*a*b* distance between every two series' colours (fixed ones
+    // included): near twins such as S1 B / Eventi Monitor were about 6 apart.
+    const auto lab = [](uint32_t c) {
+        const auto lin = [](double u) { return u <= 0.04045 ? u / 12.92 : std::pow((u + 0.055) / 1.055, 2.4); };
+        const double r = lin(((c >> 16) & 255) / 255.0), g = lin(((c >> 8) & 255) / 255.0), b = lin((c & 255) / 255.0);
+        const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047, y = 0.2126 * r + 0.7152 * g + 0.0722 * b,
+                     z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+        const auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+        return std::array<double, 3>{116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+    };
+    for (int i = 0; i < chart::kSeriesCount; ++i)
+        for (int j = i + 1; j < chart::kSeriesCount; ++j) {
+            const auto a = lab(chart::seriesColour(i)), b = lab(chart::seriesColour(j));
+            const double d = std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+            QVERIFY2(d > 20, qPrintable(QStringLiteral("series %1 and %2: %3").arg(i).arg(j).arg(d)));
+        }
+    // The fixed colours stay as they are.
+    QCOMPARE(chart::seriesColour(3), 0xFF0000u);
+    QCOMPARE(chart::seriesColour(13), 0x8C800Fu);
 }
 
 void TestChartCore::episodeWithItsMargin_data()
