@@ -164,18 +164,19 @@ void TestChartCore::readoutValues()
                {{"s1", -0.04}, {"address_B", ""}}});
     QStringList names;
     for (const chart::SeriesDef &s : chart::chartSeries()) names << QString::fromLatin1(s.title);
-    const std::vector<int> shown = {0, 9, 13, 21, 24, 26}; // S1, RH, S1 B, Blackout B, Door, Tensione Batt.
+    const std::vector<int> shown = {0, 9, 13, 21, 23, 24, 26}; // S1, RH, S1 B, Blackout B, Door B, Door, Tensione Batt.
     const auto text = [&](int row) {
         QStringList out;
         for (const chart::ReadoutLine &l : chart::readoutLines(*c.chart, row, shown, names))
             out << l.name + '=' + l.value;
         return out;
     };
-    QCOMPARE(text(0), (QStringList{"S1=4.3 \u00B0C", "RH=61%", "S1 B=-18.5 \u00B0C", "Blackout B=0", "Door=1",
-                                   "Tensione Batt.=13 V"}));
+    // Door B closed on a reading with compartment B reads 0.
+    QCOMPARE(text(0), (QStringList{"S1=4.3 \u00B0C", "RH=61%", "S1 B=-18.5 \u00B0C", "Blackout B=0", "Door B=0",
+                                   "Door=1", "Tensione Batt.=13 V"}));
     // No compartment B: its series have no value; a door not open reads 0.
-    QCOMPARE(text(1), (QStringList{"S1=-0.0 \u00B0C", "RH=0%", "S1 B=\u2014", "Blackout B=\u2014", "Door=0",
-                                   "Tensione Batt.=0 V"}));
+    QCOMPARE(text(1), (QStringList{"S1=0.0 \u00B0C", "RH=0%", "S1 B=\u2014", "Blackout B=\u2014", "Door B=\u2014",
+                                   "Door=0", "Tensione Batt.=0 V"}));
     QCOMPARE(chart::readoutTime(*c.chart, 1), dt::formatShortDateTime(at(D, 2, 31)));
 }
 
