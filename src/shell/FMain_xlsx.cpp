@@ -1,6 +1,8 @@
 // "Export Excel".
 #include "FMain.h"
 
+#include "EvidencePage.h"
+#include "GridView.h"
 #include "Prompts.h"
 #include "WaitCursor.h"
 #include "XlsxExport.h"
@@ -57,9 +59,11 @@ private:
 
 void TFRM_Main::dxBarExportExcelClick()
 {
-    QTableView *grid = PageControl1->currentWidget() == pageDati            ? gridDatiElenco
-                       : PageControl1->currentWidget() == pageMinimoMassimo ? gridMinMax
-                                                                            : nullptr;
+    QWidget *page = PageControl1->currentWidget();
+    QTableView *grid = page == pageDati            ? gridDatiElenco
+                       : page == pageMinimoMassimo ? gridMinMax
+                       : page == pageEpisodi       ? static_cast<QTableView *>(EvidenzaEpisodi->gridEpisodi)
+                                                   : nullptr;
     if (!grid) return;
     gl::guarded([&] {
         const std::optional<QString> chosen = gl::prompts().saveFile(gl::views::xlsxSaveRequest());

@@ -1,5 +1,6 @@
 #include "GridModel.h"
 
+#include "DateTime.h"
 #include "MemTableModel.h"
 
 #include <QBrush>
@@ -99,7 +100,10 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     if (row < 0) return {};
     const int field = cols_[size_t(index.column())].field;
     switch (role) {
-    case Qt::DisplayRole: return MemTableModel::displayText(*table_, row, field);
+    case Qt::DisplayRole:
+        if (cols_[size_t(index.column())].format == CellFormat::Seconds && !table_->isNullAt(row, field))
+            return dt::formatDuration(table_->intAt(row, field));
+        return MemTableModel::displayText(*table_, row, field);
     case Qt::EditRole: return table_->valueAt(row, field);
     case Qt::TextAlignmentRole:
         return table_->field(field).isNumeric() && !table_->field(field).isDateLike()
@@ -302,6 +306,7 @@ GridSnapshot GridModel::snapshot() const
     s.table = table_;
     for (int c : visibleColumns()) {
         s.fields.push_back(cols_[size_t(c)].field);
+        s.formats.push_back(cols_[size_t(c)].format);
         s.captions << caption(c);
     }
     s.rows = viewRows();

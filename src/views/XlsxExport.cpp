@@ -55,7 +55,7 @@ namespace {
 // never was, so such (in practice bogus) dates go out as the grid's text.
 constexpr double kFirstSharedSerial = 61.0;
 
-enum class CellKind { Number, DateTime, Date, Text };
+enum class CellKind { Number, DateTime, Date, Text, Seconds };
 
 struct Column {
     int field;
@@ -94,7 +94,13 @@ public:
         format_set_num_format(dateTimeFmt_, "dd/mm/yyyy hh:mm:ss");
         dateFmt_ = workbook_add_format(wb_.wb);
         format_set_num_format(dateFmt_, "dd/mm/yyyy");
-        for (int f : grid_.fields) cols_.push_back({f, kindOf(t_.field(f).type)});
+        durationFmt_ = workbook_add_format(wb_.wb);
+        format_set_num_format(durationFmt_, "[h]:mm:ss");
+        for (size_t c = 0; c < grid_.fields.size(); ++c) {
+            const int f = grid_.fields[c];
+            const bool seconds = c < grid_.formats.size() && grid_.formats[c] == CellFormat::Seconds;
+            cols_.push_back({f, seconds ? CellKind::Seconds : kindOf(t_.field(f).type)});
+        }
     }
 
     void run(const QString &sheetName)
@@ -187,6 +193,8 @@ private:
         // Readers refuse a workbook holding NaN or infinity: those cells stay blank.
         if (!std::isfinite(v)) return;
         if (col.kind == CellKind::Number) return check(worksheet_write_number(ws, r, c, v, nullptr));
+        // A duration as the spreadsheet's own time value (days), shown as it is on screen.
+        if (col.kind == CellKind::Seconds) return check(worksheet_write_number(ws, r, c, v / 86400.0, durationFmt_));
         if (v < kFirstSharedSerial) return writeText(ws, r, c, MemTableModel::displayText(t_, row, col.field));
         check(worksheet_write_number(ws, r, c, v, col.kind == CellKind::DateTime ? dateTimeFmt_ : dateFmt_));
     }
@@ -230,6 +238,7 @@ private:
     WorkbookGuard wb_;
     lxw_format *dateTimeFmt_ = nullptr;
     lxw_format *dateFmt_ = nullptr;
+    lxw_format *durationFmt_ = nullptr;
     std::vector<Column> cols_;
     QString tempPath_;
     QByteArray tmpdir_; // kept for the workbook's life: the options may point into it
