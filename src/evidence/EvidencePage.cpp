@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -26,6 +27,7 @@ std::vector<views::GridColumn> evidenceColumns(const QString &viewName, const Me
     std::vector<views::GridColumn> cols = views::bindColumns(viewName, t);
     for (views::GridColumn &c : cols)
         if (isSecondsField(t, c.field)) c.format = views::CellFormat::Seconds;
+        else if (isMeanField(t, c.field)) c.format = views::CellFormat::TwoDecimals;
     return cols;
 }
 
@@ -88,9 +90,11 @@ EvidencePage::EvidencePage(const MemTable &cdsLog, QWidget *parent)
     gridStatistiche = new views::GridView(this);
     gridStatistiche->setObjectName(QStringLiteral("gridStatistiche"));
     gridStatistiche->setGridModel(cxGridStatisticheView);
-    // Four sensors at most: the strip keeps to their height.
+    // Four sensors at most: the strip keeps to their height (and its scroll bar's).
     const int rowHeight = gridStatistiche->verticalHeader()->defaultSectionSize();
-    gridStatistiche->setFixedHeight(gridStatistiche->horizontalHeader()->sizeHint().height() + 4 * rowHeight + 6);
+    gridStatistiche->setFixedHeight(gridStatistiche->horizontalHeader()->sizeHint().height() + 4 * rowHeight +
+                                    gridStatistiche->horizontalScrollBar()->sizeHint().height() +
+                                    2 * gridStatistiche->frameWidth());
     v->addWidget(gridStatistiche);
 
     cxGridEpisodiView = new views::GridModel(episodes_.get(), QStringLiteral("cxGridEpisodiView"),

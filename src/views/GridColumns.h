@@ -15,6 +15,7 @@ namespace gl::views {
 enum class CellFormat {
     Field,   // as the field's type shows it
     Seconds, // an integer number of seconds, shown as h:mm:ss (exported as a time value)
+    TwoDecimals, // a computed number (a mean) shown with two decimals; exported whole, formatted alike
 };
 
 struct GridColumn {

@@ -101,8 +101,12 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     const int field = cols_[size_t(index.column())].field;
     switch (role) {
     case Qt::DisplayRole:
-        if (cols_[size_t(index.column())].format == CellFormat::Seconds && !table_->isNullAt(row, field))
-            return dt::formatDuration(table_->intAt(row, field));
+        if (table_->isNullAt(row, field)) return QString();
+        switch (cols_[size_t(index.column())].format) {
+        case CellFormat::Seconds: return dt::formatDuration(table_->intAt(row, field));
+        case CellFormat::TwoDecimals: return QString::number(table_->floatAt(row, field), 'f', 2);
+        case CellFormat::Field: break;
+        }
         return MemTableModel::displayText(*table_, row, field);
     case Qt::EditRole: return table_->valueAt(row, field);
     case Qt::TextAlignmentRole:

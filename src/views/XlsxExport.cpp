@@ -55,7 +55,7 @@ namespace {
 // never was, so such (in practice bogus) dates go out as the grid's text.
 constexpr double kFirstSharedSerial = 61.0;
 
-enum class CellKind { Number, DateTime, Date, Text, Seconds };
+enum class CellKind { Number, DateTime, Date, Text, Seconds, TwoDecimals };
 
 struct Column {
     int field;
@@ -96,10 +96,14 @@ public:
         format_set_num_format(dateFmt_, "dd/mm/yyyy");
         durationFmt_ = workbook_add_format(wb_.wb);
         format_set_num_format(durationFmt_, "[h]:mm:ss");
+        twoDecimalsFmt_ = workbook_add_format(wb_.wb);
+        format_set_num_format(twoDecimalsFmt_, "0.00");
         for (size_t c = 0; c < grid_.fields.size(); ++c) {
             const int f = grid_.fields[c];
-            const bool seconds = c < grid_.formats.size() && grid_.formats[c] == CellFormat::Seconds;
-            cols_.push_back({f, seconds ? CellKind::Seconds : kindOf(t_.field(f).type)});
+            const CellFormat shown = c < grid_.formats.size() ? grid_.formats[c] : CellFormat::Field;
+            cols_.push_back({f, shown == CellFormat::Seconds       ? CellKind::Seconds
+                                : shown == CellFormat::TwoDecimals ? CellKind::TwoDecimals
+                                                                   : kindOf(t_.field(f).type)});
         }
     }
 
@@ -195,6 +199,7 @@ private:
         if (col.kind == CellKind::Number) return check(worksheet_write_number(ws, r, c, v, nullptr));
         // A duration as the spreadsheet's own time value (days), shown as it is on screen.
         if (col.kind == CellKind::Seconds) return check(worksheet_write_number(ws, r, c, v / 86400.0, durationFmt_));
+        if (col.kind == CellKind::TwoDecimals) return check(worksheet_write_number(ws, r, c, v, twoDecimalsFmt_));
         if (v < kFirstSharedSerial) return writeText(ws, r, c, MemTableModel::displayText(t_, row, col.field));
         check(worksheet_write_number(ws, r, c, v, col.kind == CellKind::DateTime ? dateTimeFmt_ : dateFmt_));
     }
@@ -239,6 +244,7 @@ private:
     lxw_format *dateTimeFmt_ = nullptr;
     lxw_format *dateFmt_ = nullptr;
     lxw_format *durationFmt_ = nullptr;
+    lxw_format *twoDecimalsFmt_ = nullptr;
     std::vector<Column> cols_;
     QString tempPath_;
     QByteArray tmpdir_; // kept for the workbook's life: the options may point into it
