@@ -108,7 +108,7 @@ void TestEvidenceWindow::fillsAfterTheImport()
     const views::GridModel &s = *page().cxGridStatisticheView;
     QCOMPARE(s.rowCount(), 4);
     QCOMPARE(shown(s, 0, "Sensore"), QStringLiteral("VANO A"));
-    QCOMPARE(shown(s, 0, "MKT"), QString::number(*expected.a.mkt, 'g', 15));
+    QCOMPARE(shown(s, 0, "MKT"), QString::number(*expected.a.mkt, 'f', 2)); // a computed mean: two decimals
     QCOMPARE(shown(s, 0, "Sopra"), QStringLiteral("0:14:00"));
     QCOMPARE(shown(s, 1, "Sensore"), QStringLiteral("VANO B"));
     QCOMPARE(page().edBuchi->text(), QStringLiteral("0"));
