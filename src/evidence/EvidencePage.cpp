@@ -192,6 +192,21 @@ void EvidencePage::fillSummary()
     gridStatistiche->fitColumnWidths();
 }
 
+std::vector<views::XlsxSheet> EvidencePage::exportSheets() const
+{
+    views::GridSnapshot gaps;
+    gaps.table = gaps_.get();
+    for (int f = 0; f < gaps_->fieldCount(); ++f) {
+        gaps.fields.push_back(f);
+        gaps.captions << gaps_->field(f).label();
+        gaps.formats.push_back(isSecondsField(*gaps_, f) ? views::CellFormat::Seconds : views::CellFormat::Field);
+    }
+    gaps.rows = gaps_->order();
+    return {{cxGridEpisodiView->snapshot(), QString()},
+            {cxGridStatisticheView->snapshot(), QStringLiteral("Statistiche")},
+            {gaps, QStringLiteral("Buchi")}};
+}
+
 const Episode *EvidencePage::episodeAtRow(int row) const
 {
     if (row < 0 || size_t(row) >= episodeOfRow_.size()) return nullptr;

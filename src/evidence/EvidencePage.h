@@ -11,6 +11,7 @@
 #include "Evidence.h"
 #include "EvidenceTables.h"
 #include "GridModel.h"
+#include "XlsxExport.h"
 
 #include <QDate>
 #include <QWidget>
@@ -41,6 +42,10 @@ public:
     void applyKindFilter(); // the kind box changed: the episodes shown
 
     const Evidence &evidence() const { return evidence_; }
+    // What "Export Excel" writes from this page: the episode grid as shown
+    // (named after the file), the summary strip ("Statistiche") and the gaps ("Buchi").
+    std::vector<views::XlsxSheet> exportSheets() const;
+
     // The episode a storage row of cdsEpisodi shows; nullptr when none.
     const Episode *episodeAtRow(int row) const;
 

@@ -71,6 +71,7 @@ void TFRM_Main::dxBarExportExcelClick()
         const std::optional<QString> target = gl::views::confirmXlsxTarget(*chosen);
         if (!target) return;
         ExportProgress progress(this);
-        gl::views::writeXlsx(gridSnapshot(grid), *target, progress.options());
+        if (page == pageEpisodi) gl::views::writeXlsx(EvidenzaEpisodi->exportSheets(), *target, progress.options());
+        else gl::views::writeXlsx(gridSnapshot(grid), *target, progress.options());
     });
 }

@@ -8,6 +8,7 @@
 #include "FMain.h"
 #include "GridView.h"
 #include "TestSupport.h"
+#include "XlsxTestSupport.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -47,6 +48,7 @@ private slots:
     void delayAndKindBoxes();
     void messagesInTheLanguageShown();
     void doubleClickShowsTheFirstReading();
+    void exportWritesEpisodesStatisticsAndGaps();
 
 private:
     EvidencePage &page() { return *w_->EvidenzaEpisodi; }
@@ -189,6 +191,56 @@ void TestEvidenceWindow::doubleClickShowsTheFirstReading()
     // The readings grid follows the cursor.
     QCOMPARE(w_->gridDatiElenco->currentIndex().row(), w_->gridDatiDBTableView1->currentViewRow());
     QCOMPARE(w_->gridDatiDBTableView1->currentViewRow(), log.recNo());
+}
+
+void TestEvidenceWindow::exportWritesEpisodesStatisticsAndGaps()
+{
+    // A gap of 20 minutes: the third sheet lists it.
+    w_->cdsLog->moveTo(100);
+    w_->cdsLog->edit();
+    w_->cdsLog->setFloat(w_->cdsLog->fieldByName(u"Data"), dt::fromParts(2025, 11, 10, 0, 20));
+    w_->cdsLog->post();
+    w_->edDataA->setDate(QDate(2025, 11, 10));
+    page().refreshNow();
+    // The user's view: door openings only, longest first.
+    page().cbTipoEpisodio->setCurrentIndex(page().cbTipoEpisodio->findText(QStringLiteral("door_B")));
+    page().cxGridEpisodiView->setSort(page().cxGridEpisodiView->columnByField(u"Durata"), views::SortOrder::Descending);
+
+    w_->PageControl1->setCurrentWidget(w_->pageEpisodi);
+    const QString path = work_.filePath(QStringLiteral("episodi.xlsx"));
+    scope_->prompts.answerFile(path);
+    w_->dxBarExportExcel->click();
+    QVERIFY(scope_->prompts.errors().isEmpty());
+    const auto sheets = test::readXlsx(path);
+    QCOMPARE(sheets.size(), 3);
+    const std::vector<views::XlsxSheet> expected = page().exportSheets();
+    QCOMPARE(sheets[0].name, QStringLiteral("episodi"));
+    QCOMPARE(sheets[1].name, QStringLiteral("Statistiche"));
+    QCOMPARE(sheets[2].name, QStringLiteral("Buchi"));
+    QCOMPARE(test::cellValues(sheets[0].rows), test::expectedCells(expected[0].grid));
+    QCOMPARE(test::cellValues(sheets[2].rows), test::expectedCells(expected[2].grid));
+    // The writer keeps 16 significant digits: means and MKT come back within that.
+    const QJsonArray stats = test::cellValues(sheets[1].rows), want = test::expectedCells(expected[1].grid);
+    QCOMPARE(stats.size(), want.size());
+    for (qsizetype r = 0; r < stats.size(); ++r) {
+        QCOMPARE(stats[r].toArray().size(), want[r].toArray().size());
+        for (qsizetype c = 0; c < stats[r].toArray().size(); ++c) {
+            const QJsonValue got = stats[r].toArray()[c], exp = want[r].toArray()[c];
+            if (exp.isDouble()) QVERIFY(std::fabs(got.toDouble() - exp.toDouble()) <= 1e-14 * std::fabs(exp.toDouble()));
+            else QCOMPARE(got, exp);
+        }
+    }
+    // As shown: four door_B rows, longest first; durations are time values shown as on screen.
+    QCOMPARE(sheets[0].rows.size(), 5);
+    QCOMPARE(sheets[0].header().mid(0, 4), QStringList({"Tipo", "Inizio", "Fine", "Durata"}));
+    const QJsonObject longest = sheets[0].rows[1].toArray()[3].toObject();
+    QCOMPARE(longest["v"].toDouble(), 150.0);
+    QCOMPARE(longest["fmt"].toString(), QStringLiteral("[h]:mm:ss"));
+    const QJsonObject mkt = sheets[1].rows[1].toArray()[7].toObject();
+    QCOMPARE(mkt["t"].toString(), QStringLiteral("n"));
+    QCOMPARE(mkt["fmt"].toString(), QStringLiteral("0.00"));
+    QCOMPARE(sheets[2].rows.size(), 2);
+    QCOMPARE(sheets[2].rows[1].toArray()[2].toObject()["v"].toDouble(), double(page().evidence().longestGapS));
 }
 
 QTEST_MAIN(TestEvidenceWindow)
