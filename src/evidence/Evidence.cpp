@@ -75,25 +75,50 @@ struct Accumulator {
     {
         if (kinetic) tenths.assign(65536, 0);
     }
-    void add(double v, double at)
+    // The block's values x[j] (NaN: no reading), dated data[j]. Extremes and
+    // the tenths go in loops of their own, which the compiler can keep tight;
+    // the sum stays in reading order.
+    void addBlock(const double *x, const double *data, int count)
     {
-        if (n == 0) {
-            min = max = {v, at};
-        } else {
-            if (v < min.value) min = {v, at};
-            if (v > max.value) max = {v, at};
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        int m = 0;
+        for (int j = 0; j < count; ++j) {
+            const double v = x[j];
+            lo = v < lo ? v : lo; // a NaN never wins
+            hi = v > hi ? v : hi;
         }
-        ++n;
-        sum += v;
+        for (int j = 0; j < count; ++j) {
+            const bool ok = x[j] == x[j];
+            m += ok;
+            sum += ok ? x[j] : 0.0;
+        }
+        if (m == 0) return;
+        // The first reading with a new extreme gives its time; an equal one later does not.
+        if (n == 0 || lo < min.value) min = {lo, data[std::find(x, x + count, lo) - x]};
+        if (n == 0 || hi > max.value) max = {hi, data[std::find(x, x + count, hi) - x]};
+        n += m;
         if (tenths.empty()) return;
-        if (std::fabs(v) <= 3276.7) {
-            const size_t t = size_t(int(v * 10.0 + (v < 0 ? -0.5 : 0.5)) + 32768);
-            if (tenthValues()[t] == v) { // no division per reading
-                ++tenths[t];
-                return;
+        const double *values = tenthValues();
+        size_t last = 0;
+        uint32_t run = 0; // readings of the same tenth one after the other, counted before they are stored
+        for (int j = 0; j < count; ++j) {
+            const double v = x[j];
+            if (!(v == v)) continue;
+            if (std::fabs(v) <= 3276.7) {
+                const size_t t = size_t(int(v * 10.0 + (v < 0 ? -0.5 : 0.5)) + 32768);
+                if (values[t] == v) { // no division per reading
+                    if (t != last) {
+                        tenths[last] += run;
+                        last = t;
+                        run = 0;
+                    }
+                    ++run;
+                    continue;
+                }
             }
+            kineticSum += std::exp(-10000.0 / (v + 273.15));
         }
-        kineticSum += std::exp(-10000.0 / (v + 273.15));
+        tenths[last] += run;
     }
     void fill(SensorStats &s) const
     {
@@ -344,11 +369,14 @@ Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options)
                 }
             }
 
-            if (okS1) a.add(k.s1[j], data);
-            if (okS1B) b.add(k.s1B[j], data);
-            if (usable(k.ts1[j])) ts1.add(k.ts1[j], data);
-            if (usable(k.ts2[j])) ts2.add(k.ts2[j], data);
         }
+        // Compartment B's values count only on its own readings.
+        for (int j = 0; j < n; ++j)
+            if (!k.hasB[j]) k.s1B[j] = std::numeric_limits<double>::quiet_NaN();
+        a.addBlock(k.s1, k.data, n);
+        b.addBlock(k.s1B, k.data, n);
+        ts1.addBlock(k.ts1, k.data, n);
+        ts2.addBlock(k.ts2, k.data, n);
     }
     for (int kind = 0; kind < kEpisodeKindCount; ++kind)
         if (active & (1u << kind)) close(kind, prevData, end - 1, true);
