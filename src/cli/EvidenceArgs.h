@@ -62,7 +62,7 @@ inline void appendTime(std::string &o, const std::optional<double> &t)
         return;
     }
     o += '"';
-    appendIsoDateTime(o, *t);
+    dt::appendIsoText(o, *t);
     o += '"';
 }
 

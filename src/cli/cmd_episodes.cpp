@@ -80,9 +80,9 @@ int runEpisodes(const QStringList &args)
         const QStringList messages = evidence::episodeMessages(ep, lookup);
         if (csv) {
             o += evidence::kindName(ep.kind).toStdString() + ',';
-            appendIsoDateTime(o, ep.start);
+            dt::appendIsoText(o, ep.start);
             o += ',';
-            appendIsoDateTime(o, ep.end);
+            dt::appendIsoText(o, ep.end);
             o += ',' + std::to_string(ep.durationS) + ',' + std::to_string(ep.readings) + ',';
             o += ep.open ? "true," : "false,";
             if (ep.peak) appendShortest(o, *ep.peak);

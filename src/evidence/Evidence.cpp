@@ -1,7 +1,7 @@
 #include "Evidence.h"
 
 #include "DateTime.h"
-#include "EpisodeCounters.h"
+#include "EpisodeKind.h"
 #include "EpisodeSearch.h"
 
 #include <algorithm>
