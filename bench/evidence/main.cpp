@@ -163,6 +163,17 @@ int main(int argc, char **argv)
         page.push_back(msSince(t));
     }
 
+    // For comparison: a change of the range, which computes everything again and refills the grid.
+    std::vector<double> range;
+    for (int r = 0; r < kRounds; ++r) {
+        QElapsedTimer t;
+        t.start();
+        p.setRange(QDate(2024, 1, 1 + r % 2), QDate(2025, 12, 31));
+        p.refreshNow();
+        QApplication::processEvents();
+        range.push_back(msSince(t));
+    }
+
     const double c = median(compute), l = median(loop), pg = median(page);
     std::printf("readings: %d, episodes: %zu, rows on the page: %d\n", kReadings, episodes,
                 p.cdsEpisodi()->recordCount());
@@ -171,6 +182,8 @@ int main(int argc, char **argv)
                 sink == 0 ? " " : "");
     std::printf("(copying those columns into the vectors: %.2f ms, once)\n", copyMs);
     std::printf("page refresh after a change of the alarm delay: %.2f ms (median of %d)\n", pg, kRounds);
+    std::printf("page refresh after a change of the range (all computed again, grid refilled): %.2f ms\n",
+                median(range));
     std::printf("evidence: ratio %.2f (target 2), page %.2f (target 1.5)\n", c / l, pg / c);
     return 0;
 }

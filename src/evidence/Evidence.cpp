@@ -40,9 +40,8 @@ const KindInfo &info(EpisodeKind k) { return kKinds[size_t(k)]; }
 constexpr double kSecondsPerDay = 86400.0;
 int64_t secondsBetween(double from, double to) { return std::llround((to - from) * kSecondsPerDay); }
 
-// The run of one kind while it lasts.
+// The run of one kind while it lasts (which kinds have one: a bit mask beside).
 struct Run {
-    bool active = false;
     int firstPos = 0;
     double start = 0;
     int readings = 0;
@@ -336,7 +335,6 @@ Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options)
                         continue;
                     }
                     if (!(active & bit)) {
-                        r.active = true;
                         r.firstPos = pos;
                         r.start = data;
                         active |= bit;
