@@ -101,6 +101,7 @@ std::vector<int> fillEpisodeTable(MemTable &table, const Evidence &e, const Kind
         table.post();
         episodeOfRow.push_back(int(i));
     }
+    table.first(); // the grid opens on the first episode
     return episodeOfRow;
 }
 
@@ -171,6 +172,7 @@ void fillStatisticsTable(MemTable &table, const Evidence &e)
     table.post();
     sensor("TS2", e.monitor.ts2);
     table.post();
+    table.first(); // the strip opens on its first sensor
 }
 
 std::unique_ptr<MemTable> makeGapTable(QObject *parent)
@@ -196,11 +198,21 @@ void fillGapTable(MemTable &table, const Evidence &e)
     }
 }
 
+namespace {
+bool isEvidenceTable(const MemTable &t)
+{
+    return t.name() == u"cdsEpisodi" || t.name() == u"cdsStatistiche" || t.name() == u"cdsBuchi";
+}
+} // namespace
+
 bool isSecondsField(const MemTable &table, int field)
 {
-    const QString &table_ = table.name();
-    if (table_ != u"cdsEpisodi" && table_ != u"cdsStatistiche" && table_ != u"cdsBuchi") return false;
-    return secondsFields().contains(table.field(field).name);
+    return isEvidenceTable(table) && secondsFields().contains(table.field(field).name);
+}
+
+bool isMeanField(const MemTable &table, int field)
+{
+    return table.name() == u"cdsStatistiche" && (table.field(field).name == u"Media" || table.field(field).name == u"MKT");
 }
 
 } // namespace gl::evidence

@@ -54,7 +54,9 @@ void fillStatisticsTable(MemTable &table, const Evidence &e);
 std::unique_ptr<MemTable> makeGapTable(QObject *parent = nullptr);
 void fillGapTable(MemTable &table, const Evidence &e);
 
-// The fields of these tables that hold seconds (shown as h:mm:ss).
+// The fields of these tables that hold seconds (shown as h:mm:ss), and those
+// that hold computed means (shown with two decimals).
 bool isSecondsField(const MemTable &table, int field);
+bool isMeanField(const MemTable &table, int field);
 
 } // namespace gl::evidence

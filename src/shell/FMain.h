@@ -37,6 +37,7 @@ class QCustomPlot;
 namespace gl::chart { class ChartPlot; }
 class KeyStatePanel;
 namespace gl::viewers { class ViewerModel; }
+namespace gl::evidence { class EvidencePage; struct Episode; }
 
 class TFRM_Main : public QMainWindow {
     Q_OBJECT
@@ -82,7 +83,8 @@ public:
 
     // Pages.
     QTabWidget *PageControl1 = nullptr;
-    QWidget *pageDati = nullptr, *pageGrafici = nullptr, *pageMinimoMassimo = nullptr, *pageTest = nullptr,
+    QWidget *pageDati = nullptr, *pageGrafici = nullptr, *pageMinimoMassimo = nullptr, *pageEpisodi = nullptr,
+            *pageTest = nullptr,
             *pageDatabase = nullptr, *pageFTP = nullptr, *pageAccessiLog = nullptr;
 
     // Header panel of "Dati".
@@ -155,13 +157,21 @@ public:
     bool chartRowToLogCursor(int row);       // the log's cursor to a charted reading; false when not in the log
     void markLogCursorOnChart();             // the chart marks the log cursor's reading
     void chartLoadedRange();                 // after an import: the chart of the date editors' range
-    // An episode (from `start` to `end`, first reading at log position `firstPos`) charted with a margin
-    // on "Grafici", its first reading under the log's cursor; charts the date editors' range first when
-    // the chart does not hold it.
+    // An episode (from `start` to `end`, first reading at log position `firstPos`) charted with a margin,
+    // its first reading under the log's cursor and marked; charts the date editors' range first when the
+    // chart does not hold it. The page shown does not change.
     void chartEpisode(double start, double end, int firstPos);
     // Series titles in list order (translated by the window translation; legend texts are not).
     QStringList chartSeriesTitles() const;
     void setChartSeriesTitle(int index, const QString &title);
+
+    // ======================= evidence (page "Episodi") =======================
+    gl::evidence::EvidencePage *EvidenzaEpisodi = nullptr; // summary strip, episode grid, kind and delay boxes
+    void buildPageEpisodi();
+    // The messages of an event code in the language shown, for the episode grid.
+    QStringList messaggiEvento(const QString &family, int32_t code);
+    // Double click on an episode: the readings grid on its first reading, page "Dati".
+    void gridEpisodiDblClick(const gl::evidence::Episode &episode);
 
     // ======================= refdb, events, navigation =======================
     // The four statements of the reference database (decoding and translation).

@@ -184,9 +184,9 @@ void TFRM_Main::chartEpisode(double start, double end, int firstPos)
 {
     if (gl::chart::chartRowOfLogPosition(*cdsLog, firstPos, *cdsGrafico) < 0) btnCalcoloCDSperGraficoClick();
     if (firstPos >= 0 && firstPos < cdsLog->recordCount()) cdsLog->moveTo(firstPos);
-    PageControl1->setCurrentWidget(pageGrafici); // marks the cursor's reading
     const gl::chart::KeyRange view = gl::chart::episodeKeyRange(*cdsGrafico, start, end);
     chartPlot->showKeyRange(view.lower, view.upper);
+    markLogCursorOnChart(); // within the view: it stays as set
 }
 
 void TFRM_Main::chartLoadedRange()

@@ -2,6 +2,7 @@
 #include "FMain.h"
 
 #include "ChartPlot.h"
+#include "EvidencePage.h"
 #include "Translation.h"
 #include "WindowTranslation.h"
 
@@ -40,4 +41,5 @@ void TFRM_Main::cbLinguaClick()
     LinguaAttuale = LinguaTarget;
     LinguaTarget = cbLingua->currentData().toString();
     TraducoOggetti(this, LinguaTarget, LinguaAttuale);
+    EvidenzaEpisodi->redecode(); // the episodes' messages in the language now shown
 }

@@ -770,11 +770,15 @@ void TestChartWindow::episodeChartedWithAMargin()
     const int firstPos = 2880 + 10 * 120;
     w_->chartEpisode(D + 1 + 10 / 24.0, D + 1 + 15 / 24.0, firstPos);
     QCOMPARE(w_->cdsGrafico->recordCount(), 3 * 2880);
-    QCOMPARE(w_->PageControl1->currentWidget(), w_->pageGrafici);
+    QCOMPARE(w_->PageControl1->currentWidget(), w_->pageDati);
     QCOMPARE(w_->Grafico->xAxis->range(), QCPRange(firstPos - 60, 2880 + 15 * 120 + 60));
     QCOMPARE(w_->cdsLog->recNo(), firstPos);
     QCOMPARE(w_->chartPlot->markedRow(), firstPos);
     QVERIFY(!w_->chartPlot->valueAxisZoomed());
+    // "Grafici" shown afterwards: the view and the mark as they were set.
+    w_->PageControl1->setCurrentWidget(w_->pageGrafici);
+    QCOMPARE(w_->Grafico->xAxis->range(), QCPRange(firstPos - 60, 2880 + 15 * 120 + 60));
+    QCOMPARE(w_->chartPlot->markedRow(), firstPos);
     // Already charted: no rebuild, only the view.
     const auto resets = std::make_shared<int>(0);
     connect(w_->cdsGrafico.get(), &MemTable::dataReset, this, [resets] { ++*resets; });
