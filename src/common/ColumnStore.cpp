@@ -532,7 +532,7 @@ bool ColumnStore::rowLess(std::span<const int> fields, int a, int b) const
 
 void ColumnStore::sortRows(std::span<int32_t> rows, std::span<const int> fields) const
 {
-    std::stable_sort(rows.begin(), rows.end(), [this, fields](int32_t a, int32_t b) { return rowLess(fields, a, b); });
+    std::stable_sort(rows.begin(), rows.end(), [this, &fields](int32_t a, int32_t b) { return rowLess(fields, a, b); });
 }
 
 int ColumnStore::compareKey(int f, const QVariant &key, int row) const

@@ -91,7 +91,9 @@ void TestColumnStore::bigStoreKeepsValuesAndNulls()
     }
     // The values before a widening survive it, and the rows either side of
     // a chunk boundary keep theirs.
-    for (int i : {127, 128, 32767, 32768, 39999, 65535, 65536, 69999, 70000, 131071, 131072, 139999, 140000, rows - 1}) {
+    const int edges[] = {127,   128,   32767,  32768,  39999,  65535,  65536,
+                         69999, 70000, 131071, 131072, 139999, 140000, rows - 1};
+    for (int i : edges) {
         QCOMPARE(s.intAt(i, W), wOf(i));
         QCOMPARE(s.textAt(i, S), sOf(i));
         QCOMPARE(s.intAt(i, N), i);
