@@ -124,7 +124,7 @@ struct Chunk {
         *out = int16_t(t);
         return true;
     }
-    double getD(int i) const
+    double getReal(int i) const
     {
         if (width == 2) {
             int16_t t;
@@ -137,7 +137,7 @@ struct Chunk {
     }
     // Stores the value when the chunk can hold it as it is; false when it
     // must turn into doubles first.
-    bool trySetD(int i, double v)
+    bool trySetReal(int i, double v)
     {
         if (width == 8) {
             std::memcpy(data.get() + size_t(i) * 8, &v, 8);
@@ -154,18 +154,18 @@ struct Chunk {
         std::memcpy(data.get() + size_t(i) * 2, &t, 2);
         return true;
     }
-    void setD(int i, double v, int used)
+    void setReal(int i, double v, int used)
     {
-        if (!trySetD(i, v)) {
+        if (!trySetReal(i, v)) {
             toDoubles(used);
-            trySetD(i, v);
+            trySetReal(i, v);
         }
     }
     void toDoubles(int used)
     {
         std::unique_ptr<uint8_t[]> nd(new uint8_t[size_t(cap) * 8]);
         for (int i = 0; i < used; ++i) {
-            const double v = getD(i);
+            const double v = getReal(i);
             std::memcpy(nd.get() + size_t(i) * 8, &v, 8);
         }
         data = std::move(nd);
@@ -228,7 +228,7 @@ struct ColumnStore::Column {
         used = std::min(used, kChunk);
         if (type == FieldType::Integer) ch.setInt(i, v, used);
         else if (type == FieldType::Text) ch.setInt(i, codeOfNumber(v), used);
-        else ch.setD(i, double(v), used);
+        else ch.setReal(i, double(v), used);
         ch.clearNull(i);
     }
     Q_NEVER_INLINE void setFloatSlow(Chunk &ch, int i, double v, int used)
@@ -237,8 +237,8 @@ struct ColumnStore::Column {
         switch (type) {
         case FieldType::Float:
         case FieldType::Currency:
-        case FieldType::DateTime: ch.setD(i, v, used); break;
-        case FieldType::Date: ch.setD(i, std::floor(v), used); break;
+        case FieldType::DateTime: ch.setReal(i, v, used); break;
+        case FieldType::Date: ch.setReal(i, std::floor(v), used); break;
         case FieldType::Integer: ch.setInt(i, toInt32(v), used); break;
         case FieldType::Text: ch.setInt(i, codeOfNumber(v), used); break;
         }
@@ -274,10 +274,10 @@ struct ColumnStore::Column {
     {
         at(row).setInt(row & kChunkMask, v, std::min(rows - (row & ~kChunkMask), kChunk));
     }
-    double getD(int row) const { return at(row).getD(row & kChunkMask); }
-    void setD(int row, double v, int rows)
+    double getReal(int row) const { return at(row).getReal(row & kChunkMask); }
+    void setReal(int row, double v, int rows)
     {
-        at(row).setD(row & kChunkMask, v, std::min(rows - (row & ~kChunkMask), kChunk));
+        at(row).setReal(row & kChunkMask, v, std::min(rows - (row & ~kChunkMask), kChunk));
     }
     const QString &text(int row) const { return dict[getInt(row)]; }
     // A number kept in a text field, in its plain text, cut to the field's size.
@@ -309,7 +309,7 @@ struct ColumnStore::Column {
 // slots up to the store's last row.
 inline void ColumnStore::Column::putInt(Chunk &ch, int i, int32_t v, int used)
 {
-    if (type == FieldType::Integer ? ch.trySetInt(i, v) : isFloating() && ch.trySetD(i, double(v))) [[likely]]
+    if (type == FieldType::Integer ? ch.trySetInt(i, v) : isFloating() && ch.trySetReal(i, double(v))) [[likely]]
         ch.clearNull(i);
     else
         setIntSlow(ch, i, v, used);
@@ -317,7 +317,7 @@ inline void ColumnStore::Column::putInt(Chunk &ch, int i, int32_t v, int used)
 
 inline void ColumnStore::Column::putFloat(Chunk &ch, int i, double v, int used)
 {
-    if (isFloating() && ch.trySetD(i, v)) [[likely]]
+    if (isFloating() && ch.trySetReal(i, v)) [[likely]]
         ch.clearNull(i);
     else
         setFloatSlow(ch, i, v, used);
@@ -426,7 +426,7 @@ void ColumnStore::setText(int row, int f, const QString &v)
         const auto d = numberOf(QVariant(v));
         if (!d) throw UserError(QStringLiteral("'%1' is not a valid value for field '%2'").arg(v, c.name));
         if (c.type == FieldType::Integer) c.setInt(row, toInt32(*d), rows_);
-        else c.setD(row, c.type == FieldType::Date ? std::floor(*d) : *d, rows_);
+        else c.setReal(row, c.type == FieldType::Date ? std::floor(*d) : *d, rows_);
     }
     c.setNullBit(row, false);
 }
@@ -471,7 +471,7 @@ int32_t ColumnStore::intAt(int row, int f) const
     switch (c.type) {
     case FieldType::Integer: return c.getInt(row);
     case FieldType::Text: return c.text(row).toInt();
-    default: return toInt32(c.getD(row));
+    default: return toInt32(c.getReal(row));
     }
 }
 
@@ -482,7 +482,7 @@ double ColumnStore::floatAt(int row, int f) const
     switch (c.type) {
     case FieldType::Integer: return c.getInt(row);
     case FieldType::Text: return c.text(row).toDouble();
-    default: return c.getD(row);
+    default: return c.getReal(row);
     }
 }
 
@@ -493,7 +493,7 @@ QString ColumnStore::textAt(int row, int f) const
     switch (c.type) {
     case FieldType::Text: return c.text(row);
     case FieldType::Integer: return QString::number(c.getInt(row));
-    default: return QString::number(c.getD(row), 'g', 15);
+    default: return QString::number(c.getReal(row), 'g', 15);
     }
 }
 
@@ -504,7 +504,7 @@ QVariant ColumnStore::valueAt(int row, int f) const
     switch (c.type) {
     case FieldType::Text: return c.text(row);
     case FieldType::Integer: return c.getInt(row);
-    default: return c.getD(row);
+    default: return c.getReal(row);
     }
 }
 
@@ -524,7 +524,7 @@ bool ColumnStore::rowLess(std::span<const int> fields, int a, int b) const
         int r;
         if (c.type == FieldType::Integer) r = cmpNum(c.getInt(a), c.getInt(b));
         else if (c.type == FieldType::Text) r = c.text(a).compare(c.text(b));
-        else r = cmpNum(c.getD(a), c.getD(b));
+        else r = cmpNum(c.getReal(a), c.getReal(b));
         if (r) return r < 0;
     }
     return false;
@@ -543,7 +543,7 @@ int ColumnStore::compareKey(int f, const QVariant &key, int row) const
     if (c.type == FieldType::Text) return key.toString().compare(c.text(row));
     const auto d = numberOf(key);
     if (!d) return 1;
-    return cmpNum(*d, c.type == FieldType::Integer ? double(c.getInt(row)) : c.getD(row));
+    return cmpNum(*d, c.type == FieldType::Integer ? double(c.getInt(row)) : c.getReal(row));
 }
 
 qsizetype ColumnStore::find(int f, const QVariant &v, std::span<const int32_t> rows) const
@@ -563,7 +563,7 @@ qsizetype ColumnStore::find(int f, const QVariant &v, std::span<const int32_t> r
         else if (wantNull) hit = false;
         else if (c.type == FieldType::Text) hit = c.text(row) == text;
         else if (c.type == FieldType::Integer) hit = double(c.getInt(row)) == *num;
-        else hit = c.getD(row) == *num;
+        else hit = c.getReal(row) == *num;
         if (hit) return qsizetype(k);
     }
     return -1;
