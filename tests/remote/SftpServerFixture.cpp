@@ -19,6 +19,11 @@ bool SftpTestServer::start(QString *error)
     if (!o_.authorizedKeys.isEmpty()) args << QStringLiteral("--authorized-keys") << o_.authorizedKeys;
     if (o_.readDelayMs > 0) args << QStringLiteral("--read-delay-ms") << QString::number(o_.readDelayMs);
     if (!o_.stall.isEmpty()) args << QStringLiteral("--stall") << o_.stall;
+    if (o_.stallAfter >= 0) args << QStringLiteral("--stall-after") << QString::number(o_.stallAfter);
+    if (o_.maxRead > 0) args << QStringLiteral("--max-read") << QString::number(o_.maxRead);
+    if (o_.shortReadAt >= 0) args << QStringLiteral("--short-read-at") << QString::number(o_.shortReadAt);
+    if (o_.rate > 0) args << QStringLiteral("--rate") << QString::number(o_.rate);
+    if (!o_.endless.isEmpty()) args << QStringLiteral("--endless") << o_.endless;
     for (const QString &n : o_.extraNames) args << QStringLiteral("--extra-name") << n;
     if (!o_.ciphers.isEmpty()) args << QStringLiteral("--ciphers") << o_.ciphers;
 
