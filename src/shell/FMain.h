@@ -225,6 +225,10 @@ public:
     bool ScSSHClientServerKeyValidate(const QString &host, int port, const QString &keyType,
                                       const QString &fingerprint); // a host not recorded yet
     static QString GetRootDir(const QString &Cartella) { return gl::remote::GetRootDir(Cartella); }
+    // What the current "Import FTP" did, for its closing message.
+    struct FtpRunSummary {
+        int sites = 0, files = 0, failedSites = 0, skippedFiles = 0;
+    } ftpRun_;
 
     // ======================= xlsx =======================
     void dxBarExportExcelClick();

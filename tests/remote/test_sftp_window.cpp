@@ -2,6 +2,7 @@
 // database and the visits of the ticked sites, against a real SSH/SFTP
 // server on 127.0.0.1.
 #include "FMain.h"
+#include "QtPrompts.h"
 #include "RemoteTestHelpers.h"
 #include "SftpServerFixture.h"
 #include "TestSupport.h"
@@ -9,6 +10,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -152,9 +155,14 @@ private slots:
         QCOMPARE(win.prompts().errors(), QStringList());
         const QStringList msgs = win.prompts().messages();
         QCOMPARE(msgs.size(), 3);
-        QCOMPARE(msgs[0], QStringLiteral("Errore nel collegamento al sito Ftp: 127.0.0.1"));
+        // The host as the site list carries it, then why.
+        QVERIFY2(msgs[0].startsWith(QStringLiteral("Errore nel collegamento al sito Ftp: 127.0.0.1\n")), qPrintable(msgs[0]));
+        QVERIFY2(msgs[0].contains(QStringLiteral("password")), qPrintable(msgs[0]));
         QVERIFY(msgs[1].contains(QStringLiteral("\"..\"")));
-        QCOMPARE(msgs[2], QStringLiteral("Scarico Finito"));
+        // Not "Scarico Finito" after failures: what was done instead.
+        QVERIFY2(msgs[2].contains(QStringLiteral("Siti visitati: 4")) && msgs[2].contains(QStringLiteral("File scaricati: 3")) &&
+                     msgs[2].contains(QStringLiteral("Siti non riusciti: 2")),
+                 qPrintable(msgs[2]));
         QCOMPARE(win.prompts().questions().size(), 1);
         QVERIFY(win.prompts().questions()[0].contains(QStringLiteral("SHA256:")));
         QCOMPARE(readAll(bin() + QStringLiteral("/SiteB/logdb_b1.db")), QByteArray("b1"));
@@ -169,15 +177,66 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
     }
 
+    // The real question box: refusing is the default for Enter and Escape
+    // alike, and the buttons speak the language shown.
+    void hostKeyQuestionRefusesByDefault_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+    void hostKeyQuestionRefusesByDefault()
+    {
+        QFETCH(int, key);
+        writeRefdb({});
+        Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
+        win.w.SQLConnection.exec(QStringLiteral("insert into traduzioni (Lingua, Italiano, Desc_Lingua) values "
+                                                "('EN', 'Sì', 'Yes'), ('EN', 'No', 'No')"));
+        win.w.LinguaTarget = QStringLiteral("EN");
+        gl::QtPrompts qt;
+        gl::installPrompts(&qt);
+        QStringList buttons;
+        QString defaultButton;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box) return;
+            poll.stop();
+            for (QAbstractButton *b : box->buttons()) buttons << b->text();
+            defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            QTest::keyClick(box, Qt::Key(key));
+            // Still open after the key: close it, so the test ends either way.
+            QTimer::singleShot(500, box, [box] { box->done(0); });
+        });
+        poll.start(20);
+        const bool accepted =
+            win.w.ScSSHClientServerKeyValidate(QStringLiteral("127.0.0.1"), 22, QStringLiteral("ssh-ed25519"),
+                                               QStringLiteral("SHA256:abc"));
+        gl::installPrompts(&win.scope.prompts);
+        QVERIFY(!accepted);
+        buttons.sort();
+        QCOMPARE(buttons, QStringList({QStringLiteral("No"), QStringLiteral("Yes")}));
+        QCOMPARE(defaultButton, QStringLiteral("No"));
+    }
+
     void everyShowingStartsUntickedFromTheTable()
     {
         writeRefdb({{QStringLiteral("SiteB"), QStringLiteral("/b"), {}}});
         Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
         win.prompts().answerQuestion(true);
-        // The close box goes on to the download like "Continua".
+        // "Annulla" and the close box end the command: nothing visited, nothing said.
+        for (bool closeBox : {false, true}) {
+            win.import([closeBox](TFRM_SceltaFTP *d) {
+                tick(d, 0);
+                if (closeBox) d->close();
+                else d->btnAnnulla->click();
+            });
+            QVERIFY(!QFileInfo::exists(bin() + QStringLiteral("/SiteB")));
+            QCOMPARE(win.prompts().messages(), QStringList());
+        }
         win.import([](TFRM_SceltaFTP *d) {
             tick(d, 0);
-            d->close();
+            d->btnContinua->click();
         });
         QVERIFY(QFileInfo::exists(bin() + QStringLiteral("/SiteB/logdb_b1.db")));
 
