@@ -1,5 +1,6 @@
 #include "SftpDownload.h"
 
+#include "FlushQueue.h"
 #include "PartFile.h"
 #include "RemoteName.h"
 #include "Watchdog.h"
@@ -241,7 +242,8 @@ std::vector<SftpFetcher::Entry> SftpFetcher::readListing(const Site &site)
         }
         // The name stays as the bytes the server sent: decoding it and
         // encoding it again could ask for another file than the one listed.
-        Entry e{QByteArray(a->name ? a->name : ""), {}, a->type};
+        Entry e{QByteArray(a->name ? a->name : ""), {}, a->type, -1};
+        if (e.type == SSH_FILEXFER_TYPE_REGULAR && (a->flags & SSH_FILEXFER_ATTR_SIZE)) e.size = qint64(a->size);
         sftp_attributes_free(a);
         if (e.raw == "." || e.raw == "..") continue;
         e.name = escapedName(e.raw);
@@ -283,7 +285,8 @@ int SftpFetcher::resolvedType(const QByteArray &remote, const Entry &e)
     throw FileSkipped(QStringLiteral("non è un file ordinario"));
 }
 
-FetchedFile SftpFetcher::download(const QByteArray &remote, const QString &local, Progress &progress)
+std::unique_ptr<PartFile> SftpFetcher::download(const QByteArray &remote, const QString &local, qint64 listedSize,
+                                                Progress &progress)
 {
     Session &s = *s_;
     const QString readWhat = QStringLiteral("Lettura del file remoto \"%1\"").arg(escapedName(remote));
@@ -302,24 +305,29 @@ FetchedFile SftpFetcher::download(const QByteArray &remote, const QString &local
         ~FileCloser() { if (f) sftp_close(f); }
     } closer{f};
 
-    uint64_t size = 0;
-    progress.fileSize = -1;
-    if (sftp_attributes a = sftp_fstat(f)) {
-        const bool isDir = a->type == SSH_FILEXFER_TYPE_DIRECTORY;
-        if (a->flags & SSH_FILEXFER_ATTR_SIZE) {
-            size = a->size;
-            progress.fileSize = qint64(size);
+    // The size the listing gave saves a round trip per file; without it, or
+    // for a link followed, the open file says.
+    uint64_t size = listedSize >= 0 ? uint64_t(listedSize) : 0;
+    progress.fileSize = listedSize;
+    if (listedSize < 0) {
+        if (sftp_attributes a = sftp_fstat(f)) {
+            const bool isDir = a->type == SSH_FILEXFER_TYPE_DIRECTORY;
+            if (a->flags & SSH_FILEXFER_ATTR_SIZE) {
+                size = a->size;
+                progress.fileSize = qint64(size);
+            }
+            sftp_attributes_free(a);
+            if (isDir) return nullptr; // listed as a file, but a folder after all
+        } else if (s.watchdog.fired()) {
+            failSftp(readWhat);
         }
-        sftp_attributes_free(a);
-        if (isDir) return {}; // listed as a file, but a folder after all
-    } else if (s.watchdog.fired()) {
-        failSftp(readWhat);
     }
     s.watchdog.kick();
     if (size > uint64_t(limits_.maxFileBytes))
         throw FileSkipped(QStringLiteral("il file (%1) supera %2").arg(dataSize(qint64(size)), dataSize(limits_.maxFileBytes)));
 
-    PartFile part(local);
+    auto partFile = std::make_unique<PartFile>(local);
+    PartFile &part = *partFile;
     int64_t freeSeen = part.freeBytes();
     uint64_t sinceLook = 0;
     const auto roomFor = [&](uint64_t n) {
@@ -423,10 +431,7 @@ FetchedFile SftpFetcher::download(const QByteArray &remote, const QString &local
     closer.f = nullptr;
     if (sftp_close(f) != SSH_NO_ERROR) failSftp(readWhat);
     s.watchdog.kick();
-    part.commit();
-    s.watchdog.kick(); // the flush to disk may take a while; it is not the server's silence
-    const QFileInfo li(local);
-    return {li.fileName(), local, qint64(got)};
+    return partFile;
 }
 
 SiteResult SftpFetcher::visit(const Site &site)
@@ -459,36 +464,64 @@ SiteResult SftpFetcher::visit(const Site &site)
         if (onSkipped) onSkipped(sf);
         result.skipped.push_back(std::move(sf));
     };
-    Progress progress;
-    progress.site = site.nome;
-    for (const Entry &e : entries) {
-        if (e.raw.isEmpty()) break; // the end of the listing
-        // One level only: a site folder whose parent is missing is not made,
-        // and the first download into it reports the failure.
-        if (!QFileInfo::exists(siteDir) && QDir().mkdir(siteDir)) result.siteFolderCreated = true;
-        // A sub-folder is listed but cannot be fetched as a file.
-        if (e.type == SSH_FILEXFER_TYPE_DIRECTORY) continue;
-        const QString why = localNameProblem(e.raw, siteDir);
-        if (!why.isEmpty()) {
-            skip(e, why);
-            continue;
-        }
-        const QString local = QDir(siteDir).filePath(QFile::decodeName(e.raw));
-        if (QFileInfo::exists(local) || QFileInfo(local).isSymLink()) continue;
-        try {
-            if (resolvedType(root + e.raw, e) == SSH_FILEXFER_TYPE_DIRECTORY) continue;
-            progress.file = e.name;
-            progress.fileBytes = 0;
-            FetchedFile ff = download(root + e.raw, local, progress);
-            if (ff.path.isEmpty()) continue; // a folder after all
-            ff.name = e.name;
-            ++progress.filesFetched;
+    // Whole files go to disk beside the transfer of the next; each is
+    // reported once it holds its final name.
+    FlushQueue flush;
+    const auto report = [&](const std::vector<FlushQueue::Done> &done) {
+        QString error;
+        for (const FlushQueue::Done &d : done) {
+            if (!d.error.isEmpty()) {
+                if (error.isEmpty()) error = d.error;
+                continue;
+            }
+            FetchedFile ff{escapedName(QFile::encodeName(QFileInfo(d.path).fileName())), d.path, d.bytes};
             result.bytes += ff.bytes;
             if (onFetched) onFetched(ff);
             result.fetched.push_back(std::move(ff));
-        } catch (const FileSkipped &fs) {
-            skip(e, fs.text());
         }
+        return error;
+    };
+    const auto reportOrThrow = [&](const std::vector<FlushQueue::Done> &done) {
+        const QString error = report(done);
+        if (!error.isEmpty()) throw UserError(error);
+    };
+    Progress progress;
+    progress.site = site.nome;
+    try {
+        for (const Entry &e : entries) {
+            if (e.raw.isEmpty()) break; // the end of the listing
+            // One level only: a site folder whose parent is missing is not made,
+            // and the first download into it reports the failure.
+            if (!QFileInfo::exists(siteDir) && QDir().mkdir(siteDir)) result.siteFolderCreated = true;
+            // A sub-folder is listed but cannot be fetched as a file.
+            if (e.type == SSH_FILEXFER_TYPE_DIRECTORY) continue;
+            const QString why = localNameProblem(e.raw, siteDir);
+            if (!why.isEmpty()) {
+                skip(e, why);
+                continue;
+            }
+            const QString local = QDir(siteDir).filePath(QFile::decodeName(e.raw));
+            if (QFileInfo::exists(local) || QFileInfo(local).isSymLink()) continue;
+            try {
+                if (resolvedType(root + e.raw, e) == SSH_FILEXFER_TYPE_DIRECTORY) continue;
+                progress.file = e.name;
+                progress.fileBytes = 0;
+                std::unique_ptr<PartFile> part = download(root + e.raw, local, e.size, progress);
+                if (!part) continue; // a folder after all
+                ++progress.filesFetched;
+                flush.push(std::move(part), progress.fileBytes);
+                s.watchdog.kick(); // a wait on the disk, not on the server
+                reportOrThrow(flush.takeDone());
+            } catch (const FileSkipped &fs) {
+                skip(e, fs.text());
+            }
+        }
+        reportOrThrow(flush.finish());
+    } catch (...) {
+        // The files already whole keep their names and are reported; the
+        // error that ended the visit is the one that counts.
+        report(flush.finish());
+        throw;
     }
     disconnect();
     return result;

@@ -14,6 +14,8 @@
 
 namespace gl::remote {
 
+class PartFile;
+
 // The connection itself failed: refused, unreachable, host key refused or
 // changed, login refused. The window shows only the host; `reason` says why
 // (the command line prints it).
@@ -124,13 +126,16 @@ private:
         QByteArray raw; // as the server sent it
         QString name;   // escaped
         int type = 0;   // SSH_FILEXFER_TYPE_*
+        qint64 size = -1; // as listed, for a regular file; -1 when not known
     };
     void connectTo(const Site &site);
     void checkHostKey(const Site &site);
     void login(const Site &site);
     std::vector<Entry> readListing(const Site &site);
     int resolvedType(const QByteArray &remote, const Entry &e);
-    FetchedFile download(const QByteArray &remote, const QString &local, Progress &progress);
+    // The whole file, still under its temporary name; null for a folder.
+    std::unique_ptr<PartFile> download(const QByteArray &remote, const QString &local, qint64 listedSize,
+                                       Progress &progress);
     [[noreturn]] void failSftp(const QString &what);
 
     QString sitesRoot_, knownHosts_;
