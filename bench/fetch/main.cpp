@@ -66,22 +66,6 @@ int run(const QString &program, const QStringList &args)
     return p.exitCode();
 }
 
-// A port of 127.0.0.1 that nobody listens on right now.
-int freePort()
-{
-    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(sock, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
-        ::getsockname(sock, reinterpret_cast<sockaddr *>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(sock);
-    return port;
-}
-
 bool accepts(int port)
 {
     const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -113,7 +97,7 @@ public:
         // Debian service would create).
         if (::geteuid() == 0) QDir().mkpath(QStringLiteral("/run/sshd"));
         for (int attempt = 0; attempt < 5; ++attempt) {
-            port_ = freePort();
+            port_ = gl::test::freeLoopbackPort();
             const QString conf = dir + QStringLiteral("/sshd_config");
             QFile f(conf);
             if (!f.open(QIODevice::WriteOnly)) return false;

@@ -3,7 +3,27 @@
 #include <QDeadlineTimer>
 #include <QFile>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace gl::test {
+
+int freeLoopbackPort()
+{
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (::bind(sock, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+        ::getsockname(sock, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    ::close(sock);
+    return port;
+}
 
 SftpTestServer::SftpTestServer(Options o) : o_(std::move(o)) {}
 SftpTestServer::~SftpTestServer() { stop(); }

@@ -9,6 +9,10 @@
 
 namespace gl::test {
 
+// A port of 127.0.0.1 that nobody listens on right now (bound, never
+// listened on, closed); 0 when none could be had.
+int freeLoopbackPort();
+
 class SftpTestServer {
 public:
     struct Options {

@@ -542,16 +542,8 @@ private slots:
 
     void unreachable()
     {
-        // A port nobody listens on: bound, never listened, closed.
-        const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        QVERIFY(::bind(sock, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0);
-        QVERIFY(::getsockname(sock, reinterpret_cast<sockaddr *>(&a), &len) == 0);
-        ::close(sock);
-        const int port = ntohs(a.sin_port);
+        const int port = gl::test::freeLoopbackPort();
+        QVERIFY(port > 0);
         Client c;
         QVERIFY_THROWS_EXCEPTION(ConnectError, c.fetcher.visit(site(QStringLiteral("B"), QStringLiteral("b"), port)));
     }
