@@ -72,6 +72,7 @@ class Endless:
 
 
 SHORT_READ_DONE = False
+ENDLESS_PATTERN = bytes(range(251))
 
 
 class Sftp(asyncssh.SFTPServer):
@@ -118,7 +119,8 @@ class Sftp(asyncssh.SFTPServer):
             SHORT_READ_DONE = True
             size = max(1, size // 2)
         if isinstance(file_obj, Endless):
-            return bytes((offset + i) % 251 for i in range(size))
+            start = offset % 251
+            return (ENDLESS_PATTERN * (size // 251 + 2))[start:start + size]
         return super().read(file_obj, offset, size)
 
 

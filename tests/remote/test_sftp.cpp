@@ -371,9 +371,12 @@ private slots:
         QTest::newRow("endless file cut at the size limit, the visit goes on")
             << "b" << opts([](auto &o) { o.endless = QStringLiteral("endless.db"); }) << 5 << (1LL << 20) << 0LL
             << QStringList{"logdb_b1.db"} << QStringList{"endless.db: supera 1 MiB"} << "";
+        // Alone in its folder: other programs writing meanwhile may take the
+        // room of any file after it too. The size limit only keeps a wrong
+        // result from taking long.
         QTest::newRow("disk filling while the file grows")
-            << "b" << opts([](auto &o) { o.endless = QStringLiteral("endless.db"); }) << 5 << 0LL << -(2LL << 20)
-            << QStringList{"logdb_b1.db"} << QStringList{"endless.db: liberi sul disco: interrotto"} << "";
+            << "empty" << opts([](auto &o) { o.endless = QStringLiteral("endless.db"); }) << 5 << (512LL << 20)
+            << -(4LL << 20) << none << QStringList{"endless.db: liberi sul disco: interrotto"} << "";
         QTest::newRow("no room before the file")
             << "a" << SftpTestServer::Options() << 5 << 0LL << (1LL << 40) << none
             << QStringList{"logdb_a1.db: liberi sul disco", "logdb_a2.db: liberi sul disco"} << "";
