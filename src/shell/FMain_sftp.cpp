@@ -18,12 +18,6 @@ namespace {
 // the keyboard state included, keep what they show.
 constexpr int kDownloadPanel = 0;
 
-// The normal cursor while the user answers a question during a visit.
-struct NormalCursor {
-    NormalCursor() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
-    ~NormalCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 void TFRM_Main::createSceltaFTP()
@@ -44,7 +38,7 @@ void TFRM_Main::createSceltaFTP()
 bool TFRM_Main::ScSSHClientServerKeyValidate(const QString &host, int port, const QString &keyType,
                                              const QString &fingerprint)
 {
-    NormalCursor normal;
+    gl::OverrideCursor normal(Qt::ArrowCursor); // the user answers a question during a visit
     // The buttons speak the window's language; refusing is the default, as
     // trusting an unknown key is the step that needs the user's thought.
     const gl::refdb::TranslationQueries q{qryCercoTraduzioneItaliano, qryCercoTraduzione, qryCreoRigaTraduzione};
