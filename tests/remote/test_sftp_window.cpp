@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -217,6 +218,51 @@ private slots:
         buttons.sort();
         QCOMPARE(buttons, QStringList({QStringLiteral("No"), QStringLiteral("Yes")}));
         QCOMPARE(defaultButton, QStringLiteral("No"));
+    }
+
+    // While a slow site is fetched, its progress shows in one panel; the
+    // other panels, the keyboard state included, keep what they show.
+    void progressInOnePanel()
+    {
+        SftpTestServer::Options o;
+        o.root = base_.filePath(QStringLiteral("slowroot"));
+        o.hostKey = base_.filePath(QStringLiteral("hostkey_slow"));
+        o.readDelayMs = 150;
+        QVERIFY(writeFile(o.root + QStringLiteral("/s/logdb_s1.db"), QByteArray(5 * 64 * 1024, 's')));
+        SftpTestServer slow(o);
+        QString err;
+        QVERIFY2(slow.start(&err), qPrintable(err));
+        QFile::remove(work() + QStringLiteral("/Glacelog.db"));
+        gl::sql::Connection c;
+        gl::test::createReferenceDb(c, work() + QStringLiteral("/Glacelog.db"));
+        c.exec(QStringLiteral("insert into ftp (Nome, Host, User, Password, Porta, Cartella) values "
+                              "('Slow', '127.0.0.1', 'glace', 'secret', %1, '/s')")
+                   .arg(slow.port()));
+        c.close();
+        Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
+        win.prompts().answerQuestion(true);
+        win.w.setStatusPanelText(2, QStringLiteral("N. record: 5"));
+        const QString keys = win.w.statusPanelText(7);
+        QStringList seen;
+        bool othersKept = true;
+        QTimer sample;
+        connect(&sample, &QTimer::timeout, this, [&] {
+            if (!win.w.StatusBar->currentMessage().isEmpty()) othersKept = false;
+            if (win.w.statusPanelText(2) != QLatin1String("N. record: 5") || win.w.statusPanelText(7) != keys)
+                othersKept = false;
+            if (!win.w.statusPanelText(0).isEmpty()) seen << win.w.statusPanelText(0);
+        });
+        sample.start(20);
+        win.import([](TFRM_SceltaFTP *d) {
+            tick(d, 0);
+            d->btnContinua->click();
+        });
+        sample.stop();
+        QCOMPARE(win.prompts().messages(), QStringList({QStringLiteral("Scarico Finito")}));
+        QVERIFY(othersKept);
+        QVERIFY(!seen.isEmpty());
+        QVERIFY2(seen.last().startsWith(QStringLiteral("Slow: ")), qPrintable(seen.last()));
+        QCOMPARE(win.w.statusPanelText(0), QString()); // cleared at the end
     }
 
     void everyShowingStartsUntickedFromTheTable()
