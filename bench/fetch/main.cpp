@@ -4,7 +4,8 @@
 // that counts is OpenSSH's own sshd, started here on a free port of
 // 127.0.0.1 with a throwaway host key and internal-sftp, and stopped at the
 // end; tests/remote's asyncssh server is the second pairing. Each case runs
-// five times per client, alternating who goes first; the medians count.
+// five times per client, alternating who goes first; the ratios are the
+// medians of each round's pair, the absolute figures the medians of the runs.
 // Between runs the file system is flushed (outside the timing), so neither
 // client's fsyncs wait on what the other left to write.
 #include "SftpDownload.h"
@@ -154,8 +155,9 @@ struct Server {
 };
 
 struct Figures {
-    double small[2]; // seconds, [ours, sftp]
+    double small[2]; // median seconds, [ours, sftp]
     double large[2];
+    double smallRatio, largeRatio; // medians of each round's ours / sftp, taken side by side
 };
 
 // Removes a run's files and flushes the file system they were on.
@@ -254,6 +256,11 @@ struct Bench {
             double *dst = c == 0 ? f.small : f.large;
             dst[0] = median(o);
             dst[1] = median(s);
+            // Each round's pair ran back to back, under the same load: their
+            // ratio is steadier on a shared machine than the ratio of medians.
+            std::vector<double> r;
+            for (size_t i = 0; i < o.size(); ++i) r.push_back(o[i] / s[i]);
+            (c == 0 ? f.smallRatio : f.largeRatio) = median(r);
         }
         return f;
     }
@@ -263,9 +270,9 @@ void print(const char *label, const Figures &f)
 {
     const double mb = kLargeSize / 1048576.0;
     std::printf("%s: %d files of 200 KB: ours %.2f s, OpenSSH sftp %.2f s, time ratio %.2f\n", label, kSmallFiles,
-                f.small[0], f.small[1], f.small[0] / f.small[1]);
+                f.small[0], f.small[1], f.smallRatio);
     std::printf("%s: one file of 200 MB: ours %.0f MB/s (%.2f s), OpenSSH sftp %.0f MB/s (%.2f s), throughput ratio %.2f\n",
-                label, mb / f.large[0], f.large[0], mb / f.large[1], f.large[1], f.large[1] / f.large[0]);
+                label, mb / f.large[0], f.large[0], mb / f.large[1], f.large[1], 1.0 / f.largeRatio);
 }
 
 } // namespace
@@ -325,7 +332,7 @@ int main(int argc, char **argv)
     const double mb = kLargeSize / 1048576.0;
     std::printf("fetch: ratio %.2f (target 0.8), throughput %.2f (target 1.0); against sshd: 300 x 200 KB ours %.2f s "
                 "vs sftp %.2f s, 200 MB ours %.0f MB/s vs sftp %.0f MB/s\n",
-                real.small[0] / real.small[1], real.large[1] / real.large[0], real.small[0], real.small[1],
+                real.smallRatio, 1.0 / real.largeRatio, real.small[0], real.small[1],
                 mb / real.large[0], mb / real.large[1]);
     return bench.wrong ? 1 : 0;
 }

@@ -8,8 +8,10 @@ namespace gl::remote {
 
 namespace {
 
-// Two flushes at a time let the file system commit them together; a few
-// more files may wait, each holding one descriptor.
+// A flush waits mostly on the file system's journal, which commits the
+// flushes under way together; two at a time kept up with the link here (one
+// to eight made no steady difference). A few more files may wait, one
+// descriptor each.
 constexpr int kThreads = 2;
 constexpr size_t kWaiting = 8;
 
