@@ -30,6 +30,7 @@ struct ImportResult {
     bool compartmentBSeen = false;
     std::optional<QString> productCode;  // last file read's last `prod_code`; none when no file was read
     QString error;                       // why the import stopped early; empty when it ran to its end
+    QStringList warnings;                // files read whole, but with something missing (a damaged -wal)
     QElapsedTimer started;               // taken once the tables were emptied
     bool ok() const { return error.isEmpty(); }
 };
@@ -42,7 +43,8 @@ struct ImportResult {
 // on the calling thread, which is also the one that runs the callbacks. An
 // error in a file stops the import there: the readings before it stay, the
 // row in error is not appended, no file stays open, and the result carries
-// the error's text. View updates of both tables are suspended while it runs.
+// the error's text, which names the file (or the folder, when it cannot be
+// listed). View updates of both tables are suspended while it runs.
 ImportResult importFolder(const QString &folder, MemTable &log, MemTable &minMax, const ImportProgress &progress = {});
 
 // The dates the two date editors receive after an import: `to` is the

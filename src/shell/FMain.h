@@ -107,6 +107,7 @@ public:
     // ======================= import =======================
     void dxCaricaLettureClick();
     int GetFilesCount(const QString &Folder, const QString &WildCard) const;
+    void showImportWarnings(const QStringList &warnings);
     QString OpenPictureDialog1FileName;      // the open dialog proposes the file chosen last
 
     // ======================= grids =======================

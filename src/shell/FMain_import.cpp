@@ -8,8 +8,22 @@
 #include "LogImport.h"
 
 #include <QFileInfo>
+#include <QLabel>
+#include <QStatusBar>
 
 using namespace gl::devicelog;
+
+// Files read whole but with readings missing (a damaged -wal) are no error:
+// the status bar says so until the next import.
+void TFRM_Main::showImportWarnings(const QStringList &warnings)
+{
+    auto *panel = StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel4"));
+    if (!panel) return;
+    const QString first = warnings.value(0);
+    panel->setText(panel->fontMetrics().elidedText(first, Qt::ElideMiddle, panel->contentsRect().width() - panel->indent()));
+    panel->setToolTip(warnings.join(QLatin1Char('\n')));
+    panel->setStyleSheet(warnings.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
+}
 
 int TFRM_Main::GetFilesCount(const QString &Folder, const QString &WildCard) const
 {
@@ -25,8 +39,20 @@ void TFRM_Main::dxCaricaLettureClick()
 
     const std::optional<QString> chosen = OpenPictureDialog1Execute();
 
-    std::optional<ImportResult> result;
+    // A folder without log files (or one that cannot be listed) would empty
+    // every table for nothing: say so, and keep what is loaded, as after a
+    // cancelled dialog.
+    QString refused;
     if (chosen) {
+        try {
+            requireLogFiles(QFileInfo(*chosen).absolutePath());
+        } catch (const gl::UserError &e) {
+            refused = e.text();
+        }
+    }
+
+    std::optional<ImportResult> result;
+    if (chosen && refused.isEmpty()) {
         cdsGrafico->empty();
         chartReload();
         ImportProgress progress;
@@ -38,6 +64,8 @@ void TFRM_Main::dxCaricaLettureClick()
         progress.advance = [this](int position) { ProgressBar->setValue(position); };
         progress.fileRead = [this](const QString &code) { lbProductCodeLetto->setText(code); };
         result = importFolder(QFileInfo(*chosen).absolutePath(), *cdsLog, *cdsMinMax, progress);
+        // No file read to its end: the product code of an earlier folder would now be wrong.
+        if (!result->productCode) lbProductCodeLetto->clear();
         setChartTitleLines({lbProductCodeLetto->text()});
         VisualizzaDatiVanoB(result->compartmentBSeen);
         ProgressBar->setVisible(false);
@@ -54,6 +82,8 @@ void TFRM_Main::dxCaricaLettureClick()
     setStatusPanelText(2, QStringLiteral("N. record: ") + QString::number(cdsLog->recordCount()));
     setStatusPanelText(3, result ? QStringLiteral("Sec: ") + QString::number(result->started.elapsed() / 1000)
                                  : secondsBefore);
+    if (result) showImportWarnings(result->warnings);
+    if (!refused.isEmpty()) throw gl::UserError(refused);
     // The window shows what was loaded up to an error before the error is reported.
     if (result && !result->ok()) throw gl::UserError(result->error);
 }

@@ -79,7 +79,8 @@ void TestImportCli::summary()
     const QJsonObject o = QJsonDocument::fromJson(r.out, &pe).object();
     QCOMPARE(pe.error, QJsonParseError::NoError);
     QCOMPARE(o.keys(), (QStringList{"compartment_b", "counters", "daily", "date_from", "date_to", "files", "labels",
-                                    "product_code", "records"}));
+                                    "product_code", "records", "warnings"}));
+    QCOMPARE(o["warnings"].toArray(), QJsonArray());
     QCOMPARE(o["files"].toArray(), (QJsonArray{"logdb2.db", "logdb10.db"}));
     QCOMPARE(o["records"].toInt(), 4);
     QCOMPARE(o["compartment_b"].toBool(), true);
