@@ -3,6 +3,7 @@
 #include "Errors.h"
 
 #include <QCoreApplication>
+#include <QIODevice>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,8 +40,11 @@ QTextStream &err()
 
 static QString outputError(int code)
 {
-    return QStringLiteral("cannot write the output: %1")
-        .arg(code ? QString::fromLocal8Bit(std::strerror(code)) : QStringLiteral("write error"));
+    // What out() met is in its file's error text; what stdio met, in errno.
+    QString reason = code ? QString::fromLocal8Bit(std::strerror(code)) : QString();
+    if (reason.isEmpty() && out().status() != QTextStream::Ok && out().device())
+        reason = out().device()->errorString();
+    return QStringLiteral("cannot write the output: %1").arg(reason.isEmpty() ? QStringLiteral("write error") : reason);
 }
 
 void writeOut(const char *data, size_t size)
