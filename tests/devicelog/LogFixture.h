@@ -64,6 +64,17 @@ private:
     QTemporaryDir dir_;
 };
 
+// Overwrites `path` with what `change` makes of its bytes; false on error.
+template <class Change>
+bool rewriteFile(const QString &path, Change change)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) return false;
+    QByteArray b = f.readAll();
+    change(b);
+    return f.resize(0) && f.seek(0) && f.write(b) == b.size();
+}
+
 // Runs SQL on a file through SQLite itself; false on error.
 inline bool execSql(const QString &path, const char *sqlText)
 {
@@ -89,14 +100,7 @@ bool writeWalCopy(LogFolder &folder, const QString &name, const QList<Row> &rows
               QFile::copy(staging.file(name), folder.file(name)) &&
               QFile::copy(staging.file(name + "-wal"), folder.file(name + "-wal"));
     sqlite3_close(db);
-    if (!ok) return false;
-    QFile wal(folder.file(name + "-wal"));
-    if (!wal.open(QIODevice::ReadWrite)) return false;
-    QByteArray bytes = wal.readAll();
-    damage(bytes);
-    wal.resize(0);
-    wal.seek(0);
-    return wal.write(bytes) == bytes.size();
+    return ok && rewriteFile(folder.file(name + "-wal"), damage);
 }
 
 // Three readings in the file and two commits of three more each in its -wal,

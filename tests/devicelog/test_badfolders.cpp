@@ -28,19 +28,6 @@ QMap<QString, QByteArray> hashes(const QString &folder)
     return h;
 }
 
-// Overwrites `path` with what `change` makes of its bytes.
-template <class Change>
-void rewrite(const QString &path, Change change)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QByteArray b = f.readAll();
-    change(b);
-    f.resize(0);
-    f.seek(0);
-    f.write(b);
-}
-
 QList<Row> manyReadings(int n)
 {
     QList<Row> rows;
@@ -95,11 +82,11 @@ void TestBadFolders::corpus()
         folder.writeBytes(QStringLiteral("logdb2.db"), b);
     } else if (kind == "truncated" || kind == "page") {
         folder.write(QStringLiteral("logdb2.db"), manyReadings(3000));
-        rewrite(bad, [&](QByteArray &b) {
+        QVERIFY(gl::test::rewriteFile(bad, [&](QByteArray &b) {
             if (kind == "truncated") return b.truncate(b.size() / 2);
             const qsizetype page = b.size() / 4096 / 2 * 4096;
             for (qsizetype i = page; i < page + 4096; ++i) b[i] = char(~b[i]);
-        });
+        }));
     } else if (kind == "view") {
         QVERIFY(gl::test::execSql(bad, "CREATE VIEW log AS WITH RECURSIVE n(id) AS (SELECT 1 UNION ALL SELECT id + 1 "
                                        "FROM n) SELECT * FROM n"));
@@ -111,7 +98,6 @@ void TestBadFolders::corpus()
         folder.write(QStringLiteral("logdb2.db"), {Row{at(2024, 2, 1)}, Row{at(2024, 2, 2), {{"s1", qInf()}}}});
     } else if (kind == "long") {
         folder.write(QStringLiteral("logdb2.db"), {Row{at(2024, 2, 1), {{"door", QString("open\n").repeated(209715) + "end"}}}});
-        rewrite(bad, [](QByteArray &) {});
     }
     const QMap<QString, QByteArray> before = hashes(folder.path());
 

@@ -671,23 +671,18 @@ void TestLogImport::damagedFiles()
     QList<Row> rows;
     for (int i = 0; i < 3000; ++i) rows << Row{at(2024, 8, 2) + i / 2880.0, {{"prod_code", QStringLiteral("P%1").arg(i)}}};
     folder.write(QStringLiteral("logdb2.db"), rows);
-    QFile f(bad);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QByteArray bytes = f.readAll();
-    QVERIFY(bytes.size() > 100 * 4096);
-    if (damage == "random") {
-        for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 7919 + 13) % 251);
-    } else if (damage == "truncated") {
-        bytes.truncate(bytes.size() / 2);
-    } else {
-        // A leaf page of the table, well after the first rows.
-        const qsizetype page = (bytes.size() / 4096 / 2) * 4096;
-        for (qsizetype i = page; i < page + 4096; ++i) bytes[i] = char((i * 31 + 7) % 256);
-    }
-    f.resize(0);
-    f.seek(0);
-    f.write(bytes);
-    f.close();
+    QVERIFY(QFileInfo(bad).size() > 100 * 4096);
+    QVERIFY(gl::test::rewriteFile(bad, [&](QByteArray &bytes) {
+        if (damage == "random") {
+            for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 7919 + 13) % 251);
+        } else if (damage == "truncated") {
+            bytes.truncate(bytes.size() / 2);
+        } else {
+            // A leaf page of the table, well after the first rows.
+            const qsizetype page = (bytes.size() / 4096 / 2) * 4096;
+            for (qsizetype i = page; i < page + 4096; ++i) bytes[i] = char((i * 31 + 7) % 256);
+        }
+    }));
     const QByteArray hash = gl::test::fileHash(bad);
 
     auto l = load(folder.path());
