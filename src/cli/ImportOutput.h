@@ -33,7 +33,7 @@ inline LoadedFolder loadFolder(const QString &folder)
     LoadedFolder f;
     f.result = devicelog::importFolder(folder, *f.log, *f.minMax);
     if (!f.result.ok()) throw UserError(f.result.error);
-    for (const QString &w : f.result.warnings) err() << "glacelog-cli: warning: " << escapeControls(w) << "\n";
+    for (const auto &w : f.result.warnings) err() << "glacelog-cli: warning: " << escapeControls(w.text) << "\n";
     err().flush();
     return f;
 }

@@ -61,7 +61,7 @@ int runSummary(const QStringList &args)
     o += "], \"warnings\": [";
     for (qsizetype i = 0; i < r.warnings.size(); ++i) {
         if (i) o += ", ";
-        appendJsonString(o, r.warnings[i]);
+        appendJsonString(o, r.warnings[i].text);
     }
     o += "]}\n";
     writeOut(o);

@@ -210,7 +210,7 @@ ImportResult importFolder(const QString &folder, MemTable &log, MemTable &minMax
                 break;
             }
             r.files << names[qsizetype(i)];
-            if (f.warning) r.warnings << *f.warning;
+            if (f.warning) r.warnings.append({names[qsizetype(i)] + QStringLiteral("-wal"), *f.warning});
             r.productCode = f.lastProdCode;
             if (progress.fileRead) progress.fileRead(f.lastProdCode);
         }

@@ -21,6 +21,12 @@ struct ImportProgress {
     std::function<void(const QString &prodCode)> fileRead; // after each file: `prod_code` of its last row
 };
 
+// Something an import read, but not whole (a damaged -wal): no error.
+struct ImportWarning {
+    QString file; // the file concerned, without its folder ("logdb1.db-wal")
+    QString text; // the whole warning, naming the file with its folder
+};
+
 struct ImportResult {
     QString folder;                      // without a trailing separator
     int progressMaximum = 0;
@@ -30,7 +36,7 @@ struct ImportResult {
     bool compartmentBSeen = false;
     std::optional<QString> productCode;  // last file read's last `prod_code`; none when no file was read
     QString error;                       // why the import stopped early; empty when it ran to its end
-    QStringList warnings;                // files read whole, but with something missing (a damaged -wal)
+    QList<ImportWarning> warnings;       // in file order
     QElapsedTimer started;               // taken once the tables were emptied
     bool ok() const { return error.isEmpty(); }
 };

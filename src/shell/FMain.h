@@ -32,6 +32,9 @@
 #include <optional>
 
 class QStatusBar;
+namespace gl::devicelog {
+struct ImportWarning;
+}
 class QCheckBox;
 class QCustomPlot;
 namespace gl::chart { class ChartPlot; }
@@ -107,7 +110,7 @@ public:
     // ======================= import =======================
     void dxCaricaLettureClick();
     int GetFilesCount(const QString &Folder, const QString &WildCard) const;
-    void showImportWarnings(const QStringList &warnings);
+    void showImportWarnings(const QList<gl::devicelog::ImportWarning> &warnings);
     QString OpenPictureDialog1FileName;      // the open dialog proposes the file chosen last
 
     // ======================= grids =======================

@@ -14,14 +14,16 @@
 using namespace gl::devicelog;
 
 // Files read whole but with readings missing (a damaged -wal) are no error:
-// the status bar says so until the next import.
-void TFRM_Main::showImportWarnings(const QStringList &warnings)
+// the status bar names them until the next import, the whole text as tooltip.
+void TFRM_Main::showImportWarnings(const QList<gl::devicelog::ImportWarning> &warnings)
 {
     auto *panel = StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel4"));
     if (!panel) return;
-    const QString first = warnings.value(0);
-    panel->setText(panel->fontMetrics().elidedText(first, Qt::ElideMiddle, panel->contentsRect().width() - panel->indent()));
-    panel->setToolTip(warnings.join(QLatin1Char('\n')));
+    QStringList files, texts;
+    for (const auto &w : warnings) files << w.file, texts << w.text;
+    const QString shown = warnings.isEmpty() ? QString() : QStringLiteral("\u26A0 ") + files.join(QStringLiteral(", "));
+    panel->setText(panel->fontMetrics().elidedText(shown, Qt::ElideRight, panel->contentsRect().width() - panel->indent()));
+    panel->setToolTip(texts.join(QLatin1Char('\n')));
     panel->setStyleSheet(warnings.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
 }
 

@@ -268,7 +268,7 @@ void TestImportWindow::damagedWalWarnsInTheStatusBar()
     QVERIFY(panel);
     QVERIFY2(panel->toolTip().contains(QDir::toNativeSeparators(f.file("logdb1.db-wal"))), qPrintable(panel->toolTip()));
     QVERIFY2(panel->toolTip().contains(QLatin1String("not read")), qPrintable(panel->toolTip()));
-    QVERIFY(!panel->text().isEmpty());
+    QCOMPARE(panel->text(), QStringLiteral("\u26A0 logdb1.db-wal"));
     QVERIFY(panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width());
 
     // The next import without such a file clears the warning.

@@ -786,12 +786,13 @@ void TestLogImport::walLosses()
     QVERIFY2(l->r.ok(), qPrintable(l->r.error));
     QCOMPARE(l->log->recordCount(), records);
     if (warning.isEmpty()) {
-        QCOMPARE(l->r.warnings, QStringList());
+        QCOMPARE(l->r.warnings.size(), 0);
     } else {
         QCOMPARE(l->r.warnings.size(), 1);
-        QVERIFY2(l->r.warnings[0].startsWith(QDir::toNativeSeparators(folder.file(name + "-wal")) + ": "),
-                 qPrintable(l->r.warnings[0]));
-        QVERIFY2(l->r.warnings[0].contains(warning), qPrintable(l->r.warnings[0]));
+        const ImportWarning &w = l->r.warnings[0];
+        QCOMPARE(w.file, name + QStringLiteral("-wal"));
+        QVERIFY2(w.text.startsWith(QDir::toNativeSeparators(folder.file(name + "-wal")) + ": "), qPrintable(w.text));
+        QVERIFY2(w.text.contains(warning), qPrintable(w.text));
     }
     QMap<QString, QByteArray> after = folderHashes(folder.path());
     after.remove(name + QStringLiteral("-shm"));
