@@ -19,6 +19,7 @@ int GetFilesCount(const QString &folder, const QString &wildCard)
 QStringList listLogFiles(const QString &folder)
 {
     QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    if (!dir.exists()) return {};
     // QDir lists a folder it may not read as an empty one; an import of it
     // would pass for one that found nothing.
     std::error_code ec;

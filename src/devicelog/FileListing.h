@@ -13,8 +13,8 @@ int GetFilesCount(const QString &folder, const QString &wildCard);
 // Names (not paths) of the entries of `folder` whose name begins with
 // "logdb" and whose extension (from the last ".") is ".db", letter case
 // ignored in both, in natural name order. Folders named so are listed too:
-// reading them fails, as it should. Throws UserError naming the folder when
-// it cannot be listed (missing, or no permission to read it).
+// reading them fails, as it should. None for a folder that does not exist;
+// throws UserError naming the folder when it exists but cannot be listed.
 QStringList listLogFiles(const QString &folder);
 
 // What an import checks before it empties anything: throws UserError when
