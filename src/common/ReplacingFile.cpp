@@ -25,7 +25,8 @@ ReplacingFile::ReplacingFile(const QString &target)
     // renaming over a device, a FIFO or a socket would put a plain file in its
     // place (as root, /dev/null itself).
     if (fi.isSymLink()) {
-        if (!fi.exists()) throw UserError(cannotWriteText(fi.absoluteFilePath(), QStringLiteral("collegamento simbolico interrotto")));
+        if (!fi.exists())
+            throw UserError(cannotWriteText(fi.absoluteFilePath(), QStringLiteral("collegamento simbolico interrotto")));
         fi = QFileInfo(fi.canonicalFilePath());
     }
     target_ = fi.absoluteFilePath();

@@ -378,7 +378,8 @@ static void requireOrdinaryTable(sqlite3 *db, const QString &table)
     if (rc != SQLITE_ROW) throw UserError(dbError(db));
     const QByteArray type(reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 0)));
     const QByteArray sql = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 1))).trimmed();
-    if (type != "table") throw UserError(QStringLiteral("'%1' is a %2, not a table").arg(table, QString::fromUtf8(type)));
+    if (type == "view") throw UserError(QStringLiteral("'%1' is a view, not a table").arg(table));
+    if (type != "table") throw UserError(QStringLiteral("'%1' is not a table").arg(table));
     if (sql.simplified().toUpper().startsWith("CREATE VIRTUAL"))
         throw UserError(QStringLiteral("'%1' is a virtual table, not a table").arg(table));
 }
