@@ -1,6 +1,7 @@
 #include "FMain.h"
 
 #include "ChartTable.h"
+#include "HiddenPages.h"
 #include "LogTable.h"
 #include "KeyStatePanel.h"
 #include "Prompts.h"
@@ -60,6 +61,7 @@ void TFRM_Main::buildLayout()
     addPage(pageDatabase, "pageDatabase", QStringLiteral("Gestione Database"));
     addPage(pageFTP, "pageFTP", QStringLiteral("Gestione FTP"));
     addPage(pageAccessiLog, "pageAccessiLog", QStringLiteral("Accessi Log"));
+    hiddenPages_ = new gl::shell::HiddenPages(PageControl1);
     // The client area is 1165 x 586 whatever a page would like: a page's own
     // minimum must not stretch the window (a page that needs more is laid out
     // to fit, not the window around it).
@@ -342,17 +344,9 @@ void TFRM_Main::setStatusPanelText(int panel, const QString &text)
     if (auto *l = StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(panel))) l->setText(text);
 }
 
-void TFRM_Main::setPageTabVisible(QWidget *page, bool visible)
-{
-    const int i = PageControl1->indexOf(page);
-    if (i >= 0) PageControl1->setTabVisible(i, visible);
-}
+void TFRM_Main::setPageTabVisible(QWidget *page, bool visible) { hiddenPages_->setPageVisible(page, visible); }
 
-bool TFRM_Main::isPageTabVisible(QWidget *page) const
-{
-    const int i = PageControl1->indexOf(page);
-    return i >= 0 && PageControl1->isTabVisible(i);
-}
+bool TFRM_Main::isPageTabVisible(QWidget *page) const { return hiddenPages_->isPageVisible(page); }
 
 QStringList TFRM_Main::visibleTabCaptions() const
 {
