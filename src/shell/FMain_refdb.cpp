@@ -132,9 +132,9 @@ void TFRM_Main::buildPageFTP()
     v->addWidget(navFTP);
 }
 
-void TFRM_Main::btnAproTabellaErroriClick() { tbErrori.toggle(); }
-void TFRM_Main::btnAproTabellaTraduzioniClick() { tbTraduzioni.toggle(); }
-void TFRM_Main::btnAproTabellaFTPClick() { tbFTP.toggle(); }
+void TFRM_Main::btnAproTabellaErroriClick() { gl::refdb::toggleRefGrid(gridErrori, &tbErrori); }
+void TFRM_Main::btnAproTabellaTraduzioniClick() { gl::refdb::toggleRefGrid(gridTraduzioni, &tbTraduzioni); }
+void TFRM_Main::btnAproTabellaFTPClick() { gl::refdb::toggleRefGrid(gridFTP, &tbFTP); }
 
 void TFRM_Main::CercoRecord(const QString &TipoRicerca, const QString &Direzione)
 {
