@@ -1,6 +1,7 @@
 #include "FMain.h"
 
 #include "ChartTable.h"
+#include "HeaderBox.h"
 #include "HiddenPages.h"
 #include "LogTable.h"
 #include "KeyStatePanel.h"
@@ -16,6 +17,8 @@
 #include <QVBoxLayout>
 
 TFRM_Main *FRM_Main = nullptr;
+
+static constexpr int kPagesMinimumWidth = 400;
 
 TFRM_Main::TFRM_Main(QWidget *parent) : QMainWindow(parent)
 {
@@ -65,7 +68,7 @@ void TFRM_Main::buildLayout()
     // The client area is 1165 x 586 whatever a page would like: a page's own
     // minimum must not stretch the window (a page that needs more is laid out
     // to fit, not the window around it).
-    PageControl1->setMinimumSize(400, 200);
+    PageControl1->setMinimumSize(kPagesMinimumWidth, 200);
     v->addWidget(PageControl1, 1);
     setCentralWidget(central);
 
@@ -187,6 +190,10 @@ bool TFRM_Main::eventFilter(QObject *o, QEvent *e)
         const QSignalBlocker block(ribMain);
         ribMain->setChecked(false);
     }
+    if (o == Panel1 && e->type() == QEvent::LayoutRequest) {
+        const int frame = PageControl1->width() - pageDati->width();
+        PageControl1->setMinimumWidth(std::max(kPagesMinimumWidth, Panel1->minimumSizeHint().width() + frame));
+    }
     return QMainWindow::eventFilter(o, e);
 }
 
@@ -206,7 +213,7 @@ void TFRM_Main::buildHeaderPanel()
         f.setBold(true);
         l->setFont(f);
         l->setAlignment(Qt::AlignCenter);
-        l->setMinimumWidth(40);
+        // No fixed minimum: the label's own, its whole text, is what the box keeps for it.
     };
     const auto arrow = [this](QWidget *parent, QPushButton *&b, const char *name, bool forward, const char *kind) {
         b = new QPushButton(forward ? QStringLiteral("->") : QStringLiteral("<-"), parent);
@@ -233,9 +240,8 @@ void TFRM_Main::buildHeaderPanel()
         g->addWidget(fwd, r, 3);
     };
     const auto box = [this, h](QGroupBox *&gb, const char *name, const QString &caption, int width) {
-        gb = new QGroupBox(caption, Panel1);
+        gb = width > 0 ? new gl::shell::HeaderBox(caption, width, Panel1) : new QGroupBox(caption, Panel1);
         gb->setObjectName(QString::fromLatin1(name));
-        if (width > 0) gb->setFixedWidth(width);
         auto *g = new QGridLayout(gb);
         g->setContentsMargins(6, 2, 6, 4);
         g->setHorizontalSpacing(4);
@@ -293,6 +299,9 @@ void TFRM_Main::buildHeaderPanel()
     g4->addWidget(lbProductCodeLetto, 1, 1);
     g4->setColumnStretch(1, 1);
     g4->setRowStretch(2, 1);
+    // Texts that the default width cannot hold widen the window rather than
+    // being clipped (the pages' own minimum keeps other pages from doing so).
+    Panel1->installEventFilter(this);
 }
 
 void TFRM_Main::buildStatusBar()
