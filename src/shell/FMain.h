@@ -168,6 +168,7 @@ public:
     void buildPageDatabase();
     void buildPageFTP();
     void CercoRecord(const QString &TipoRicerca, const QString &Direzione);
+    void cercoRecordSuspended(const QString &TipoRicerca, const QString &Direzione); // the search itself
     void btnTestErroreClick();
     // Table readers of the maintenance pages (closed at start-up), their grids and toggles.
     gl::refdb::RefTableModel tbErrori{SQLConnection, QStringLiteral("Errori"), gl::refdb::erroriColumns(), true};
