@@ -5,6 +5,7 @@
 #include "HiddenPages.h"
 #include "LogTable.h"
 #include "KeyStatePanel.h"
+#include "QtTranslations.h"
 #include "Prompts.h"
 #include "RibbonIcons.h"
 
@@ -373,6 +374,7 @@ void TFRM_Main::FormCreate()
         IDApertureA = IDApertureB = IDBlackOUT = IDEventiA = IDEventiMonitor = IDEventiB = 0;
         LinguaAttuale = QStringLiteral("IT");
         LinguaTarget = QStringLiteral("IT");
+        gl::refdb::useQtTranslations(LinguaTarget); // Qt's own dialogs speak the language shown
         PageControl1->setCurrentWidget(pageDati);
         AproDatabase();
         VisualizzaDatiUtente();
@@ -388,6 +390,7 @@ void TFRM_Main::FormShow()
         for (QWidget *p : {pageDatabase, pageTest, pageFTP, pageAccessiLog}) setPageTabVisible(p, false);
         LinguaAttuale = LinguaTarget;
         LinguaTarget = cbLingua->currentData().toString();
+        gl::refdb::useQtTranslations(LinguaTarget);
         TraducoOggetti(this, LinguaTarget, LinguaAttuale);
     });
 }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QTabBar>
 #include <QDir>
@@ -77,6 +78,8 @@ private slots:
     void kindsOfOurWidgets();
     void partsLeftAlone_data();
     void partsLeftAlone();
+    void qtDialogsFollowTheLanguageBox_data();
+    void qtDialogsFollowTheLanguageBox();
 
 private:
     std::unique_ptr<test::PromptsScope> scope;
@@ -332,6 +335,34 @@ void TestWindowTranslation::partsLeftAlone()
     // Start-up added no dictionary rows for them.
     const QStringList it = query(win.w->SQLConnection, QStringLiteral("SELECT Italiano FROM traduzioni WHERE Lingua = 'IT'"));
     for (const QString &t : texts) QVERIFY2(!it.contains(t), qPrintable(t));
+}
+
+void TestWindowTranslation::qtDialogsFollowTheLanguageBox_data()
+{
+    QTest::addColumn<QStringList>("picked"); // in the language box, in turn
+    QTest::addColumn<QString>("yes");        // a question box's Yes button afterwards
+    QTest::addColumn<QString>("cancel");
+    QTest::newRow("start-up, Italian") << QStringList() << "&Sì" << "Annulla";
+    QTest::newRow("German") << QStringList{"DE"} << "&Ja" << "Abbrechen";
+    QTest::newRow("English") << QStringList{"EN"} << "&Yes" << "Cancel";
+    QTest::newRow("French, then back to Italian") << QStringList{"FR", "IT"} << "&Sì" << "Annulla";
+    QTest::newRow("Spanish") << QStringList{"ES"} << "&Sí" << "Cancelar";
+}
+
+void TestWindowTranslation::qtDialogsFollowTheLanguageBox()
+{
+    QFETCH(QStringList, picked);
+    QFETCH(QString, yes);
+    QFETCH(QString, cancel);
+    QTemporaryDir dir;
+    applySchema(dir.filePath(QStringLiteral("Glacelog.db")));
+    Window win(dir.path());
+    for (const QString &l : picked) win.pick(l);
+    QCOMPARE(scope->prompts.errors(), QStringList());
+    // The buttons Qt gives its message boxes and dialogs.
+    QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::Cancel);
+    QCOMPARE(box.button(QDialogButtonBox::Yes)->text(), yes);
+    QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), cancel);
 }
 
 QTEST_MAIN(TestWindowTranslation)
