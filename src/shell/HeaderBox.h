@@ -12,7 +12,8 @@ namespace gl::shell {
 
 class HeaderBox : public QGroupBox {
 public:
-    HeaderBox(const QString &title, int designWidth, QWidget *parent) : QGroupBox(title, parent), designWidth_(designWidth)
+    HeaderBox(const QString &title, int designWidth, QWidget *parent)
+        : QGroupBox(title, parent), designWidth_(designWidth)
     {
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     }

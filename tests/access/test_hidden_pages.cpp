@@ -126,7 +126,8 @@ void TestHiddenPages::everyWayIn()
         visited.insert(cur);
         for (QWidget *p : hidden) QVERIFY2(!p->isVisible(), qPrintable(step + QStringLiteral(": ") + p->objectName()));
         if (QWidget *f = QApplication::focusWidget())
-            QVERIFY2(!hidden.contains(pageOf(w, f)), qPrintable(step + QStringLiteral(": focus on ") + f->objectName()));
+            QVERIFY2(!hidden.contains(pageOf(w, f)),
+                     qPrintable(step + QStringLiteral(": focus on ") + f->objectName()));
     };
     const int turns = tabs->count() + 1;
     const auto repeat = [&](const std::function<void()> &step) {

@@ -21,22 +21,28 @@ QMap<QString, QString> windowTexts(TFRM_Main &w)
     QMap<QString, QString> out;
     out.insert(QStringLiteral("caption"), w.windowTitle());
     for (int i = 0; i < w.PageControl1->count(); ++i)
-        out.insert(QStringLiteral("tab %1").arg(i), w.PageControl1->tabText(i) + QLatin1Char('|') + w.PageControl1->tabToolTip(i));
+        out.insert(QStringLiteral("tab %1").arg(i),
+                   w.PageControl1->tabText(i) + QLatin1Char('|') + w.PageControl1->tabToolTip(i));
     for (QWidget *c : w.findChildren<QWidget *>()) {
-        const QString at = c->objectName().isEmpty() ? QString::asprintf("%p", static_cast<void *>(c)) : c->objectName();
+        const QString at =
+            c->objectName().isEmpty() ? QString::asprintf("%p", static_cast<void *>(c)) : c->objectName();
         if (auto *b = qobject_cast<QAbstractButton *>(c)) out.insert(at, b->text() + QLatin1Char('|') + b->toolTip());
         else if (auto *l = qobject_cast<QLabel *>(c)) out.insert(at, l->text() + QLatin1Char('|') + l->toolTip());
         else if (auto *g = qobject_cast<QGroupBox *>(c)) out.insert(at, g->title() + QLatin1Char('|') + g->toolTip());
         else if (auto *v = qobject_cast<QTableView *>(c); v && v->model())
             for (int col = 0; col < v->model()->columnCount(); ++col)
-                out.insert(at + QStringLiteral(" column %1").arg(col), v->model()->headerData(col, Qt::Horizontal).toString());
+                out.insert(at + QStringLiteral(" column %1").arg(col),
+                           v->model()->headerData(col, Qt::Horizontal).toString());
     }
     const QStringList series = w.chartSeriesTitles();
     for (int i = 0; i < series.size(); ++i) out.insert(QStringLiteral("series %1").arg(i), series[i]);
     return out;
 }
 
-QString columnCaption(QTableView *grid, int column) { return grid->model()->headerData(column, Qt::Horizontal).toString(); }
+QString columnCaption(QTableView *grid, int column)
+{
+    return grid->model()->headerData(column, Qt::Horizontal).toString();
+}
 
 // The first place where `widget` (inside the header panel) does not show all of
 // its text, or an empty text when it shows everything.
@@ -53,7 +59,10 @@ QString clipped(QWidget *widget, QWidget *panel)
     if (auto *l = qobject_cast<QLabel *>(widget)) {
         const int need = fm.horizontalAdvance(l->text());
         if (l->contentsRect().width() < need)
-            return QStringLiteral("%1 \"%2\": %3 of %4 pixels").arg(name, l->text()).arg(l->contentsRect().width()).arg(need);
+            return QStringLiteral("%1 \"%2\": %3 of %4 pixels")
+                .arg(name, l->text())
+                .arg(l->contentsRect().width())
+                .arg(need);
     } else if (auto *g = qobject_cast<QGroupBox *>(widget)) {
         const int need = fm.horizontalAdvance(g->title()) + 2 * fm.averageCharWidth();
         if (g->width() < need)
@@ -127,7 +136,7 @@ void TestDemoWindow::dictionaryRoundTrip()
 {
     QFETCH(QStringList, languages);
     const QMap<QString, QString> italian = windowTexts(*w);
-    QCOMPARE(columnCaption(w->gridDatiElenco, 0 + w->gridDatiDBTableView1->columnByField(u"Data")), QStringLiteral("Data"));
+    QCOMPARE(columnCaption(w->gridDatiElenco, w->gridDatiDBTableView1->columnByField(u"Data")), QStringLiteral("Data"));
     for (const QString &l : languages) pick(l);
     QCOMPARE(scope->prompts.errors(), QStringList());
     // The date columns first: the exports carry their captions.
@@ -171,7 +180,8 @@ void TestDemoWindow::headerLabelsFit()
     else QCOMPARE(w->size(), QSize(1165, 586));
     if (language == QLatin1String("EN")) QCOMPARE(w->gbAperturaPorte->title(), QStringLiteral("DOOR OPENINGS"));
     QStringList faults;
-    if (!w->Panel1->isVisible() || w->Panel1->width() > w->pageDati->width()) faults << QStringLiteral("the panel is cut");
+    if (!w->Panel1->isVisible() || w->Panel1->width() > w->pageDati->width())
+        faults << QStringLiteral("the panel is cut");
     for (QWidget *c : w->Panel1->findChildren<QWidget *>())
         if (const QString f = clipped(c, w->Panel1); !f.isEmpty()) faults << f;
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));

@@ -300,7 +300,9 @@ void TestWindowTranslation::partsLeftAlone_data()
     QTest::addColumn<PartOf>("part");
     QTest::addColumn<QStringList>("texts"); // texts of the part that the dictionary must not gain
     QTest::newRow("record navigators")
-        << PartOf([](TFRM_Main &, QWidget *c) { return inside(c, [](QWidget *p) { return qobject_cast<refdb::RecordNavigator *>(p) != nullptr; }); })
+        << PartOf([](TFRM_Main &, QWidget *c) {
+               return inside(c, [](QWidget *p) { return qobject_cast<refdb::RecordNavigator *>(p) != nullptr; });
+           })
         << QStringList{"|<", ">|", "+", "Primo record", "Inserisci record", "Aggiorna dati", "\u2713"};
     QTest::newRow("the tab bar's scroll buttons")
         << PartOf([](TFRM_Main &w, QWidget *c) { return c->parentWidget() == w.PageControl1->tabBar(); })

@@ -360,8 +360,10 @@ void TestRefdbWindow::strayKeysWriteNothing()
         else if (step == QLatin1String("row0")) grid->setCurrentIndex(m.index(0, firstText));
         else if (step.startsWith(QLatin1String("type:"))) {
             const QString text = step.mid(5);
-            if (auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(grid->currentIndex()))) editor->setText(text);
-            else QVERIFY(m.setData(grid->currentIndex(), text));
+            if (auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(grid->currentIndex())))
+                editor->setText(text);
+            else
+                QVERIFY(m.setData(grid->currentIndex(), text));
         } else QFAIL(qPrintable(step));
     }
     QCOMPARE(scope->prompts.errors(), QStringList());
