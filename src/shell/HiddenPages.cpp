@@ -10,6 +10,30 @@ HiddenPages::HiddenPages(QTabWidget *tabs) : QObject(tabs), tabs_(tabs), lastSho
 {
     connect(tabs_, &QTabWidget::currentChanged, this, &HiddenPages::currentChanged);
     connect(qApp, &QApplication::focusChanged, this, &HiddenPages::focusChanged);
+    tabs_->installEventFilter(this);
+    tabs_->tabBar()->installEventFilter(this);
+}
+
+bool HiddenPages::eventFilter(QObject *, QEvent *e)
+{
+    // A tab shown or hidden by a plain setTabVisible (not through this class)
+    // gets its enabled flag before any input can walk the tabs.
+    switch (e->type()) {
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: syncEnabledFlags(); break;
+    default: break;
+    }
+    return false;
+}
+
+void HiddenPages::syncEnabledFlags()
+{
+    QTabBar *bar = tabs_->tabBar();
+    for (int i = 0; i < bar->count(); ++i)
+        if (bar->isTabEnabled(i) != bar->isTabVisible(i)) bar->setTabEnabled(i, bar->isTabVisible(i));
 }
 
 void HiddenPages::setPageVisible(QWidget *page, bool visible)
@@ -19,8 +43,8 @@ void HiddenPages::setPageVisible(QWidget *page, bool visible)
     // The tab bar's own flag only: QTabWidget::setTabEnabled would also disable
     // the page's widgets, and the window's own commands still write to them
     // while the page is out of reach (the download lists into the Test page).
-    tabs_->tabBar()->setTabEnabled(i, visible);
     tabs_->setTabVisible(i, visible);
+    syncEnabledFlags();
     // Hiding the page on view: another one takes its place.
     if (!visible && tabs_->currentIndex() == i) currentChanged(i);
 }

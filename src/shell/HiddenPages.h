@@ -7,8 +7,10 @@
 // through setFocus. So a hidden page's tab is also disabled (the tab bar's
 // own walks skip disabled tabs), any change of the current page to a page
 // whose tab is hidden is turned back at once, and the focus never rests on
-// a widget of such a page. Whatever hides a tab, the guard keys on the tab's
-// visible flag alone, so it covers every page of the control.
+// a widget of such a page. Whatever hides or shows a tab (this class or a
+// plain setTabVisible), the guard keys on the tab's visible flag alone and
+// brings the enabled flags in line before any input reaches the tabs, so it
+// covers every page of the control.
 #include <QObject>
 #include <QPointer>
 
@@ -26,7 +28,11 @@ public:
     void setPageVisible(QWidget *page, bool visible);
     bool isPageVisible(QWidget *page) const;
 
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
 private:
+    void syncEnabledFlags(); // every tab enabled exactly when visible
     void currentChanged(int index);
     void focusChanged(QWidget *old, QWidget *now);
     QWidget *hiddenPageOf(QWidget *w) const; // the hidden page holding w, or null

@@ -64,7 +64,9 @@ private slots:
 void TestHiddenPages::everyWayIn_data()
 {
     QTest::addColumn<QString>("way");
-    QTest::addColumn<QString>("views"); // "M" manager, "A" administrator, "G" also hides "Grafici"
+    // "M" manager, "A" administrator, "G" also hides "Grafici"; "D" shows "Gestione Database"
+    // and "g" hides "Grafici" by a plain QTabWidget::setTabVisible, past the window's own call.
+    QTest::addColumn<QString>("views");
     QTest::addColumn<bool>("walks");    // the way steps through every visible tab
 
     const struct {
@@ -87,7 +89,7 @@ void TestHiddenPages::everyWayIn_data()
         {"Tab through the focus chain", false},
     };
     for (const auto &w : ways)
-        for (const char *views : {"", "M", "A", "MA", "G"})
+        for (const char *views : {"", "M", "A", "MA", "G", "D", "g"})
             QTest::addRow("%s, views '%s'", w.way, views) << QString::fromLatin1(w.way) << QString::fromLatin1(views)
                                                           << w.walks;
 }
@@ -106,6 +108,8 @@ void TestHiddenPages::everyWayIn()
     if (views.contains(QLatin1Char('M'))) w.VisualizzaDatiGestore();
     if (views.contains(QLatin1Char('A'))) w.VisualizzaDatiAmministratore();
     if (views.contains(QLatin1Char('G'))) w.setPageTabVisible(w.pageGrafici, false);
+    if (views.contains(QLatin1Char('D'))) w.PageControl1->setTabVisible(w.PageControl1->indexOf(w.pageDatabase), true);
+    if (views.contains(QLatin1Char('g'))) w.PageControl1->setTabVisible(w.PageControl1->indexOf(w.pageGrafici), false);
     // The site table is open, as if someone had used the page before: a stray
     // key reaching its grid would append a row.
     w.tbFTP.activate();
