@@ -1,6 +1,7 @@
 // Window translation and the language box.
 #include "FMain.h"
 
+#include "QtTranslations.h"
 #include "Translation.h"
 #include "WindowTranslation.h"
 
@@ -37,5 +38,6 @@ void TFRM_Main::cbLinguaClick()
 {
     LinguaAttuale = LinguaTarget;
     LinguaTarget = cbLingua->currentData().toString();
+    gl::refdb::useQtTranslations(LinguaTarget);
     TraducoOggetti(this, LinguaTarget, LinguaAttuale);
 }
