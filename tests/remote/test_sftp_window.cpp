@@ -265,6 +265,35 @@ private slots:
         QCOMPARE(win.w.statusPanelText(0), QString()); // cleared at the end
     }
 
+    // A name that cannot be a file here is noted under the listing, after
+    // the empty line that ends it; the site's other files still come.
+    void skippedNamesNotedUnderTheListing()
+    {
+        const QString odd = base_.filePath(QStringLiteral("root/b/two\nlines.db"));
+        QVERIFY(writeFile(odd, "x"));
+        writeRefdb({{QStringLiteral("SiteB"), QStringLiteral("/b"), {}}});
+        Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
+        win.prompts().answerQuestion(true);
+        win.import([](TFRM_SceltaFTP *d) {
+            tick(d, 0);
+            d->btnContinua->click();
+        });
+        QFile::remove(odd);
+        QVERIFY(QFileInfo::exists(bin() + QStringLiteral("/SiteB/logdb_b1.db")));
+        const QStringList memo = win.w.memfileScaricati->toPlainText().split(QLatin1Char('\n'));
+        const int end = memo.indexOf(QString());
+        QVERIFY2(end > 0, qPrintable(memo.join(QLatin1Char('|'))));
+        QStringList listed = memo.mid(0, end);
+        listed.sort();
+        QCOMPARE(listed, QStringList({QStringLiteral("logdb_b1.db"), QStringLiteral("two\\nlines.db")}));
+        QCOMPARE(memo.size(), end + 2);
+        QVERIFY2(memo[end + 1].startsWith(QStringLiteral("Non scaricato: two\\nlines.db (")), qPrintable(memo[end + 1]));
+        const QStringList msgs = win.prompts().messages();
+        QCOMPARE(msgs.size(), 1);
+        QVERIFY2(msgs[0].contains(QStringLiteral("File scaricati: 1")) && msgs[0].contains(QStringLiteral("File non scaricati: 1")),
+                 qPrintable(msgs[0]));
+    }
+
     void everyShowingStartsUntickedFromTheTable()
     {
         writeRefdb({{QStringLiteral("SiteB"), QStringLiteral("/b"), {}}});
