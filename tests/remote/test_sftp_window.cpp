@@ -77,6 +77,14 @@ class TestSftpWindow : public QObject {
             });
             w.dxBarImportFTP->click();
         }
+        // Ticks the first site and presses "Continua".
+        void importFirstSite()
+        {
+            import([](TFRM_SceltaFTP *d) {
+                tick(d, 0);
+                d->btnContinua->click();
+            });
+        }
     };
 
     static void tick(TFRM_SceltaFTP *d, int row)
@@ -253,10 +261,7 @@ private slots:
             if (!win.w.statusPanelText(0).isEmpty()) seen << win.w.statusPanelText(0);
         });
         sample.start(20);
-        win.import([](TFRM_SceltaFTP *d) {
-            tick(d, 0);
-            d->btnContinua->click();
-        });
+        win.importFirstSite();
         sample.stop();
         QCOMPARE(win.prompts().messages(), QStringList({QStringLiteral("Scarico Finito")}));
         QVERIFY(othersKept);
@@ -274,10 +279,7 @@ private slots:
         writeRefdb({{QStringLiteral("SiteB"), QStringLiteral("/b"), {}}});
         Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
         win.prompts().answerQuestion(true);
-        win.import([](TFRM_SceltaFTP *d) {
-            tick(d, 0);
-            d->btnContinua->click();
-        });
+        win.importFirstSite();
         QFile::remove(odd);
         QVERIFY(QFileInfo::exists(bin() + QStringLiteral("/SiteB/logdb_b1.db")));
         const QStringList memo = win.w.memfileScaricati->toPlainText().split(QLatin1Char('\n'));
@@ -309,10 +311,7 @@ private slots:
             QVERIFY(!QFileInfo::exists(bin() + QStringLiteral("/SiteB")));
             QCOMPARE(win.prompts().messages(), QStringList());
         }
-        win.import([](TFRM_SceltaFTP *d) {
-            tick(d, 0);
-            d->btnContinua->click();
-        });
+        win.importFirstSite();
         QVERIFY(QFileInfo::exists(bin() + QStringLiteral("/SiteB/logdb_b1.db")));
 
         addSite(win.w.SQLConnection, {QStringLiteral("SiteA"), QStringLiteral("/a"), {}});
@@ -331,10 +330,7 @@ private slots:
         writeRefdb({{QStringLiteral("SiteB"), QStringLiteral("/b"), {}}});
         Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
         win.prompts().answerQuestion(true);
-        win.import([](TFRM_SceltaFTP *d) {
-            tick(d, 0);
-            d->btnContinua->click();
-        });
+        win.importFirstSite();
         QFile::remove(bin() + QStringLiteral("/SiteB/logdb_b1.db"));
         win.w.SQLConnection.exec(QStringLiteral("drop table ftp"));
         win.prompts().clear();
