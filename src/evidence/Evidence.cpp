@@ -49,6 +49,9 @@ struct Run {
     std::vector<int32_t> codes;
 };
 
+// Readings a block holds: each field of a block is read at once.
+constexpr int kBlock = 4096;
+
 // The tenths from -3276.8 to 3276.7 as doubles (t / 10.0), by t + 32768.
 const double *tenthValues()
 {
@@ -70,9 +73,11 @@ struct Accumulator {
     std::vector<uint32_t> tenths;   // kinetic: readings per tenth, from -3276.8 on
     Extreme min, max;
 
+    std::vector<int32_t> scratch_; // a block's tenth indexes
+
     explicit Accumulator(bool kinetic)
     {
-        if (kinetic) tenths.assign(65536, 0);
+        if (kinetic) tenths.assign(65536, 0), scratch_.resize(kBlock);
     }
     // The block's values x[j] (NaN: no reading), dated data[j]. Extremes and
     // the tenths go in loops of their own, which the compiler can keep tight;
@@ -97,27 +102,22 @@ struct Accumulator {
         if (n == 0 || hi > max.value) max = {hi, data[std::find(x, x + count, hi) - x]};
         n += m;
         if (tenths.empty()) return;
+        // First the tenth of each value (a vectorisable loop), -1 for a value
+        // that is none; then the counts.
         const double *values = tenthValues();
-        size_t last = 0;
-        uint32_t run = 0; // readings of the same tenth one after the other, counted before they are stored
+        int32_t *index = scratch_.data();
         for (int j = 0; j < count; ++j) {
             const double v = x[j];
-            if (!(v == v)) continue;
-            if (std::fabs(v) <= 3276.7) {
-                const size_t t = size_t(int(v * 10.0 + (v < 0 ? -0.5 : 0.5)) + 32768);
-                if (values[t] == v) { // no division per reading
-                    if (t != last) {
-                        tenths[last] += run;
-                        last = t;
-                        run = 0;
-                    }
-                    ++run;
-                    continue;
-                }
-            }
-            kineticSum += std::exp(-10000.0 / (v + 273.15));
+            const double c = std::fabs(v) <= 3276.7 ? v : 0.0; // NaN and the far ones take 0 here
+            index[j] = int32_t(c * 10.0 + (c < 0 ? -0.5 : 0.5)) + 32768;
         }
-        tenths[last] += run;
+        for (int j = 0; j < count; ++j) {
+            const double v = x[j];
+            if (values[index[j]] == v) [[likely]]
+                ++tenths[size_t(index[j])];
+            else if (v == v)
+                kineticSum += std::exp(-10000.0 / (v + 273.15));
+        }
     }
     void fill(SensorStats &s) const
     {
@@ -207,7 +207,6 @@ namespace {
 // One block of readings, each field read for the whole block at once. A
 // null reading is NaN (it satisfies no comparison), a null door, blackout
 // or event 0 (not an episode value), a null Data the zero date-time.
-constexpr int kBlock = 4096;
 struct Block {
     double data[kBlock], s1[kBlock], high[kBlock], low[kBlock], ts1[kBlock], ts2[kBlock], s1B[kBlock],
         highB[kBlock], lowB[kBlock];
