@@ -212,6 +212,7 @@ struct Block {
         highB[kBlock], lowB[kBlock];
     int32_t door[kBlock], blackout[kBlock], eventsA[kBlock], eventsMonitor[kBlock], doorB[kBlock], eventsB[kBlock];
     uint8_t hasB[kBlock];
+    uint16_t on[kBlock]; // the kinds whose condition each reading satisfies, a bit per kind
 
     void read(const MemTable &t, const Fields &f, const int32_t *rows, int n)
     {
@@ -292,84 +293,98 @@ Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options)
         const int n = std::min(end - from, kBlock);
         Block &k = *block;
         k.read(cdsLog, f, order.data() + from, n);
+        // Compartment B's values count only on its own readings.
+        bool anyB = false;
         for (int j = 0; j < n; ++j) {
-            const int pos = from + j;
-            const double data = k.data[j];
-            if (pos > begin && data - prevData > gapDays) {
-                const int64_t apart = secondsBetween(prevData, data);
+            anyB |= k.hasB[j] != 0;
+            if (!k.hasB[j]) k.s1B[j] = std::numeric_limits<double>::quiet_NaN();
+        }
+        seenB = seenB || anyB;
+        // The condition of each kind, a bit per kind in their order, in loops the
+        // compiler can make wide. A null (NaN) reading or limit satisfies no
+        // comparison: null limits or a null S1 give no excursion.
+        uint16_t *on = k.on;
+        for (int j = 0; j < n; ++j)
+            on[j] = uint16_t(devicelog::isEpisodeValue(k.door[j]) |
+                             (k.hasB[j] && devicelog::isEpisodeValue(k.doorB[j])) << 1 |
+                             devicelog::isEpisodeValue(k.blackout[j]) << 2 |
+                             devicelog::isEpisodeValue(k.eventsA[j]) << 3 |
+                             (k.hasB[j] && devicelog::isEpisodeValue(k.eventsB[j])) << 4 |
+                             devicelog::isEpisodeValue(k.eventsMonitor[j]) << 5);
+        for (int j = 0; j < n; ++j) {
+            const bool limits = k.low[j] < k.high[j];
+            on[j] |= uint16_t((limits && k.s1[j] > k.high[j]) << 6 | (limits && k.s1[j] < k.low[j]) << 7);
+        }
+        for (int j = 0; j < n; ++j) {
+            const bool limits = k.lowB[j] < k.highB[j];
+            on[j] |= uint16_t((limits && k.s1B[j] > k.highB[j]) << 8 | (limits && k.s1B[j] < k.lowB[j]) << 9);
+        }
+        // Gaps: whether the block has a candidate at all, then the seconds of those.
+        bool anyGap = from > begin && k.data[0] - prevData > gapDays;
+        for (int j = 1; j < n; ++j) anyGap |= k.data[j] - k.data[j - 1] > gapDays;
+        for (int j = 0; anyGap && j < n; ++j) {
+            const double before = j ? k.data[j - 1] : prevData;
+            if ((j || from > begin) && k.data[j] - before > gapDays) {
+                const int64_t apart = secondsBetween(before, k.data[j]);
                 if (apart > options.gapS) {
-                    e.gaps.push_back({prevData, data, apart});
+                    e.gaps.push_back({before, k.data[j], apart});
                     e.gapTotalS += apart;
                     e.longestGapS = std::max(e.longestGapS, apart);
                 }
             }
-            prevData = data;
+        }
+        prevData = k.data[n - 1];
 
-            const bool hasB = k.hasB[j];
-            seenB = seenB || hasB;
+        // The runs: only readings that satisfy a condition or end a run need a look.
+        for (int j = 0; j < n; ++j) {
+            if (!(on[j] | active)) [[likely]]
+                continue;
+            const int pos = from + j;
+            const double data = k.data[j];
             const bool okS1 = usable(k.s1[j]);
-            const bool okS1B = hasB && usable(k.s1B[j]);
-            const bool limitsA = k.low[j] < k.high[j]; // false when either is null
-            const bool limitsB = hasB && k.lowB[j] < k.highB[j];
-            // The condition of each kind, bit by bit in the order of the kinds.
-            const unsigned on = unsigned(devicelog::isEpisodeValue(k.door[j])) |
-                                unsigned(hasB && devicelog::isEpisodeValue(k.doorB[j])) << 1 |
-                                unsigned(devicelog::isEpisodeValue(k.blackout[j])) << 2 |
-                                unsigned(devicelog::isEpisodeValue(k.eventsA[j])) << 3 |
-                                unsigned(hasB && devicelog::isEpisodeValue(k.eventsB[j])) << 4 |
-                                unsigned(devicelog::isEpisodeValue(k.eventsMonitor[j])) << 5 |
-                                unsigned(limitsA && k.s1[j] > k.high[j]) << 6 |
-                                unsigned(limitsA && k.s1[j] < k.low[j]) << 7 |
-                                unsigned(limitsB && k.s1B[j] > k.highB[j]) << 8 |
-                                unsigned(limitsB && k.s1B[j] < k.lowB[j]) << 9;
-            if (on | active) [[unlikely]] {
-                for (int kind = 0; kind < kEpisodeKindCount; ++kind) {
-                    const unsigned bit = 1u << kind;
-                    Run &r = runs[size_t(kind)];
-                    if (!(on & bit)) {
-                        if (active & bit) {
-                            close(kind, data, pos - 1, false);
-                            active &= ~bit;
-                        }
-                        continue;
+            const bool okS1B = usable(k.s1B[j]);
+            for (int kind = 0; kind < kEpisodeKindCount; ++kind) {
+                const unsigned bit = 1u << kind;
+                Run &r = runs[size_t(kind)];
+                if (!(on[j] & bit)) {
+                    if (active & bit) {
+                        close(kind, data, pos - 1, false);
+                        active &= ~bit;
                     }
-                    if (!(active & bit)) {
-                        r.firstPos = pos;
-                        r.start = data;
-                        active |= bit;
-                    }
-                    ++r.readings;
-                    switch (EpisodeKind(kind)) {
-                    case EpisodeKind::EventsA:
-                    case EpisodeKind::EventsB:
-                    case EpisodeKind::EventsMonitor: {
-                        const int32_t c = kind == int(EpisodeKind::EventsA)   ? k.eventsA[j]
-                                          : kind == int(EpisodeKind::EventsB) ? k.eventsB[j]
-                                                                              : k.eventsMonitor[j];
-                        if (std::find(r.codes.begin(), r.codes.end(), c) == r.codes.end()) r.codes.push_back(c);
-                        break;
-                    }
-                    case EpisodeKind::LowA:
-                    case EpisodeKind::LowB: {
-                        const double v = kind == int(EpisodeKind::LowA) ? k.s1[j] : k.s1B[j];
-                        if (!r.peak || v < *r.peak) r.peak = v;
-                        break;
-                    }
-                    default: { // the highest S1 of the compartment (A for a blackout)
-                        const bool isB = kind == int(EpisodeKind::DoorB) || kind == int(EpisodeKind::HighB);
-                        if (isB ? okS1B : okS1) {
-                            const double v = isB ? k.s1B[j] : k.s1[j];
-                            if (!r.peak || v > *r.peak) r.peak = v;
-                        }
-                    }
+                    continue;
+                }
+                if (!(active & bit)) {
+                    r.firstPos = pos;
+                    r.start = data;
+                    active |= bit;
+                }
+                ++r.readings;
+                switch (EpisodeKind(kind)) {
+                case EpisodeKind::EventsA:
+                case EpisodeKind::EventsB:
+                case EpisodeKind::EventsMonitor: {
+                    const int32_t c = kind == int(EpisodeKind::EventsA)   ? k.eventsA[j]
+                                      : kind == int(EpisodeKind::EventsB) ? k.eventsB[j]
+                                                                          : k.eventsMonitor[j];
+                    if (std::find(r.codes.begin(), r.codes.end(), c) == r.codes.end()) r.codes.push_back(c);
+                    break;
+                }
+                case EpisodeKind::LowA:
+                case EpisodeKind::LowB: {
+                    const double v = kind == int(EpisodeKind::LowA) ? k.s1[j] : k.s1B[j];
+                    if (!r.peak || v < *r.peak) r.peak = v;
+                    break;
+                }
+                default: { // the highest S1 of the compartment (A for a blackout)
+                    const bool isB = kind == int(EpisodeKind::DoorB) || kind == int(EpisodeKind::HighB);
+                    if (isB ? okS1B : okS1) {
+                        const double v = isB ? k.s1B[j] : k.s1[j];
+                        if (!r.peak || v > *r.peak) r.peak = v;
                     }
                 }
+                }
             }
-
         }
-        // Compartment B's values count only on its own readings.
-        for (int j = 0; j < n; ++j)
-            if (!k.hasB[j]) k.s1B[j] = std::numeric_limits<double>::quiet_NaN();
         a.addBlock(k.s1, k.data, n);
         b.addBlock(k.s1B, k.data, n);
         ts1.addBlock(k.ts1, k.data, n);
