@@ -84,34 +84,55 @@ struct Accumulator {
     // the sum stays in reading order.
     void addBlock(const double *x, const double *data, int count)
     {
-        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-        int m = 0;
-        for (int j = 0; j < count; ++j) {
-            const double v = x[j];
-            lo = v < lo ? v : lo; // a NaN never wins
-            hi = v > hi ? v : hi;
+        // Four lanes each, so the comparisons need not wait on each other.
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        double los[4] = {inf, inf, inf, inf}, his[4] = {-inf, -inf, -inf, -inf};
+        int j = 0;
+        for (; j + 4 <= count; j += 4)
+            for (int q = 0; q < 4; ++q) {
+                const double v = x[j + q];
+                los[q] = v < los[q] ? v : los[q]; // a NaN never wins
+                his[q] = v > his[q] ? v : his[q];
+            }
+        for (; j < count; ++j) {
+            los[0] = x[j] < los[0] ? x[j] : los[0];
+            his[0] = x[j] > his[0] ? x[j] : his[0];
         }
-        for (int j = 0; j < count; ++j) {
+        double lo = los[0], hi = his[0];
+        for (int q = 1; q < 4; ++q) {
+            lo = los[q] < lo ? los[q] : lo;
+            hi = his[q] > hi ? his[q] : hi;
+        }
+        int m = 0;
+        for (j = 0; j < count; ++j) {
             const bool ok = x[j] == x[j];
             m += ok;
             sum += ok ? x[j] : 0.0;
         }
         if (m == 0) return;
         // The first reading with a new extreme gives its time; an equal one later does not.
-        if (n == 0 || lo < min.value) min = {lo, data[std::find(x, x + count, lo) - x]};
-        if (n == 0 || hi > max.value) max = {hi, data[std::find(x, x + count, hi) - x]};
+        // (The value is the first such reading's own, as a reading-by-reading walk keeps it.)
+        if (n == 0 || lo < min.value) {
+            const ptrdiff_t at = std::find(x, x + count, lo) - x;
+            min = {x[at], data[at]};
+        }
+        if (n == 0 || hi > max.value) {
+            const ptrdiff_t at = std::find(x, x + count, hi) - x;
+            max = {x[at], data[at]};
+        }
         n += m;
         if (tenths.empty()) return;
         // First the tenth of each value (a vectorisable loop), -1 for a value
         // that is none; then the counts.
         const double *values = tenthValues();
         int32_t *index = scratch_.data();
-        for (int j = 0; j < count; ++j) {
+        for (j = 0; j < count; ++j) {
             const double v = x[j];
             const double c = std::fabs(v) <= 3276.7 ? v : 0.0; // NaN and the far ones take 0 here
-            index[j] = int32_t(c * 10.0 + (c < 0 ? -0.5 : 0.5)) + 32768;
+            // Rounded to the nearest by the 2^52 + 2^51 trick, which the compiler keeps wide.
+            index[j] = int32_t((c * 10.0 + 0x1.8p52) - 0x1.8p52) + 32768;
         }
-        for (int j = 0; j < count; ++j) {
+        for (j = 0; j < count; ++j) {
             const double v = x[j];
             if (values[index[j]] == v) [[likely]]
                 ++tenths[size_t(index[j])];
