@@ -341,8 +341,9 @@ Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options)
             on[j] |= uint16_t((limits && k.s1B[j] > k.highB[j]) << 8 | (limits && k.s1B[j] < k.lowB[j]) << 9);
         }
         // Gaps: whether the block has a candidate at all, then the seconds of those.
-        bool anyGap = from > begin && k.data[0] - prevData > gapDays;
-        for (int j = 1; j < n; ++j) anyGap |= k.data[j] - k.data[j - 1] > gapDays;
+        int candidates = from > begin && k.data[0] - prevData > gapDays;
+        for (int j = 1; j < n; ++j) candidates += k.data[j] - k.data[j - 1] > gapDays;
+        const bool anyGap = candidates > 0;
         for (int j = 0; anyGap && j < n; ++j) {
             const double before = j ? k.data[j - 1] : prevData;
             if ((j || from > begin) && k.data[j] - before > gapDays) {
