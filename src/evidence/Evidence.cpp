@@ -122,8 +122,8 @@ struct Accumulator {
         }
         n += m;
         if (tenths.empty()) return;
-        // First the tenth of each value (a vectorisable loop), -1 for a value
-        // that is none; then the counts.
+        // First the tenth of each value (a loop the compiler can make wide; a
+        // NaN or a far value takes 0's, which it never equals), then the counts.
         const double *values = tenthValues();
         int32_t *index = scratch_.data();
         for (j = 0; j < count; ++j) {
