@@ -2,6 +2,7 @@
 #include "FMain.h"
 
 #include "EvidencePage.h"
+#include "QtTranslations.h"
 #include "Translation.h"
 #include "WindowTranslation.h"
 
@@ -38,6 +39,7 @@ void TFRM_Main::cbLinguaClick()
 {
     LinguaAttuale = LinguaTarget;
     LinguaTarget = cbLingua->currentData().toString();
+    gl::refdb::useQtTranslations(LinguaTarget);
     TraducoOggetti(this, LinguaTarget, LinguaAttuale);
     EvidenzaEpisodi->redecode(); // the episodes' messages in the language now shown
 }
