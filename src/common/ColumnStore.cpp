@@ -569,6 +569,142 @@ qsizetype ColumnStore::find(int f, const QVariant &v, std::span<const int32_t> r
     return -1;
 }
 
+namespace {
+// Calls `run(chunk, first, k, m)` for each stretch of storage rows
+// firstRow + k .. firstRow + k + m that lies in one chunk (first: the slot of
+// its first row), and `one(k)` for a row past the storage.
+template <class Run, class One>
+void forEachStretch(const std::vector<Chunk> &chunks, int firstRow, int count, Run run, One one)
+{
+    for (int k = 0; k < count;) {
+        const int row = firstRow + k;
+        const size_t c = size_t(row >> kChunkBits);
+        const int first = row & kChunkMask;
+        if (c >= chunks.size() || first >= chunks[c].cap) {
+            one(k++);
+            continue;
+        }
+        const int m = std::min(count - k, chunks[c].cap - first);
+        run(chunks[c], first, k, m);
+        k += m;
+    }
+}
+
+// t / 10.0 for every 16-bit t, by its bit pattern (uint16_t(t)).
+const double *tenthsAsDoubles()
+{
+    static const std::vector<double> values = [] {
+        std::vector<double> v(65536);
+        for (size_t i = 0; i < v.size(); ++i) v[i] = int16_t(uint16_t(i)) / 10.0;
+        return v;
+    }();
+    return values.data();
+}
+
+// Puts `ifNull` where the chunk's slots first .. first + m are null; whole
+// words of null bits at a time, since most columns have none.
+template <class T> void maskNulls(const Chunk &ch, int first, int m, T *out, T ifNull)
+{
+    for (int j = 0; j < m;) {
+        const int slot = first + j;
+        const uint64_t word = ch.nulls[size_t(slot) >> 6];
+        const int bit = slot & 63;
+        const int span = std::min(64 - bit, m - j);
+        uint64_t bits = word >> bit;
+        if (span < 64) bits &= (uint64_t(1) << span) - 1;
+        while (bits) {
+            out[j + std::countr_zero(bits)] = ifNull;
+            bits &= bits - 1;
+        }
+        j += span;
+    }
+}
+} // namespace
+
+void ColumnStore::readFloats(int f, int firstRow, int count, double *out, double ifNull) const
+{
+    const Column &col = cols_[size_t(f)];
+    // One row at a time: a row past the store is null.
+    const auto one = [&](int k) {
+        const int row = firstRow + k;
+        out[k] = row >= rows_ || col.isNull(row) ? ifNull : floatAt(row, f);
+    };
+    if (col.usesInts()) {
+        for (int k = 0; k < count; ++k) one(k);
+        return;
+    }
+    forEachStretch(col.chunks, firstRow, count, [&](const Chunk &ch, int first, int k, int m) {
+        double *o = out + k;
+        if (ch.width == 2) {
+            const uint8_t *p = ch.data.get() + size_t(first) * 2;
+            const double *tenths = tenthsAsDoubles();
+            for (int j = 0; j < m; ++j) {
+                int16_t t;
+                std::memcpy(&t, p + size_t(j) * 2, 2);
+                o[j] = tenths[uint16_t(t)]; // t / 10.0, without a division per value
+            }
+        } else {
+            std::memcpy(o, ch.data.get() + size_t(first) * 8, size_t(m) * 8);
+        }
+        maskNulls(ch, first, m, o, ifNull);
+    }, one);
+}
+
+void ColumnStore::readInts(int f, int firstRow, int count, int32_t *out, int32_t ifNull) const
+{
+    const Column &col = cols_[size_t(f)];
+    const auto one = [&](int k) {
+        const int row = firstRow + k;
+        out[k] = row >= rows_ || col.isNull(row) ? ifNull : intAt(row, f);
+    };
+    if (col.type != FieldType::Integer) {
+        for (int k = 0; k < count; ++k) one(k);
+        return;
+    }
+    forEachStretch(col.chunks, firstRow, count, [&](const Chunk &ch, int first, int k, int m) {
+        int32_t *o = out + k;
+        const uint8_t *p = ch.data.get() + size_t(first) * ch.width;
+        switch (ch.width) {
+        case 1:
+            for (int j = 0; j < m; ++j) o[j] = int8_t(p[j]);
+            break;
+        case 2:
+            for (int j = 0; j < m; ++j) {
+                int16_t v;
+                std::memcpy(&v, p + size_t(j) * 2, 2);
+                o[j] = v;
+            }
+            break;
+        default: std::memcpy(o, p, size_t(m) * 4);
+        }
+        maskNulls(ch, first, m, o, ifNull);
+    }, one);
+}
+
+void ColumnStore::readTextEquals(int f, int firstRow, int count, const QString &text, uint8_t *out) const
+{
+    const Column &col = cols_[size_t(f)];
+    if (col.type != FieldType::Text) {
+        for (int k = 0; k < count; ++k) {
+            const int row = firstRow + k;
+            out[k] = row < rows_ && !col.isNull(row) && textAt(row, f) == text;
+        }
+        return;
+    }
+    const auto it = col.dictIndex.constFind(text);
+    if (it == col.dictIndex.constEnd()) { // no row holds it
+        std::fill(out, out + count, uint8_t(0));
+        return;
+    }
+    // Texts are codes into the column's dictionary: compare the codes.
+    const int32_t code = it.value();
+    forEachStretch(col.chunks, firstRow, count, [&](const Chunk &ch, int first, int k, int m) {
+        uint8_t *o = out + k;
+        for (int j = 0; j < m; ++j) o[j] = ch.getInt(first + j) == code;
+        maskNulls(ch, first, m, o, uint8_t(0));
+    }, [&](int k) { out[k] = 0; });
+}
+
 size_t ColumnStore::bytes() const
 {
     size_t b = 0;

@@ -50,10 +50,10 @@ EpisodeSearchResult searchEpisode(MemTable &table, const EpisodeKindInfo &kind, 
         }
         const int32_t v = valueAt(pos);
         if (kind.codeChange) {
-            r.found = v > 0 && v != startCode;
+            r.found = isEpisodeValue(v) && v != startCode;
         } else {
-            r.found = v > 0 && passedQuiet;
-            if (v <= 0) passedQuiet = true;
+            r.found = isEpisodeValue(v) && passedQuiet;
+            if (!isEpisodeValue(v)) passedQuiet = true;
         }
         if (r.found || atEnd) break;
     }

@@ -1,6 +1,7 @@
 // Window translation and the language box.
 #include "FMain.h"
 
+#include "EvidencePage.h"
 #include "QtTranslations.h"
 #include "Translation.h"
 #include "WindowTranslation.h"
@@ -40,4 +41,5 @@ void TFRM_Main::cbLinguaClick()
     LinguaTarget = cbLingua->currentData().toString();
     gl::refdb::useQtTranslations(LinguaTarget);
     TraducoOggetti(this, LinguaTarget, LinguaAttuale);
+    EvidenzaEpisodi->redecode(); // the episodes' messages in the language now shown
 }

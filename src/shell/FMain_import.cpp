@@ -4,6 +4,7 @@
 
 #include "DateTime.h"
 #include "Errors.h"
+#include "EvidencePage.h"
 #include "FileListing.h"
 #include "LogImport.h"
 
@@ -84,6 +85,7 @@ void TFRM_Main::dxCaricaLettureClick()
     setStatusPanelText(2, QStringLiteral("N. record: ") + QString::number(cdsLog->recordCount()));
     setStatusPanelText(3, result ? QStringLiteral("Sec: ") + QString::number(result->started.elapsed() / 1000)
                                  : secondsBefore);
+    if (result) EvidenzaEpisodi->requestRefresh();
     if (result) showImportWarnings(result->warnings);
     if (!refused.isEmpty()) throw gl::UserError(refused);
     // The window shows what was loaded up to an error before the error is reported.
