@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "FileListing.h"
 #include "LogImport.h"
+#include "ReportFile.h"
 
 #include <QFileInfo>
 
@@ -36,8 +37,13 @@ void TFRM_Main::dxCaricaLettureClick()
             ProgressBar->setValue(0);
         };
         progress.advance = [this](int position) { ProgressBar->setValue(position); };
-        progress.fileRead = [this](const QString &code) { lbProductCodeLetto->setText(code); };
+        QList<int> countsAfter; // for the report: the readings each file gave
+        progress.fileRead = [this, &countsAfter](const QString &code) {
+            lbProductCodeLetto->setText(code);
+            countsAfter << cdsLog->recordCount();
+        };
         result = importFolder(QFileInfo(*chosen).absolutePath(), *cdsLog, *cdsMinMax, progress);
+        reportFiles = gl::report::loadedFiles(result->files, countsAfter);
         setChartTitleLines({lbProductCodeLetto->text()});
         VisualizzaDatiVanoB(result->compartmentBSeen);
         ProgressBar->setVisible(false);
