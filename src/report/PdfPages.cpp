@@ -1,7 +1,9 @@
 #include "PdfPages.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <algorithm>
+#include <memory>
 
 namespace gl::report {
 
@@ -80,65 +82,149 @@ void PdfPages::drawing(double height, std::function<void(QPainter &, const QRect
     y_ += height;
 }
 
+namespace {
+
+// A cell as measured: most cells are one line that fits, drawn at a point
+// (no text layout needed); the others wrap inside their rectangle.
+struct Cell {
+    QString text;
+    double width = 0;    // of a single line
+    bool single = true;
+};
+
+struct Row {
+    double top = 0, height = 0;
+    bool head = false, shaded = false;
+    std::vector<Cell> cells;
+};
+
+// The rows of one table on one page, drawn in one go: fills, then text,
+// then rules, so the PDF changes pen and font a few times a page, not per cell.
+struct TableSlice {
+    std::vector<double> x;                // column edges
+    std::vector<Qt::Alignment> align;
+    std::vector<Row> rows;
+    QFont bodyFont, headFont;
+    double bodyAscent = 0, headAscent = 0;
+
+    void paint(QPainter &p) const
+    {
+        p.setPen(Qt::NoPen);
+        for (const Row &r : rows)
+            if (r.head || r.shaded)
+                p.fillRect(QRectF(x.front(), r.top, x.back() - x.front(), r.height),
+                           r.head ? QColor(0xdd, 0xe4, 0xee) : QColor(0xf4, 0xf6, 0xf9));
+        p.setPen(Qt::black);
+        bool headFontSet = false;
+        p.setFont(bodyFont);
+        for (const Row &r : rows) {
+            if (r.head != headFontSet) {
+                p.setFont(r.head ? headFont : bodyFont);
+                headFontSet = r.head;
+            }
+            const double ascent = r.head ? headAscent : bodyAscent;
+            for (size_t c = 0; c < r.cells.size(); ++c) {
+                const Cell &cell = r.cells[c];
+                if (cell.text.isEmpty()) continue;
+                const QRectF box(x[c] + kCellPad, r.top + kCellPad, x[c + 1] - x[c] - 2 * kCellPad,
+                                 r.height - 2 * kCellPad);
+                if (!cell.single) {
+                    p.drawText(box, int(align[c] | Qt::AlignTop) | kWrap, cell.text);
+                    continue;
+                }
+                double left = box.left();
+                if (align[c] & Qt::AlignRight) left = box.right() - cell.width;
+                else if (align[c] & Qt::AlignHCenter) left = box.left() + (box.width() - cell.width) / 2;
+                p.drawText(QPointF(left, box.top() + ascent), cell.text);
+            }
+        }
+        p.setPen(QPen(QColor(0xa0, 0xa8, 0xb4), 0.4));
+        for (const Row &r : rows) {
+            p.drawLine(QPointF(x.front(), r.top + r.height), QPointF(x.back(), r.top + r.height));
+            if (r.head) p.drawLine(QPointF(x.front(), r.top), QPointF(x.back(), r.top));
+        }
+    }
+};
+
+} // namespace
+
 void PdfPages::table(const TextTable &t)
 {
     const int cols = int(t.header.size());
     if (cols == 0) return;
+    const auto widthOf = [&](int c) { return c < int(t.widths.size()) ? t.widths[size_t(c)] : 1.0; };
     double total = 0;
-    for (int c = 0; c < cols; ++c) total += c < int(t.widths.size()) ? t.widths[size_t(c)] : 1.0;
-    std::vector<double> x(size_t(cols) + 1, kMargin);
-    for (int c = 0; c < cols; ++c)
-        x[size_t(c) + 1] = x[size_t(c)] + contentWidth() * (c < int(t.widths.size()) ? t.widths[size_t(c)] : 1.0) / total;
-    const QFont bodyFont = font(t.fontSize);
-    const QFont headFont = font(t.fontSize, true);
+    for (int c = 0; c < cols; ++c) total += widthOf(c);
+    auto slice = std::make_shared<TableSlice>();
+    slice->x.assign(size_t(cols) + 1, kMargin);
+    for (int c = 0; c < cols; ++c) {
+        slice->x[size_t(c) + 1] = slice->x[size_t(c)] + contentWidth() * widthOf(c) / total;
+        slice->align.push_back(c < int(t.align.size()) ? t.align[size_t(c)] : Qt::AlignLeft);
+    }
+    slice->bodyFont = font(t.fontSize);
+    slice->headFont = font(t.fontSize, true);
+    const QFontMetricsF bodyMetrics(slice->bodyFont, &writer_), headMetrics(slice->headFont, &writer_);
+    slice->bodyAscent = bodyMetrics.ascent();
+    slice->headAscent = headMetrics.ascent();
 
-    const auto rowHeight = [&](const QStringList &cells, const QFont &f) {
-        double h = 0;
-        for (int c = 0; c < cols; ++c)
-            h = std::max(h, textHeight(c < cells.size() ? cells[c] : QString(), f, x[size_t(c) + 1] - x[size_t(c)] - 2 * kCellPad));
-        return h + 2 * kCellPad;
+    // A year's episode list repeats the same kinds and durations thousands of times.
+    QHash<QString, double> advances;
+    const auto measure = [&](const QStringList &texts, bool head) {
+        const QFontMetricsF &m = head ? headMetrics : bodyMetrics;
+        Row row;
+        row.head = head;
+        double h = m.height();
+        for (int c = 0; c < cols; ++c) {
+            Cell cell;
+            cell.text = c < texts.size() ? texts[c] : QString();
+            const double room = slice->x[size_t(c) + 1] - slice->x[size_t(c)] - 2 * kCellPad;
+            if (!cell.text.contains(QLatin1Char('\n'))) {
+                auto it = head ? advances.end() : advances.find(cell.text);
+                if (it == advances.end()) it = advances.insert(cell.text, m.horizontalAdvance(cell.text));
+                cell.width = head ? m.horizontalAdvance(cell.text) : *it;
+            }
+            if (cell.text.contains(QLatin1Char('\n')) || cell.width > room) {
+                cell.single = false;
+                h = std::max(h, m.boundingRect(QRectF(0, 0, room, 1e6), kWrap, cell.text).height());
+            }
+            row.cells.push_back(std::move(cell));
+        }
+        row.height = h + 2 * kCellPad;
+        return row;
     };
-    const auto alignOf = [&](int c) {
-        return Qt::Alignment(c < int(t.align.size()) ? t.align[size_t(c)] : Qt::AlignLeft) | Qt::AlignTop;
-    };
-    const auto placeRow = [&](const QStringList &cells, double h, bool head, bool shaded) {
-        const double top = y_;
-        std::vector<QRectF> rects;
-        for (int c = 0; c < cols; ++c) rects.emplace_back(x[size_t(c)], top, x[size_t(c) + 1] - x[size_t(c)], h);
-        std::vector<Qt::Alignment> aligns;
-        for (int c = 0; c < cols; ++c) aligns.push_back(alignOf(c));
-        add([rects, aligns, cells, head, shaded, f = head ? headFont : bodyFont](QPainter &p) {
-            const QRectF row(rects.front().topLeft(), rects.back().bottomRight());
-            if (head) p.fillRect(row, QColor(0xdd, 0xe4, 0xee));
-            else if (shaded) p.fillRect(row, QColor(0xf4, 0xf6, 0xf9));
-            p.setFont(f);
-            p.setPen(Qt::black);
-            for (size_t c = 0; c < rects.size(); ++c)
-                if (qsizetype(c) < cells.size())
-                    p.drawText(rects[c].adjusted(kCellPad, kCellPad, -kCellPad, -kCellPad), int(aligns[c]) | kWrap,
-                               cells[qsizetype(c)]);
-            p.setPen(QPen(QColor(0xa0, 0xa8, 0xb4), 0.4));
-            p.drawLine(row.bottomLeft(), row.bottomRight());
-            if (head) p.drawLine(row.topLeft(), row.topRight());
-        });
-        y_ += h;
+    const auto flush = [&] {
+        if (slice->rows.empty()) return;
+        add([slice](QPainter &p) { slice->paint(p); });
+        auto next = std::make_shared<TableSlice>(*slice);
+        next->rows.clear();
+        slice = next;
     };
 
-    const double headH = rowHeight(t.header, headFont);
-    const double firstH = t.rows.empty() ? 0 : rowHeight(t.rows.front(), bodyFont);
-    ensure(headH + firstH);
-    placeRow(t.header, headH, true, false);
+    const Row head = measure(t.header, true);
+    const double firstH = t.rows.empty() ? 0 : measure(t.rows.front(), false).height;
+    ensure(head.height + firstH);
+    const auto placeHead = [&] {
+        Row h = head;
+        h.top = y_;
+        y_ += h.height;
+        slice->rows.push_back(std::move(h));
+    };
+    placeHead();
     int onPage = 0;
-    for (const QStringList &r : t.rows) {
-        const double h = rowHeight(r, bodyFont);
-        if (h > remaining()) {
+    for (const QStringList &texts : t.rows) {
+        Row r = measure(texts, false);
+        if (r.height > remaining()) {
+            flush();
             newPage();
-            placeRow(t.header, headH, true, false);
+            placeHead();
             onPage = 0;
         }
-        placeRow(r, h, false, onPage % 2 == 1);
-        ++onPage;
+        r.top = y_;
+        r.shaded = onPage++ % 2 == 1;
+        y_ += r.height;
+        slice->rows.push_back(std::move(r));
     }
+    flush();
     y_ += 6;
 }
 

@@ -24,9 +24,13 @@ ReportChart::ReportChart(MemTable &log, double from, double to, const QStringLis
     if (active.empty() && compartmentB)
         for (const char *name : chart::compartmentBSelectionBoxes())
             on[size_t(chart::checkBoxByName(QString::fromLatin1(name))->series)] = true;
-    for (int i = 0; i < chart::kSeriesCount; ++i) chart_->setActive(i, on[size_t(i)]);
+    // Each series read once: the shown ones by reload, those switched on after it when they are.
     chart_->setTitleLines(title);
+    for (int i = 0; i < chart::kSeriesCount; ++i)
+        if (!on[size_t(i)]) chart_->setActive(i, false);
     chart_->reload();
+    for (int i = 0; i < chart::kSeriesCount; ++i)
+        if (on[size_t(i)]) chart_->setActive(i, true);
 }
 
 ReportChart::~ReportChart() = default;
@@ -45,6 +49,7 @@ void ReportChart::paint(QCPPainter &p, const QRectF &r)
     p.translate(r.topLeft());
     plot_->toPainter(&p, w, h);
     p.restore();
+
 }
 
 } // namespace gl::report

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 namespace gl::report {
 
@@ -16,7 +17,23 @@ using evidence::EpisodeKind;
 
 QString formatTemperature(double v) { return QString::number(v, 'f', 1) + QStringLiteral(" °C"); }
 
-QString formatTime(double v) { return dt::toDateTime(v).toString(QStringLiteral("dd/MM/yyyy hh:mm")); }
+QString formatTime(double v)
+{
+    // As dt::toDateTime(v).toString("dd/MM/yyyy hh:mm") (the millisecond
+    // rounding, then the minute cut), without a QDateTime per value: a year's
+    // episode list has tens of thousands of them.
+    double day = std::floor(v);
+    long long ms = std::llround((v - day) * 86400000.0);
+    if (ms >= 86400000) {
+        day += 1;
+        ms -= 86400000;
+    }
+    const QDate d = dt::epoch().addDays(qint64(day));
+    char buf[40];
+    const int n = std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d", d.day(), d.month(), d.year(),
+                                int(ms / 3600000), int(ms / 60000 % 60));
+    return QString::fromLatin1(buf, n);
+}
 
 QString programName() { return QStringLiteral("Glacelog 6.1"); }
 
@@ -266,7 +283,7 @@ void Builder::daily()
     TextTable t;
     t.fontSize = 7;
     t.header << tr("Data");
-    t.widths.push_back(1.3);
+    t.widths.push_back(1.2);
     t.align.push_back(Qt::AlignLeft);
     std::vector<int> idx;
     for (const Col &c : fields) {
@@ -281,7 +298,7 @@ void Builder::daily()
     if (b) extra << tr("Sopra B") << tr("Sotto B");
     for (const QString &x : extra) {
         t.header << x;
-        t.widths.push_back(1.15);
+        t.widths.push_back(1.0);
         t.align.push_back(Qt::AlignRight);
     }
 
