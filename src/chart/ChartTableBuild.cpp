@@ -1,6 +1,7 @@
 #include "ChartTableBuild.h"
 
 #include "DateTime.h"
+#include "ViewsSuspended.h"
 
 #include <array>
 
@@ -102,30 +103,6 @@ struct Copies {
     }
 };
 
-// Suspends the views of both tables for its life and resumes them in the
-// same order, the log's first (a pair of ViewsSuspended would resume them in
-// reverse); drops a chart row an error left half set.
-class SuspendedViews {
-public:
-    SuspendedViews(MemTable &log, MemTable &chart) : log_(log), chart_(chart)
-    {
-        log_.disableControls();
-        chart_.disableControls();
-    }
-    ~SuspendedViews()
-    {
-        if (chart_.state() != MemTable::State::Browse) chart_.cancel(); // a row cut short by an error
-        log_.enableControls();
-        chart_.enableControls();
-    }
-    SuspendedViews(const SuspendedViews &) = delete;
-    SuspendedViews &operator=(const SuspendedViews &) = delete;
-
-private:
-    MemTable &log_;
-    MemTable &chart_;
-};
-
 } // namespace
 
 QStringList chartTitleLines(const QString &productCode, double startDate, double endDate)
@@ -143,7 +120,7 @@ void buildChartTable(MemTable &log, MemTable &chart, double startDate, double en
     const int fAddressB = log.fieldByName(u"address_B");
     const QString compartmentB = QStringLiteral("02");
 
-    SuspendedViews suspended(log, chart);
+    ViewsSuspended suspended{&log, &chart}; // the log's views resume first
     chart.empty();
     log.first();
     log.setIndex({QStringLiteral("Data"), QStringLiteral("Ora")}, QStringLiteral("cdsLogIndex_DataOra"));

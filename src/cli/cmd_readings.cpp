@@ -35,7 +35,7 @@ int runReadings(const QStringList &args)
                 break;
             }
             case FieldType::DateTime:
-            case FieldType::Date: appendIsoDateTime(o, t.floatAt(row, fi)); break;
+            case FieldType::Date: dt::appendIsoText(o, t.floatAt(row, fi)); break;
             case FieldType::Text: {
                 const QString s = t.textAt(row, fi);
                 auto it = utf8.constFind(s);

@@ -1,10 +1,38 @@
 #include "DateTime.h"
 
 #include <QLocale>
-#include <QRegularExpression>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 
 namespace gl::dt {
+
+namespace {
+
+namespace chr = std::chrono;
+
+// The epoch (30/12/1899) counted from the clock's (01/01/1970).
+constexpr int64_t kEpochFrom1970 = -25569;
+
+// Reads exactly `n` digits at `at`; -1 when any is not a digit.
+int digits(std::string_view s, size_t at, size_t n)
+{
+    if (at + n > s.size()) return -1;
+    int v = 0;
+    for (size_t i = at; i < at + n; ++i) {
+        if (s[i] < '0' || s[i] > '9') return -1;
+        v = v * 10 + (s[i] - '0');
+    }
+    return v;
+}
+
+} // namespace
+
+int64_t daysFromCivil(int y, unsigned m, unsigned d)
+{
+    const chr::year_month_day ymd{chr::year(y), chr::month(m), chr::day(d)};
+    return int64_t(chr::sys_days(ymd).time_since_epoch().count()) - kEpochFrom1970;
+}
 
 QDate epoch() { return QDate(1899, 12, 30); }
 
@@ -42,35 +70,64 @@ QDateTime toDateTime(double v)
     return QDateTime(epoch().addDays(qint64(day)), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
+std::optional<double> parseIso(std::string_view s)
+{
+    if (s.size() < 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
+    const int y = digits(s, 0, 4), mo = digits(s, 5, 2), d = digits(s, 8, 2);
+    if (y < 1 || mo < 0 || d < 0) return std::nullopt;
+    if (!chr::year_month_day{chr::year(y), chr::month(unsigned(mo)), chr::day(unsigned(d))}.ok()) return std::nullopt;
+    const double day = double(daysFromCivil(y, unsigned(mo), unsigned(d)));
+    if (s.size() == 10) return day;
+    if ((s[10] != ' ' && s[10] != 'T') || s.size() < 16 || s[13] != ':') return std::nullopt;
+    const int h = digits(s, 11, 2), mi = digits(s, 14, 2);
+    if (h < 0 || h > 23 || mi < 0 || mi > 59) return std::nullopt;
+    int sec = 0, ms = 0;
+    if (s.size() > 16) {
+        if (s[16] != ':') return std::nullopt;
+        sec = digits(s, 17, 2);
+        if (sec < 0 || sec > 59) return std::nullopt;
+        if (s.size() > 19) {
+            if (s[19] != '.' || s.size() == 20 || s.size() > 29) return std::nullopt;
+            for (size_t i = 20; i < s.size(); ++i) {
+                if (s[i] < '0' || s[i] > '9') return std::nullopt;
+                if (i < 23) ms += (s[i] - '0') * (i == 20 ? 100 : i == 21 ? 10 : 1);
+            }
+        }
+    }
+    return day + (((h * 60.0 + mi) * 60.0 + sec) * 1000.0 + ms) / 86400000.0;
+}
+
 std::optional<double> parseIso(QStringView text)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?)?$"));
-    const auto m = re.match(text.toString());
-    if (!m.hasMatch()) return std::nullopt;
-    const int y = m.capturedView(1).toInt();
-    const int mo = m.capturedView(2).toInt();
-    const int d = m.capturedView(3).toInt();
-    if (!QDate::isValid(y, mo, d)) return std::nullopt;
-    int h = 0, mi = 0, s = 0, ms = 0;
-    if (m.capturedLength(4)) {
-        h = m.capturedView(4).toInt();
-        mi = m.capturedView(5).toInt();
-        if (m.capturedLength(6)) s = m.capturedView(6).toInt();
-        if (m.capturedLength(7)) {
-            QString frac = m.captured(7).left(3);
-            while (frac.size() < 3) frac += QLatin1Char('0');
-            ms = frac.toInt();
-        }
-        if (h > 23 || mi > 59 || s > 59) return std::nullopt;
+    // Only ASCII digits count (a regional digit is no ISO text).
+    if (text.size() > 29) return std::nullopt;
+    const QByteArray u = text.toUtf8();
+    return parseIso(std::string_view(u.constData(), size_t(u.size())));
+}
+
+void appendIsoText(std::string &out, double v)
+{
+    double day = std::floor(v);
+    long long ms = std::llround((v - day) * 86400000.0);
+    if (ms >= 86400000) {
+        day += 1;
+        ms -= 86400000;
     }
-    return fromParts(y, mo, d, h, mi, s, ms);
+    const chr::year_month_day ymd{chr::sys_days(chr::days((long long)day + kEpochFrom1970))};
+    const int y = int(ymd.year());
+    const unsigned m = unsigned(ymd.month()), d = unsigned(ymd.day());
+    char buf[40];
+    const int h = int(ms / 3600000), mi = int(ms / 60000 % 60), s = int(ms / 1000 % 60), f = int(ms % 1000);
+    const int n = f ? std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02d:%02d:%02d.%03d", y, m, d, h, mi, s, f)
+                    : std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02d:%02d:%02d", y, m, d, h, mi, s);
+    out.append(buf, size_t(n));
 }
 
 QString toIsoText(double v)
 {
-    const QDateTime t = toDateTime(v);
-    return t.toString(t.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    std::string s;
+    appendIsoText(s, v);
+    return QString::fromLatin1(s.data(), qsizetype(s.size()));
 }
 
 QChar regionalDateSeparator(const QLocale &locale)

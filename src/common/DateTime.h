@@ -5,7 +5,10 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace gl::dt {
 
@@ -19,12 +22,20 @@ QDate toDate(double v);                         // date part (floor)
 QDateTime toDateTime(double v);                 // rounded to the millisecond
 double dateOnly(double v);                      // truncated to whole days (floor)
 
-// ISO-8601 text: "YYYY-MM-DD", "YYYY-MM-DD HH:MM", "YYYY-MM-DD HH:MM:SS[.fff]",
-// with "T" or a blank between date and time. nullopt when it is none of these.
+// Whole days since the epoch of a proleptic Gregorian date (no check that it exists).
+int64_t daysFromCivil(int y, unsigned m, unsigned d);
+
+// ISO-8601 text: "YYYY-MM-DD", "YYYY-MM-DD HH:MM", "YYYY-MM-DD HH:MM:SS[.f...]"
+// (one to nine fraction digits, milliseconds kept), with "T" or one blank
+// between date and time; years 0001 to 9999. nullopt when it is none of these.
+// The byte form reads device texts without a QString per value.
+std::optional<double> parseIso(std::string_view text);
 std::optional<double> parseIso(QStringView text);
 
-// "YYYY-MM-DD HH:MM:SS", with ".zzz" when the value has milliseconds.
+// "YYYY-MM-DD HH:MM:SS", with ".zzz" when the value has milliseconds (rounded
+// to the millisecond). The std::string form appends, for a million rows.
 QString toIsoText(double v);
+void appendIsoText(std::string &out, double v);
 
 // The date separator of a locale's short date format: its first mark that is
 // neither a letter nor a blank ("." for German, "-" for Dutch); "/" when the

@@ -122,7 +122,7 @@ struct Chunk {
         *out = int16_t(t);
         return true;
     }
-    double getD(int i) const
+    double getReal(int i) const
     {
         if (width == 2) {
             int16_t t;
@@ -135,7 +135,7 @@ struct Chunk {
     }
     // Stores the value when the chunk can hold it as it is; false when it
     // must turn into doubles first.
-    bool trySetD(int i, double v)
+    bool trySetReal(int i, double v)
     {
         if (width == 8) {
             std::memcpy(data.get() + size_t(i) * 8, &v, 8);
@@ -152,18 +152,18 @@ struct Chunk {
         std::memcpy(data.get() + size_t(i) * 2, &t, 2);
         return true;
     }
-    void setD(int i, double v, int used)
+    void setReal(int i, double v, int used)
     {
-        if (!trySetD(i, v)) {
+        if (!trySetReal(i, v)) {
             toDoubles(used);
-            trySetD(i, v);
+            trySetReal(i, v);
         }
     }
     void toDoubles(int used)
     {
         std::unique_ptr<uint8_t[]> nd(new uint8_t[size_t(cap) * 8]);
         for (int i = 0; i < used; ++i) {
-            const double v = getD(i);
+            const double v = getReal(i);
             std::memcpy(nd.get() + size_t(i) * 8, &v, 8);
         }
         data = std::move(nd);
@@ -225,7 +225,7 @@ struct MemTable::Column {
         used = std::min(used, kChunk);
         if (type == FieldType::Integer) ch.setInt(i, v, used);
         else if (type == FieldType::Text) ch.setInt(i, codeOfNumber(v), used);
-        else ch.setD(i, double(v), used);
+        else ch.setReal(i, double(v), used);
         ch.clearNull(i);
     }
     Q_NEVER_INLINE void setFloatSlow(Chunk &ch, int i, double v, int used)
@@ -234,8 +234,8 @@ struct MemTable::Column {
         switch (type) {
         case FieldType::Float:
         case FieldType::Currency:
-        case FieldType::DateTime: ch.setD(i, v, used); break;
-        case FieldType::Date: ch.setD(i, std::floor(v), used); break;
+        case FieldType::DateTime: ch.setReal(i, v, used); break;
+        case FieldType::Date: ch.setReal(i, std::floor(v), used); break;
         case FieldType::Integer: ch.setInt(i, toInt32(v), used); break;
         case FieldType::Text: ch.setInt(i, codeOfNumber(v), used); break;
         }
@@ -271,10 +271,10 @@ struct MemTable::Column {
     {
         at(row).setInt(row & kChunkMask, v, std::min(rows - (row & ~kChunkMask), kChunk));
     }
-    double getD(int row) const { return at(row).getD(row & kChunkMask); }
-    void setD(int row, double v, int rows)
+    double getReal(int row) const { return at(row).getReal(row & kChunkMask); }
+    void setReal(int row, double v, int rows)
     {
-        at(row).setD(row & kChunkMask, v, std::min(rows - (row & ~kChunkMask), kChunk));
+        at(row).setReal(row & kChunkMask, v, std::min(rows - (row & ~kChunkMask), kChunk));
     }
     const QString &text(int row) const { return dict[getInt(row)]; }
     // A number kept in a text field, in its plain text, cut to the field's size.
@@ -383,7 +383,7 @@ bool MemTable::keyLess(int a, int b) const
         int r;
         if (c.type == FieldType::Integer) r = cmpNum(c.getInt(a), c.getInt(b));
         else if (c.type == FieldType::Text) r = c.text(a).compare(c.text(b));
-        else r = cmpNum(c.getD(a), c.getD(b));
+        else r = cmpNum(c.getReal(a), c.getReal(b));
         if (r) return r < 0;
     }
     return false;
@@ -603,7 +603,7 @@ void MemTable::cancel()
             }
             if (c.type == FieldType::Text) c.setInt(cur_, c.code(v.toString()), rows_);
             else if (c.type == FieldType::Integer) c.setInt(cur_, v.toInt(), rows_);
-            else c.setD(cur_, v.toDouble(), rows_);
+            else c.setReal(cur_, v.toDouble(), rows_);
             c.setNullBit(cur_, false);
         }
         editBackup_.clear();
@@ -617,7 +617,7 @@ void MemTable::cancel()
 // slots up to the table's last row.
 inline void MemTable::Column::putInt(Chunk &ch, int i, int32_t v, int used)
 {
-    if (type == FieldType::Integer ? ch.trySetInt(i, v) : isFloating() && ch.trySetD(i, double(v))) [[likely]]
+    if (type == FieldType::Integer ? ch.trySetInt(i, v) : isFloating() && ch.trySetReal(i, double(v))) [[likely]]
         ch.clearNull(i);
     else
         setIntSlow(ch, i, v, used);
@@ -625,7 +625,7 @@ inline void MemTable::Column::putInt(Chunk &ch, int i, int32_t v, int used)
 
 inline void MemTable::Column::putFloat(Chunk &ch, int i, double v, int used)
 {
-    if (isFloating() && ch.trySetD(i, v)) [[likely]]
+    if (isFloating() && ch.trySetReal(i, v)) [[likely]]
         ch.clearNull(i);
     else
         setFloatSlow(ch, i, v, used);
@@ -680,7 +680,7 @@ void MemTable::setText(int f, const QString &v)
         const auto d = numberOf(QVariant(v));
         if (!d) throw UserError(QStringLiteral("'%1' is not a valid value for field '%2'").arg(v, fields_[size_t(f)].name));
         if (c.type == FieldType::Integer) c.setInt(cur_, toInt32(*d), rows_);
-        else c.setD(cur_, c.type == FieldType::Date ? std::floor(*d) : *d, rows_);
+        else c.setReal(cur_, c.type == FieldType::Date ? std::floor(*d) : *d, rows_);
     }
     c.setNullBit(cur_, false);
 }
@@ -725,7 +725,7 @@ int32_t MemTable::intAt(int row, int f) const
     switch (c.type) {
     case FieldType::Integer: return c.getInt(row);
     case FieldType::Text: return c.text(row).toInt();
-    default: return toInt32(c.getD(row));
+    default: return toInt32(c.getReal(row));
     }
 }
 
@@ -736,7 +736,7 @@ double MemTable::floatAt(int row, int f) const
     switch (c.type) {
     case FieldType::Integer: return c.getInt(row);
     case FieldType::Text: return c.text(row).toDouble();
-    default: return c.getD(row);
+    default: return c.getReal(row);
     }
 }
 
@@ -747,7 +747,7 @@ QString MemTable::textAt(int row, int f) const
     switch (c.type) {
     case FieldType::Text: return c.text(row);
     case FieldType::Integer: return QString::number(c.getInt(row));
-    default: return QString::number(c.getD(row), 'g', 15);
+    default: return QString::number(c.getReal(row), 'g', 15);
     }
 }
 
@@ -758,7 +758,7 @@ QVariant MemTable::valueAt(int row, int f) const
     switch (c.type) {
     case FieldType::Text: return c.text(row);
     case FieldType::Integer: return c.getInt(row);
-    default: return c.getD(row);
+    default: return c.getReal(row);
     }
 }
 
@@ -773,7 +773,7 @@ int MemTable::compareValue(const Column &c, const QVariant &key, int row)
     if (c.type == FieldType::Text) return key.toString().compare(c.text(row));
     const auto d = numberOf(key);
     if (!d) return 1;
-    return cmpNum(*d, c.type == FieldType::Integer ? double(c.getInt(row)) : c.getD(row));
+    return cmpNum(*d, c.type == FieldType::Integer ? double(c.getInt(row)) : c.getReal(row));
 }
 
 bool MemTable::findNearest(const QVariantList &keys)
@@ -820,7 +820,7 @@ bool MemTable::locate(int f, const QVariant &v)
         else if (wantNull) hit = false;
         else if (c.type == FieldType::Text) hit = c.text(row) == text;
         else if (c.type == FieldType::Integer) hit = double(c.getInt(row)) == *num;
-        else hit = c.getD(row) == *num;
+        else hit = c.getReal(row) == *num;
         if (hit) {
             cur_ = row;
             bof_ = eof_ = false;

@@ -18,7 +18,9 @@ QString quoteIdent(const QString &name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-static QString dbError(sqlite3 *db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"); }
+QString errorText(sqlite3 *db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"); }
+
+static QString dbError(sqlite3 *db) { return errorText(db); }
 
 // A file in WAL mode (header bytes 18 and 19 are 2) whose -wal file is absent
 // or empty has all its content in the main file.
@@ -109,9 +111,45 @@ void Connection::exec(const QString &sql)
 }
 
 QString Connection::lastErrorText() const { return dbError(db_); }
+int64_t Connection::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
 void Connection::attach(Client *c) { clients_.push_back(c); }
 void Connection::detach(Client *c) { clients_.erase(std::remove(clients_.begin(), clients_.end(), c), clients_.end()); }
+
+static void bindValue(sqlite3_stmt *st, int i, const QVariant &v)
+{
+    if (v.isNull() || !v.isValid()) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Bool:
+        sqlite3_bind_int64(st, i, v.toLongLong());
+        break;
+    case QMetaType::Double:
+        sqlite3_bind_double(st, i, v.toDouble());
+        break;
+    default: {
+        const QByteArray b = v.toString().toUtf8();
+        sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+static QVariant columnValue(sqlite3_stmt *st, int col)
+{
+    switch (sqlite3_column_type(st, col)) {
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, col)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, col));
+    case SQLITE_NULL: return {};
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, col)),
+                                          sqlite3_column_bytes(st, col)));
+    }
+}
 
 Prepared::Prepared(sqlite3 *db, const QString &sql)
 {
@@ -141,6 +179,20 @@ void Prepared::reset()
     sqlite3_finalize(st_);
     st_ = nullptr;
 }
+
+void Prepared::bind(int i, const QVariant &v) { bindValue(st_, i, v); }
+void Prepared::bind(int i, int64_t v) { sqlite3_bind_int64(st_, i, v); }
+
+bool Prepared::step()
+{
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw UserError(dbError(sqlite3_db_handle(st_)));
+}
+
+QVariant Prepared::value(int col) const { return columnValue(st_, col); }
+int64_t Prepared::int64At(int col) const { return sqlite3_column_int64(st_, col); }
 
 // ---- Statement ----
 
@@ -182,29 +234,6 @@ void Statement::setParam(const QString &name, const QVariant &value)
             return;
         }
     params_.emplace_back(name, value);
-}
-
-static void bindValue(sqlite3_stmt *st, int i, const QVariant &v)
-{
-    if (v.isNull() || !v.isValid()) {
-        sqlite3_bind_null(st, i);
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::Bool:
-        sqlite3_bind_int64(st, i, v.toLongLong());
-        break;
-    case QMetaType::Double:
-        sqlite3_bind_double(st, i, v.toDouble());
-        break;
-    default: {
-        const QByteArray b = v.toString().toUtf8();
-        sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-    }
-    }
 }
 
 static void bindAll(sqlite3_stmt *st, const std::vector<std::pair<QString, QVariant>> &params)
@@ -282,15 +311,7 @@ int Statement::columnIndex(const QString &name) const
 QVariant Statement::value(int col) const
 {
     if (!open_ || eof_ || col < 0) return {};
-    sqlite3_stmt *st = st_.get();
-    switch (sqlite3_column_type(st, col)) {
-    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, col)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, col));
-    case SQLITE_NULL: return {};
-    default:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, col)),
-                                          sqlite3_column_bytes(st, col)));
-    }
+    return columnValue(st_.get(), col);
 }
 
 QString Statement::fieldText(const QString &name) const
@@ -381,5 +402,7 @@ QByteArray TableReader::asBytes(int col) const
     const auto *p = static_cast<const char *>(sqlite3_column_blob(st_.get(), col));
     return p ? QByteArray(p, sqlite3_column_bytes(st_.get(), col)) : QByteArray();
 }
+
+int TableReader::byteSize(int col) const { return sqlite3_column_bytes(st_.get(), col); }
 
 } // namespace gl::sql

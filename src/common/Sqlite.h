@@ -17,6 +17,9 @@ namespace gl::sql {
 // Quotes an identifier for SQL text ("a""b").
 QString quoteIdent(const QString &name);
 
+// SQLite's text for the last error on a connection ("out of memory" without one).
+QString errorText(sqlite3 *db);
+
 class Connection {
 public:
     enum class Mode {
@@ -47,6 +50,7 @@ public:
     bool isOpen() const { return db_ != nullptr; }
     void ensureOpen() { if (!db_) open(); }
     sqlite3 *handle() const { return db_; }
+    int64_t lastInsertId() const; // rowid of the last insert on this connection
 
     void exec(const QString &sql); // runs SQL text without results (throws on error)
     QString lastErrorText() const;
@@ -78,6 +82,14 @@ public:
     sqlite3_stmt *get() const { return st_; }
     void reset();
     explicit operator bool() const { return st_ != nullptr; }
+
+    // Positional parameters, from 1: null, integer (int, bool), real, or text.
+    void bind(int i, const QVariant &v);
+    void bind(int i, int64_t v);
+    // One step: true on a row, false when done; throws UserError with the database's text.
+    bool step();
+    QVariant value(int col) const; // null, integer, real or text
+    int64_t int64At(int col) const;
 
 private:
     sqlite3_stmt *st_ = nullptr;
@@ -140,6 +152,7 @@ public:
     double asDouble(int col) const;
     QString asText(int col) const;
     QByteArray asBytes(int col) const;             // text or blob bytes as stored
+    int byteSize(int col) const;                   // size of the stored text or blob, without reading it
     sqlite3_stmt *stmt() const { return st_.get(); }
 
 private:

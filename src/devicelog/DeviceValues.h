@@ -1,17 +1,12 @@
 #pragma once
 // Conversions of the raw bytes SQLite hands back for a device column. They
 // run once per value of a million-reading import, so they work on bytes and
-// build no QString.
+// build no QString. (`Data` as text is read by dt::parseIso.)
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 namespace gl::devicelog {
-
-// `Data` as text: "YYYY-MM-DD", "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS"
-// with an optional fraction (milliseconds kept, further digits dropped), a
-// "T" or one blank between date and time. Gives days since 30/12/1899.
-std::optional<double> parseIsoDateTime(std::string_view text);
 
 // `Data` stored as a number: days since 30/12/1899 with the time as the
 // fraction (the controller's own date-time), accepted for the years 1 to 9999.

@@ -2,8 +2,9 @@
 
 namespace gl::devicelog {
 
-void EpisodeCounters::step(Kind k, int32_t value)
+void EpisodeCounters::step(EpisodeKind kind, int32_t value)
 {
+    const size_t k = indexOf(kind);
     if (value < 1) {
         run[k] = false;
     } else if (run[k]) {
@@ -16,12 +17,12 @@ void EpisodeCounters::step(Kind k, int32_t value)
 
 void EpisodeCounters::step(const ReadingValues &r)
 {
-    step(DoorA, r.door);
-    step(DoorB, r.doorB);
-    step(Blackout, r.blackout);
-    step(EventsA, r.eventsA);
-    step(EventsMonitor, r.eventsMonitor);
-    step(EventsB, r.eventsB);
+    step(EpisodeKind::Door, r.door);
+    step(EpisodeKind::DoorB, r.doorB);
+    step(EpisodeKind::Blackout, r.blackout);
+    step(EpisodeKind::EventsA, r.eventsA);
+    step(EpisodeKind::EventsMonitor, r.eventsMonitor);
+    step(EpisodeKind::EventsB, r.eventsB);
 }
 
 QList<QPair<QString, QString>> counterLabelTexts(const EpisodeCounters &c)

@@ -1,14 +1,13 @@
 #pragma once
 // Episode navigation over cdsLog: from the current reading, step row by row
 // to the next (or previous) door opening, blackout or event.
+#include "EpisodeKind.h"
 #include "MemTable.h"
 
 #include <QString>
 #include <cstdint>
 
 namespace gl::devicelog {
-
-enum class EpisodeKind { Door, DoorB, Blackout, EventsA, EventsB, EventsMonitor };
 
 struct EpisodeKindInfo {
     EpisodeKind kind;

@@ -16,24 +16,13 @@
 
 namespace gl::devicelog {
 
-ViewsSuspended::ViewsSuspended(std::initializer_list<MemTable *> tables) : tables_(tables)
-{
-    for (MemTable *t : tables_) t->disableControls();
-}
-
-void ViewsSuspended::resume()
-{
-    for (MemTable *t : tables_) t->enableControls();
-    tables_.clear();
-}
-
 namespace {
 
 constexpr int kBlockRows = 4096;   // rows handed over at a time
 constexpr size_t kQueuedBlocks = 4; // per file: bounds the memory of reading ahead
 
 // One file on its way from a worker to the posting thread.
-struct FileStream {
+struct QueuedFile {
     QString path, shown;
     std::mutex m;
     std::condition_variable cv;
@@ -48,7 +37,7 @@ struct FileStream {
 // read or done.
 class ReadAhead {
 public:
-    explicit ReadAhead(std::vector<std::unique_ptr<FileStream>> &files) : files_(files)
+    explicit ReadAhead(std::vector<std::unique_ptr<QueuedFile>> &files) : files_(files)
     {
         const unsigned hw = std::max(2u, std::thread::hardware_concurrency());
         const size_t n = std::min<size_t>(files_.size(), std::min(4u, hw - 1));
@@ -65,7 +54,7 @@ public:
     }
 
     // The next block of `f`; false when the file has no more.
-    bool take(FileStream &f, DecodedBlock &out)
+    bool take(QueuedFile &f, DecodedBlock &out)
     {
         std::unique_lock lock(f.m);
         f.cv.wait(lock, [&] { return !f.blocks.empty() || f.finished; });
@@ -87,7 +76,7 @@ private:
     }
 
     // False when the import was stopped meanwhile.
-    bool hand(FileStream &f, DecodedBlock &b)
+    bool hand(QueuedFile &f, DecodedBlock &b)
     {
         std::unique_lock lock(f.m);
         f.cv.wait(lock, [&] { return f.blocks.size() < kQueuedBlocks || stop_; });
@@ -97,7 +86,7 @@ private:
         return true;
     }
 
-    void finish(FileStream &f, const QString &error, const QString &prodCode)
+    void finish(QueuedFile &f, const QString &error, const QString &prodCode)
     {
         std::lock_guard lock(f.m);
         f.finished = true;
@@ -106,7 +95,7 @@ private:
         f.cv.notify_all();
     }
 
-    void read(FileStream &f)
+    void read(QueuedFile &f)
     {
         DecodedBlock b;
         b.reserve(kBlockRows);
@@ -144,7 +133,7 @@ private:
         finish(f, error, prodCode);
     }
 
-    std::vector<std::unique_ptr<FileStream>> &files_;
+    std::vector<std::unique_ptr<QueuedFile>> &files_;
     std::vector<std::thread> threads_;
     std::atomic<size_t> next_{0};
     std::atomic<bool> stop_{false};
@@ -164,10 +153,10 @@ ImportResult importFolder(const QString &folder, MemTable &log, MemTable &minMax
     r.progressMaximum = GetFilesCount(r.folder, QStringLiteral("*.db"));
     if (progress.begin) progress.begin(r.progressMaximum);
 
-    std::vector<std::unique_ptr<FileStream>> files;
+    std::vector<std::unique_ptr<QueuedFile>> files;
     const QStringList names = listLogFiles(r.folder);
     for (const QString &name : names) {
-        auto f = std::make_unique<FileStream>();
+        auto f = std::make_unique<QueuedFile>();
         f->path = r.folder + QLatin1Char('/') + name;
         f->shown = QDir::toNativeSeparators(f->path);
         files.push_back(std::move(f));
@@ -180,7 +169,7 @@ ImportResult importFolder(const QString &folder, MemTable &log, MemTable &minMax
         try {
         for (size_t i = 0; i < files.size(); ++i) {
             if (progress.advance) progress.advance(int(i) + 1);
-            FileStream &f = *files[i];
+            QueuedFile &f = *files[i];
             strings.clear();
             while (workers.take(f, b)) {
                 appendBlock(b, strings, log);

@@ -7,6 +7,7 @@
 #include "DailyExtremes.h"
 #include "EpisodeCounters.h"
 #include "MemTable.h"
+#include "ViewsSuspended.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -53,18 +54,5 @@ struct DateRange {
     double from = 0, to = 0;
 };
 DateRange tailDateRange(MemTable &log);
-
-// Suspends view updates of tables for as long as it lives, or until resume().
-class ViewsSuspended {
-public:
-    explicit ViewsSuspended(std::initializer_list<MemTable *> tables);
-    ~ViewsSuspended() { resume(); }
-    ViewsSuspended(const ViewsSuspended &) = delete;
-    ViewsSuspended &operator=(const ViewsSuspended &) = delete;
-    void resume();
-
-private:
-    std::vector<MemTable *> tables_;
-};
 
 } // namespace gl::devicelog

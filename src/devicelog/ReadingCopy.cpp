@@ -1,5 +1,6 @@
 #include "ReadingCopy.h"
 
+#include "DateTime.h"
 #include "DeviceValues.h"
 #include "Errors.h"
 #include "LogTable.h"
@@ -194,7 +195,7 @@ double ReadingCopy::readDateTime(const Step &s) const
     case SQLITE_NULL: return 0.0;
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: d = dateTimeFromDays(sqlite3_value_double(val)); break;
-    case SQLITE_TEXT: d = parseIsoDateTime(textOf(val)); break;
+    case SQLITE_TEXT: d = dt::parseIso(textOf(val)); break;
     default: break;
     }
     if (!d) valueError(s, "a date-time");

@@ -3,8 +3,6 @@
 #include "Errors.h"
 #include "Prompts.h"
 
-#include <sqlite3.h>
-
 namespace gl::refdb {
 
 using gl::sql::quoteIdent;
@@ -38,36 +36,12 @@ RefTableModel::~RefTableModel() { conn_.detach(this); }
 
 // ---- SQL ----
 
-static QString dbError(sqlite3 *db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
-
-static void bind(sqlite3_stmt *st, int i, const QVariant &v)
-{
-    if (v.isNull()) sqlite3_bind_null(st, i);
-    else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) sqlite3_bind_int64(st, i, v.toLongLong());
-    else {
-        const QByteArray b = v.toString().toUtf8();
-        sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-    }
-}
-
-static QVariant columnValue(sqlite3_stmt *st, int c)
-{
-    switch (sqlite3_column_type(st, c)) {
-    case SQLITE_NULL: return {};
-    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, c)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, c));
-    default:
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
-    }
-}
-
 // Runs one writing statement with its values bound in order; throws with the database's text.
 static void runWrite(sqlite3 *db, const QString &sql, const QVariantList &values)
 {
     gl::sql::Prepared st(db, sql);
-    for (int i = 0; i < values.size(); ++i) bind(st.get(), i + 1, values[i]);
-    const int rc = sqlite3_step(st.get());
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW) throw UserError(dbError(db));
+    for (int i = 0; i < values.size(); ++i) st.bind(i + 1, values[i]);
+    st.step();
 }
 
 std::vector<RefTableModel::Row> RefTableModel::load(const QString &where, int64_t id) const
@@ -78,16 +52,13 @@ std::vector<RefTableModel::Row> RefTableModel::load(const QString &where, int64_
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
     sql += QStringLiteral(" ORDER BY ID");
     gl::sql::Prepared st(conn_.handle(), sql);
-    if (!where.isEmpty()) sqlite3_bind_int64(st.get(), 1, id);
+    if (!where.isEmpty()) st.bind(1, id);
     std::vector<Row> out;
-    for (;;) {
-        const int rc = sqlite3_step(st.get());
-        if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) throw UserError(dbError(conn_.handle()));
+    while (st.step()) {
         Row r;
-        r.id = sqlite3_column_int64(st.get(), 0);
+        r.id = st.int64At(0);
         r.values.reserve(cols_.size());
-        for (size_t c = 0; c < cols_.size(); ++c) r.values.push_back(columnValue(st.get(), int(c) + 1));
+        for (size_t c = 0; c < cols_.size(); ++c) r.values.push_back(st.value(int(c) + 1));
         out.push_back(std::move(r));
     }
     return out;
@@ -189,7 +160,7 @@ void RefTableModel::post()
         runWrite(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                          .arg(quoteIdent(table_), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
                  values);
-        id = sqlite3_last_insert_rowid(db);
+        id = conn_.lastInsertId();
     } else if (modified()) {
         QStringList sets;
         QVariantList values;

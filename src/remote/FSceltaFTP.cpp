@@ -1,11 +1,11 @@
 #include "FSceltaFTP.h"
 
+#include "ColumnChooser.h"
 #include "Errors.h"
 #include "Prompts.h"
 #include "SiteList.h"
 
 #include <QHeaderView>
-#include <QMenu>
 #include <QVBoxLayout>
 
 TFRM_SceltaFTP::TFRM_SceltaFTP(gl::sql::Connection &conn, QWidget *parent)
@@ -35,17 +35,7 @@ TFRM_SceltaFTP::TFRM_SceltaFTP(gl::sql::Connection &conn, QWidget *parent)
     cxGrid1->setColumnWidth(0, 60);
     cxGrid1->setColumnWidth(1, 180);
     // Quick show/hide of columns from the column header.
-    cxGrid1->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(cxGrid1->horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
-        QMenu menu(this);
-        for (int c = 0; c < dsFTP->columnCount(); ++c) {
-            QAction *a = menu.addAction(dsFTP->headerData(c, Qt::Horizontal).toString());
-            a->setCheckable(true);
-            a->setChecked(!cxGrid1->isColumnHidden(c));
-            connect(a, &QAction::toggled, this, [this, c](bool on) { cxGrid1->setColumnHidden(c, !on); });
-        }
-        menu.exec(cxGrid1->horizontalHeader()->mapToGlobal(p));
-    });
+    gl::offerColumnChooser(cxGrid1);
     v->addWidget(cxGrid1, 1);
 
     btnContinua = new QPushButton(QStringLiteral("Continua"), this);

@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "Sqlite.h"
+#include "ViewsSuspended.h"
 
 namespace gl::remote {
 
@@ -32,23 +33,16 @@ void fillSiteTable(MemTable &cdsFTP, sql::TableReader &tbFTP)
     const int dst[] = {cdsFTP.fieldByName(kNome),     cdsFTP.fieldByName(kHost),  cdsFTP.fieldByName(kUser),
                        cdsFTP.fieldByName(kPassword), cdsFTP.fieldByName(kPorta), cdsFTP.fieldByName(kCartella)};
     const int scelta = cdsFTP.fieldByName(kScelta);
-    cdsFTP.disableControls();
-    try {
-        cdsFTP.empty();
-        for (; !tbFTP.eof(); tbFTP.next()) {
-            cdsFTP.append();
-            cdsFTP.setText(scelta, QStringLiteral("N"));
-            // A null column reads as the empty text; an integer Porta as its digits.
-            for (int i = 0; i < 6; ++i) cdsFTP.setText(dst[i], tbFTP.isNull(src[i]) ? QString() : tbFTP.asText(src[i]));
-            cdsFTP.post();
-        }
-    } catch (...) {
-        if (cdsFTP.state() != MemTable::State::Browse) cdsFTP.cancel();
-        cdsFTP.enableControls();
-        throw;
+    ViewsSuspended suspended(cdsFTP);
+    cdsFTP.empty();
+    for (; !tbFTP.eof(); tbFTP.next()) {
+        cdsFTP.append();
+        cdsFTP.setText(scelta, QStringLiteral("N"));
+        // A null column reads as the empty text; an integer Porta as its digits.
+        for (int i = 0; i < 6; ++i) cdsFTP.setText(dst[i], tbFTP.isNull(src[i]) ? QString() : tbFTP.asText(src[i]));
+        cdsFTP.post();
     }
     cdsFTP.first();
-    cdsFTP.enableControls();
 }
 
 int portFromText(const QString &porta)

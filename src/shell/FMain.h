@@ -209,7 +209,7 @@ public:
     QTableView *cxGridDBTableView4 = nullptr, *cxGridDBTableView5 = nullptr;
     void btnCaricaAccessiClick();
     void btnCaricaUserClick();
-    void caricaViewer(gl::sql::Connection &conn, gl::sql::TableReader &reader, gl::viewers::ViewerModel &model);
+    void loadChosenViewerFile(gl::sql::Connection &conn, gl::sql::TableReader &reader, gl::viewers::ViewerModel &model);
 
     // ======================= sftp =======================
     void createSceltaFTP();                  // FRM_SceltaFTP, once at start-up, translated once

@@ -7,6 +7,7 @@
 #include "ViewerGrid.h"
 #include "ViewerLayout.h"
 #include "ViewerModel.h"
+#include "ViewsSuspended.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -80,15 +81,16 @@ void TFRM_Main::buildPageAccessiLog()
           cxGridDBTableView5, "cxGridDBTableView5", dsUser, gl::viewers::userLayout(), &TFRM_Main::btnCaricaUserClick);
 }
 
-void TFRM_Main::btnCaricaAccessiClick() { caricaViewer(SQLConnectionAccessi, FDaccessi, *dsAccessi); }
+void TFRM_Main::btnCaricaAccessiClick() { loadChosenViewerFile(SQLConnectionAccessi, FDaccessi, *dsAccessi); }
 
-void TFRM_Main::btnCaricaUserClick() { caricaViewer(SQLConnectionUser, FDuser, *dsUser); }
+void TFRM_Main::btnCaricaUserClick() { loadChosenViewerFile(SQLConnectionUser, FDuser, *dsUser); }
 
-void TFRM_Main::caricaViewer(gl::sql::Connection &conn, gl::sql::TableReader &reader, gl::viewers::ViewerModel &model)
+void TFRM_Main::loadChosenViewerFile(gl::sql::Connection &conn, gl::sql::TableReader &reader,
+                                     gl::viewers::ViewerModel &model)
 {
     // Updates resume on every way out, an error included; the error then
     // goes to the general report, and a cancelled dialog keeps the file on view.
-    gl::viewers::UpdatesSuspended hold(model);
+    gl::ViewsSuspended hold(model);
     const std::optional<QString> file = OpenPictureDialog1Execute();
     if (!file) return;
     gl::viewers::openViewerFile(conn, reader, model, *file);

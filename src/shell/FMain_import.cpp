@@ -19,7 +19,7 @@ int TFRM_Main::GetFilesCount(const QString &Folder, const QString &WildCard) con
 
 void TFRM_Main::dxCaricaLettureClick()
 {
-    ViewsSuspended suspended{cdsLog.get(), cdsMinMax.get()};
+    gl::ViewsSuspended suspended{cdsLog.get(), cdsMinMax.get()};
     const QString secondsBefore = statusPanelText(3);
     setStatusPanelText(2, QStringLiteral("Numero record: "));
     setStatusPanelText(3, QStringLiteral("Secondi: "));

@@ -3,27 +3,12 @@
 
 #include "Prompts.h"
 #include "SiteList.h"
+#include "WaitCursor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QStatusBar>
-
-namespace {
-
-// The wait cursor for as long as it lives.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-// The normal cursor while the user answers a question during a visit.
-struct NormalCursor {
-    NormalCursor() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
-    ~NormalCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-} // namespace
 
 void TFRM_Main::createSceltaFTP()
 {
@@ -43,7 +28,7 @@ void TFRM_Main::createSceltaFTP()
 bool TFRM_Main::ScSSHClientServerKeyValidate(const QString &host, int port, const QString &keyType,
                                              const QString &fingerprint)
 {
-    NormalCursor normal;
+    gl::OverrideCursor normal(Qt::ArrowCursor); // the user answers a question during a visit
     return gl::prompts().question(
         QStringLiteral("Il server %1 (porta %2) non è ancora conosciuto.\n"
                        "Chiave %3, impronta %4\n\n"
@@ -72,7 +57,7 @@ void TFRM_Main::ScaricoFileFTP(const QString &host, const QString &user, const Q
 {
     gl::remote::Site site{Nome, host, user, password, cartella, Porta};
     try {
-        WaitCursor wait;
+        gl::WaitCursor wait;
         // Files and bytes in the status bar, painted while the download runs;
         // user input stays queued, as the command blocks the window.
         QElapsedTimer painted;

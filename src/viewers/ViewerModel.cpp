@@ -3,7 +3,7 @@
 #include "Sqlite.h"
 
 #include <QLocale>
-#include <sqlite3.h>
+#include <sqlite3.h> // the storage classes a cell is shown by
 
 namespace gl::viewers {
 
@@ -43,7 +43,7 @@ void ViewerModel::load(sql::TableReader &reader)
                 c.cells.emplace_back();
             } else if (layout_.columns[i].masked) {
                 // Only whether something is stored: the value never enters the program.
-                const bool empty = reader.isNull(s) || sqlite3_column_bytes(reader.stmt(), s) == 0;
+                const bool empty = reader.isNull(s) || reader.byteSize(s) == 0;
                 c.cells.push_back(empty ? QString() : maskText());
             } else {
                 c.cells.push_back(cellText(reader, s));
@@ -81,9 +81,9 @@ void ViewerModel::apply(Content c)
     }
 }
 
-void ViewerModel::suspendUpdates() { ++suspended_; }
+void ViewerModel::disableControls() { ++suspended_; }
 
-void ViewerModel::resumeUpdates()
+void ViewerModel::enableControls()
 {
     if (suspended_ == 0) return;
     if (--suspended_ > 0 || !hasPending_) return;

@@ -31,8 +31,9 @@ public:
     void load(sql::TableReader &reader);
     void clear();
 
-    void suspendUpdates();
-    void resumeUpdates();
+    // Named as the tables' own, so ViewsSuspended pairs them on every way out.
+    void disableControls();
+    void enableControls();
     int suspendCount() const { return suspended_; }
 
     // The text shown in place of a masked value.
@@ -59,18 +60,6 @@ private:
     Content pending_;
     bool hasPending_ = false;
     int suspended_ = 0;
-};
-
-// RAII pairing of suspendUpdates / resumeUpdates, so every way out resumes.
-class UpdatesSuspended {
-public:
-    explicit UpdatesSuspended(ViewerModel &m) : m_(m) { m_.suspendUpdates(); }
-    ~UpdatesSuspended() { m_.resumeUpdates(); }
-    UpdatesSuspended(const UpdatesSuspended &) = delete;
-    UpdatesSuspended &operator=(const UpdatesSuspended &) = delete;
-
-private:
-    ViewerModel &m_;
 };
 
 } // namespace gl::viewers

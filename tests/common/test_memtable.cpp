@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "MemTable.h"
 #include "MemTableModel.h"
+#include "ViewsSuspended.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -71,6 +72,7 @@ private slots:
     void endTests();
     void suspendResumeIsCounted();
     void resumeRefreshesModelOnceAndReportsCurrentRow();
+    void guardResumesInOrderAndDropsAHalfRowOnError();
     void nullsRead_data();
     void nullsRead();
     void textIsCutToItsSize_data();
@@ -338,6 +340,47 @@ void TestMemTable::resumeRefreshesModelOnceAndReportsCurrentRow()
     t->setDisplayLabel(2, QStringLiteral("Etichetta"));
     QCOMPARE(header.count(), 1);
     QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Etichetta"));
+}
+
+void TestMemTable::guardResumesInOrderAndDropsAHalfRowOnError()
+{
+    auto a = makeTable();
+    auto b = makeTable();
+    QStringList resumed;
+    connect(a.get(), &MemTable::dataReset, this, [&] { resumed << QStringLiteral("a"); });
+    connect(b.get(), &MemTable::dataReset, this, [&] { resumed << QStringLiteral("b"); });
+    {
+        ViewsSuspended both{a.get(), b.get()};
+        addRows(*a, {"1:0:x"});
+        addRows(*b, {"1:0:y"});
+        QVERIFY(a->controlsDisabled() && b->controlsDisabled());
+        both.resume(); // early; the end of the scope resumes nothing more
+        QCOMPARE(resumed, (QStringList{"a", "b"}));
+        QVERIFY(!a->controlsDisabled() && !b->controlsDisabled());
+    }
+    QCOMPARE(resumed.size(), 2);
+
+    // Left by an error in the middle of a row: the row is dropped, the views resume.
+    try {
+        ViewsSuspended one(*a);
+        a->append();
+        a->setText(2, QStringLiteral("half"));
+        throw UserError(QStringLiteral("cut short"));
+    } catch (const UserError &) {
+    }
+    QVERIFY(!a->controlsDisabled());
+    QCOMPARE(a->state(), MemTable::State::Browse);
+    QCOMPARE(tagsInOrder(*a), QStringList{"x"});
+
+    // Left normally in the middle of a row: the row is the caller's to post.
+    {
+        ViewsSuspended one(*b);
+        b->append();
+        b->setText(2, QStringLiteral("kept"));
+    }
+    QCOMPARE(b->state(), MemTable::State::Insert);
+    b->post();
+    QCOMPARE(tagsInOrder(*b).size(), 2);
 }
 
 void TestMemTable::nullsRead_data()

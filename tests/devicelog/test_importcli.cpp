@@ -140,13 +140,15 @@ void TestImportCli::readings()
 
 void TestImportCli::dateTextAgrees()
 {
-    // The CSV's own date-time text is the program's (dt::toIsoText), only faster.
+    // The CSV's date-time text (the calendar of std::chrono) is the one Qt's calendar gives.
     QList<double> values = {0.0, 0.5, 1.0 / 86400000.0 * 999.6, 45000.999999999, -1.25, 2958465.99999, 36526.0, 59.0, 60.0, 61.0};
     for (int i = 0; i < 20000; ++i) values << double(i) * 1.37113 + double(i % 1000) / 997.0;
     for (double v : values) {
         std::string s;
-        gl::cli::appendIsoDateTime(s, v);
-        QCOMPARE(QString::fromStdString(s), gl::dt::toIsoText(v));
+        gl::dt::appendIsoText(s, v);
+        const QDateTime t = gl::dt::toDateTime(v);
+        QCOMPARE(QString::fromStdString(s), t.toString(t.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                                                       : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     }
 }
 

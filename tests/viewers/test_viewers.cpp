@@ -7,6 +7,7 @@
 #include "ViewerFile.h"
 #include "ViewerLayout.h"
 #include "ViewerModel.h"
+#include "ViewsSuspended.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -252,9 +253,9 @@ void TestViewers::suspendedUpdatesShowOnLastResume()
     QSignalSpy inserted(&v.model, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(&v.model, &QAbstractItemModel::rowsRemoved);
     {
-        gl::viewers::UpdatesSuspended outer(v.model);
+        gl::ViewsSuspended outer(v.model);
         {
-            gl::viewers::UpdatesSuspended inner(v.model);
+            gl::ViewsSuspended inner(v.model);
             gl::viewers::openViewerFile(v.conn, v.reader, v.model, f);
         }
         QCOMPARE(v.model.rowCount(), 0); // still what the grid showed
@@ -266,7 +267,7 @@ void TestViewers::suspendedUpdatesShowOnLastResume()
     QCOMPARE(removed.count(), 0);
     // A failure while suspended still ends with the updates on and the grid empty.
     try {
-        gl::viewers::UpdatesSuspended hold(v.model);
+        gl::ViewsSuspended hold(v.model);
         gl::viewers::openViewerFile(v.conn, v.reader, v.model, path(QStringLiteral("nothing-here.db")));
     } catch (const gl::UserError &) {
     }

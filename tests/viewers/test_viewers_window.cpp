@@ -1,5 +1,6 @@
 // The "Accessi Log" page of the main window: its layout, the two buttons with
 // the shared open dialog, cancel, failure and the other viewer, and the grids.
+#include "ColumnChooser.h"
 #include "FMain.h"
 #include "SqliteFixture.h"
 #include "TestSupport.h"
@@ -194,7 +195,7 @@ void TestViewersWindow::gridsAreReadOnly()
     }
     QTableView *g = w->cxGridDBTableView5;
     // The header menu ticks columns off and on again, by their captions.
-    std::unique_ptr<QMenu> menu(gl::viewers::columnChooserMenu(g));
+    std::unique_ptr<QMenu> menu(gl::columnChooserMenu(g));
     const QList<QAction *> actions = menu->actions();
     QCOMPARE(actions.size(), 17);
     QCOMPARE(actions[4]->text(), QStringLiteral("tel"));

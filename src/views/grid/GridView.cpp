@@ -88,6 +88,10 @@ GridView::GridView(QWidget *parent) : QTableView(parent)
 void GridView::setGridModel(GridModel *model)
 {
     model_ = model;
+    QFont filtered;
+    filtered.setBold(true);
+    filtered.setItalic(true);
+    model->setFilteredHeaderFont(filtered);
     setModel(model);
     mirrorColumns();
     connect(model, &GridModel::columnVisibilityChanged, this, [this](int c, bool v) { setColumnHidden(c, !v); });

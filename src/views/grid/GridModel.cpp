@@ -2,9 +2,6 @@
 
 #include "MemTableModel.h"
 
-#include <QBrush>
-#include <QFont>
-
 namespace gl::views {
 
 GridModel::GridModel(MemTable *table, QString viewName, std::vector<GridColumn> columns, QObject *parent)
@@ -118,14 +115,8 @@ QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole: return caption(section);
     case Qt::FontRole:
-        if (filterOf(section)) {
-            // A filtered column says so in its header.
-            QFont f;
-            f.setBold(true);
-            f.setItalic(true);
-            return f;
-        }
-        return {};
+        // A filtered column says so in its header.
+        return filterOf(section) ? filteredHeaderFont_ : QVariant();
     default: return {};
     }
 }

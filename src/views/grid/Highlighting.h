@@ -3,7 +3,6 @@
 // chosen by the column's caption, lower-cased, so a translated caption that
 // no longer reads "door" loses its highlighting; the value tested is that of
 // the view's column bound to the rule's field.
-#include <QColor>
 #include <QString>
 #include <vector>
 
@@ -28,9 +27,6 @@ const HighlightRule *ruleForCaption(const QString &caption);
 // An empty cell equals neither 0 nor 1: never red under "equals 1", always
 // red under "differs from 0".
 bool redTestHolds(RedWhen when, bool isNull, double value);
-
-// The background of a highlighted cell.
-inline QColor highlightColor() { return QColor(255, 0, 0); }
 
 // Whether a cell of `view` (a row in view order, a column) is painted red.
 bool cellHighlighted(const GridModel &view, int viewRow, int column);

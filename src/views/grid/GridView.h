@@ -6,11 +6,15 @@
 // mirrors it. While the table's view updates are suspended it paints nothing.
 #include "GridModel.h"
 
+#include <QColor>
 #include <QTableView>
 
 class QMenu;
 
 namespace gl::views {
+
+// The background of a highlighted cell (see Highlighting.h for which cells).
+inline QColor highlightColor() { return QColor(255, 0, 0); }
 
 class GridView : public QTableView {
     Q_OBJECT

@@ -51,6 +51,9 @@ public:
     std::vector<int> visibleColumns() const;
     const BoundRule &highlightRule(int c) const { return rules_[size_t(c)]; }
     void setDrawCellHook(DrawCellHook hook) { drawCell_ = std::move(hook); }
+    // The header font of a filtered column; the widget that shows the view sets it
+    // (fonts belong to the window, the model itself stays free of them).
+    void setFilteredHeaderFont(QVariant font) { filteredHeaderFont_ = std::move(font); }
 
     // ---- view order ----
     int sortColumn() const { return sortColumn_; }
@@ -92,6 +95,7 @@ private:
     std::vector<GridColumn> cols_;
     std::vector<BoundRule> rules_;
     DrawCellHook drawCell_;
+    QVariant filteredHeaderFont_;
 
     int rows_ = 0; // rows shown in index order (no sort nor filter)
     int sortColumn_ = -1;

@@ -1,0 +1,16 @@
+#pragma once
+// The six kinds of episode a reading can be part of: door A, door B, blackout,
+// and the events of compartment A, the monitor board and compartment B. The
+// order is that of the import's counters (EpisodeCounters indexes by it); the
+// search finds a kind by its field name (episodeKind()).
+#include <cstddef>
+
+namespace gl::devicelog {
+
+enum class EpisodeKind { Door, DoorB, Blackout, EventsA, EventsMonitor, EventsB };
+
+inline constexpr int kEpisodeKindCount = 6;
+
+constexpr size_t indexOf(EpisodeKind k) { return size_t(k); }
+
+} // namespace gl::devicelog
