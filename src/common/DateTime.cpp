@@ -159,4 +159,15 @@ QString formatShortDateTime(double v)
     return loc.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') + loc.toString(t.time(), timeFmt);
 }
 
+QString formatDuration(qint64 seconds)
+{
+    const bool negative = seconds < 0;
+    const quint64 s = negative ? quint64(0) - quint64(seconds) : quint64(seconds);
+    return QStringLiteral("%1%2:%3:%4")
+        .arg(negative ? QStringLiteral("-") : QString())
+        .arg(s / 3600)
+        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
 } // namespace gl::dt

@@ -45,5 +45,7 @@ QChar regionalDateSeparator(const QLocale &locale = QLocale::system());
 QString formatDmySlash(double v, const QLocale &locale = QLocale::system());
 QString formatDmyDash(double v);                // "dd-mm-yyyy", literal hyphens
 QString formatShortDateTime(double v);          // regional short date and time with seconds
+// A number of seconds as h:mm:ss, hours not bounded ("27:03:09"), a negative one as "-0:00:05".
+QString formatDuration(qint64 seconds);
 
 } // namespace gl::dt

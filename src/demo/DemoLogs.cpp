@@ -252,6 +252,8 @@ void writeDemoReferenceDb(const QString &path)
         {"Carica Letture", "Load Readings"}, {"Amministratore", "Administrator"}, {"Dati", "Data"},
         {"Grafici", "Charts"}, {"Minimo / Massimo", "Minimum / Maximum"}, {"APERTURE PORTE", "DOOR OPENINGS"},
         {"GUASTI / EVENTI", "FAULTS / EVENTS"}, {"VANO A", "COMPARTMENT A"}, {"VANO B", "COMPARTMENT B"},
+        {"Episodi", "Episodes"}, {"Tutti i tipi", "All kinds"}, {"Ritardo allarme (minuti)", "Alarm delay (minutes)"},
+        {"Buchi nei dati", "Data gaps"}, {"Durata", "Duration"}, {"Inizio", "Start"}, {"Fine", "End"},
     };
     for (const auto &[it, en] : translations) {
         tr.setParam(QStringLiteral("Lingua"), QStringLiteral("EN"));

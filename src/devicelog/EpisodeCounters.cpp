@@ -5,7 +5,7 @@ namespace gl::devicelog {
 void EpisodeCounters::step(EpisodeKind kind, int32_t value)
 {
     const size_t k = indexOf(kind);
-    if (value < 1) {
+    if (!isEpisodeValue(value)) {
         run[k] = false;
     } else if (run[k]) {
         run[k] = false;

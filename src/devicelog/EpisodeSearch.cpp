@@ -1,5 +1,7 @@
 #include "EpisodeSearch.h"
 
+#include "EpisodeCounters.h"
+
 #include "Errors.h"
 
 #include <iterator>
@@ -50,10 +52,10 @@ EpisodeSearchResult searchEpisode(MemTable &table, const EpisodeKindInfo &kind, 
         }
         const int32_t v = valueAt(pos);
         if (kind.codeChange) {
-            r.found = v > 0 && v != startCode;
+            r.found = isEpisodeValue(v) && v != startCode;
         } else {
-            r.found = v > 0 && passedQuiet;
-            if (v <= 0) passedQuiet = true;
+            r.found = isEpisodeValue(v) && passedQuiet;
+            if (!isEpisodeValue(v)) passedQuiet = true;
         }
         if (r.found || atEnd) break;
     }

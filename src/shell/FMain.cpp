@@ -56,6 +56,7 @@ void TFRM_Main::buildLayout()
     addPage(pageDati, "pageDati", QStringLiteral("Dati"));
     addPage(pageGrafici, "pageGrafici", QStringLiteral("Grafici"));
     addPage(pageMinimoMassimo, "pageMinimoMassimo", QStringLiteral("Minimo / Massimo"));
+    addPage(pageEpisodi, "pageEpisodi", QStringLiteral("Episodi"));
     addPage(pageTest, "pageTest", QStringLiteral("Test"));
     addPage(pageDatabase, "pageDatabase", QStringLiteral("Gestione Database"));
     addPage(pageFTP, "pageFTP", QStringLiteral("Gestione FTP"));
@@ -82,6 +83,7 @@ void TFRM_Main::buildLayout()
     dv->addWidget(ProgressBar);
 
     buildPageGrafici();
+    buildPageEpisodi();
     buildPageTest();
     buildPageDatabase();
     buildPageFTP();

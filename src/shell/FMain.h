@@ -38,6 +38,7 @@ class QCustomPlot;
 namespace gl::chart { class ChartPlot; }
 class KeyStatePanel;
 namespace gl::viewers { class ViewerModel; }
+namespace gl::evidence { class EvidencePage; struct Episode; }
 
 class TFRM_Main : public QMainWindow {
     Q_OBJECT
@@ -84,7 +85,8 @@ public:
 
     // Pages.
     QTabWidget *PageControl1 = nullptr;
-    QWidget *pageDati = nullptr, *pageGrafici = nullptr, *pageMinimoMassimo = nullptr, *pageTest = nullptr,
+    QWidget *pageDati = nullptr, *pageGrafici = nullptr, *pageMinimoMassimo = nullptr, *pageEpisodi = nullptr,
+            *pageTest = nullptr,
             *pageDatabase = nullptr, *pageFTP = nullptr, *pageAccessiLog = nullptr;
 
     // Header panel of "Dati".
@@ -156,6 +158,14 @@ public:
     // Series titles in list order (translated by the window translation; legend texts are not).
     QStringList chartSeriesTitles() const;
     void setChartSeriesTitle(int index, const QString &title);
+
+    // ======================= evidence (page "Episodi") =======================
+    gl::evidence::EvidencePage *EvidenzaEpisodi = nullptr; // summary strip, episode grid, kind and delay boxes
+    void buildPageEpisodi();
+    // The messages of an event code in the language shown, for the episode grid.
+    QStringList messaggiEvento(const QString &family, int32_t code);
+    // Double click on an episode: the readings grid on its first reading, page "Dati".
+    void gridEpisodiDblClick(const gl::evidence::Episode &episode);
 
     // ======================= refdb, events, navigation =======================
     // The four statements of the reference database (decoding and translation).

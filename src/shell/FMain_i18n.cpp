@@ -1,6 +1,7 @@
 // Window translation and the language box.
 #include "FMain.h"
 
+#include "EvidencePage.h"
 #include "Translation.h"
 #include "WindowTranslation.h"
 
@@ -38,4 +39,5 @@ void TFRM_Main::cbLinguaClick()
     LinguaAttuale = LinguaTarget;
     LinguaTarget = cbLingua->currentData().toString();
     TraducoOggetti(this, LinguaTarget, LinguaAttuale);
+    EvidenzaEpisodi->redecode(); // the episodes' messages in the language now shown
 }

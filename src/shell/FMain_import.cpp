@@ -4,6 +4,7 @@
 
 #include "DateTime.h"
 #include "Errors.h"
+#include "EvidencePage.h"
 #include "FileListing.h"
 #include "LogImport.h"
 #include "ReportFile.h"
@@ -60,6 +61,7 @@ void TFRM_Main::dxCaricaLettureClick()
     setStatusPanelText(2, QStringLiteral("N. record: ") + QString::number(cdsLog->recordCount()));
     setStatusPanelText(3, result ? QStringLiteral("Sec: ") + QString::number(result->started.elapsed() / 1000)
                                  : secondsBefore);
+    if (result) EvidenzaEpisodi->requestRefresh();
     // The window shows what was loaded up to an error before the error is reported.
     if (result && !result->ok()) throw gl::UserError(result->error);
 }

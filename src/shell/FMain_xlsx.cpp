@@ -1,6 +1,8 @@
 // "Export Excel".
 #include "FMain.h"
 
+#include "EvidencePage.h"
+#include "GridView.h"
 #include "Prompts.h"
 #include "WaitCursor.h"
 #include "XlsxExport.h"
@@ -57,9 +59,11 @@ private:
 
 void TFRM_Main::dxBarExportExcelClick()
 {
-    QTableView *grid = PageControl1->currentWidget() == pageDati            ? gridDatiElenco
-                       : PageControl1->currentWidget() == pageMinimoMassimo ? gridMinMax
-                                                                            : nullptr;
+    QWidget *page = PageControl1->currentWidget();
+    QTableView *grid = page == pageDati            ? gridDatiElenco
+                       : page == pageMinimoMassimo ? gridMinMax
+                       : page == pageEpisodi       ? static_cast<QTableView *>(EvidenzaEpisodi->gridEpisodi)
+                                                   : nullptr;
     if (!grid) return;
     gl::guarded([&] {
         const std::optional<QString> chosen = gl::prompts().saveFile(gl::views::xlsxSaveRequest());
@@ -67,6 +71,7 @@ void TFRM_Main::dxBarExportExcelClick()
         const std::optional<QString> target = gl::views::confirmXlsxTarget(*chosen);
         if (!target) return;
         ExportProgress progress(this);
-        gl::views::writeXlsx(gridSnapshot(grid), *target, progress.options());
+        if (page == pageEpisodi) gl::views::writeXlsx(EvidenzaEpisodi->exportSheets(), *target, progress.options());
+        else gl::views::writeXlsx(gridSnapshot(grid), *target, progress.options());
     });
 }

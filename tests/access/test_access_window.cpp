@@ -23,7 +23,8 @@ const QString kCancel = QStringLiteral("<cancel>");
 // The tabs visible for a set of opened views: "" (user), "M", "A" or "MA".
 QStringList tabsFor(const QString &views)
 {
-    QStringList t{QStringLiteral("Dati"), QStringLiteral("Grafici"), QStringLiteral("Minimo / Massimo")};
+    QStringList t{QStringLiteral("Dati"), QStringLiteral("Grafici"), QStringLiteral("Minimo / Massimo"),
+                  QStringLiteral("Episodi")};
     if (views.contains(QLatin1Char('M'))) t << QStringLiteral("Test") << QStringLiteral("Gestione Database");
     if (views.contains(QLatin1Char('A'))) t << QStringLiteral("Gestione FTP") << QStringLiteral("Accessi Log");
     return t;

@@ -2,6 +2,7 @@
 #include "DateTime.h"
 
 #include <QtTest>
+#include <limits>
 
 using namespace gl;
 
@@ -16,6 +17,7 @@ private slots:
     void isoText();
     void dayTexts_data();
     void dayTexts();
+    void durations();
 };
 
 void TestDateTime::serials_data()
@@ -96,6 +98,15 @@ void TestDateTime::dayTexts()
     const double v = dt::fromParts(2025, 11, 3, 23, 59, 59);
     QCOMPARE(dt::formatDmySlash(v, QLocale(locale)), slash);
     QCOMPARE(dt::formatDmyDash(v), QStringLiteral("03-11-2025")); // literal hyphens whatever the region
+}
+
+void TestDateTime::durations()
+{
+    QCOMPARE(dt::formatDuration(0), QStringLiteral("0:00:00"));
+    QCOMPARE(dt::formatDuration(2700), QStringLiteral("0:45:00"));
+    QCOMPARE(dt::formatDuration(97389), QStringLiteral("27:03:09")); // hours past a day
+    QCOMPARE(dt::formatDuration(-5), QStringLiteral("-0:00:05"));
+    QCOMPARE(dt::formatDuration(std::numeric_limits<qint64>::min()).left(4), QStringLiteral("-256")); // no overflow
 }
 
 QTEST_APPLESS_MAIN(TestDateTime)

@@ -112,7 +112,7 @@ void TestMainWindow::startUpState()
     // The window is there, whatever the reference database did.
     QVERIFY(w->isVisible());
     QCOMPARE(w->windowTitle(), QStringLiteral("Glacelog 6.1"));
-    QCOMPARE(w->visibleTabCaptions(), (QStringList{"Dati", "Grafici", "Minimo / Massimo"}));
+    QCOMPARE(w->visibleTabCaptions(), (QStringList{"Dati", "Grafici", "Minimo / Massimo", "Episodi"}));
     QCOMPARE(w->PageControl1->currentWidget(), w->pageDati);
     QCOMPARE(texts({w->lbMinutiAperturaVanoA, w->lbMinutiAperturaVanoB, w->lbTotaleBlackOUT, w->lbTotaleEventiA,
                     w->lbTotaleEventiB, w->lbTotaleEventiMONITOR, w->lbProductCodeLetto}),
@@ -235,14 +235,15 @@ void TestMainWindow::tabsHideAndShowInPlace()
     start(RefDb::Good);
     w->setPageTabVisible(w->pageAccessiLog, true);
     w->setPageTabVisible(w->pageTest, true);
-    QCOMPARE(w->visibleTabCaptions(), (QStringList{"Dati", "Grafici", "Minimo / Massimo", "Test", "Accessi Log"}));
+    QCOMPARE(w->visibleTabCaptions(),
+             (QStringList{"Dati", "Grafici", "Minimo / Massimo", "Episodi", "Test", "Accessi Log"}));
     w->setPageTabVisible(w->pageDatabase, true);
     w->setPageTabVisible(w->pageFTP, true);
-    QCOMPARE(w->visibleTabCaptions(), (QStringList{"Dati", "Grafici", "Minimo / Massimo", "Test", "Gestione Database",
-                                                   "Gestione FTP", "Accessi Log"}));
+    QCOMPARE(w->visibleTabCaptions(), (QStringList{"Dati", "Grafici", "Minimo / Massimo", "Episodi", "Test",
+                                                   "Gestione Database", "Gestione FTP", "Accessi Log"}));
     w->setPageTabVisible(w->pageTest, false);
     QVERIFY(!w->isPageTabVisible(w->pageTest));
-    QCOMPARE(w->PageControl1->indexOf(w->pageTest), 3);
+    QCOMPARE(w->PageControl1->indexOf(w->pageTest), 4);
 }
 
 void TestMainWindow::keyboardPanelFollowsInsertAndLocks()

@@ -23,6 +23,8 @@ def cell(c):
     v = c.value
     if isinstance(v, (datetime.datetime, datetime.date, datetime.time)):
         v = v.isoformat()
+    elif isinstance(v, datetime.timedelta):  # a duration cell ("[h]:mm:ss")
+        v = v.total_seconds()
     return {"t": c.data_type, "v": v, "fmt": c.number_format}
 
 

@@ -74,6 +74,7 @@ private slots:
     void continuationNames();
     void rowsContinueOnFurtherSheets_data();
     void rowsContinueOnFurtherSheets();
+    void severalGridsInOneWorkbook();
     void targetPath_data();
     void targetPath();
     void existingTargetQuestion_data();
@@ -298,6 +299,36 @@ void TestXlsx::rowsContinueOnFurtherSheets()
     QList<double> all;
     for (int i = 0; i < rows; ++i) all << double(i);
     QCOMPARE(s1, all); // every row once, in order, across the sheets
+}
+
+void TestXlsx::severalGridsInOneWorkbook()
+{
+    // Three grids: the first named after the file, a name used twice gets " (2)",
+    // a grid longer than a sheet goes on under its own name; seconds as time values.
+    QList<QVariantList> data;
+    for (int i = 0; i < 3; ++i) data.append({dt::fromParts(2024, 1, 1, i), double(i * 1800), 1, QVariant()});
+    const auto t = readings(data);
+    GridSnapshot durations = snapshot(*t, {QStringLiteral("door"), QStringLiteral("s1")},
+                                      {QStringLiteral("Porta"), QStringLiteral("Durata")}, t->order());
+    durations.formats = {views::CellFormat::Field, views::CellFormat::Seconds};
+    const GridSnapshot plain = snapshot(*t, {QStringLiteral("Data")}, {QStringLiteral("Data")}, {0});
+    views::XlsxExportOptions opt;
+    opt.maxDataRowsPerSheet = 2;
+    qint64 lastTotal = 0;
+    opt.progress = [&](const views::XlsxProgress &p) { lastTotal = p.rowsTotal; };
+    opt.progressEveryRows = 1;
+    const QString path = tmp_.filePath(QStringLiteral("several.xlsx"));
+    views::writeXlsx({{plain, QString()}, {durations, QStringLiteral("Lista")}, {plain, QStringLiteral("Lista")}}, path,
+                     opt);
+    QCOMPARE(lastTotal, 5); // the rows of every grid
+    const auto got = test::readXlsx(path);
+    QStringList names;
+    for (const auto &sh : got) names << sh.name;
+    QCOMPARE(names, QStringList({"several", "Lista", "Lista (2)", "Lista (3)"}));
+    QCOMPARE(got[1].rows[2].toArray()[1].toObject()["fmt"].toString(), QStringLiteral("[h]:mm:ss"));
+    QCOMPARE(got[1].rows[2].toArray()[1].toObject()["v"].toDouble(), 1800.0);
+    QCOMPARE(got[2].rows[1].toArray()[1].toObject()["v"].toDouble(), 3600.0);
+    QCOMPARE(test::cellValues(got[3].rows), test::expectedCells(plain));
 }
 
 void TestXlsx::targetPath_data()

@@ -55,7 +55,7 @@ namespace {
 // never was, so such (in practice bogus) dates go out as the grid's text.
 constexpr double kFirstSharedSerial = 61.0;
 
-enum class CellKind { Number, DateTime, Date, Text };
+enum class CellKind { Number, DateTime, Date, Text, Seconds, TwoDecimals };
 
 struct Column {
     int field;
@@ -80,8 +80,8 @@ struct WorkbookGuard {
 
 class Writer {
 public:
-    Writer(const GridSnapshot &g, const QString &tempPath, const QString &target, const XlsxExportOptions &o)
-        : grid_(g), t_(*g.table), target_(target), opt_(o), tempPath_(tempPath),
+    Writer(const QString &tempPath, const QString &target, const XlsxExportOptions &o)
+        : target_(target), opt_(o), tempPath_(tempPath),
           tmpdir_(QFile::encodeName(QDir::tempPath()))
     {
         const QByteArray file = QFile::encodeName(tempPath);
@@ -94,26 +94,38 @@ public:
         format_set_num_format(dateTimeFmt_, "dd/mm/yyyy hh:mm:ss");
         dateFmt_ = workbook_add_format(wb_.wb);
         format_set_num_format(dateFmt_, "dd/mm/yyyy");
-        for (int f : grid_.fields) cols_.push_back({f, kindOf(t_.field(f).type)});
+        durationFmt_ = workbook_add_format(wb_.wb);
+        format_set_num_format(durationFmt_, "[h]:mm:ss");
+        twoDecimalsFmt_ = workbook_add_format(wb_.wb);
+        format_set_num_format(twoDecimalsFmt_, "0.00");
     }
 
-    void run(const QString &sheetName)
+    // Each grid on its worksheet(s), in order; the progress counts the rows of all of them.
+    void run(const std::vector<XlsxSheet> &grids)
     {
-        const qint64 total = qint64(grid_.rows.size());
-        const qint64 perSheet = std::max(1, opt_.maxDataRowsPerSheet);
-        const qint64 sheets = std::max<qint64>(1, (total + perSheet - 1) / perSheet);
+        for (const XlsxSheet &g : grids) total_ += qint64(g.grid.rows.size());
         QStringList used;
-        qint64 next = 0;
-        for (qint64 s = 0; s < sheets; ++s) {
-            QString name = sheetName;
-            for (int n = int(s) + 1; s > 0; ++n) {
-                name = continuationSheetName(sheetName, n);
-                if (!used.contains(name, Qt::CaseInsensitive)) break;
+        for (const XlsxSheet &g : grids) {
+            useGrid(g.grid);
+            QString sheetName = g.name;
+            for (int n = 2; used.contains(sheetName, Qt::CaseInsensitive); ++n)
+                sheetName = continuationSheetName(g.name, n);
+            const qint64 total = qint64(grid_->rows.size());
+            const qint64 perSheet = std::max(1, opt_.maxDataRowsPerSheet);
+            const qint64 sheets = std::max<qint64>(1, (total + perSheet - 1) / perSheet);
+            qint64 next = 0;
+            for (qint64 s = 0; s < sheets; ++s) {
+                QString name = sheetName;
+                for (int n = int(s) + 1; s > 0; ++n) {
+                    name = continuationSheetName(sheetName, n);
+                    if (!used.contains(name, Qt::CaseInsensitive)) break;
+                }
+                used << name;
+                const qint64 end = std::min(total, next + perSheet);
+                writeSheet(name, next, end);
+                next = end;
             }
-            used << name;
-            const qint64 end = std::min(total, next + perSheet);
-            writeSheet(name, next, end, total);
-            next = end;
+            done_ += total;
         }
         close();
     }
@@ -126,6 +138,20 @@ private:
         case FieldType::Date: return CellKind::Date;
         case FieldType::Text: return CellKind::Text;
         default: return CellKind::Number;
+        }
+    }
+
+    void useGrid(const GridSnapshot &g)
+    {
+        grid_ = &g;
+        t_ = g.table;
+        cols_.clear();
+        for (size_t c = 0; c < g.fields.size(); ++c) {
+            const int f = g.fields[c];
+            const CellFormat shown = c < g.formats.size() ? g.formats[c] : CellFormat::Field;
+            cols_.push_back({f, shown == CellFormat::Seconds       ? CellKind::Seconds
+                                : shown == CellFormat::TwoDecimals ? CellKind::TwoDecimals
+                                                                   : kindOf(t_->field(f).type)});
         }
     }
 
@@ -142,7 +168,7 @@ private:
         check(worksheet_write_string(ws, r, c, u.constData(), nullptr));
     }
 
-    void writeSheet(const QString &name, qint64 from, qint64 to, qint64 total)
+    void writeSheet(const QString &name, qint64 from, qint64 to)
     {
         const QByteArray n = name.toUtf8();
         lxw_worksheet *ws = workbook_add_worksheet(wb_.wb, n.constData());
@@ -152,15 +178,15 @@ private:
             if (cols_[c].kind == CellKind::DateTime) check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), 19, nullptr));
             if (cols_[c].kind == CellKind::Date) check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), 11, nullptr));
         }
-        for (size_t c = 0; c < cols_.size(); ++c) writeText(ws, 0, lxw_col_t(c), grid_.captions.value(qsizetype(c)));
+        for (size_t c = 0; c < cols_.size(); ++c) writeText(ws, 0, lxw_col_t(c), grid_->captions.value(qsizetype(c)));
 
         lxw_row_t r = 1;
         for (qint64 i = from; i < to; ++i, ++r) {
-            const int row = grid_.rows[size_t(i)];
+            const int row = grid_->rows[size_t(i)];
             for (size_t c = 0; c < cols_.size(); ++c) writeCell(ws, r, lxw_col_t(c), row, cols_[c]);
             if ((i + 1) % opt_.progressEveryRows == 0) {
                 checkSpill(ws, false);
-                if (opt_.progress) opt_.progress({i + 1, total, false});
+                if (opt_.progress) opt_.progress({done_ + i + 1, total_, false});
             }
         }
         checkSpill(ws, true);
@@ -181,13 +207,16 @@ private:
 
     void writeCell(lxw_worksheet *ws, lxw_row_t r, lxw_col_t c, int row, const Column &col)
     {
-        if (t_.isNullAt(row, col.field)) return;
-        if (col.kind == CellKind::Text) return writeText(ws, r, c, t_.textAt(row, col.field));
-        const double v = t_.floatAt(row, col.field);
+        if (t_->isNullAt(row, col.field)) return;
+        if (col.kind == CellKind::Text) return writeText(ws, r, c, t_->textAt(row, col.field));
+        const double v = t_->floatAt(row, col.field);
         // Readers refuse a workbook holding NaN or infinity: those cells stay blank.
         if (!std::isfinite(v)) return;
         if (col.kind == CellKind::Number) return check(worksheet_write_number(ws, r, c, v, nullptr));
-        if (v < kFirstSharedSerial) return writeText(ws, r, c, MemTableModel::displayText(t_, row, col.field));
+        // A duration as the spreadsheet's own time value (days), shown as it is on screen.
+        if (col.kind == CellKind::Seconds) return check(worksheet_write_number(ws, r, c, v / 86400.0, durationFmt_));
+        if (col.kind == CellKind::TwoDecimals) return check(worksheet_write_number(ws, r, c, v, twoDecimalsFmt_));
+        if (v < kFirstSharedSerial) return writeText(ws, r, c, MemTableModel::displayText(*t_, row, col.field));
         check(worksheet_write_number(ws, r, c, v, col.kind == CellKind::DateTime ? dateTimeFmt_ : dateFmt_));
     }
 
@@ -213,7 +242,7 @@ private:
         if (!opt_.progress) {
             error = finish();
         } else {
-            const qint64 total = qint64(grid_.rows.size());
+            const qint64 total = total_;
             opt_.progress({total, total, true});
             std::future<QString> done = std::async(std::launch::async, finish);
             while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
@@ -223,13 +252,17 @@ private:
         if (!error.isEmpty()) fail(error);
     }
 
-    const GridSnapshot &grid_;
-    const MemTable &t_;
+    const GridSnapshot *grid_ = nullptr; // the grid being written
+    const MemTable *t_ = nullptr;
+    qint64 total_ = 0; // rows of every grid
+    qint64 done_ = 0;  // rows of the grids written before this one
     QString target_;
     const XlsxExportOptions &opt_;
     WorkbookGuard wb_;
     lxw_format *dateTimeFmt_ = nullptr;
     lxw_format *dateFmt_ = nullptr;
+    lxw_format *durationFmt_ = nullptr;
+    lxw_format *twoDecimalsFmt_ = nullptr;
     std::vector<Column> cols_;
     QString tempPath_;
     QByteArray tmpdir_; // kept for the workbook's life: the options may point into it
@@ -239,11 +272,19 @@ private:
 
 void writeXlsx(const GridSnapshot &grid, const QString &path, const XlsxExportOptions &options)
 {
-    if (!grid.table) throw UserError(cannotWriteText(path, QStringLiteral("nessuna tabella")));
+    writeXlsx(std::vector<XlsxSheet>{{grid, QString()}}, path, options);
+}
+
+void writeXlsx(std::vector<XlsxSheet> sheets, const QString &path, const XlsxExportOptions &options)
+{
+    for (XlsxSheet &s : sheets) {
+        if (!s.grid.table) throw UserError(cannotWriteText(path, QStringLiteral("nessuna tabella")));
+        s.name = validSheetName(s.name.isEmpty() ? QFileInfo(path).completeBaseName() : s.name);
+    }
     ReplacingFile out(path);
     {
-        Writer w(grid, out.tempPath(), out.target(), options);
-        w.run(validSheetName(QFileInfo(path).completeBaseName()));
+        Writer w(out.tempPath(), out.target(), options);
+        w.run(sheets);
     }
     out.commit();
 }

@@ -58,4 +58,13 @@ std::optional<QString> confirmXlsxTarget(const QString &chosen);
 // is then left as it was.
 void writeXlsx(const GridSnapshot &grid, const QString &path, const XlsxExportOptions &options = {});
 
+// Several grids in one workbook, each on its own worksheet(s) in this order,
+// under its name (made a valid sheet name; an empty name: the file's base
+// name; a name already used gets " (2)" and so on).
+struct XlsxSheet {
+    GridSnapshot grid;
+    QString name;
+};
+void writeXlsx(std::vector<XlsxSheet> sheets, const QString &path, const XlsxExportOptions &options = {});
+
 } // namespace gl::views

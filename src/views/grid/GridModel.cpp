@@ -1,5 +1,6 @@
 #include "GridModel.h"
 
+#include "DateTime.h"
 #include "MemTableModel.h"
 
 namespace gl::views {
@@ -96,7 +97,14 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     if (row < 0) return {};
     const int field = cols_[size_t(index.column())].field;
     switch (role) {
-    case Qt::DisplayRole: return MemTableModel::displayText(*table_, row, field);
+    case Qt::DisplayRole:
+        if (table_->isNullAt(row, field)) return QString();
+        switch (cols_[size_t(index.column())].format) {
+        case CellFormat::Seconds: return dt::formatDuration(table_->intAt(row, field));
+        case CellFormat::TwoDecimals: return QString::number(table_->floatAt(row, field), 'f', 2);
+        case CellFormat::Field: break;
+        }
+        return MemTableModel::displayText(*table_, row, field);
     case Qt::EditRole: return table_->valueAt(row, field);
     case Qt::TextAlignmentRole:
         return table_->field(field).isNumeric() && !table_->field(field).isDateLike()
@@ -293,6 +301,7 @@ GridSnapshot GridModel::snapshot() const
     s.table = table_;
     for (int c : visibleColumns()) {
         s.fields.push_back(cols_[size_t(c)].field);
+        s.formats.push_back(cols_[size_t(c)].format);
         s.captions << caption(c);
     }
     s.rows = viewRows();

@@ -1,0 +1,75 @@
+#pragma once
+// What `episodes` and `stats` share: their options (FOLDER, --from, --to,
+// --delay, --gap and the command's own), and the text forms of the evidence.
+#include "Command.h"
+#include "Evidence.h"
+#include "ImportOutput.h"
+
+#include <QDate>
+#include <functional>
+#include <optional>
+
+namespace gl::cli {
+
+struct EvidenceArgs {
+    QString folder;
+    evidence::EvidenceOptions options;
+};
+
+// Parses FOLDER and the shared options; `own(option, value)` gets every
+// other option (value() takes its argument) and returns false for one it
+// does not know. Any fault of the command line throws UsageError.
+inline EvidenceArgs parseEvidenceArgs(const QStringList &args, bool takesGap,
+                                      const std::function<bool(const QString &, const std::function<QString()> &)> &own)
+{
+    EvidenceArgs r;
+    bool haveFolder = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const std::function<QString()> value = [&]() -> QString {
+            if (i + 1 >= args.size()) throw UsageError();
+            return args[++i];
+        };
+        const auto day = [&]() {
+            const QDate d = QDate::fromString(value(), Qt::ISODate);
+            if (!d.isValid()) throw UsageError();
+            return d;
+        };
+        const auto seconds = [&]() {
+            bool ok = false;
+            const qlonglong s = value().toLongLong(&ok);
+            if (!ok || s < 0) throw UsageError();
+            return int64_t(s);
+        };
+        if (a == u"--from") r.options.from = day();
+        else if (a == u"--to") r.options.to = day();
+        else if (a == u"--delay") r.options.delayS = seconds();
+        else if (takesGap && a == u"--gap") r.options.gapS = seconds();
+        else if (a.startsWith(u"--")) {
+            if (!own(a, value)) throw UsageError();
+        } else if (!haveFolder) r.folder = a, haveFolder = true;
+        else throw UsageError();
+    }
+    if (!haveFolder) throw UsageError();
+    return r;
+}
+
+// A date-time of the log as ISO text, or null.
+inline void appendTime(std::string &o, const std::optional<double> &t)
+{
+    if (!t) {
+        o += "null";
+        return;
+    }
+    o += '"';
+    dt::appendIsoText(o, *t);
+    o += '"';
+}
+
+inline void appendNumber(std::string &o, const std::optional<double> &v)
+{
+    if (v) appendShortest(o, *v);
+    else o += "null";
+}
+
+} // namespace gl::cli

@@ -1,0 +1,142 @@
+// glacelog-cli episodes FOLDER [--from D] [--to D] [--delay S] [--kind K]... [--csv]
+//                     [--refdb FILE --lang L]
+// The episodes of FOLDER's readings (doors, blackouts, events, excursions
+// beyond the limits) with their durations, as a JSON array or as CSV; with a
+// reference database, the decoded messages of the event codes too.
+#include "Errors.h"
+#include "EventDecoding.h"
+#include "EvidenceArgs.h"
+#include "EvidenceTables.h"
+#include "RefStatements.h"
+
+#include <QFileInfo>
+#include <cstdio>
+
+namespace gl::cli {
+namespace {
+
+int runEpisodes(const QStringList &args)
+{
+    evidence::KindSet kinds{};
+    bool anyKind = false, csv = false;
+    QString refdb, lang;
+    const EvidenceArgs a = parseEvidenceArgs(args, false, [&](const QString &opt, const std::function<QString()> &value) {
+        if (opt == u"--kind") {
+            const auto k = evidence::kindFromName(value());
+            if (!k) throw UsageError();
+            kinds[size_t(*k)] = anyKind = true;
+        } else if (opt == u"--csv") {
+            csv = true;
+        } else if (opt == u"--refdb") {
+            refdb = value();
+        } else if (opt == u"--lang") {
+            lang = value();
+        } else {
+            return false;
+        }
+        return true;
+    });
+    if (refdb.isEmpty() != lang.isEmpty()) throw UsageError(); // messages need both
+    if (!anyKind) kinds = evidence::allKinds();
+
+    // A command line never creates a missing reference database.
+    if (!refdb.isEmpty() && !QFileInfo(refdb).isFile())
+        throw UserError(QStringLiteral("Reference database not found: %1").arg(refdb));
+    LoadedFolder f = loadFolder(a.folder);
+    const evidence::Evidence e = evidence::computeEvidence(*f.log, a.options);
+
+    std::optional<sql::Connection> conn;
+    std::optional<sql::Statement> qryCercaErrori;
+    evidence::MessageLookup lookup;
+    if (!refdb.isEmpty()) {
+        conn.emplace(QStringLiteral("SQLConnection"));
+        refdb::setConnectionParams(*conn, refdb);
+        qryCercaErrori.emplace(*conn, refdb::sqlCercaErrori());
+        QHash<QPair<QString, int32_t>, QStringList> decoded;
+        lookup = [&, decoded](const QString &family, int32_t code) mutable {
+            const auto key = qMakePair(family, code);
+            auto it = decoded.constFind(key);
+            if (it == decoded.constEnd()) {
+                const QString text = events::DecodificoErrore(*qryCercaErrori, lang, family, code);
+                it = decoded.insert(key, text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+            }
+            return *it;
+        };
+    }
+
+    std::string o;
+    if (csv) {
+        o += "kind,start,end,duration_s,readings,open,peak,codes,alarm";
+        o += refdb.isEmpty() ? "\r\n" : ",messages\r\n";
+    } else {
+        o += "[";
+    }
+    bool first = true;
+    for (const evidence::Episode &ep : e.episodes) {
+        if (!kinds[size_t(ep.kind)]) continue;
+        const bool temperature = evidence::isTemperatureKind(ep.kind), event = evidence::isEventKind(ep.kind);
+        QStringList codes;
+        for (int32_t c : ep.codes) codes << QString::number(c);
+        const QStringList messages = evidence::episodeMessages(ep, lookup);
+        if (csv) {
+            o += evidence::kindName(ep.kind).toStdString() + ',';
+            dt::appendIsoText(o, ep.start);
+            o += ',';
+            dt::appendIsoText(o, ep.end);
+            o += ',' + std::to_string(ep.durationS) + ',' + std::to_string(ep.readings) + ',';
+            o += ep.open ? "true," : "false,";
+            if (ep.peak) appendShortest(o, *ep.peak);
+            o += ',';
+            o += codes.join(u' ').toStdString();
+            o += ',';
+            if (temperature) o += ep.alarm ? "true" : "false";
+            if (!refdb.isEmpty()) {
+                o += ',';
+                appendCsvField(o, messages.join(QStringLiteral("\n")).toUtf8());
+            }
+            o += "\r\n";
+            continue;
+        }
+        o += first ? "\n" : ",\n";
+        first = false;
+        o += "{\"kind\": ";
+        appendJsonString(o, evidence::kindName(ep.kind));
+        o += ", \"start\": ";
+        appendTime(o, ep.start);
+        o += ", \"end\": ";
+        appendTime(o, ep.end);
+        o += ", \"duration_s\": " + std::to_string(ep.durationS) + ", \"readings\": " + std::to_string(ep.readings);
+        o += std::string(", \"open\": ") + (ep.open ? "true" : "false");
+        if (event) {
+            o += ", \"codes\": [";
+            o += codes.join(QStringLiteral(", ")).toStdString();
+            o += "]";
+        } else {
+            o += ", \"peak\": ";
+            appendNumber(o, ep.peak);
+        }
+        if (temperature) o += std::string(", \"alarm\": ") + (ep.alarm ? "true" : "false");
+        if (!refdb.isEmpty() && event) {
+            o += ", \"messages\": [";
+            for (qsizetype i = 0; i < messages.size(); ++i) {
+                if (i) o += ", ";
+                appendJsonString(o, messages[i]);
+            }
+            o += "]";
+        }
+        o += "}";
+    }
+    if (!csv) o += first ? "]\n" : "\n]\n";
+    out().flush();
+    std::fwrite(o.data(), 1, o.size(), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+const CliRegistrar reg({QStringLiteral("episodes"),
+                        QStringLiteral("episodes FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--delay S] [--kind K]... "
+                                       "[--csv] [--refdb FILE --lang L]"),
+                        &runEpisodes});
+
+} // namespace
+} // namespace gl::cli

@@ -1,0 +1,95 @@
+// glacelog-cli stats FOLDER [--from D] [--to D] [--delay S] [--gap S]
+// The statistics of FOLDER's readings as one JSON object: per compartment
+// min / max with their time, mean, mean kinetic temperature, time above and
+// below the limits and the alarms; the monitor's TS1 / TS2; the data gaps.
+#include "EvidenceArgs.h"
+
+#include <cstdio>
+
+namespace gl::cli {
+namespace {
+
+void appendExtreme(std::string &o, const std::optional<evidence::Extreme> &x)
+{
+    if (!x) {
+        o += "null";
+        return;
+    }
+    o += "{\"value\": ";
+    appendShortest(o, x->value);
+    o += ", \"at\": ";
+    appendTime(o, x->at);
+    o += "}";
+}
+
+void appendSensor(std::string &o, const evidence::SensorStats &s)
+{
+    o += "\"readings\": " + std::to_string(s.readings) + ", \"min\": ";
+    appendExtreme(o, s.min);
+    o += ", \"max\": ";
+    appendExtreme(o, s.max);
+    o += ", \"mean\": ";
+    appendNumber(o, s.mean);
+}
+
+void appendCompartment(std::string &o, const evidence::CompartmentStats &s)
+{
+    o += "{";
+    appendSensor(o, s);
+    o += ", \"mkt\": ";
+    appendNumber(o, s.mkt);
+    o += ", \"time_above_s\": " + std::to_string(s.timeAboveS) + ", \"time_below_s\": " +
+         std::to_string(s.timeBelowS) + ", \"alarms\": " + std::to_string(s.alarms) +
+         ", \"longest_alarm_s\": " + std::to_string(s.longestAlarmS) + ", \"first_alarm_at\": ";
+    appendTime(o, s.firstAlarmAt);
+    o += "}";
+}
+
+int runStats(const QStringList &args)
+{
+    const EvidenceArgs a = parseEvidenceArgs(args, true, [](const QString &, const std::function<QString()> &) {
+        return false;
+    });
+    LoadedFolder f = loadFolder(a.folder);
+    const evidence::Evidence e = evidence::computeEvidence(*f.log, a.options);
+
+    std::string o = "{\"files\": [";
+    for (qsizetype i = 0; i < f.result.files.size(); ++i) {
+        if (i) o += ", ";
+        appendJsonString(o, f.result.files[i]);
+    }
+    o += "], \"records\": " + std::to_string(e.records) + ", \"from\": ";
+    appendTime(o, e.from);
+    o += ", \"to\": ";
+    appendTime(o, e.to);
+    o += ", \"A\": ";
+    appendCompartment(o, e.a);
+    o += ", \"B\": ";
+    if (e.b) appendCompartment(o, *e.b);
+    else o += "null";
+    o += ", \"monitor\": {\"TS1\": {";
+    appendSensor(o, e.monitor.ts1);
+    o += "}, \"TS2\": {";
+    appendSensor(o, e.monitor.ts2);
+    o += "}}, \"gaps\": " + std::to_string(e.gaps.size()) + ", \"gap_total_s\": " + std::to_string(e.gapTotalS) +
+         ", \"longest_gap_s\": " + std::to_string(e.longestGapS) + ", \"gap_list\": [";
+    for (size_t i = 0; i < e.gaps.size(); ++i) {
+        o += i ? ", {\"from\": " : "{\"from\": ";
+        appendTime(o, e.gaps[i].from);
+        o += ", \"to\": ";
+        appendTime(o, e.gaps[i].to);
+        o += ", \"seconds\": " + std::to_string(e.gaps[i].seconds) + "}";
+    }
+    o += "]}\n";
+    out().flush();
+    std::fwrite(o.data(), 1, o.size(), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+const CliRegistrar reg({QStringLiteral("stats"),
+                        QStringLiteral("stats FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--delay S] [--gap S]"),
+                        &runStats});
+
+} // namespace
+} // namespace gl::cli

@@ -1,0 +1,140 @@
+#pragma once
+// Evidence of a log: was the cabinet out of range, when, for how long and how
+// badly. One pass over cdsLog, in its index order (`Data`, `Ora`, loading
+// order), gives
+// - episodes: maximal runs of consecutive readings with a door open, mains
+//   absent, an event code set, or S1 above / below the configured limits;
+// - statistics per compartment (min / max with their time, mean, mean
+//   kinetic temperature, time above / below, alarms) and of the monitor's
+//   TS1 / TS2;
+// - data gaps: consecutive readings further apart than a threshold.
+// The page "Episodi", glacelog-cli, the chart and the PDF report all read
+// this one result.
+//
+// Times are cdsLog date-times (days since 30/12/1899, the time of day as the
+// fraction); durations are whole seconds (rounded; dt::formatDuration shows
+// them as h:mm:ss). A null field never
+// satisfies a condition and never enters a statistic. Compartment-B values
+// count only on readings that have compartment B (`address_B` exactly "02").
+// Limits that are equal, reversed or null mean "no limits configured": no
+// excursion on that reading.
+#include "MemTable.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace gl::evidence {
+
+// In the order episodes with the same start are listed.
+enum class EpisodeKind : uint8_t {
+    DoorA,         // door >= 1
+    DoorB,         // compartment-B reading, door_B >= 1
+    Blackout,      // assenza_rete >= 1
+    EventsA,       // eventi_A >= 1
+    EventsB,       // compartment-B reading, eventi_B >= 1
+    EventsMonitor, // eventi_monitor >= 1
+    HighA,         // s1 > high_temp_lim
+    LowA,          // s1 < low_temp_lim
+    HighB,         // compartment-B reading, s1_B > high_temp_lim_B
+    LowB,          // compartment-B reading, s1_B < low_temp_lim_B
+};
+constexpr int kEpisodeKindCount = 10;
+
+// "door_A", "door_B", "blackout", "events_A", "events_B", "events_monitor",
+// "high_A", "low_A", "high_B", "low_B".
+QString kindName(EpisodeKind k);
+std::optional<EpisodeKind> kindFromName(QStringView name); // exact names above
+bool isTemperatureKind(EpisodeKind k);                      // high_* / low_*
+bool isEventKind(EpisodeKind k);                            // events_*: codes instead of a peak
+bool isCompartmentB(EpisodeKind k);                         // door_B, events_B, high_B, low_B
+// Message family of an event kind's codes: "VANO" (A and B) or "MONITOR";
+// empty for the other kinds.
+QString eventFamily(EpisodeKind k);
+
+struct Episode {
+    EpisodeKind kind = EpisodeKind::DoorA;
+    double start = 0;       // Data of the run's first reading
+    double end = 0;         // Data of the first reading after the run; of its last reading when open
+    int64_t durationS = 0;  // end - start, whole seconds
+    int readings = 0;       // length of the run
+    bool open = false;      // the run reaches the last reading considered
+    // high_*: maximum, low_*: minimum of the compartment's S1 over the run;
+    // door_* / blackout: maximum S1 of the compartment (A for blackout);
+    // nullopt for events, or when no reading of the run had an S1.
+    std::optional<double> peak;
+    std::vector<int32_t> codes; // events_*: distinct codes in order of first appearance
+    bool alarm = false;         // temperature kinds: durationS >= the alarm delay
+    // The run's first and last readings as positions in cdsLog's index order
+    // at the time of the computation (MemTable::moveTo, MemTable::rowAt).
+    int firstPos = -1;
+    int lastPos = -1;
+};
+
+// A value and the Data of the first reading (in index order) that has it.
+struct Extreme {
+    double value = 0;
+    double at = 0;
+};
+
+struct SensorStats {
+    int readings = 0; // readings whose value is not null
+    std::optional<Extreme> min, max;
+    std::optional<double> mean;
+};
+
+struct CompartmentStats : SensorStats {
+    // Mean kinetic temperature with dH/R = 10000 K:
+    // 10000 / -ln(mean(exp(-10000 / (T + 273.15)))) - 273.15, in degrees C.
+    std::optional<double> mkt;
+    int64_t timeAboveS = 0;     // sum of the high_* durations, alarms or not
+    int64_t timeBelowS = 0;     // sum of the low_* durations
+    int alarms = 0;             // high_* and low_* episodes that are alarms
+    int64_t longestAlarmS = 0;  // 0 when there is none
+    std::optional<double> firstAlarmAt; // start of the first alarm
+};
+
+struct MonitorStats {
+    SensorStats ts1, ts2;
+};
+
+// Two consecutive readings whose Data are more than the gap threshold apart.
+struct Gap {
+    double from = 0; // Data of the earlier reading
+    double to = 0;   // Data of the later one
+    int64_t seconds = 0;
+};
+
+struct EvidenceOptions {
+    // Days, inclusive: readings with Data in [from 00:00, to + 1 day 00:00);
+    // an absent bound leaves that side open.
+    std::optional<QDate> from, to;
+    int64_t delayS = 0;  // a temperature episode shorter than this is no alarm
+    int64_t gapS = 300;  // readings further apart than this make a gap
+};
+
+struct Evidence {
+    EvidenceOptions options;        // what it was computed with
+    int records = 0;                // readings considered (after the range)
+    std::optional<double> from, to; // Data of the first and last of them
+    std::vector<Episode> episodes;  // by start, then by kind
+    CompartmentStats a;
+    std::optional<CompartmentStats> b; // nullopt without compartment-B readings
+    MonitorStats monitor;
+    std::vector<Gap> gaps;
+    int64_t gapTotalS = 0;
+    int64_t longestGapS = 0;
+};
+
+// The evidence of cdsLog (the 84-field log table) under `options`. Throws
+// UserError when the table lacks one of the fields it reads.
+Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options = {});
+
+// Sets another alarm delay on a computed result: the episodes' alarm flags
+// and the alarm totals of both compartments follow, nothing else changes.
+void applyAlarmDelay(Evidence &e, int64_t delayS);
+
+} // namespace gl::evidence

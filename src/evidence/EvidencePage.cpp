@@ -1,0 +1,216 @@
+#include "EvidencePage.h"
+
+#include "DateTime.h"
+#include "GridColumns.h"
+#include "GridFilterBar.h"
+#include "GridView.h"
+#include "Prompts.h"
+#include "WindowTranslation.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace gl::evidence {
+
+namespace {
+
+// The columns of a view over one of the evidence tables: every field, the
+// seconds shown as h:mm:ss.
+std::vector<views::GridColumn> evidenceColumns(const QString &viewName, const MemTable &t)
+{
+    std::vector<views::GridColumn> cols = views::bindColumns(viewName, t);
+    for (views::GridColumn &c : cols)
+        if (isSecondsField(t, c.field)) c.format = views::CellFormat::Seconds;
+        else if (isMeanField(t, c.field)) c.format = views::CellFormat::TwoDecimals;
+    return cols;
+}
+
+QLabel *label(QWidget *parent, const char *name, const char *text)
+{
+    auto *l = new QLabel(QString::fromUtf8(text), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QLineEdit *figure(QWidget *parent, const char *name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setReadOnly(true);
+    e->setFixedWidth(80);
+    return e;
+}
+
+} // namespace
+
+EvidencePage::EvidencePage(const MemTable &cdsLog, QWidget *parent)
+    : QWidget(parent), log_(cdsLog), episodes_(makeEpisodeTable()), statistics_(makeStatisticsTable()),
+      gaps_(makeGapTable())
+{
+    setObjectName(QStringLiteral("EvidencePage"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(4, 4, 4, 0);
+    v->setSpacing(4);
+
+    auto *bar = new QHBoxLayout;
+    bar->setSpacing(6);
+    lbTipoEpisodio = label(this, "lbTipoEpisodio", "Tipo");
+    cbTipoEpisodio = new QComboBox(this);
+    cbTipoEpisodio->setObjectName(QStringLiteral("cbTipoEpisodio"));
+    // A list of items the window translation passes through the dictionary.
+    cbTipoEpisodio->setProperty(refdb::kKindProperty, QStringLiteral("tdxbarlistitem"));
+    cbTipoEpisodio->addItem(QStringLiteral("Tutti i tipi"), -1);
+    for (int k = 0; k < kEpisodeKindCount; ++k) cbTipoEpisodio->addItem(kindName(EpisodeKind(k)), k);
+    lbRitardoAllarme = label(this, "lbRitardoAllarme", "Ritardo allarme (minuti)");
+    edRitardoAllarme = new QSpinBox(this);
+    edRitardoAllarme->setObjectName(QStringLiteral("edRitardoAllarme"));
+    edRitardoAllarme->setRange(0, 24 * 60);
+    lbBuchi = label(this, "lbBuchi", "Buchi nei dati");
+    edBuchi = figure(this, "edBuchi");
+    lbBuchiTotale = label(this, "lbBuchiTotale", "Totale");
+    edBuchiTotale = figure(this, "edBuchiTotale");
+    lbBuchiPiuLungo = label(this, "lbBuchiPiuLungo", "Più lungo");
+    edBuchiPiuLungo = figure(this, "edBuchiPiuLungo");
+    for (QWidget *w : std::initializer_list<QWidget *>{lbTipoEpisodio, cbTipoEpisodio, lbRitardoAllarme,
+                                                       edRitardoAllarme, lbBuchi, edBuchi, lbBuchiTotale,
+                                                       edBuchiTotale, lbBuchiPiuLungo, edBuchiPiuLungo})
+        bar->addWidget(w);
+    bar->addStretch(1);
+    v->addLayout(bar);
+
+    cxGridStatisticheView = new views::GridModel(statistics_.get(), QStringLiteral("cxGridStatisticheView"),
+                                                 evidenceColumns(QStringLiteral("cxGridStatisticheView"), *statistics_),
+                                                 this);
+    gridStatistiche = new views::GridView(this);
+    gridStatistiche->setObjectName(QStringLiteral("gridStatistiche"));
+    gridStatistiche->setGridModel(cxGridStatisticheView);
+    // Four sensors at most: the strip keeps to their height (and its scroll bar's).
+    const int rowHeight = gridStatistiche->verticalHeader()->defaultSectionSize();
+    gridStatistiche->setFixedHeight(gridStatistiche->horizontalHeader()->sizeHint().height() + 4 * rowHeight +
+                                    gridStatistiche->horizontalScrollBar()->sizeHint().height() +
+                                    2 * gridStatistiche->frameWidth());
+    v->addWidget(gridStatistiche);
+
+    cxGridEpisodiView = new views::GridModel(episodes_.get(), QStringLiteral("cxGridEpisodiView"),
+                                             evidenceColumns(QStringLiteral("cxGridEpisodiView"), *episodes_), this);
+    gridEpisodi = new views::GridView(this);
+    gridEpisodi->setObjectName(QStringLiteral("gridEpisodi"));
+    gridEpisodi->setGridModel(cxGridEpisodiView);
+    v->addWidget(gridEpisodi, 1);
+    v->addWidget(new views::GridFilterBar(gridEpisodi, this));
+
+    connect(edRitardoAllarme, &QSpinBox::valueChanged, this, [this] { guarded([this] { applyDelay(); }); });
+    connect(cbTipoEpisodio, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { applyKindFilter(); }); });
+    connect(gridEpisodi, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (const Episode *e = episodeAtRow(cxGridEpisodiView->storageRow(index.row()))) emit episodeActivated(*e);
+    });
+}
+
+EvidencePage::~EvidencePage()
+{
+    // The widgets and models go before the tables they read.
+    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    delete cxGridEpisodiView;
+    delete cxGridStatisticheView;
+}
+
+void EvidencePage::setMessageLookup(MessageLookup lookup) { lookup_ = std::move(lookup); }
+
+void EvidencePage::setRange(const QDate &from, const QDate &to)
+{
+    if (from == from_ && to == to_) return;
+    from_ = from;
+    to_ = to;
+    requestRefresh();
+}
+
+void EvidencePage::requestRefresh()
+{
+    if (pending_) return;
+    pending_ = true;
+    QMetaObject::invokeMethod(this, [this] { guarded([this] { if (pending_) refreshNow(); }); }, Qt::QueuedConnection);
+}
+
+EvidenceOptions EvidencePage::options() const
+{
+    EvidenceOptions o;
+    if (from_.isValid()) o.from = from_;
+    if (to_.isValid()) o.to = to_;
+    o.delayS = int64_t(edRitardoAllarme->value()) * 60;
+    return o;
+}
+
+KindSet EvidencePage::chosenKinds() const
+{
+    const int k = cbTipoEpisodio->currentData().toInt();
+    if (k < 0) return allKinds();
+    KindSet s{};
+    s[size_t(k)] = true;
+    return s;
+}
+
+void EvidencePage::refreshNow()
+{
+    pending_ = false;
+    evidence_ = computeEvidence(log_, options());
+    fillEpisodes();
+    fillSummary();
+    emit refreshed();
+}
+
+void EvidencePage::redecode() { fillEpisodes(); }
+
+void EvidencePage::applyDelay()
+{
+    applyAlarmDelay(evidence_, int64_t(edRitardoAllarme->value()) * 60);
+    refreshAlarms(*episodes_, evidence_, episodeOfRow_);
+    fillSummary();
+    emit refreshed();
+}
+
+void EvidencePage::applyKindFilter() { fillEpisodes(); }
+
+void EvidencePage::fillEpisodes()
+{
+    episodeOfRow_ = fillEpisodeTable(*episodes_, evidence_, chosenKinds(), lookup_);
+    gridEpisodi->fitColumnWidths();
+}
+
+void EvidencePage::fillSummary()
+{
+    fillStatisticsTable(*statistics_, evidence_);
+    fillGapTable(*gaps_, evidence_);
+    edBuchi->setText(QString::number(evidence_.gaps.size()));
+    edBuchiTotale->setText(dt::formatDuration(evidence_.gapTotalS));
+    edBuchiPiuLungo->setText(dt::formatDuration(evidence_.longestGapS));
+    gridStatistiche->fitColumnWidths();
+}
+
+std::vector<views::XlsxSheet> EvidencePage::exportSheets() const
+{
+    views::GridSnapshot gaps;
+    gaps.table = gaps_.get();
+    for (int f = 0; f < gaps_->fieldCount(); ++f) {
+        gaps.fields.push_back(f);
+        gaps.captions << gaps_->field(f).label();
+        gaps.formats.push_back(isSecondsField(*gaps_, f) ? views::CellFormat::Seconds : views::CellFormat::Field);
+    }
+    gaps.rows = gaps_->order();
+    return {{cxGridEpisodiView->snapshot(), QString()},
+            {cxGridStatisticheView->snapshot(), QStringLiteral("Statistiche")},
+            {gaps, QStringLiteral("Buchi")}};
+}
+
+const Episode *EvidencePage::episodeAtRow(int row) const
+{
+    if (row < 0 || size_t(row) >= episodeOfRow_.size()) return nullptr;
+    return &evidence_.episodes[size_t(episodeOfRow_[size_t(row)])];
+}
+
+} // namespace gl::evidence

@@ -1,0 +1,85 @@
+#pragma once
+// The page "Episodi": the evidence of the readings loaded, for the range of
+// the chart's two date editors. A summary strip (statistics per sensor and
+// the data gaps), then the grid of episodes with its sort, filters and
+// export, a kind filter and the alarm delay in minutes. Double click on an
+// episode says which one; the window moves the readings grid there.
+//
+// The page reads cdsLog but never moves its cursor. A refresh asked for
+// several times before control returns to the event loop (an import sets
+// both date editors) is computed once.
+#include "Evidence.h"
+#include "EvidenceTables.h"
+#include "GridModel.h"
+#include "XlsxExport.h"
+
+#include <QDate>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+namespace gl::views { class GridView; }
+
+namespace gl::evidence {
+
+class EvidencePage : public QWidget {
+    Q_OBJECT
+public:
+    EvidencePage(const MemTable &cdsLog, QWidget *parent = nullptr);
+    ~EvidencePage() override;
+
+    // How the messages of event codes are decoded (in the language shown).
+    void setMessageLookup(MessageLookup lookup);
+    void setRange(const QDate &from, const QDate &to);
+
+    void requestRefresh();  // recompute once control is back in the event loop
+    void refreshNow();      // recompute from cdsLog now (also runs a pending request)
+    void redecode();        // the messages again, after a change of language
+    void applyDelay();      // the delay box changed: alarm flags and totals only
+    void applyKindFilter(); // the kind box changed: the episodes shown
+
+    const Evidence &evidence() const { return evidence_; }
+    // What "Export Excel" writes from this page: the episode grid as shown
+    // (named after the file), the summary strip ("Statistiche") and the gaps ("Buchi").
+    std::vector<views::XlsxSheet> exportSheets() const;
+
+    // The episode a storage row of cdsEpisodi shows; nullptr when none.
+    const Episode *episodeAtRow(int row) const;
+
+    // Components, named as the window names its own.
+    MemTable *cdsEpisodi() const { return episodes_.get(); }
+    MemTable *cdsStatistiche() const { return statistics_.get(); }
+    MemTable *cdsBuchi() const { return gaps_.get(); }
+    views::GridModel *cxGridEpisodiView = nullptr;
+    views::GridModel *cxGridStatisticheView = nullptr;
+    views::GridView *gridEpisodi = nullptr;
+    views::GridView *gridStatistiche = nullptr;
+    QComboBox *cbTipoEpisodio = nullptr;   // item 0 all kinds, then each kind by name
+    QSpinBox *edRitardoAllarme = nullptr;  // minutes
+    QLineEdit *edBuchi = nullptr, *edBuchiTotale = nullptr, *edBuchiPiuLungo = nullptr;
+    QLabel *lbTipoEpisodio = nullptr, *lbRitardoAllarme = nullptr, *lbBuchi = nullptr, *lbBuchiTotale = nullptr,
+           *lbBuchiPiuLungo = nullptr;
+
+signals:
+    void episodeActivated(const gl::evidence::Episode &episode); // double click on its row
+    void refreshed();
+
+private:
+    EvidenceOptions options() const;
+    KindSet chosenKinds() const;
+    void fillEpisodes();
+    void fillSummary();
+
+    const MemTable &log_;
+    MessageLookup lookup_;
+    QDate from_, to_;
+    bool pending_ = false;
+    Evidence evidence_;
+    std::unique_ptr<MemTable> episodes_, statistics_, gaps_;
+    std::vector<int> episodeOfRow_;
+};
+
+} // namespace gl::evidence

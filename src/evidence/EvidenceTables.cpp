@@ -1,0 +1,218 @@
+#include "EvidenceTables.h"
+
+#include "ViewsSuspended.h"
+
+#include <QHash>
+
+namespace gl::evidence {
+
+namespace {
+
+FieldDef number(const char *name, FieldType type, const char *label = nullptr)
+{
+    FieldDef f;
+    f.name = QString::fromLatin1(name);
+    f.type = type;
+    if (label) f.displayLabel = QString::fromUtf8(label);
+    return f;
+}
+
+FieldDef text(const char *name, int size)
+{
+    FieldDef f = number(name, FieldType::Text);
+    f.size = size;
+    return f;
+}
+
+// Messages can be many per episode; a cell keeps this much of them.
+constexpr int kMessagesSize = 4000;
+
+const QStringList &secondsFields()
+{
+    static const QStringList names{QStringLiteral("Durata"), QStringLiteral("Sopra"), QStringLiteral("Sotto"),
+                                   QStringLiteral("Piu_Lungo")};
+    return names;
+}
+
+} // namespace
+
+QStringList episodeMessages(const Episode &e, const MessageLookup &messages)
+{
+    QStringList out;
+    if (!messages || !isEventKind(e.kind)) return out;
+    const QString family = eventFamily(e.kind);
+    for (int32_t code : e.codes)
+        for (const QString &m : messages(family, code))
+            if (!out.contains(m)) out << m;
+    return out;
+}
+
+std::unique_ptr<MemTable> makeEpisodeTable(QObject *parent)
+{
+    return std::make_unique<MemTable>(
+        QStringLiteral("cdsEpisodi"),
+        std::vector<FieldDef>{text("Tipo", 16), number("Inizio", FieldType::DateTime),
+                              number("Fine", FieldType::DateTime), number("Durata", FieldType::Integer),
+                              number("Letture", FieldType::Integer), number("Aperto", FieldType::Integer),
+                              number("Allarme", FieldType::Integer), number("Picco", FieldType::Float),
+                              text("Codici", 200), text("Messaggi", kMessagesSize)},
+        parent);
+}
+
+std::vector<int> fillEpisodeTable(MemTable &table, const Evidence &e, const KindSet &kinds,
+                                  const MessageLookup &messages)
+{
+    const int fKind = table.fieldByName(u"Tipo"), fStart = table.fieldByName(u"Inizio"),
+              fEnd = table.fieldByName(u"Fine"), fDuration = table.fieldByName(u"Durata"),
+              fReadings = table.fieldByName(u"Letture"), fOpen = table.fieldByName(u"Aperto"),
+              fAlarm = table.fieldByName(u"Allarme"), fPeak = table.fieldByName(u"Picco"),
+              fCodes = table.fieldByName(u"Codici"), fMessages = table.fieldByName(u"Messaggi");
+    std::vector<int> episodeOfRow;
+    ViewsSuspended suspended(table);
+    table.empty();
+    // An event code decodes the same on every episode: look each up once.
+    QHash<QPair<QString, int32_t>, QStringList> decoded;
+    const MessageLookup cached = [&](const QString &family, int32_t code) {
+        const auto key = qMakePair(family, code);
+        auto it = decoded.constFind(key);
+        if (it == decoded.constEnd()) it = decoded.insert(key, messages(family, code));
+        return *it;
+    };
+    QString kindNames[kEpisodeKindCount];
+    for (int k = 0; k < kEpisodeKindCount; ++k) kindNames[k] = kindName(EpisodeKind(k));
+    for (size_t i = 0; i < e.episodes.size(); ++i) {
+        const Episode &ep = e.episodes[i];
+        if (!kinds[size_t(ep.kind)]) continue;
+        table.append();
+        table.setText(fKind, kindNames[int(ep.kind)]);
+        table.setFloat(fStart, ep.start);
+        table.setFloat(fEnd, ep.end);
+        table.setInt(fDuration, int32_t(std::clamp<int64_t>(ep.durationS, INT32_MIN, INT32_MAX)));
+        table.setInt(fReadings, ep.readings);
+        table.setInt(fOpen, ep.open ? 1 : 0);
+        if (isTemperatureKind(ep.kind)) table.setInt(fAlarm, ep.alarm ? 1 : 0);
+        if (ep.peak) table.setFloat(fPeak, *ep.peak);
+        if (!ep.codes.empty()) {
+            QStringList codes;
+            for (int32_t c : ep.codes) codes << QString::number(c);
+            table.setText(fCodes, codes.join(QStringLiteral(", ")));
+            if (messages) table.setText(fMessages, episodeMessages(ep, cached).join(QStringLiteral(" / ")));
+        }
+        table.post();
+        episodeOfRow.push_back(int(i));
+    }
+    table.first(); // the grid opens on the first episode
+    return episodeOfRow;
+}
+
+void refreshAlarms(MemTable &table, const Evidence &e, const std::vector<int> &episodeOfRow)
+{
+    const int fAlarm = table.fieldByName(u"Allarme");
+    ViewsSuspended suspended(table);
+    const int keep = table.currentRow();
+    for (size_t row = 0; row < episodeOfRow.size() && int(row) < table.recordCount(); ++row) {
+        const Episode &ep = e.episodes[size_t(episodeOfRow[row])];
+        if (!isTemperatureKind(ep.kind)) continue;
+        table.moveToRow(int(row));
+        table.edit();
+        table.setInt(fAlarm, ep.alarm ? 1 : 0);
+        table.post();
+    }
+    if (keep >= 0) table.moveToRow(keep);
+}
+
+std::unique_ptr<MemTable> makeStatisticsTable(QObject *parent)
+{
+    return std::make_unique<MemTable>(
+        QStringLiteral("cdsStatistiche"),
+        std::vector<FieldDef>{text("Sensore", 16), number("Letture", FieldType::Integer),
+                              number("Min", FieldType::Float), number("Ora_Min", FieldType::DateTime, "Ora min"),
+                              number("Max", FieldType::Float), number("Ora_Max", FieldType::DateTime, "Ora max"),
+                              number("Media", FieldType::Float), number("MKT", FieldType::Float),
+                              number("Sopra", FieldType::Integer, "Tempo sopra"),
+                              number("Sotto", FieldType::Integer, "Tempo sotto"),
+                              number("Allarmi", FieldType::Integer),
+                              number("Piu_Lungo", FieldType::Integer, "Più lungo"),
+                              number("Primo_Allarme", FieldType::DateTime, "Primo allarme")},
+        parent);
+}
+
+void fillStatisticsTable(MemTable &table, const Evidence &e)
+{
+    ViewsSuspended suspended(table);
+    table.empty();
+    const auto seconds = [](int64_t s) { return int32_t(std::clamp<int64_t>(s, INT32_MIN, INT32_MAX)); };
+    const auto sensor = [&](const char *name, const SensorStats &s) {
+        table.append();
+        table.setText(table.fieldByName(u"Sensore"), QString::fromLatin1(name));
+        table.setInt(table.fieldByName(u"Letture"), s.readings);
+        if (s.min) {
+            table.setFloat(table.fieldByName(u"Min"), s.min->value);
+            table.setFloat(table.fieldByName(u"Ora_Min"), s.min->at);
+        }
+        if (s.max) {
+            table.setFloat(table.fieldByName(u"Max"), s.max->value);
+            table.setFloat(table.fieldByName(u"Ora_Max"), s.max->at);
+        }
+        if (s.mean) table.setFloat(table.fieldByName(u"Media"), *s.mean);
+    };
+    const auto compartment = [&](const char *name, const CompartmentStats &s) {
+        sensor(name, s);
+        if (s.mkt) table.setFloat(table.fieldByName(u"MKT"), *s.mkt);
+        table.setInt(table.fieldByName(u"Sopra"), seconds(s.timeAboveS));
+        table.setInt(table.fieldByName(u"Sotto"), seconds(s.timeBelowS));
+        table.setInt(table.fieldByName(u"Allarmi"), s.alarms);
+        table.setInt(table.fieldByName(u"Piu_Lungo"), seconds(s.longestAlarmS));
+        if (s.firstAlarmAt) table.setFloat(table.fieldByName(u"Primo_Allarme"), *s.firstAlarmAt);
+        table.post();
+    };
+    compartment("VANO A", e.a);
+    if (e.b) compartment("VANO B", *e.b);
+    sensor("TS1", e.monitor.ts1);
+    table.post();
+    sensor("TS2", e.monitor.ts2);
+    table.post();
+    table.first(); // the strip opens on its first sensor
+}
+
+std::unique_ptr<MemTable> makeGapTable(QObject *parent)
+{
+    return std::make_unique<MemTable>(QStringLiteral("cdsBuchi"),
+                                      std::vector<FieldDef>{number("Da", FieldType::DateTime),
+                                                            number("A", FieldType::DateTime),
+                                                            number("Durata", FieldType::Integer)},
+                                      parent);
+}
+
+void fillGapTable(MemTable &table, const Evidence &e)
+{
+    ViewsSuspended suspended(table);
+    table.empty();
+    const int fFrom = table.fieldByName(u"Da"), fTo = table.fieldByName(u"A"), fSeconds = table.fieldByName(u"Durata");
+    for (const Gap &g : e.gaps) {
+        table.append();
+        table.setFloat(fFrom, g.from);
+        table.setFloat(fTo, g.to);
+        table.setInt(fSeconds, int32_t(std::clamp<int64_t>(g.seconds, INT32_MIN, INT32_MAX)));
+        table.post();
+    }
+}
+
+namespace {
+bool isEvidenceTable(const MemTable &t)
+{
+    return t.name() == u"cdsEpisodi" || t.name() == u"cdsStatistiche" || t.name() == u"cdsBuchi";
+}
+} // namespace
+
+bool isSecondsField(const MemTable &table, int field)
+{
+    return isEvidenceTable(table) && secondsFields().contains(table.field(field).name);
+}
+
+bool isMeanField(const MemTable &table, int field)
+{
+    return table.name() == u"cdsStatistiche" && (table.field(field).name == u"Media" || table.field(field).name == u"MKT");
+}
+
+} // namespace gl::evidence

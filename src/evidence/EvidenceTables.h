@@ -1,0 +1,62 @@
+#pragma once
+// The evidence as in-memory tables, for the page "Episodi" (whose grids show
+// them) and its XLSX export: one row per episode, one row per sensor with its
+// statistics, one row per data gap.
+#include "Evidence.h"
+
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace gl::evidence {
+
+// The decoded messages of one event code of a family ("VANO", "MONITOR"),
+// one per line, as the episode arrows show them.
+using MessageLookup = std::function<QStringList(const QString &family, int32_t code)>;
+
+// The messages of an event episode: those of each code in the order of the
+// codes, each message once. Empty for other kinds or without a lookup.
+QStringList episodeMessages(const Episode &e, const MessageLookup &messages);
+
+// cdsEpisodi: Tipo (kind name), Inizio, Fine, Durata (seconds), Letture,
+// Aperto (1 when open), Allarme (temperature kinds: 1 or 0), Picco, Codici
+// ("5, 7"), Messaggi (joined by " / "). No index: rows in list order.
+std::unique_ptr<MemTable> makeEpisodeTable(QObject *parent = nullptr);
+
+// Which kinds a table shows; all of them by default.
+using KindSet = std::array<bool, kEpisodeKindCount>;
+constexpr KindSet allKinds()
+{
+    KindSet s{};
+    for (bool &b : s) b = true;
+    return s;
+}
+
+// Empties the table and fills it with the episodes of the chosen kinds, in
+// list order, under one suspension of its views. Returns, per storage row,
+// the episode's index in e.episodes.
+std::vector<int> fillEpisodeTable(MemTable &table, const Evidence &e, const KindSet &kinds = allKinds(),
+                                  const MessageLookup &messages = {});
+
+// Writes the alarm flags of e into a table filled from it (after
+// applyAlarmDelay): only the Allarme column changes.
+void refreshAlarms(MemTable &table, const Evidence &e, const std::vector<int> &episodeOfRow);
+
+// cdsStatistiche: Sensore ("VANO A", "VANO B", "TS1", "TS2"), Letture, Min,
+// Ora_Min, Max, Ora_Max, Media, MKT, Sopra, Sotto (seconds), Allarmi,
+// Piu_Lungo (seconds), Primo_Allarme. MKT and the alarm fields are null for
+// the monitor's sensors; no "VANO B" row without compartment-B readings.
+std::unique_ptr<MemTable> makeStatisticsTable(QObject *parent = nullptr);
+void fillStatisticsTable(MemTable &table, const Evidence &e);
+
+// cdsBuchi: Da, A (the Data of the two readings), Durata (seconds), one row per gap.
+std::unique_ptr<MemTable> makeGapTable(QObject *parent = nullptr);
+void fillGapTable(MemTable &table, const Evidence &e);
+
+// The fields of these tables that hold seconds (shown as h:mm:ss), and those
+// that hold computed means (shown with two decimals).
+bool isSecondsField(const MemTable &table, int field);
+bool isMeanField(const MemTable &table, int field);
+
+} // namespace gl::evidence

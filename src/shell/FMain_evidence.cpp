@@ -1,0 +1,43 @@
+// The page "Episodi": the window gives it the log, the range of the chart's
+// date editors and the decoding of event codes, and follows its double click.
+#include "FMain.h"
+
+#include "EventDecoding.h"
+#include "EvidencePage.h"
+#include "GridView.h"
+#include "Prompts.h"
+
+#include <QVBoxLayout>
+
+void TFRM_Main::buildPageEpisodi()
+{
+    auto *v = new QVBoxLayout(pageEpisodi);
+    v->setContentsMargins(0, 0, 0, 0);
+    EvidenzaEpisodi = new gl::evidence::EvidencePage(*cdsLog, pageEpisodi);
+    v->addWidget(EvidenzaEpisodi);
+    EvidenzaEpisodi->setMessageLookup([this](const QString &family, int32_t code) { return messaggiEvento(family, code); });
+    const auto range = [this] { EvidenzaEpisodi->setRange(edDataDa->date(), edDataA->date()); };
+    connect(edDataDa, &QDateEdit::dateChanged, this, range);
+    connect(edDataA, &QDateEdit::dateChanged, this, range);
+    range();
+    connect(EvidenzaEpisodi, &gl::evidence::EvidencePage::episodeActivated, this,
+            [this](const gl::evidence::Episode &e) { gl::guarded([&] { gridEpisodiDblClick(e); }); });
+}
+
+QStringList TFRM_Main::messaggiEvento(const QString &family, int32_t code)
+{
+    // Without a usable reference database the episodes show no messages; the
+    // arrows report that fault when they decode.
+    try {
+        return gl::events::DecodificoErrore(qryCercaErrori, LinguaTarget, family, code)
+            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+void TFRM_Main::gridEpisodiDblClick(const gl::evidence::Episode &episode)
+{
+    if (episode.firstPos >= 0 && episode.firstPos < cdsLog->recordCount()) cdsLog->moveTo(episode.firstPos);
+    PageControl1->setCurrentWidget(pageDati);
+}

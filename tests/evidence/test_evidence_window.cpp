@@ -1,0 +1,247 @@
+// The page "Episodi" of the main window over the demo workspace: where it
+// sits, how it fills after an import and follows the chart's date editors,
+// the kind and delay boxes, the messages in the language shown, and the
+// double click that takes the readings grid to an episode.
+#include "DateTime.h"
+#include "DemoLogs.h"
+#include "EvidencePage.h"
+#include "FMain.h"
+#include "GridView.h"
+#include "TestSupport.h"
+#include "XlsxTestSupport.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QtTest>
+
+using namespace gl;
+using namespace gl::evidence;
+
+namespace {
+
+// The text the grid shows in a column (by its field) of a view row.
+QString shown(const views::GridModel &m, int viewRow, const char *field)
+{
+    return m.data(m.index(viewRow, m.columnByField(QString::fromLatin1(field)))).toString();
+}
+
+// The view row of the first episode of a kind; -1 when none.
+int rowOfKind(const views::GridModel &m, const QString &kind)
+{
+    for (int r = 0; r < m.rowCount(); ++r)
+        if (shown(m, r, "Tipo") == kind) return r;
+    return -1;
+}
+
+} // namespace
+
+class TestEvidenceWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void pageAfterMinimoMassimo();
+    void fillsAfterTheImport();
+    void followsTheChartsDateEditors();
+    void delayAndKindBoxes();
+    void messagesInTheLanguageShown();
+    void doubleClickShowsTheFirstReading();
+    void exportWritesEpisodesStatisticsAndGaps();
+
+private:
+    EvidencePage &page() { return *w_->EvidenzaEpisodi; }
+    QTemporaryDir work_;
+    QString startDir_;
+    std::unique_ptr<test::PromptsScope> scope_;
+    std::unique_ptr<TFRM_Main> w_;
+};
+
+void TestEvidenceWindow::initTestCase()
+{
+    startDir_ = QDir::currentPath();
+    devicelog::createDemoWorkspace(work_.path());
+    QDir::setCurrent(work_.path()); // the window opens the demo's reference database
+}
+
+void TestEvidenceWindow::init()
+{
+    scope_ = std::make_unique<test::PromptsScope>();
+    w_ = std::make_unique<TFRM_Main>();
+    w_->resize(1165, 700);
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+    scope_->prompts.answerFile(work_.filePath(QStringLiteral("logs/logdb1.db")));
+    w_->dxCaricaLetture->click();
+    QVERIFY(scope_->prompts.errors().isEmpty());
+    QCoreApplication::processEvents(); // the page refreshes once the import has returned
+    scope_->prompts.clear();
+}
+
+void TestEvidenceWindow::cleanup()
+{
+    w_.reset();
+    scope_.reset();
+}
+
+void TestEvidenceWindow::pageAfterMinimoMassimo()
+{
+    const QStringList tabs = w_->visibleTabCaptions();
+    QCOMPARE(tabs.mid(0, 4), QStringList({"Dati", "Grafici", "Minimo / Massimo", "Episodi"}));
+    QCOMPARE(w_->PageControl1->indexOf(w_->pageEpisodi), 3);
+}
+
+void TestEvidenceWindow::fillsAfterTheImport()
+{
+    const views::GridModel &m = *page().cxGridEpisodiView;
+    const Evidence expected = computeEvidence(*w_->cdsLog, page().evidence().options);
+    QCOMPARE(page().evidence().records, w_->cdsLog->recordCount());
+    QCOMPARE(m.rowCount(), int(expected.episodes.size()));
+    // The 6 November blackout: 45 minutes, shown as h:mm:ss; its high-temperature excursion.
+    const int blackout = rowOfKind(m, QStringLiteral("blackout"));
+    QVERIFY(blackout >= 0);
+    QCOMPARE(shown(m, blackout, "Durata"), QStringLiteral("0:45:00"));
+    QCOMPARE(shown(m, blackout, "Inizio"), dt::formatShortDateTime(dt::fromParts(2025, 11, 6, 2, 10)));
+    const int high = rowOfKind(m, QStringLiteral("high_A"));
+    QCOMPARE(shown(m, high, "Durata"), QStringLiteral("0:14:00"));
+    QCOMPARE(shown(m, high, "Allarme"), QStringLiteral("1"));
+    // The summary strip: compartments A and B, then the monitor's sensors; no gaps in the demo.
+    const views::GridModel &s = *page().cxGridStatisticheView;
+    QCOMPARE(s.rowCount(), 4);
+    QCOMPARE(shown(s, 0, "Sensore"), QStringLiteral("VANO A"));
+    QCOMPARE(shown(s, 0, "MKT"), QString::number(*expected.a.mkt, 'f', 2)); // a computed mean: two decimals
+    QCOMPARE(shown(s, 0, "Sopra"), QStringLiteral("0:14:00"));
+    QCOMPARE(shown(s, 1, "Sensore"), QStringLiteral("VANO B"));
+    QCOMPARE(page().edBuchi->text(), QStringLiteral("0"));
+    QCOMPARE(page().edBuchiTotale->text(), QStringLiteral("0:00:00"));
+    // The captions are the fields' labels, which the window translation passes through the dictionary.
+    QCOMPARE(s.caption(s.columnByField(u"Piu_Lungo")), QStringLiteral("Più lungo"));
+}
+
+void TestEvidenceWindow::followsTheChartsDateEditors()
+{
+    w_->edDataDa->setDate(QDate(2025, 11, 6));
+    w_->edDataA->setDate(QDate(2025, 11, 6));
+    QCoreApplication::processEvents();
+    const Evidence &e = page().evidence();
+    QCOMPARE(e.records, 2880); // one day of readings every 30 s
+    QCOMPARE(dt::toIsoText(*e.from), QStringLiteral("2025-11-06 00:00:00"));
+    QCOMPARE(dt::toIsoText(*e.to), QStringLiteral("2025-11-06 23:59:30"));
+    for (const Episode &ep : e.episodes) QCOMPARE(dt::toDate(ep.start), QDate(2025, 11, 6));
+    QCOMPARE(page().cxGridEpisodiView->rowCount(), int(e.episodes.size()));
+    QVERIFY(e.episodes.size() >= 3); // blackout, its events, the excursion, a door
+}
+
+void TestEvidenceWindow::delayAndKindBoxes()
+{
+    const views::GridModel &m = *page().cxGridEpisodiView;
+    const int episodes = m.rowCount();
+    // 15 minutes: the 14-minute excursion stays listed and timed, but is no alarm.
+    page().edRitardoAllarme->setValue(15);
+    const int high = rowOfKind(m, QStringLiteral("high_A"));
+    QCOMPARE(shown(m, high, "Allarme"), QStringLiteral("0"));
+    QCOMPARE(shown(m, high, "Durata"), QStringLiteral("0:14:00"));
+    QCOMPARE(m.rowCount(), episodes);
+    const views::GridModel &s = *page().cxGridStatisticheView;
+    QCOMPARE(shown(s, 0, "Allarmi"), QStringLiteral("0"));
+    QCOMPARE(shown(s, 0, "Sopra"), QStringLiteral("0:14:00"));
+    QCOMPARE(page().evidence().options.delayS, 900);
+    page().edRitardoAllarme->setValue(14);
+    QCOMPARE(shown(m, high, "Allarme"), QStringLiteral("1"));
+
+    // One kind: only its episodes, the user's sort kept.
+    page().cxGridEpisodiView->setSort(m.columnByField(u"Durata"), views::SortOrder::Descending);
+    page().cbTipoEpisodio->setCurrentIndex(page().cbTipoEpisodio->findText(QStringLiteral("door_A")));
+    QCOMPARE(m.rowCount(), 4);
+    for (int r = 0; r < m.rowCount(); ++r) QCOMPARE(shown(m, r, "Tipo"), QStringLiteral("door_A"));
+    QCOMPARE(shown(m, 0, "Durata"), QStringLiteral("0:04:00"));
+    page().cbTipoEpisodio->setCurrentIndex(0);
+    QCOMPARE(m.rowCount(), episodes);
+}
+
+void TestEvidenceWindow::messagesInTheLanguageShown()
+{
+    const views::GridModel &m = *page().cxGridEpisodiView;
+    const int events = rowOfKind(m, QStringLiteral("events_A"));
+    QCOMPARE(shown(m, events, "Messaggi"), QStringLiteral("Allarme alta temperatura"));
+    w_->cbLingua->setCurrentIndex(w_->cbLingua->findData(QStringLiteral("EN")));
+    emit w_->cbLingua->activated(w_->cbLingua->currentIndex());
+    QCOMPARE(shown(m, events, "Messaggi"), QStringLiteral("High temperature alarm"));
+}
+
+void TestEvidenceWindow::doubleClickShowsTheFirstReading()
+{
+    w_->PageControl1->setCurrentWidget(w_->pageEpisodi);
+    views::GridView *grid = page().gridEpisodi;
+    const views::GridModel &m = *page().cxGridEpisodiView;
+    const int row = rowOfKind(m, QStringLiteral("blackout"));
+    grid->scrollTo(m.index(row, 0));
+    const QRect cell = grid->visualRect(m.index(row, 0));
+    QVERIFY(cell.isValid());
+    // As a user does it: the first click of the pair presses on the row.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+
+    QCOMPARE(w_->PageControl1->currentWidget(), w_->pageDati);
+    const MemTable &log = *w_->cdsLog;
+    QCOMPARE(dt::toIsoText(log.floatAt(log.currentRow(), log.fieldByName(u"Data"))),
+             QStringLiteral("2025-11-06 02:10:00"));
+    QCOMPARE(log.intAt(log.currentRow(), log.fieldByName(u"assenza_rete")), 1);
+    // The readings grid follows the cursor.
+    QCOMPARE(w_->gridDatiElenco->currentIndex().row(), w_->gridDatiDBTableView1->currentViewRow());
+    QCOMPARE(w_->gridDatiDBTableView1->currentViewRow(), log.recNo());
+}
+
+void TestEvidenceWindow::exportWritesEpisodesStatisticsAndGaps()
+{
+    // A gap of 20 minutes: the third sheet lists it.
+    w_->cdsLog->moveTo(100);
+    w_->cdsLog->edit();
+    w_->cdsLog->setFloat(w_->cdsLog->fieldByName(u"Data"), dt::fromParts(2025, 11, 10, 0, 20));
+    w_->cdsLog->post();
+    w_->edDataA->setDate(QDate(2025, 11, 10));
+    page().refreshNow();
+    // The user's view: door openings only, longest first.
+    page().cbTipoEpisodio->setCurrentIndex(page().cbTipoEpisodio->findText(QStringLiteral("door_B")));
+    page().cxGridEpisodiView->setSort(page().cxGridEpisodiView->columnByField(u"Durata"), views::SortOrder::Descending);
+
+    w_->PageControl1->setCurrentWidget(w_->pageEpisodi);
+    const QString path = work_.filePath(QStringLiteral("episodi.xlsx"));
+    scope_->prompts.answerFile(path);
+    w_->dxBarExportExcel->click();
+    QVERIFY(scope_->prompts.errors().isEmpty());
+    const auto sheets = test::readXlsx(path);
+    QCOMPARE(sheets.size(), 3);
+    const std::vector<views::XlsxSheet> expected = page().exportSheets();
+    QCOMPARE(sheets[0].name, QStringLiteral("episodi"));
+    QCOMPARE(sheets[1].name, QStringLiteral("Statistiche"));
+    QCOMPARE(sheets[2].name, QStringLiteral("Buchi"));
+    QCOMPARE(test::cellValues(sheets[0].rows), test::expectedCells(expected[0].grid));
+    QCOMPARE(test::cellValues(sheets[2].rows), test::expectedCells(expected[2].grid));
+    // The writer keeps 16 significant digits: means and MKT come back within that.
+    const QJsonArray stats = test::cellValues(sheets[1].rows), want = test::expectedCells(expected[1].grid);
+    QCOMPARE(stats.size(), want.size());
+    for (qsizetype r = 0; r < stats.size(); ++r) {
+        QCOMPARE(stats[r].toArray().size(), want[r].toArray().size());
+        for (qsizetype c = 0; c < stats[r].toArray().size(); ++c) {
+            const QJsonValue got = stats[r].toArray()[c], exp = want[r].toArray()[c];
+            if (exp.isDouble()) QVERIFY(std::fabs(got.toDouble() - exp.toDouble()) <= 1e-14 * std::fabs(exp.toDouble()));
+            else QCOMPARE(got, exp);
+        }
+    }
+    // As shown: four door_B rows, longest first; durations are time values shown as on screen.
+    QCOMPARE(sheets[0].rows.size(), 5);
+    QCOMPARE(sheets[0].header().mid(0, 4), QStringList({"Tipo", "Inizio", "Fine", "Durata"}));
+    const QJsonObject longest = sheets[0].rows[1].toArray()[3].toObject();
+    QCOMPARE(longest["v"].toDouble(), 150.0);
+    QCOMPARE(longest["fmt"].toString(), QStringLiteral("[h]:mm:ss"));
+    const QJsonObject mkt = sheets[1].rows[1].toArray()[7].toObject();
+    QCOMPARE(mkt["t"].toString(), QStringLiteral("n"));
+    QCOMPARE(mkt["fmt"].toString(), QStringLiteral("0.00"));
+    QCOMPARE(sheets[2].rows.size(), 2);
+    QCOMPARE(sheets[2].rows[1].toArray()[2].toObject()["v"].toDouble(), double(page().evidence().longestGapS));
+}
+
+QTEST_MAIN(TestEvidenceWindow)
+#include "test_evidence_window.moc"
