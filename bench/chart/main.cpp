@@ -3,6 +3,11 @@
 //   table build   vs copying the same 29 values per reading into plain vectors;
 //   replots       vs QCustomPlot drawing the same points from prepared vectors.
 // Also the memory the chart of a year adds (table plus what the plot holds).
+// Then, under an X server of its own (Xvfb at 1400x900, started and stopped
+// here), what a user feels: the time from a wheel step and from a right-drag
+// step to the frame painted, with the series shown after an import of the
+// year, against a bare QCustomPlot replot of the same visible points from
+// prepared vectors to its frame; and how many replots each input event cost.
 #include "ChartPlot.h"
 #include "ChartSeries.h"
 #include "ChartTable.h"
@@ -13,9 +18,15 @@
 #include <qcustomplot.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStackedWidget>
+#include <QThread>
+#include <QWheelEvent>
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <vector>
 
@@ -148,8 +159,232 @@ double timeReplot(QCustomPlot &p, int runs)
 }
 } // namespace
 
+// A plot that notes when its last frame was painted.
+class TimedPlot : public QCustomPlot {
+public:
+    int paints = 0;
+    int replots = 0;
+    std::vector<double> replotMs;
+    QElapsedTimer replotTimer;
+    TimedPlot()
+    {
+        connect(this, &QCustomPlot::beforeReplot, this, [this] { replotTimer.start(); });
+        connect(this, &QCustomPlot::afterReplot, this, [this] {
+            ++replots;
+            replotMs.push_back(msSince(replotTimer));
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        QCustomPlot::paintEvent(e);
+        ++paints;
+    }
+};
+
+// Runs the event loop until `p` has painted a frame after `paintsBefore` and
+// nothing is left queued; the time since `t` in ms.
+double untilPainted(TimedPlot &p, int paintsBefore, const QElapsedTimer &t)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (p.paints == paintsBefore && guard.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double ms = msSince(t);
+    QApplication::processEvents();
+    return ms;
+}
+
+struct Step {
+    double ours, base;
+    int replots;
+};
+
+// The interactive measurement, run under the benchmark's own X server.
+int interactive(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QSize size(1400, 900);
+    auto log = devicelog::makeLogTable();
+    fillLog(*log);
+    const double from = kStart, to = kStart + 364;
+    auto chart = chart::makeChartTable();
+    chart::buildChartTable(*log, *chart, from, to);
+
+    // Both plots in one window at the screen's size, one shown at a time.
+    QStackedWidget window;
+    window.resize(size);
+    auto *plotPtr = new TimedPlot;
+    auto *basePtr = new TimedPlot;
+    window.addWidget(plotPtr);
+    window.addWidget(basePtr);
+    TimedPlot &plot = *plotPtr, &base = *basePtr;
+    chart::ChartPlot cp(&plot, chart.get());
+    cp.setTitleLines(chart::chartTitleLines(QStringLiteral("GL-900"), from, to));
+    cp.setBuilt(true);
+    cp.reload();
+    // After an import: the start series and the compartment-B selection.
+    for (int s : {13, 16, 19, 20}) cp.setActive(s, true);
+    std::vector<int> shown;
+    for (int i = 0; i < chart::kSeriesCount; ++i)
+        if (cp.isActive(i)) shown.push_back(i);
+
+    // The same visible points as prepared vectors in a bare plot.
+    for (int s : shown) {
+        QCPGraph *g = base.addGraph();
+        const QCPGraph *ours = cp.graph(s);
+        QVector<double> keys, values;
+        keys.reserve(ours->dataCount());
+        values.reserve(ours->dataCount());
+        for (auto it = ours->data()->constBegin(); it != ours->data()->constEnd(); ++it) {
+            keys.append(it->key);
+            values.append(it->value);
+        }
+        g->setData(keys, values, true);
+        g->setPen(ours->pen());
+        g->setLineStyle(ours->lineStyle());
+    }
+    base.setAntialiasedElements(QCP::aeAll);
+    base.plotLayout()->insertRow(0);
+    base.plotLayout()->addElement(0, 0, new QCPTextElement(basePtr, cp.titleText(), QFont(base.font().family(), 11, QFont::Bold)));
+    base.legend->setVisible(true);
+
+    window.move(0, 0);
+    window.show();
+    QApplication::processEvents();
+    QThread::msleep(300);
+    QApplication::processEvents();
+
+    const QRect area = plot.axisRect()->rect();
+    const auto baseStep = [&] {
+        // The bare plot shows what ours shows after the step, then replots to a frame.
+        window.setCurrentWidget(basePtr);
+        QApplication::processEvents();
+        base.xAxis->setRange(plot.xAxis->range());
+        base.yAxis->setRange(plot.yAxis->range());
+        const int before = base.paints;
+        QElapsedTimer t;
+        t.start();
+        base.replot();
+        const double ms = untilPainted(base, before, t);
+        window.setCurrentWidget(plotPtr);
+        QApplication::processEvents();
+        return ms;
+    };
+    const auto oursStep = [&](QEvent *e) {
+        const int before = plot.paints, replotsBefore = plot.replots;
+        QElapsedTimer t;
+        t.start();
+        QApplication::postEvent(&plot, e);
+        double startMs = -1;
+        auto c = QObject::connect(&plot, &QCustomPlot::beforeReplot, [&] { startMs = msSince(t); });
+        const double ms = untilPainted(plot, before, t);
+        QObject::disconnect(c);
+        if (qEnvironmentVariableIsSet("GL_BENCH_STEPS"))
+            std::printf("step: replot starts %.1f ms, replot %.1f ms, frame %.1f ms\n", startMs, plot.replotMs.back(), ms);
+        return std::pair<double, int>{ms, plot.replots - replotsBefore};
+    };
+
+    std::vector<Step> wheel, drag;
+    window.setCurrentWidget(plotPtr);
+    QApplication::processEvents();
+    // Wheel: in ten notches about two places, then out again.
+    for (int i = 0; i < 20; ++i) {
+        const QPointF at(area.left() + area.width() * (i % 2 ? 0.3 : 0.7), area.center().y());
+        const int delta = i < 10 ? 120 : -120;
+        auto [ms, replots] = oursStep(new QWheelEvent(at, plot.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                                                      Qt::NoModifier, Qt::NoScrollPhase, false));
+        wheel.push_back({ms, baseStep(), replots});
+    }
+    // Right-drag over a zoomed year (about two months in view).
+    for (int i = 0; i < 8; ++i)
+        oursStep(new QWheelEvent(QPointF(area.center()), plot.mapToGlobal(QPointF(area.center())), QPoint(), QPoint(0, 120),
+                                 Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+    QPointF at(area.center());
+    QApplication::postEvent(&plot, new QMouseEvent(QEvent::MouseButtonPress, at, plot.mapToGlobal(at), Qt::RightButton,
+                                                   Qt::RightButton, Qt::NoModifier));
+    QApplication::processEvents();
+    for (int i = 0; i < 20; ++i) {
+        at += QPointF(i < 10 ? -40 : 40, 0);
+        auto [ms, replots] = oursStep(new QMouseEvent(QEvent::MouseMove, at, plot.mapToGlobal(at), Qt::NoButton,
+                                                      Qt::RightButton, Qt::NoModifier));
+        drag.push_back({ms, baseStep(), replots});
+    }
+    QApplication::postEvent(&plot, new QMouseEvent(QEvent::MouseButtonRelease, at, plot.mapToGlobal(at), Qt::RightButton,
+                                                   Qt::NoButton, Qt::NoModifier));
+    QApplication::processEvents();
+    // Five wheel notches queued at once: still one replot.
+    const int replotsBefore = plot.replots, paintsBefore = plot.paints;
+    for (int i = 0; i < 5; ++i)
+        QApplication::postEvent(&plot, new QWheelEvent(QPointF(area.center()), plot.mapToGlobal(QPointF(area.center())), QPoint(),
+                                                       QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+    QElapsedTimer t;
+    t.start();
+    untilPainted(plot, paintsBefore, t);
+    const int burst = plot.replots - replotsBefore;
+
+    const auto report = [](const char *what, const std::vector<Step> &steps) {
+        std::vector<double> ours, base, ratio;
+        int most = 0;
+        for (const Step &s : steps) {
+            ours.push_back(s.ours);
+            base.push_back(s.base);
+            ratio.push_back(s.ours / s.base);
+            most = std::max(most, s.replots);
+        }
+        std::printf("%s step to frame: %.1f ms median, bare replot to frame %.1f ms median, ratio %.2f (median of "
+                    "%zu steps); at most %d replot(s) per event\n",
+                    what, median(ours), median(base), median(ratio), steps.size(), most);
+        return median(ratio);
+    };
+    const double rw = report("wheel", wheel), rd = report("right-drag", drag);
+    std::printf("five wheel notches queued at once: %d replot(s)\n", burst);
+    std::printf("replot alone (drawing into the buffers): ours %.1f ms median, bare %.1f ms median\n",
+                median(plot.replotMs), median(base.replotMs));
+    std::printf("interactive ratios: wheel %.2f drag %.2f\n", rw, rd);
+    return 0;
+}
+
+// Starts Xvfb on a free display, runs the interactive part in a child
+// process on it, stops the server; the two ratios, or nothing when no X
+// server could be started.
+std::optional<std::pair<double, double>> runInteractive(const char *self)
+{
+    int display = 90;
+    while (display < 200 && QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))) ++display;
+    const QString name = QStringLiteral(":%1").arg(display);
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"), {name, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1400x900x24"),
+                                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!xvfb.waitForStarted(5000)) {
+        std::printf("interactive: Xvfb could not be started\n");
+        return std::nullopt;
+    }
+    for (int i = 0; i < 100 && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); ++i) QThread::msleep(50);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), name);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QString::fromLocal8Bit(self), {QStringLiteral("--interactive")});
+    child.waitForFinished(600000);
+    const QByteArray out = child.readAllStandardOutput();
+    xvfb.terminate();
+    if (!xvfb.waitForFinished(5000)) xvfb.kill();
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    for (const QByteArray &line : out.split('\n'))
+        if (line.startsWith("interactive ratios: wheel ")) {
+            const QList<QByteArray> f = line.split(' ');
+            return std::pair<double, double>{f.value(3).toDouble(), f.value(5).toDouble()};
+        }
+    return std::nullopt;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "--interactive") == 0) return interactive(argc, argv);
+
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const QSize size(1000, 600);
@@ -260,5 +495,14 @@ int main(int argc, char **argv)
     std::printf("memory: table %.0f MB (storage); process growth %.0f MB with the 3 start series, %.0f MB with all 27 "
                 "(target <= 600)\n",
                 double(chart->storageBytes()) / 1048576.0, rssStart - rss0, rssAll - rss0);
+    std::fflush(stdout);
+
+    const auto ratios = runInteractive(argv[0]);
+    if (!ratios) {
+        std::printf("chart-interactive: not measured (no X server)\n");
+        return 1;
+    }
+    std::printf("offscreen: full replot ratio %.2f, one-day replot ratio %.2f\n", fullOurs / fullBase, zoomOurs / zoomBase);
+    std::printf("chart-interactive: wheel %.2f, drag %.2f (target 1.5)\n", ratios->first, ratios->second);
     return 0;
 }

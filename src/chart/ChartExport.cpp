@@ -22,10 +22,26 @@ FileDialogRequest imageSaveRequest(double startDate, double endDate)
     return req;
 }
 
-QString withJpegExtension(const QString &path)
+namespace {
+bool namesAFormat(const QString &suffix)
 {
-    if (!QFileInfo(path).suffix().isEmpty()) return path;
+    const QString s = suffix.toLower();
+    return s == QLatin1String("jpg") || s == QLatin1String("jpeg") || s == QLatin1String("png");
+}
+} // namespace
+
+QString withImageExtension(const QString &path)
+{
+    // A name without extension, or with one that names no image format the
+    // chart writes, gets ".jpg": the bytes always match what the name says.
+    if (namesAFormat(QFileInfo(path).suffix())) return path;
     return path + (path.endsWith(QLatin1Char('.')) ? QStringLiteral("jpg") : QStringLiteral(".jpg"));
+}
+
+QByteArray imageFormatOf(const QString &path)
+{
+    return QFileInfo(path).suffix().toLower() == QLatin1String("png") ? QByteArrayLiteral("png")
+                                                                       : QByteArrayLiteral("jpg");
 }
 
 } // namespace gl::chart

@@ -10,7 +10,10 @@ QString proposedImageName(double startDate, double endDate);
 // The save dialog: JPEG only, overwrite question on.
 FileDialogRequest imageSaveRequest(double startDate, double endDate);
 
-// A name typed without extension gets ".jpg".
-QString withJpegExtension(const QString &path);
+// The file "Salva Grafico" writes for a typed name: kept when it ends in
+// ".jpg", ".jpeg" or ".png" (any letter case), otherwise with ".jpg" added.
+QString withImageExtension(const QString &path);
+// The format a name so completed is written in: "png" or "jpg".
+QByteArray imageFormatOf(const QString &path);
 
 } // namespace gl::chart

@@ -1,7 +1,13 @@
 #include "ChartPlot.h"
 
+#include "ChartBands.h"
+#include "ChartExport.h"
+#include "ChartRange.h"
+#include "ChartReadout.h"
 #include "Errors.h"
-#include "MarkerGraph.h"
+#include "ExcursionLayer.h"
+#include "GapLayer.h"
+#include "LaneGraph.h"
 #include "RowDateTicker.h"
 
 #include <qcustomplot.h>
@@ -23,6 +29,11 @@ QCPScatterStyle markerStyle(const SeriesDef &s, const QColor &colour)
     const QColor fill = s.fixedFill ? rgb(s.markerFill) : colour;
     return QCPScatterStyle(shape, QPen(colour, 1.0), QBrush(fill), 7);
 }
+
+const QString kNoReadings = QStringLiteral("nessuna lettura nell'intervallo");
+const QString kNoData = QStringLiteral("nessun dato");
+const QString kDegrees = QStringLiteral("Temperatura (\u00B0C)");
+constexpr int kLaneHeight = 16; // pixels per state lane
 } // namespace
 
 ChartPlot::ChartPlot(QCustomPlot *plot, const MemTable *table) : QObject(plot), plot_(plot), table_(table)
@@ -30,56 +41,145 @@ ChartPlot::ChartPlot(QCustomPlot *plot, const MemTable *table) : QObject(plot), 
     plot_->setBackground(Qt::white);
     plot_->setAntialiasedElements(QCP::aeAll);
     plot_->setNotAntialiasedElements(QCP::aeNone);
+    plot_->setMouseTracking(true);
+    plot_->installEventFilter(this);
 
     // Title lines above the plot.
     title_ = new QCPTextElement(plot_, QString(), QFont(plot_->font().family(), 11, QFont::Bold));
     plot_->plotLayout()->insertRow(0);
     plot_->plotLayout()->addElement(0, 0, title_);
 
+    QCPAxisRect *main = plot_->axisRect();
     QCPAxis *x = plot_->xAxis;
-    x->setTicker(QSharedPointer<QCPAxisTicker>(new RowDateTicker(table_, table_->fieldByName(u"Data"))));
-    x->ticker()->setTickCount(6);
+    QSharedPointer<QCPAxisTicker> ticker(new RowDateTicker(table_, table_->fieldByName(u"Data")));
+    ticker->setTickCount(6);
+    x->setTicker(ticker);
     x->setRange(0, 1);
     plot_->yAxis->setRange(0, 1);
+    plot_->yAxis2->setRange(0, 1);
+    plot_->yAxis2->setTickLabels(true);
+
+    // The state lane below the plot, on the same reading axis; shown while a
+    // state series is.
+    lanes_ = new QCPAxisRect(plot_, false);
+    lanes_->addAxes(QCPAxis::atBottom | QCPAxis::atLeft);
+    QCPAxis *laneX = lanes_->axis(QCPAxis::atBottom), *laneY = lanes_->axis(QCPAxis::atLeft);
+    laneX->setTicker(ticker);
+    laneX->setRange(x->range());
+    laneY->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTickerText));
+    laneY->setRangeReversed(true);
+    laneY->setTickLength(0, 0);
+    laneY->setSubTicks(false);
+    laneY->grid()->setVisible(false);
+    margins_ = new QCPMarginGroup(plot_);
+    main->setMarginGroup(QCP::msLeft | QCP::msRight, margins_);
+    lanes_->setMarginGroup(QCP::msLeft | QCP::msRight, margins_);
+    lanes_->setVisible(false);
+    connect(x, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), laneX, [laneX](const QCPRange &r) {
+        laneX->setRange(r);
+    });
+
+    // The legend beside the plot, never over the readings.
+    main->insetLayout()->take(plot_->legend);
+    legendCell_ = new QCPLayoutGrid;
+    plot_->plotLayout()->addElement(1, 1, legendCell_);
+    legendCell_->addElement(0, 0, plot_->legend);
+    legendCell_->addElement(1, 0, new QCPLayoutElement(plot_));
+    legendCell_->setRowStretchFactor(0, 0.001);
+    legendCell_->setMargins(QMargins(0, 6, 6, 0));
+    plot_->plotLayout()->setColumnStretchFactor(1, 0.001);
+
+    // Layers: gap bands under the series; read-out, cross-hair and mark on a
+    // buffer of their own, so moving the pointer redraws only them.
+    plot_->addLayer(QStringLiteral("gaps"), plot_->layer(QStringLiteral("grid")), QCustomPlot::limAbove);
+    overlay_ = plot_->layer(QStringLiteral("overlay"));
+    overlay_->setMode(QCPLayer::lmBuffered);
+    excursions_ = new ExcursionLayer(main);
+    excursions_->setLayer(QStringLiteral("gaps"));
+    gaps_ = new GapLayer(main);
+    gaps_->setLayer(QStringLiteral("gaps"));
+    gaps_->setPrefix(kNoData);
 
     const auto &defs = chartSeries();
     for (int i = 0; i < kSeriesCount; ++i) {
         const SeriesDef &s = defs[size_t(i)];
+        const SeriesRole role = seriesRole(i);
         // A graph registers itself with the plot of its axes.
-        QCPGraph *g = s.kind == SeriesKind::Point ? new MarkerGraph(x, plot_->yAxis) : new QCPGraph(x, plot_->yAxis);
+        QCPGraph *g = role == SeriesRole::State ? new LaneGraph(laneX, laneY)
+                      : role == SeriesRole::Other ? new QCPGraph(x, plot_->yAxis2)
+                                                  : new QCPGraph(x, plot_->yAxis);
         const QColor colour = rgb(seriesColour(i));
         g->setObjectName(QLatin1String(s.component));
         g->setAntialiased(true);
         g->setAntialiasedScatters(true);
         g->setAdaptiveSampling(true);
+        g->setSelectable(QCP::stNone); // no series selection: a click picks a reading, and costs no hit test
         g->setPen(QPen(colour, 1.0));
         if (s.kind == SeriesKind::Line) {
-            g->setLineStyle(QCPGraph::lsLine);
+            g->setLineStyle(role == SeriesRole::Limit ? QCPGraph::lsStepLeft : QCPGraph::lsLine);
+            if (role == SeriesRole::Limit) g->setPen(QPen(colour, 1.0, Qt::DashLine));
         } else {
             g->setLineStyle(QCPGraph::lsNone);
-            g->setScatterStyle(markerStyle(s, colour));
+            g->setScatterStyle(markerStyle(s, colour)); // the legend's icon; the lane draws bands
         }
         g->setVisible(s.activeAtStart);
         graphs_.push_back(g);
         stale_.push_back(false);
         valueRanges_.emplace_back();
         hasValues_.push_back(false);
+        valueIndex_.emplace_back();
         titles_ << QString::fromLatin1(s.title);
         g->setName(legendText(i));
     }
     plot_->legend->setVisible(true);
-    plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
-    updateLegend();
 
-    // Zoom: a rubber band over the plot or the wheel, on the reading axis only;
-    // the value axis follows the series in view.
-    plot_->setInteraction(QCP::iRangeZoom, true);
-    plot_->axisRect()->setRangeZoomAxes(x, nullptr);
-    plot_->setSelectionRectMode(QCP::srmZoom);
-    connect(x, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this, [this] { keyRangeChanged(); });
+    crosshair_ = new QCPItemStraightLine(plot_);
+    mark_ = new QCPItemStraightLine(plot_);
+    readout_ = new QCPItemText(plot_);
+    message_ = new QCPItemText(plot_);
+    for (QCPAbstractItem *item : std::initializer_list<QCPAbstractItem *>{crosshair_, mark_, readout_, message_}) {
+        item->setLayer(overlay_);
+        item->setClipAxisRect(main);
+        item->setVisible(false);
+    }
+    crosshair_->setPen(QPen(QColor(90, 90, 90), 1.0));
+    mark_->setPen(QPen(QColor(230, 120, 0), 2.0, Qt::DashLine));
+    for (QCPItemStraightLine *line : {crosshair_, mark_}) {
+        line->point1->setCoords(0, 0);
+        line->point2->setCoords(0, 1);
+    }
+    readout_->position->setType(QCPItemPosition::ptAbsolute);
+    readout_->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+    readout_->setTextAlignment(Qt::AlignLeft);
+    readout_->setPadding(QMargins(5, 3, 5, 3));
+    readout_->setBrush(QColor(255, 255, 250, 235));
+    readout_->setPen(QPen(QColor(120, 120, 120)));
+    readout_->setClipToAxisRect(false);
+    message_->position->setType(QCPItemPosition::ptAxisRectRatio);
+    message_->position->setAxisRect(main);
+    message_->position->setCoords(0.5, 0.5);
+    message_->setFont(QFont(plot_->font().family(), 12));
+    message_->setColor(QColor(90, 90, 90));
+    message_->setLayer(QStringLiteral("main")); // part of the picture, also in the saved image
+
+    updateAxes();
+    updateLanes();
+    updateLegend();
+    updateExcursions();
+
+    // Zoom: a rubber band over the plot zooms both axes; the wheel (see
+    // eventFilter) the reading axis, whose value axes then follow the series in view.
+    plot_->setSelectionRectMode(QCP::srmCustom);
+    connect(plot_->selectionRect(), &QCPSelectionRect::accepted, this, [this](const QRect &r, QMouseEvent *) {
+        zoomToRect(r);
+    });
+    connect(plot_, &QCustomPlot::beforeReplot, this, [this] {
+        if (fitQueued_) fitValueAxis();
+    });
     connect(plot_, &QCustomPlot::mousePress, this, &ChartPlot::mousePress);
     connect(plot_, &QCustomPlot::mouseMove, this, &ChartPlot::mouseMove);
     connect(plot_, &QCustomPlot::mouseRelease, this, &ChartPlot::mouseRelease);
+    connect(plot_, &QCustomPlot::mouseDoubleClick, this, &ChartPlot::mouseDoubleClick);
 }
 
 void ChartPlot::load(int series)
@@ -113,7 +213,10 @@ void ChartPlot::load(int series)
     }
     QCPGraph *g = graphs_[size_t(series)];
     g->data()->set(points, true);
+    if (LaneGraph *l = lane(series)) l->setBands(stateBands(*table_, f));
     stale_[size_t(series)] = false;
+    const QCPGraphData *p = points.constData();
+    valueIndex_[size_t(series)].build(int(points.size()), [p](int i) { return p[i].value; });
     bool found = false;
     valueRanges_[size_t(series)] = g->getValueRange(found);
     hasValues_[size_t(series)] = found;
@@ -121,15 +224,33 @@ void ChartPlot::load(int series)
 
 void ChartPlot::reload()
 {
+    // Compartment B is charted when a reading has it (its blackout field is
+    // then a number, null otherwise).
+    const int fB = table_->fieldByName(u"assenza_rete_B");
+    compartmentB_ = false;
+    for (int32_t row : table_->order())
+        if (!table_->isNullAt(row, fB)) {
+            compartmentB_ = true;
+            break;
+        }
     for (int i = 0; i < kSeriesCount; ++i) {
         if (isActive(i)) {
             load(i);
         } else {
             graphs_[size_t(i)]->data()->clear(); // the old points are no use any more
+            if (LaneGraph *l = lane(i)) l->setBands({});
             stale_[size_t(i)] = true;
             hasValues_[size_t(i)] = false;
         }
     }
+    updateExcursions();
+    markedRow_ = -1;
+    mark_->setVisible(false);
+    hideReadout();
+    updateLegend();
+    updateLanes();
+    updateAxes();
+    setMessage(messageItalian_);
     unzoom();
 }
 
@@ -140,6 +261,9 @@ void ChartPlot::setActive(int series, bool on)
     if (g->visible() == on) return;
     g->setVisible(on);
     updateLegend();
+    updateLanes();
+    updateExcursions();
+    updateAxes();
     fitValueAxis();
     plot_->replot(QCustomPlot::rpQueuedReplot);
 }
@@ -148,10 +272,24 @@ bool ChartPlot::isActive(int series) const { return graphs_[size_t(series)]->vis
 
 int ChartPlot::loadedPoints(int series) const { return graphs_[size_t(series)]->dataCount(); }
 
+LaneGraph *ChartPlot::lane(int series) const
+{
+    return seriesRole(series) == SeriesRole::State ? static_cast<LaneGraph *>(graphs_[size_t(series)]) : nullptr;
+}
+
+bool ChartPlot::lanesShown() const { return lanes_->visible(); }
+
+bool ChartPlot::inLegend(int series) const
+{
+    return isActive(series) && (compartmentB_ || !isCompartmentBSeries(series));
+}
+
 void ChartPlot::setTitle(int series, const QString &title)
 {
     titles_[series] = title;
     graphs_[size_t(series)]->setName(legendText(series));
+    updateLanes();
+    updateAxes();
     plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -169,59 +307,306 @@ void ChartPlot::setTitleLines(const QStringList &lines)
     plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
+void ChartPlot::setMessage(const QString &italian)
+{
+    messageItalian_ = italian;
+    QString shown;
+    if (!italian.isEmpty()) shown = tr(italian);
+    else if (built_ && table_->recordCount() == 0) shown = tr(kNoReadings);
+    message_->setText(shown);
+    message_->setVisible(!shown.isEmpty());
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+QString ChartPlot::messageText() const { return message_->visible() ? message_->text() : QString(); }
+
+void ChartPlot::setBuilt(bool built)
+{
+    built_ = built;
+    setMessage(messageItalian_);
+}
+
+void ChartPlot::setTranslator(std::function<QString(const QString &)> translate)
+{
+    translate_ = std::move(translate);
+    retranslate();
+}
+
+QString ChartPlot::tr(const QString &italian) const { return translate_ ? translate_(italian) : italian; }
+
+void ChartPlot::retranslate()
+{
+    gaps_->setPrefix(tr(kNoData));
+    updateAxes();
+    setMessage(messageItalian_);
+}
+
+QString ChartPlot::valueAxisLabel() const { return plot_->yAxis->label(); }
+
+QString ChartPlot::rightAxisLabel() const { return plot_->yAxis2->visible() ? plot_->yAxis2->label() : QString(); }
+
+void ChartPlot::updateAxes()
+{
+    plot_->yAxis->setLabel(tr(kDegrees));
+    // The right-hand axis names what is on it, each series with its unit.
+    QStringList right;
+    for (int i = 0; i < kSeriesCount; ++i)
+        if (seriesRole(i) == SeriesRole::Other && inLegend(i))
+            right << legendText(i) + QStringLiteral(" (") + seriesUnit(i) + QLatin1Char(')');
+    plot_->yAxis2->setLabel(right.join(QStringLiteral(", ")));
+    plot_->yAxis2->setVisible(!right.isEmpty());
+}
+
+void ChartPlot::updateLanes()
+{
+    // One lane per shown state series, in list order from the top.
+    QSharedPointer<QCPAxisTickerText> names = lanes_->axis(QCPAxis::atLeft)->ticker().dynamicCast<QCPAxisTickerText>();
+    names->clear();
+    int laneCount = 0;
+    for (int i = 0; i < kSeriesCount; ++i) {
+        LaneGraph *l = lane(i);
+        if (!l) continue;
+        const bool shown = inLegend(i);
+        if (!shown) continue;
+        l->setSlot(laneCount);
+        names->addTick(laneCount + 0.5, legendText(i));
+        ++laneCount;
+    }
+    QCPLayoutGrid *layout = plot_->plotLayout();
+    const bool wasShown = lanes_->visible();
+    if (laneCount > 0) {
+        lanes_->axis(QCPAxis::atLeft)->setRange(0, laneCount);
+        const int h = laneCount * kLaneHeight + 40; // the lanes and the date labels under them
+        lanes_->setMinimumSize(0, h);
+        lanes_->setMaximumSize(QWIDGETSIZE_MAX, h);
+        if (!wasShown) {
+            layout->addElement(2, 0, lanes_);
+            layout->setRowStretchFactor(2, 0.001);
+            lanes_->setVisible(true);
+        }
+    } else if (wasShown) {
+        layout->take(lanes_);
+        layout->simplify();
+        lanes_->setVisible(false);
+    }
+    // The date labels go under the lowest of the two.
+    plot_->xAxis->setTickLabels(laneCount == 0);
+    lanes_->axis(QCPAxis::atBottom)->setTickLabels(laneCount > 0);
+}
+
+void ChartPlot::setEvidence(const ChartEvidence &e)
+{
+    excursions_->setBands(e.excursions);
+    gaps_->setGaps(e.gaps);
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ChartPlot::updateExcursions()
+{
+    for (int k = 0; k < kExcursionCount; ++k) excursions_->setShown(Excursion(k), inLegend(limitSeriesOf(Excursion(k))));
+}
+
 void ChartPlot::updateLegend()
 {
-    // Only the active series, in list order.
+    // The series in view, in list order; those of a compartment the charted
+    // readings lack stay out.
     plot_->legend->clearItems();
-    for (QCPGraph *g : graphs_)
-        if (g->visible()) g->addToLegend();
+    for (int i = 0; i < kSeriesCount; ++i)
+        if (inLegend(i)) graphs_[size_t(i)]->addToLegend();
     plot_->legend->setVisible(plot_->legend->itemCount() > 0);
 }
 
 void ChartPlot::unzoom()
 {
-    const int n = table_->recordCount();
-    // The reading axis spans every row of the table; with fewer than two rows
-    // a range of one reading either side keeps the axis valid.
-    if (n >= 2) plot_->xAxis->setRange(0, n - 1);
-    else plot_->xAxis->setRange(-1, 1);
+    valueZoomed_ = false;
+    const KeyRange full = fullKeyRange(table_->recordCount());
+    plot_->xAxis->setRange(full.lower, full.upper);
     fitValueAxis();
     plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void ChartPlot::keyRangeChanged()
-{
-    fitValueAxis();
-}
+void ChartPlot::queueFit() { fitQueued_ = true; }
 
 void ChartPlot::fitValueAxis()
 {
+    fitQueued_ = false;
+    if (valueZoomed_) return;
     // Over the whole table each series' range is known from its load; only a
     // zoomed view needs a scan, and that of the rows in view alone.
     const QCPRange keys = plot_->xAxis->range();
     const bool whole = keys.lower <= 0 && keys.upper >= table_->recordCount() - 1;
-    bool any = false;
-    QCPRange r;
-    for (int i = 0; i < kSeriesCount; ++i) {
-        QCPGraph *g = graphs_[size_t(i)];
-        if (!g->visible()) continue;
-        bool found = hasValues_[size_t(i)];
-        const QCPRange gr = whole ? valueRanges_[size_t(i)] : g->getValueRange(found, QCP::sdBoth, keys);
-        if (!found) continue;
-        if (!any) r = gr;
-        else r.expand(gr);
-        any = true;
+    for (QCPAxis *axis : {plot_->yAxis, plot_->yAxis2}) {
+        bool any = false;
+        QCPRange r;
+        for (int i = 0; i < kSeriesCount; ++i) {
+            QCPGraph *g = graphs_[size_t(i)];
+            if (!g->visible() || g->valueAxis() != axis) continue;
+            QCPRange gr = valueRanges_[size_t(i)];
+            if (!hasValues_[size_t(i)]) continue;
+            if (!whole) {
+                const auto data = g->data();
+                const auto begin = data->constBegin();
+                const int first = int(data->findBegin(keys.lower, false) - begin);
+                const int last = int(data->findEnd(keys.upper, false) - begin);
+                const auto r = valueIndex_[size_t(i)].range(first, last, [&begin](int k) { return (begin + k)->value; });
+                if (!r) continue;
+                gr = QCPRange(r->first, r->second);
+            }
+            if (!any) r = gr;
+            else r.expand(gr);
+            any = true;
+        }
+        if (!any) continue;
+        const double pad = r.size() > 0 ? r.size() * 0.05 : 1.0;
+        axis->setRange(r.lower - pad, r.upper + pad);
     }
-    if (!any) return;
-    const double pad = r.size() > 0 ? r.size() * 0.05 : 1.0;
-    plot_->yAxis->setRange(r.lower - pad, r.upper + pad);
+}
+
+void ChartPlot::setKeyRange(double lower, double upper)
+{
+    const KeyRange r = clampKeyRange({lower, upper}, table_->recordCount());
+    plot_->xAxis->setRange(r.lower, r.upper);
+    queueFit(); // once, before the next replot, however many events come first
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ChartPlot::zoomToRect(const QRect &pixels)
+{
+    if (pixels.width() < 3 || table_->recordCount() < 2) return;
+    QCPAxis *x = plot_->xAxis;
+    const double a = x->pixelToCoord(pixels.left()), b = x->pixelToCoord(pixels.right());
+    const KeyRange r = clampKeyRange({std::min(a, b), std::max(a, b)}, table_->recordCount());
+    x->setRange(r.lower, r.upper);
+    if (pixels.height() >= 3) {
+        for (QCPAxis *axis : {plot_->yAxis, plot_->yAxis2})
+            axis->setRange(axis->pixelToCoord(pixels.bottom()), axis->pixelToCoord(pixels.top()));
+        valueZoomed_ = true;
+    } else {
+        fitValueAxis();
+    }
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ChartPlot::wheelZoom(double steps, double x)
+{
+    if (steps == 0 || table_->recordCount() < 2) return;
+    const QCPRange now = plot_->xAxis->range();
+    const KeyRange r = zoomKeyRange({now.lower, now.upper}, plot_->xAxis->pixelToCoord(x), std::pow(0.85, steps),
+                                    table_->recordCount());
+    setKeyRange(r.lower, r.upper);
+}
+
+void ChartPlot::scrollByPixels(double pixels, double lowerAtStart, double upperAtStart)
+{
+    const double width = std::max(1, plot_->axisRect()->width());
+    const double shift = pixels * (upperAtStart - lowerAtStart) / width;
+    setKeyRange(lowerAtStart - shift, upperAtStart - shift);
+}
+
+int ChartPlot::rowAtPixel(double x) const
+{
+    const QCPRange view = plot_->xAxis->range();
+    return nearestRow(plot_->xAxis->pixelToCoord(x), table_->recordCount(), view.lower, view.upper);
+}
+
+int ChartPlot::showReadoutAt(const QPointF &pos)
+{
+    const QRect main = plot_->axisRect()->rect();
+    const bool over = main.contains(pos.toPoint()) || (lanes_->visible() && lanes_->rect().contains(pos.toPoint()));
+    const int row = over ? rowAtPixel(pos.x()) : -1;
+    if (row < 0) {
+        hideReadout();
+        return -1;
+    }
+    readoutRow_ = row;
+    crosshair_->point1->setCoords(row, 0);
+    crosshair_->point2->setCoords(row, 1);
+    crosshair_->setVisible(true);
+
+    QStringList lines{readoutTime(*table_, row)};
+    std::vector<int> shown;
+    for (int i = 0; i < kSeriesCount; ++i)
+        if (inLegend(i)) shown.push_back(i);
+    QStringList names;
+    for (int i = 0; i < kSeriesCount; ++i) names << legendText(i);
+    for (const ReadoutLine &l : readoutLines(*table_, row, shown, names)) lines << l.name + QStringLiteral(": ") + l.value;
+    readout_->setText(lines.join(QLatin1Char('\n')));
+
+    // Beside the cross-hair, never over it: every point of the reading lies on it.
+    const QFontMetrics fm(readout_->font());
+    const QSize text = fm.size(0, readout_->text());
+    const QMargins pad = readout_->padding();
+    const double w = text.width() + pad.left() + pad.right(), h = text.height() + pad.top() + pad.bottom();
+    const double px = plot_->xAxis->coordToPixel(row);
+    constexpr double gap = 14;
+    double left = px + gap;
+    if (left + w > main.right()) left = px - gap - w;
+    const double top = std::clamp(pos.y() + gap, double(main.top()), std::max(double(main.top()), main.bottom() - h));
+    readout_->position->setCoords(left, top);
+    readout_->setVisible(true);
+    return row;
+}
+
+void ChartPlot::hideReadout()
+{
+    readoutRow_ = -1;
+    crosshair_->setVisible(false);
+    readout_->setVisible(false);
+}
+
+QString ChartPlot::readoutText() const { return readout_->visible() ? readout_->text() : QString(); }
+
+QRectF ChartPlot::readoutBox() const
+{
+    if (!readout_->visible()) return {};
+    return QRectF(readout_->topLeft->pixelPosition(), readout_->bottomRight->pixelPosition());
+}
+
+void ChartPlot::setMarkedRow(int row)
+{
+    const int n = table_->recordCount();
+    markedRow_ = row >= 0 && row < n ? row : -1;
+    mark_->setVisible(markedRow_ >= 0);
+    if (markedRow_ >= 0) {
+        mark_->point1->setCoords(markedRow_, 0);
+        mark_->point2->setCoords(markedRow_, 1);
+        const QCPRange view = plot_->xAxis->range();
+        if (markedRow_ < view.lower || markedRow_ > view.upper) {
+            const double half = view.size() / 2;
+            setKeyRange(markedRow_ - half, markedRow_ + half);
+            return;
+        }
+    }
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ChartPlot::replotOverlay() { overlay_->replot(); }
+
+bool ChartPlot::eventFilter(QObject *o, QEvent *e)
+{
+    // The wheel is ours alone: QCustomPlot would first hit-test every series
+    // under the pointer, which computes their lines over the whole view (as
+    // long again as the replot itself on a year of readings).
+    if (o == plot_ && e->type() == QEvent::Wheel) {
+        auto *w = static_cast<QWheelEvent *>(e);
+        wheelZoom(w->angleDelta().y() / 120.0, w->position().x());
+        w->accept();
+        return true;
+    }
+    if (o == plot_ && e->type() == QEvent::Leave && readout_->visible()) {
+        hideReadout();
+        replotOverlay();
+    }
+    return QObject::eventFilter(o, e);
 }
 
 void ChartPlot::mousePress(QMouseEvent *e)
 {
+    pressPos_ = e->position();
+    pressButton_ = e->button();
     // The right button scrolls; the left one draws the zoom rectangle.
     if (e->button() != Qt::RightButton) {
-        plot_->setSelectionRectMode(QCP::srmZoom);
+        plot_->setSelectionRectMode(QCP::srmCustom);
         return;
     }
     plot_->setSelectionRectMode(QCP::srmNone);
@@ -233,18 +618,41 @@ void ChartPlot::mousePress(QMouseEvent *e)
 
 void ChartPlot::mouseMove(QMouseEvent *e)
 {
-    if (!dragging_) return;
-    const double width = std::max(1, plot_->axisRect()->width());
-    const double shift = (e->position().x() - dragStartPixel_) * (dragStartUpper_ - dragStartLower_) / width;
-    plot_->xAxis->setRange(dragStartLower_ - shift, dragStartUpper_ - shift);
-    plot_->replot(QCustomPlot::rpQueuedReplot);
+    if (dragging_) {
+        scrollByPixels(e->position().x() - dragStartPixel_, dragStartLower_, dragStartUpper_);
+        return;
+    }
+    if (e->buttons() != Qt::NoButton) return; // a rubber band is being drawn
+    const int before = readoutRow_;
+    const int row = showReadoutAt(e->position());
+    if (row >= 0 || before >= 0) replotOverlay();
 }
 
-void ChartPlot::mouseRelease(QMouseEvent *)
+void ChartPlot::mouseRelease(QMouseEvent *e)
 {
-    if (!dragging_) return;
-    dragging_ = false;
-    plot_->setSelectionRectMode(QCP::srmZoom);
+    if (dragging_) {
+        dragging_ = false;
+        plot_->setSelectionRectMode(QCP::srmCustom);
+        return;
+    }
+    // A click (no drag) on the plot or the lanes picks the nearest reading.
+    if (e->button() == Qt::LeftButton && pressButton_ == Qt::LeftButton &&
+        (e->position() - pressPos_).manhattanLength() <= 3) {
+        const QPoint p = e->position().toPoint();
+        if (plot_->axisRect()->rect().contains(p) || (lanes_->visible() && lanes_->rect().contains(p))) {
+            const int row = rowAtPixel(e->position().x());
+            if (row >= 0) emit rowClicked(row);
+        }
+    }
+}
+
+void ChartPlot::mouseDoubleClick(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton) return;
+    const QPoint p = e->position().toPoint();
+    if (!plot_->axisRect()->rect().contains(p) && !(lanes_->visible() && lanes_->rect().contains(p))) return;
+    const int row = rowAtPixel(e->position().x());
+    if (row >= 0) emit rowDoubleClicked(row);
 }
 
 QImage ChartPlot::image()
@@ -258,16 +666,17 @@ QImage ChartPlot::image()
     return out;
 }
 
-void ChartPlot::saveJpeg(const QString &path)
+void ChartPlot::saveImage(const QString &path)
 {
     const QImage img = image();
+    const QByteArray format = imageFormatOf(path);
     // Written beside the target and renamed over it only when complete, so a
     // failed write leaves an existing file untouched.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw UserError(QStringLiteral("Impossibile salvare il grafico in %1: %2").arg(path, file.errorString()));
-    QImageWriter writer(&file, "jpg");
-    writer.setQuality(90);
+    QImageWriter writer(&file, format);
+    if (format == "jpg") writer.setQuality(90);
     if (!writer.write(img)) {
         file.cancelWriting();
         throw UserError(QStringLiteral("Impossibile salvare il grafico in %1: %2").arg(path, writer.errorString()));

@@ -1,20 +1,32 @@
 #pragma once
 // The chart widget's set-up and behaviour over QCustomPlot: a title element,
 // the 27 series of chartSeries() reading the chart table, a horizontal axis
-// that counts readings and labels them with their Data, rubber-band zoom on
-// the horizontal axis, scrolling by dragging with the right button, and the
-// image export.
+// that counts readings and labels them with their Data; temperatures on a
+// degrees axis, limits and set points as dashed steps, power, voltages and
+// humidity on a right-hand axis, door, blackout and event states as bands in
+// a lane below; logging gaps as labelled bands; the legend beside the plot;
+// a read-out with a cross-hair under the pointer and a mark on the reading
+// the log's cursor stands on; rectangle zoom on both axes, wheel zoom and
+// right-button scrolling on the reading axis, both stopping at the first and
+// last reading; and the image export.
 #include "ChartSeries.h"
 #include "MemTable.h"
+#include "ValueRangeIndex.h"
 
 #include <QImage>
 #include <qcustomplot.h>
 #include <QObject>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 
 namespace gl::chart {
+
+class ExcursionLayer;
+class GapLayer;
+class LaneGraph;
+struct ChartEvidence;
 
 class ChartPlot : public QObject {
     Q_OBJECT
@@ -35,6 +47,13 @@ public:
     // Points the series holds now (a run of nulls in a line series is one gap point).
     int loadedPoints(int series) const;
     QCPGraph *graph(int series) const { return graphs_[size_t(series)]; }
+    // The lane bands of a state series (empty for the others).
+    LaneGraph *lane(int series) const;
+    QCPAxisRect *laneRect() const { return lanes_; }
+    bool lanesShown() const;
+    // Whether the series has an entry in the legend now: active, and not of a
+    // compartment the charted readings lack.
+    bool inLegend(int series) const;
 
     QStringList titles() const { return titles_; }
     void setTitle(int series, const QString &title);
@@ -43,35 +62,111 @@ public:
     QString titleText() const;               // lines joined by "\n"
     void setTitleLines(const QStringList &lines);
 
+    // A text across the middle of the plot ("nessuna lettura nell'intervallo",
+    // a refused range), given in Italian and shown translated; empty hides it.
+    void setMessage(const QString &italian);
+    QString messageText() const;             // as shown
+    // Whether a build has been charted (an empty table then says so).
+    void setBuilt(bool built);
+
+    // The chart's own window texts go through the window's translation: the
+    // function turns an Italian text into the language shown.
+    void setTranslator(std::function<QString(const QString &)> translate);
+    void retranslate();
+    QString valueAxisLabel() const;
+    QString rightAxisLabel() const;          // empty while no series of that axis is shown
+
     // Both axes back to the full range of the active series.
     void unzoom();
+    // Zoom to a rectangle of the plot in pixels, on both axes (what the left-button rubber band does).
+    void zoomToRect(const QRect &pixels);
+    // The wheel: `steps` notches (positive zooms in) about the pixel column `x`.
+    void wheelZoom(double steps, double x);
+    // The right-button drag: shift the view by `pixels` (positive moves to earlier readings).
+    void scrollByPixels(double pixels, double lowerAtStart, double upperAtStart);
+    bool valueAxisZoomed() const { return valueZoomed_; }
+
+    // The read-out: the nearest reading to the pointer at `pos` (widget
+    // pixels), with a cross-hair; -1 and hidden when the pointer is off the plot.
+    int showReadoutAt(const QPointF &pos);
+    void hideReadout();
+    int readoutRow() const { return readoutRow_; }
+    QString readoutText() const;
+    QRectF readoutBox() const;               // in widget pixels, as last placed
+    // The chart row at a pixel column of the plot (nearest reading in view), -1 when none.
+    int rowAtPixel(double x) const;
+
+    // Marks a reading (the log's cursor); brings it into view, keeping the zoom's width. -1 removes the mark.
+    void setMarkedRow(int row);
+    int markedRow() const { return markedRow_; }
+
+    // Gap bands of the charted readings.
+    const GapLayer *gapLayer() const { return gaps_; }
+    // The time above / below the limits, shaded while the limit's series is
+    // shown, and the gap bands.
+    void setEvidence(const ChartEvidence &e);
+    const ExcursionLayer *excursionLayer() const { return excursions_; }
 
     // The chart as drawn on screen, at its current size, on white.
     QImage image();
-    // Writes image() as a JPEG; throws UserError when the file cannot be
+    // Writes image() in the format its extension names (.jpg/.jpeg as JPEG
+    // quality 90, .png as PNG); throws UserError when the file cannot be
     // written, leaving any existing file as it was.
-    void saveJpeg(const QString &path);
+    void saveImage(const QString &path);
+
+signals:
+    void rowClicked(int row);
+    void rowDoubleClicked(int row);
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void load(int series);
     void updateLegend();
+    void updateAxes();
+    void updateLanes();
+    void updateExcursions();
     void fitValueAxis();
-    void keyRangeChanged();
+    void queueFit();
+    void setKeyRange(double lower, double upper);
     void mousePress(QMouseEvent *e);
     void mouseMove(QMouseEvent *e);
     void mouseRelease(QMouseEvent *e);
+    void mouseDoubleClick(QMouseEvent *e);
+    void replotOverlay();
+    QString tr(const QString &italian) const;
 
     QCustomPlot *plot_;
     const MemTable *table_;
     QCPTextElement *title_ = nullptr;
+    QCPAxisRect *lanes_ = nullptr;
+    QCPLayoutGrid *legendCell_ = nullptr;
+    QCPMarginGroup *margins_ = nullptr;
+    GapLayer *gaps_ = nullptr;
+    ExcursionLayer *excursions_ = nullptr;
+    QCPLayer *overlay_ = nullptr;
+    QCPItemStraightLine *crosshair_ = nullptr, *mark_ = nullptr;
+    QCPItemText *readout_ = nullptr, *message_ = nullptr;
     std::vector<QCPGraph *> graphs_;
     std::vector<bool> stale_;     // not yet read since the last reload
     std::vector<QCPRange> valueRanges_; // each series' values over the whole table
     std::vector<bool> hasValues_;       // ... when it has any
+    std::vector<ValueRangeIndex> valueIndex_; // ... and over any stretch of it
     QStringList titles_;
+    std::function<QString(const QString &)> translate_;
+    QString messageItalian_;
+    bool built_ = false;
+    bool compartmentB_ = false;   // the charted readings have compartment B
+    bool valueZoomed_ = false;    // a rectangle set the value axes: they no longer follow the view
+    bool fitQueued_ = false;
     bool dragging_ = false;
+    QPointF pressPos_;
+    Qt::MouseButton pressButton_ = Qt::NoButton;
     double dragStartPixel_ = 0;
     double dragStartLower_ = 0, dragStartUpper_ = 0;
+    int readoutRow_ = -1;
+    int markedRow_ = -1;
 };
 
 } // namespace gl::chart

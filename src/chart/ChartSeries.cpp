@@ -18,13 +18,14 @@ constexpr SeriesDef points(const char *component, const char *title, const char 
     return {component, SeriesKind::Point, title, nullptr, field, 0, false, m, 0, false, false};
 }
 
-// Colours for the series without a fixed one, one per series index, so that
-// series shown together (S1 with its limits, the same for compartment B)
-// never share a colour; none white or pale on the white background.
+// Colours for the series without a fixed one, one per series index, picked
+// so that no two series (the fixed colours included) are near twins in
+// perceived colour: a limit, a set point or a marker lane can always be told
+// from the line beside it. None white or pale on the white background.
 constexpr std::array<uint32_t, kSeriesCount> kPalette = {
-    0x0072BD, 0xD95319, 0x2E8B57, 0xFF0000, 0xFF8080, 0xFFFF00, 0x7E2F8E, 0x8B4513, 0x4DBEEE,
-    0x008080, 0xDC143C, 0x191970, 0xC71585, 0x8C800F, 0x556B2F, 0xFF8C00, 0x4682B4, 0xA0522D,
-    0x20B2AA, 0xB8860B, 0x6A5ACD, 0x800000, 0x9932CC, 0x2F4F4F, 0x008B8B, 0x808000, 0x483D8B,
+    0x0000FF, 0x006666, 0x663366, 0xFF0000, 0xFF8080, 0xFFFF00, 0x00CC33, 0x660099, 0x0033CC,
+    0xCC66CC, 0x0099FF, 0xFF00CC, 0x003399, 0x8C800F, 0x663300, 0xCC99CC, 0x9966FF, 0x669900,
+    0xCC9966, 0xCC6600, 0x006600, 0x990000, 0x996666, 0xCC00FF, 0xCC0066, 0x669966, 0x006699,
 };
 } // namespace
 
@@ -68,6 +69,28 @@ uint32_t seriesColour(int index)
     const SeriesDef &s = chartSeries()[size_t(index)];
     return s.fixedColour ? s.colour : kPalette[size_t(index)];
 }
+
+SeriesRole seriesRole(int index)
+{
+    switch (index) {
+    case 3: case 12: case 21: case 22: case 23: case 24: case 25: return SeriesRole::State;
+    case 6: case 10: case 11: case 16: case 19: case 20: return SeriesRole::Limit;
+    case 7: case 8: case 9: case 17: case 18: case 26: return SeriesRole::Other;
+    default: return SeriesRole::Temperature;
+    }
+}
+
+QString seriesUnit(int index)
+{
+    switch (index) {
+    case 7: case 17: return QStringLiteral("W");
+    case 8: case 26: return QStringLiteral("V");
+    case 9: case 18: return QStringLiteral("%");
+    default: return seriesRole(index) == SeriesRole::State ? QString() : QStringLiteral("\u00B0C");
+    }
+}
+
+bool isCompartmentBSeries(int index) { return index >= 13 && index <= 23; }
 
 QString groupCaption(BoxGroup g)
 {

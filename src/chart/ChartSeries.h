@@ -33,6 +33,17 @@ const std::array<SeriesDef, kSeriesCount> &chartSeries();
 // The colour series `index` is drawn in (fixed, or the palette's).
 uint32_t seriesColour(int index);
 
+// How a series is drawn: temperatures as lines on the degrees axis; limits
+// and set points as thin dashed steps on the same axis; door, blackout and
+// event states as bands in a lane below the plot; the rest (power, mains and
+// battery voltage, humidity) on a right-hand axis of their own.
+enum class SeriesRole { Temperature, Limit, State, Other };
+SeriesRole seriesRole(int index);
+// The unit of the values the series draws ("\u00B0C", "%", "V", "W"; empty for states).
+QString seriesUnit(int index);
+// The series that read compartment-B fields.
+bool isCompartmentBSeries(int index);
+
 enum class BoxGroup { VanoA, VanoB, Monitor };
 QString groupCaption(BoxGroup g);  // " Vano A ", " Vano B ", "Monitor"
 

@@ -189,7 +189,7 @@ DemoLogSummary writeDemoLogs(const QString &folder, const DemoLogOptions &o)
             const double ambient = 24.0 + 3.0 * std::sin(2 * M_PI * secondOfDay / 86400.0 - M_PI / 2);
             const double s1 = compartment(a, v, r, blackout, ambient);
             const double s1b = compartment(b, v, r, blackout, ambient);
-            v[cBatt] = blackout ? 12 : 13;
+            v[cBatt] = blackout ? 12150 : 13420; // millivolts, as the controller stores them
             int evA = 0;
             if (const Episode *e = episodeAt(kEventsA, r, perDay, o.stepSeconds)) evA |= e->code;
             if (s1 > 8.0) evA |= 2; // high temperature alarm

@@ -46,7 +46,7 @@ QVariantList sampleReadingValues(qint64 id, double when, bool compartmentB)
         else if (n.startsWith(QLatin1String("eventi"))) v << int(id % 211 == 0 ? 4 : 0);
         else if (n == QLatin1String("watt") || n == QLatin1String("watt_B")) v << 350 + int(id % 40);
         else if (n == QLatin1String("tensione") || n == QLatin1String("tensione_B")) v << 230;
-        else if (n == QLatin1String("tensione_batt")) v << 13;
+        else if (n == QLatin1String("tensione_batt")) v << 13420; // millivolts
         else if (fs[i].readAs == ReadAs::Float) v << std::round((2.0 + swing) * 100.0) / 100.0;
         else v << int(id % 2);
     }

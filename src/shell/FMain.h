@@ -155,6 +155,10 @@ public:
     void chLowTempLimBClick(); void chHighTempLimBClick();
     void chTS1Click(); void chTS2Click(); void chTensione_battClick(); void chEventi_monitorClick();
     void chartSeriesSwitch(QCheckBox *box);  // the box's series active exactly when it is checked
+    QDateEdit *makeDateEditor(QWidget *bar, class QHBoxLayout *h, const QString &name);
+    bool chartRowToLogCursor(int row);       // the log's cursor to a charted reading; false when not in the log
+    void markLogCursorOnChart();             // the chart marks the log cursor's reading
+    void chartLoadedRange();                 // after an import: the chart of the date editors' range
     // Series titles in list order (translated by the window translation; legend texts are not).
     QStringList chartSeriesTitles() const;
     void setChartSeriesTitle(int index, const QString &title);

@@ -1,13 +1,17 @@
 // The page "Grafici": chart, series check boxes, date range and commands.
 #include "FMain.h"
 
+#include "ChartEvidence.h"
 #include "ChartExport.h"
+#include "ChartLink.h"
 #include "ChartPlot.h"
+#include "ChartRange.h"
 #include "ChartSeries.h"
 #include "ChartTableBuild.h"
 #include "DateTime.h"
 #include "Errors.h"
 #include "Prompts.h"
+#include "Translation.h"
 #include "WaitCursor.h"
 
 #include <qcustomplot.h>
@@ -15,6 +19,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -90,15 +95,9 @@ void TFRM_Main::buildPageGrafici()
     auto *bar = new QWidget(pageGrafici);
     auto *h = new QHBoxLayout(bar);
     h->addWidget(new QLabel(QStringLiteral("Data da"), bar));
-    edDataDa = new QDateEdit(bar);
-    edDataDa->setObjectName(QStringLiteral("edDataDa"));
-    edDataDa->setCalendarPopup(true);
-    h->addWidget(edDataDa);
+    edDataDa = makeDateEditor(bar, h, QStringLiteral("edDataDa"));
     h->addWidget(new QLabel(QStringLiteral("al"), bar));
-    edDataA = new QDateEdit(bar);
-    edDataA->setObjectName(QStringLiteral("edDataA"));
-    edDataA->setCalendarPopup(true);
-    h->addWidget(edDataA);
+    edDataA = makeDateEditor(bar, h, QStringLiteral("edDataA"));
     btnCalcoloCDSperGrafico = new QPushButton(QStringLiteral("Creo Grafico"), bar);
     btnCalcoloCDSperGrafico->setObjectName(QStringLiteral("btnCalcoloCDSperGrafico"));
     btnSalvaGrafico = new QPushButton(QStringLiteral("Salva Grafico"), bar);
@@ -117,6 +116,77 @@ void TFRM_Main::buildPageGrafici()
     };
     for (const auto &[button, handler] : buttons)
         connect(button, &QPushButton::clicked, this, [this, handler] { gl::guarded([&] { (this->*handler)(); }); });
+
+    // The chart and the readings grid follow each other: a click on the chart
+    // moves the log's cursor there (a double click also shows "Dati"), and
+    // the cursor's reading is marked on the chart while it is shown.
+    connect(chartPlot, &gl::chart::ChartPlot::rowClicked, this, [this](int row) { chartRowToLogCursor(row); });
+    connect(chartPlot, &gl::chart::ChartPlot::rowDoubleClicked, this, [this](int row) {
+        if (chartRowToLogCursor(row)) PageControl1->setCurrentWidget(pageDati);
+    });
+    connect(cdsLog.get(), &gl::MemTable::cursorMoved, this, [this] {
+        if (PageControl1->currentWidget() == pageGrafici) markLogCursorOnChart();
+    });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl1->currentWidget() == pageGrafici) markLogCursorOnChart();
+    });
+    chartPlot->setTranslator([this](const QString &italian) {
+        // The chart's texts are Italian in the code: translated into the language shown.
+        const gl::refdb::TranslationQueries q{qryCercoTraduzioneItaliano, qryCercoTraduzione, qryCreoRigaTraduzione};
+        try {
+            return gl::refdb::TraduciStringa(q, italian, LinguaTarget, QStringLiteral("IT"));
+        } catch (const std::exception &) {
+            return italian; // no usable dictionary: the Italian text
+        }
+    });
+}
+
+QDateEdit *TFRM_Main::makeDateEditor(QWidget *bar, QHBoxLayout *h, const QString &name)
+{
+    // A date without time, four-digit years, with a clear and a today button.
+    // A cleared editor shows nothing and yields the zero date, 30/12/1899.
+    auto *ed = new QDateEdit(bar);
+    ed->setObjectName(name);
+    ed->setCalendarPopup(true);
+    ed->setDisplayFormat(gl::chart::fourDigitYearFormat(QLocale::system().dateFormat(QLocale::ShortFormat)));
+    ed->setMinimumDate(gl::dt::toDate(0));
+    ed->setSpecialValueText(QStringLiteral(" "));
+    h->addWidget(ed);
+    auto *clear = new QToolButton(bar);
+    clear->setObjectName(QStringLiteral("btnSvuota_") + name);
+    clear->setText(QStringLiteral("\u2715"));
+    clear->setToolTip(QStringLiteral("Svuota"));
+    auto *today = new QToolButton(bar);
+    today->setObjectName(QStringLiteral("btnOggi_") + name);
+    today->setText(QStringLiteral("Oggi"));
+    today->setToolTip(QStringLiteral("Oggi"));
+    h->addWidget(clear);
+    h->addWidget(today);
+    connect(clear, &QToolButton::clicked, ed, [ed] { ed->setDate(ed->minimumDate()); });
+    connect(today, &QToolButton::clicked, ed, [ed] { ed->setDate(QDate::currentDate()); });
+    return ed;
+}
+
+bool TFRM_Main::chartRowToLogCursor(int row)
+{
+    const int pos = gl::chart::logPositionOfChartRow(*cdsLog, *cdsGrafico, row);
+    if (pos < 0) return false;
+    cdsLog->moveTo(pos);
+    return true;
+}
+
+void TFRM_Main::markLogCursorOnChart()
+{
+    chartPlot->setMarkedRow(gl::chart::chartRowOfLogPosition(*cdsLog, cdsLog->recNo(), *cdsGrafico));
+}
+
+void TFRM_Main::chartLoadedRange()
+{
+    // What "Creo Grafico" over the date editors' range would show, leaving the
+    // log's cursor where the import left it.
+    const int pos = cdsLog->recNo();
+    btnCalcoloCDSperGraficoClick();
+    if (pos >= 0) cdsLog->moveTo(pos);
 }
 
 QString TFRM_Main::chartTitleText() const { return chartPlot->titleText(); }
@@ -147,9 +217,18 @@ void TFRM_Main::btnCalcoloCDSperGraficoClick()
     gl::WaitCursor wait;
     const double from = gl::dt::fromDate(edDataDa->date());
     const double to = gl::dt::fromDate(edDataA->date());
+    // A range that ends before it starts is refused, table and chart as they were.
+    if (const auto refusal = gl::chart::rangeRefusal(from, to)) {
+        chartPlot->setMessage(*refusal);
+        return;
+    }
+    chartPlot->setMessage(QString());
     setChartTitleLines(gl::chart::chartTitleLines(lbProductCodeLetto->text(), from, to));
+    chartPlot->setBuilt(true);
     try {
+        chartPlot->setEvidence({});
         gl::chart::buildChartTable(*cdsLog, *cdsGrafico, from, to);
+        chartPlot->setEvidence(gl::chart::chartEvidence(*cdsLog, *cdsGrafico, from, to));
     } catch (...) {
         chartReload(); // show what the table holds now, then report
         throw;
@@ -162,7 +241,7 @@ void TFRM_Main::btnSalvaGraficoClick()
     const auto req = gl::chart::imageSaveRequest(gl::dt::fromDate(edDataDa->date()), gl::dt::fromDate(edDataA->date()));
     const std::optional<QString> path = gl::prompts().saveFile(req);
     if (!path) return;
-    chartPlot->saveJpeg(gl::chart::withJpegExtension(*path));
+    chartPlot->saveImage(gl::chart::withImageExtension(*path));
 }
 
 void TFRM_Main::btnNoZoomClick() { chartPlot->unzoom(); }

@@ -1,6 +1,7 @@
 // Window translation and the language box.
 #include "FMain.h"
 
+#include "ChartPlot.h"
 #include "EvidencePage.h"
 #include "Translation.h"
 #include "WindowTranslation.h"
@@ -32,6 +33,7 @@ void TFRM_Main::TraducoOggetti(QWidget *Form, const QString &loc_LinguaTarget, c
     gl::refdb::translateWindow(
         Form, [&](const QString &text) { return gl::refdb::TraduciStringa(q, text, loc_LinguaTarget, loc_LinguaAttuale); },
         hooks);
+    if (Form == this) chartPlot->retranslate(); // axis title, gap bands, messages of the chart
 }
 
 void TFRM_Main::cbLinguaClick()

@@ -54,6 +54,7 @@ void TFRM_Main::dxCaricaLettureClick()
     edDataA->setDate(gl::dt::toDate(dates.to));
     edDataDa->setDate(gl::dt::toDate(dates.from));
     suspended.resume();
+    if (result && cdsLog->recordCount() > 0) chartLoadedRange(); // the loaded readings charted at once
     // After a cancelled dialog the labels keep describing the readings still loaded.
     if (result)
         for (const auto &[name, text] : counterLabelTexts(result->counters))

@@ -242,7 +242,10 @@ void TestChartTable::jpegExtension_data()
     QTest::newRow("no extension") << "/tmp/a/grafico" << "/tmp/a/grafico.jpg";
     QTest::newRow("trailing dot") << "/tmp/a/grafico." << "/tmp/a/grafico.jpg";
     QTest::newRow("jpg kept") << "/tmp/a/grafico.jpg" << "/tmp/a/grafico.jpg";
-    QTest::newRow("other extension kept") << "/tmp/a/grafico.jpeg" << "/tmp/a/grafico.jpeg";
+    QTest::newRow("jpeg kept") << "/tmp/a/grafico.jpeg" << "/tmp/a/grafico.jpeg";
+    QTest::newRow("png kept") << "/tmp/a/grafico.png" << "/tmp/a/grafico.png";
+    QTest::newRow("PNG in capitals kept") << "/tmp/a/grafico.PNG" << "/tmp/a/grafico.PNG";
+    QTest::newRow("an extension of no image format gets .jpg") << "/tmp/a/grafico.v2" << "/tmp/a/grafico.v2.jpg";
     QTest::newRow("dot in a folder name only") << "/tmp/a.b/grafico" << "/tmp/a.b/grafico.jpg";
 }
 
@@ -250,7 +253,8 @@ void TestChartTable::jpegExtension()
 {
     QFETCH(QString, typed);
     QFETCH(QString, written);
-    QCOMPARE(chart::withJpegExtension(typed), written);
+    QCOMPARE(chart::withImageExtension(typed), written);
+    QCOMPARE(chart::imageFormatOf(written), QByteArray(written.endsWith("png", Qt::CaseInsensitive) ? "png" : "jpg"));
 }
 
 QTEST_APPLESS_MAIN(TestChartTable)

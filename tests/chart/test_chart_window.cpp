@@ -5,12 +5,15 @@
 #include "FMain.h"
 #include "RowDateTicker.h"
 #include "LogFixture.h"
-#include "MarkerGraph.h"
+#include "ExcursionLayer.h"
+#include "GapLayer.h"
+#include "LaneGraph.h"
 #include "TestSupport.h"
 
 #include <qcustomplot.h>
 
 #include <QCheckBox>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace gl;
@@ -49,15 +52,28 @@ private slots:
     void switchingOnAfterReloadShowsTheDataAtOnce();
     void markersAndGaps();
     void dateLabelsOnWholeRows();
-    void markerSamplingKeepsEveryDistinctMark();
     void noZoomAfterZoomReturnsTheFullRange();
     void noZoomUnzoomedChangesNothing();
     void saveProposesTheNameAndWritesAJpeg();
     void saveCancelledWritesNothing();
     void saveToUnwritablePlaceReportsAndChangesNothing();
+    void saveWritesTheFormatTheNameSays();
+    void axesAndLegend();
+    void stateLanes();
+    void gapBands();
+    void excursionsShaded();
+    void readoutUnderThePointer();
+    void clickMovesTheGridCursorDoubleClickShowsDati();
+    void logCursorIsMarked();
+    void scrollAndWheelStopAtTheReadings();
+    void rectangleZoomOnBothAxes();
+    void reversedRangeRefusedAndEmptyRangeSaysSo();
+    void dateEditors();
 
 private:
     void fillLog(int days); // 2880 readings a day, 30 s apart, from D
+    void chartDays(int days);   // fillLog, then "Creo Grafico" over them
+    void moveTo(const QPoint &p, Qt::MouseButtons buttons = Qt::NoButton);
     std::unique_ptr<test::PromptsScope> prompts_;
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<TFRM_Main> w_;
@@ -100,6 +116,22 @@ void TestChartWindow::fillLog(int days)
                           {"s1_B", 3.0}});
     }
     log.enableControls();
+}
+
+void TestChartWindow::chartDays(int days)
+{
+    fillLog(days);
+    w_->edDataDa->setDate(dt::toDate(D));
+    w_->edDataA->setDate(dt::toDate(D + days - 1));
+    w_->btnCalcoloCDSperGraficoClick();
+    w_->Grafico->replot();
+}
+
+void TestChartWindow::moveTo(const QPoint &p, Qt::MouseButtons buttons)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(p), w_->Grafico->mapToGlobal(QPointF(p)), Qt::NoButton, buttons,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w_->Grafico, &move);
 }
 
 void TestChartWindow::startState()
@@ -227,11 +259,12 @@ void TestChartWindow::switchingOnAfterReloadShowsTheDataAtOnce()
     QCOMPARE(w_->chartPlot->loadedPoints(3), rows); // blackout: every reading, 0 or 1
     // Switched off and rebuilt: on again shows the new table.
     w_->chS1B->setChecked(false);
-    w_->edDataA->setDate(dt::toDate(D - 1));
+    w_->edDataDa->setDate(dt::toDate(D + 1));
+    w_->edDataA->setDate(dt::toDate(D + 1));
     w_->btnCalcoloCDSperGraficoClick();
-    QCOMPARE(w_->cdsGrafico->recordCount(), 1); // the reading at exactly 24 h
+    QCOMPARE(w_->cdsGrafico->recordCount(), 0); // the day after the last reading
     w_->chS1B->setChecked(true);
-    QCOMPARE(w_->chartPlot->loadedPoints(13), 1);
+    QCOMPARE(w_->chartPlot->loadedPoints(13), 0);
 }
 
 void TestChartWindow::markersAndGaps()
@@ -279,44 +312,6 @@ void TestChartWindow::dateLabelsOnWholeRows()
     // A day of readings 30 s apart gets ticks on whole hours (120 readings), from midnight.
     for (double tick : w_->Grafico->xAxis->tickVector())
         QVERIFY2(std::fmod(tick, 120.0) == 0.0, qPrintable(QString::number(tick)));
-}
-
-namespace {
-struct MarkerProbe : chart::MarkerGraph {
-    using MarkerGraph::MarkerGraph;
-    QVector<QCPGraphData> sample(double from, double to) const
-    {
-        QVector<QCPGraphData> out;
-        getOptimizedScatterData(&out, data()->findBegin(from, false), data()->findEnd(to, false));
-        return out;
-    }
-};
-} // namespace
-
-void TestChartWindow::markerSamplingKeepsEveryDistinctMark()
-{
-    QCustomPlot p;
-    p.resize(500, 300);
-    auto *g = new MarkerProbe(p.xAxis, p.yAxis);
-    g->setLineStyle(QCPGraph::lsNone);
-    g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, 6));
-    QVector<QCPGraphData> data;
-    for (int i = 0; i < 100000; ++i) // a blackout series: 0 nearly everywhere, 1 for ten readings
-        data.append(QCPGraphData(i, i == 50000 ? std::nan("") : (i >= 40000 && i < 40010 ? 1.0 : 0.0)));
-    g->data()->set(data, true);
-    p.xAxis->setRange(0, 99999);
-    p.yAxis->setRange(-1, 2);
-    p.replot();
-
-    const auto whole = g->sample(0, 99999);
-    QVERIFY2(whole.size() < 2 * p.axisRect()->width() + 4, qPrintable(QString::number(whole.size())));
-    QVERIFY(std::any_of(whole.begin(), whole.end(), [](const QCPGraphData &d) { return d.value == 1.0; }));
-    QVERIFY(std::none_of(whole.begin(), whole.end(), [](const QCPGraphData &d) { return std::isnan(d.value); }));
-    QVERIFY(whole.first().key < 300 && whole.last().key > 99700); // marks across the whole axis
-
-    // Zoomed in, fewer readings than pixels: every reading keeps its mark.
-    p.xAxis->setRange(39980, 40030);
-    QCOMPARE(g->sample(39980, 40030).size(), 51);
 }
 
 void TestChartWindow::noZoomAfterZoomReturnsTheFullRange()
@@ -440,6 +435,327 @@ void TestChartWindow::saveToUnwritablePlaceReportsAndChangesNothing()
     QCOMPARE(w_->Grafico->xAxis->range(), x);
     QCOMPARE(w_->cdsGrafico->recordCount(), 2880);
     QCOMPARE(QDir(dir_->path()).entryList({"*.jpg"}, QDir::Files), QStringList());
+}
+
+void TestChartWindow::saveWritesTheFormatTheNameSays()
+{
+    chartDays(1);
+    const QList<std::pair<QString, QByteArray>> cases = {
+        {"grafico.png", "png"}, {"grafico.PNG", "png"}, {"grafico.jpeg", "jpeg"}, {"grafico.jpg", "jpeg"}};
+    for (const auto &[name, format] : cases) {
+        prompts_->prompts.answerFile(dir_->filePath(name));
+        w_->btnSalvaGraficoClick();
+        QImageReader reader(dir_->filePath(name));
+        reader.setDecideFormatFromContent(true);
+        QCOMPARE(reader.format(), format);
+    }
+    // A name whose extension names no image format gets ".jpg".
+    prompts_->prompts.answerFile(dir_->filePath(QStringLiteral("grafico.v2")));
+    w_->btnSalvaGraficoClick();
+    QVERIFY(QFileInfo::exists(dir_->filePath(QStringLiteral("grafico.v2.jpg"))));
+    QVERIFY(!QFileInfo::exists(dir_->filePath(QStringLiteral("grafico.v2"))));
+    QVERIFY(prompts_->prompts.errors().isEmpty());
+}
+
+void TestChartWindow::axesAndLegend()
+{
+    chartDays(2); // compartment B on day 1 only
+    QCOMPARE(w_->chartPlot->valueAxisLabel(), QStringLiteral("Temperatura (\u00B0C)"));
+    QCOMPARE(w_->chartPlot->rightAxisLabel(), QString());
+    w_->chRH->setChecked(true);
+    w_->chTensione_batt->setChecked(true);
+    QCOMPARE(w_->chartPlot->rightAxisLabel(), QStringLiteral("RH (%), Tensione Batt. (V)"));
+    // RH and the battery are drawn on the right-hand axis, temperatures and limits on the left.
+    QCOMPARE(w_->chartPlot->graph(9)->valueAxis(), w_->Grafico->yAxis2);
+    QCOMPARE(w_->chartPlot->graph(0)->valueAxis(), w_->Grafico->yAxis);
+    QCOMPARE(w_->chartPlot->graph(10)->valueAxis(), w_->Grafico->yAxis);
+    // Limits as thin dashed steps.
+    QCOMPARE(w_->chartPlot->graph(10)->lineStyle(), QCPGraph::lsStepLeft);
+    QCOMPARE(w_->chartPlot->graph(10)->pen().style(), Qt::DashLine);
+    QCOMPARE(w_->chartPlot->graph(0)->lineStyle(), QCPGraph::lsLine);
+    // The legend lies outside the plot area.
+    w_->Grafico->replot();
+    QVERIFY(!w_->Grafico->axisRect()->rect().intersects(w_->Grafico->legend->outerRect()));
+    QCOMPARE(w_->Grafico->axisRect()->insetLayout()->elementCount(), 0);
+    // Compartment B present: its series are in the legend...
+    w_->chS1B->setChecked(true);
+    QVERIFY(w_->chartPlot->inLegend(13));
+    // ...and not when the charted readings have none (day 2 only), though still active.
+    w_->edDataDa->setDate(dt::toDate(D + 1));
+    w_->btnCalcoloCDSperGraficoClick();
+    QVERIFY(w_->chartPlot->isActive(13));
+    QVERIFY(!w_->chartPlot->inLegend(13));
+    QList<QCPAbstractPlottable *> inLegend;
+    for (int i = 0; i < w_->Grafico->legend->itemCount(); ++i)
+        if (auto *item = qobject_cast<QCPPlottableLegendItem *>(w_->Grafico->legend->item(i)))
+            inLegend << item->plottable();
+    for (int s = 0; s < chart::kSeriesCount; ++s)
+        QCOMPARE(inLegend.contains(w_->chartPlot->graph(s)), w_->chartPlot->isActive(s) && !chart::isCompartmentBSeries(s));
+}
+
+void TestChartWindow::stateLanes()
+{
+    chartDays(1);
+    QVERIFY(!w_->chartPlot->lanesShown());
+    w_->chDoor->setChecked(true);
+    w_->chBlackout->setChecked(true);
+    QVERIFY(w_->chartPlot->lanesShown());
+    // Bands where the state holds: door open every 500th reading, blackout in runs of 1000.
+    chart::LaneGraph *door = w_->chartPlot->lane(24), *blackout = w_->chartPlot->lane(3);
+    QVERIFY(door && blackout);
+    QCOMPARE(door->bands().size(), size_t((2880 + 499) / 500));
+    QCOMPARE(door->bands().front(), (chart::Band{0, 0}));
+    QCOMPARE(blackout->bands(), (std::vector<chart::Band>{{1000, 1999}}));
+    // Their own lane axis, in list order from the top, on the plot's reading axis.
+    QCOMPARE(blackout->slot(), 0);
+    QCOMPARE(door->slot(), 1);
+    QCOMPARE(door->valueAxis()->axisRect(), w_->chartPlot->laneRect());
+    w_->Grafico->replot();
+    QVERIFY(w_->chartPlot->laneRect()->rect().top() > w_->Grafico->axisRect()->rect().bottom());
+    w_->Grafico->xAxis->setRange(100, 900);
+    QCOMPARE(door->keyAxis()->range(), QCPRange(100, 900));
+    // The temperature axis no longer makes room for marks at 0 and 1.
+    QVERIFY(!w_->Grafico->yAxis->range().contains(1.0) || w_->Grafico->yAxis->range().lower > -25);
+    // The lane is drawn: a red band under the blackout's readings.
+    w_->chartPlot->unzoom();
+    w_->Grafico->replot();
+    const QImage img = w_->chartPlot->image();
+    const QCPAxis *lx = blackout->keyAxis(), *ly = blackout->valueAxis();
+    const QColor inBand = img.pixelColor(int(lx->coordToPixel(1500)), int(ly->coordToPixel(0.5)));
+    QCOMPARE(inBand, QColor(Qt::red));
+    const QColor outside = img.pixelColor(int(lx->coordToPixel(2500)), int(ly->coordToPixel(0.5)));
+    QVERIFY(outside != QColor(Qt::red));
+    // Switched off: the lane goes.
+    w_->chDoor->setChecked(false);
+    w_->chBlackout->setChecked(false);
+    QVERIFY(!w_->chartPlot->lanesShown());
+}
+
+void TestChartWindow::gapBands()
+{
+    // A morning of readings, nothing from 02:30 to 08:00, then more.
+    MemTable &log = *w_->cdsLog;
+    for (int i = 0; i <= 300; ++i) test::addReading(log, D + i * 30.0 / 86400.0, {{"s1", 4.0}});
+    for (int i = 0; i < 100; ++i) test::addReading(log, D + (8 * 3600 + i * 30.0) / 86400.0, {{"s1", 5.0}});
+    w_->edDataDa->setDate(dt::toDate(D));
+    w_->edDataA->setDate(dt::toDate(D));
+    w_->btnCalcoloCDSperGraficoClick();
+    const auto &gaps = w_->chartPlot->gapLayer()->gaps();
+    QCOMPARE(gaps.size(), size_t(1));
+    QCOMPARE(chart::gapLabel(w_->chartPlot->gapLayer()->prefix(), gaps[0]), QStringLiteral("nessun dato 02:30 - 08:00"));
+    // A band drawn between the two readings.
+    w_->Grafico->replot();
+    const QImage img = w_->chartPlot->image();
+    const int x = int(w_->Grafico->xAxis->coordToPixel(300.5));
+    const QColor band = img.pixelColor(x, w_->Grafico->axisRect()->rect().top() + 5);
+    QVERIFY2(band.red() < 250 && band.red() > 150, qPrintable(band.name()));
+}
+
+void TestChartWindow::excursionsShaded()
+{
+    MemTable &log = *w_->cdsLog;
+    for (int i = 0; i < 400; ++i)
+        test::addReading(log, D + i * 30.0 / 86400.0,
+                         {{"s1", i >= 100 && i < 200 ? 9.0 : 4.0}, {"high_temp_lim", 8.0}, {"low_temp_lim", 0.0}});
+    w_->edDataDa->setDate(dt::toDate(D));
+    w_->edDataA->setDate(dt::toDate(D));
+    w_->btnCalcoloCDSperGraficoClick();
+    const chart::ExcursionLayer *layer = w_->chartPlot->excursionLayer();
+    QCOMPARE(layer->bands().of(chart::Excursion::HighA), (std::vector<chart::Band>{{100, 199}}));
+    QVERIFY(layer->bands().of(chart::Excursion::LowA).empty());
+    QVERIFY(layer->shown(chart::Excursion::HighA));
+    QVERIFY(!layer->shown(chart::Excursion::HighB)); // no compartment B charted
+    // A light red behind the readings above the limit, white elsewhere.
+    w_->chS1->setChecked(false);
+    w_->Grafico->replot();
+    QImage img = w_->chartPlot->image();
+    const QCPAxis *x = w_->Grafico->xAxis, *y = w_->Grafico->yAxis;
+    const QPoint in(int(x->coordToPixel(150)), int(y->coordToPixel(4.0))), out(int(x->coordToPixel(300)), in.y());
+    QVERIFY2(img.pixelColor(in).red() > img.pixelColor(in).blue() + 20, qPrintable(img.pixelColor(in).name()));
+    QVERIFY(qAbs(img.pixelColor(out).red() - img.pixelColor(out).blue()) < 8);
+    // The shading goes with its limit's series.
+    w_->chHighTempLim->setChecked(false);
+    QVERIFY(!layer->shown(chart::Excursion::HighA));
+}
+
+void TestChartWindow::readoutUnderThePointer()
+{
+    chartDays(1);
+    const QRect r = w_->Grafico->axisRect()->rect();
+    const QCPAxis *x = w_->Grafico->xAxis;
+    const QPoint p(int(x->coordToPixel(1440.3)), r.center().y());
+    moveTo(p);
+    QCOMPARE(w_->chartPlot->readoutRow(), w_->chartPlot->rowAtPixel(p.x()));
+    QVERIFY(qAbs(w_->chartPlot->readoutRow() - 1440) <= 2);
+    const int row = w_->chartPlot->readoutRow();
+    const QString text = w_->chartPlot->readoutText();
+    QVERIFY2(text.startsWith(dt::formatShortDateTime(D + row * 30.0 / 86400.0)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("S1: ")) && text.contains(QStringLiteral("HightTempLim: -15.0 \u00B0C")),
+             qPrintable(text));
+    // The box stands beside the reading's cross-hair, never over it.
+    const QRectF box = w_->chartPlot->readoutBox();
+    const double px = x->coordToPixel(row);
+    QVERIFY(!box.isEmpty());
+    QVERIFY(box.left() > px || box.right() < px);
+    // Near the right edge it moves to the left of the cross-hair.
+    const QPoint edge(r.right() - 3, r.top() + 20);
+    moveTo(edge);
+    const QRectF leftBox = w_->chartPlot->readoutBox();
+    QVERIFY(leftBox.right() < x->coordToPixel(w_->chartPlot->readoutRow()));
+    QVERIFY(leftBox.left() >= 0);
+    // Zoomed: the reading comes from the view.
+    w_->Grafico->xAxis->setRange(100, 110);
+    w_->Grafico->replot();
+    moveTo(QPoint(r.left() + 1, r.center().y()));
+    QCOMPARE(w_->chartPlot->readoutRow(), 100);
+    // Off the plot: hidden.
+    moveTo(QPoint(2, 2));
+    QCOMPARE(w_->chartPlot->readoutRow(), -1);
+    QCOMPARE(w_->chartPlot->readoutText(), QString());
+}
+
+void TestChartWindow::clickMovesTheGridCursorDoubleClickShowsDati()
+{
+    fillLog(3);
+    w_->edDataDa->setDate(dt::toDate(D + 1));
+    w_->edDataA->setDate(dt::toDate(D + 1));
+    w_->btnCalcoloCDSperGraficoClick();
+    w_->Grafico->replot();
+    const QCPAxis *x = w_->Grafico->xAxis;
+    const QPoint p(int(x->coordToPixel(700)), w_->Grafico->axisRect()->rect().center().y());
+    const int row = w_->chartPlot->rowAtPixel(p.x());
+    QTest::mouseClick(w_->Grafico, Qt::LeftButton, {}, p);
+    // The chart starts at day 2: its row is the log's reading 2880 further on.
+    QCOMPARE(w_->cdsLog->recNo(), 2880 + row);
+    QCOMPARE(w_->PageControl1->currentWidget(), w_->pageGrafici);
+    QCOMPARE(w_->Grafico->xAxis->range(), QCPRange(0, 2880)); // a click is no zoom
+    // The grid's focused row follows the cursor.
+    QCOMPARE(w_->gridDatiElenco->currentIndex().row(), 2880 + row);
+    const QPoint q(int(x->coordToPixel(2000)), p.y());
+    const int row2 = w_->chartPlot->rowAtPixel(q.x());
+    QTest::mouseDClick(w_->Grafico, Qt::LeftButton, {}, q);
+    QCOMPARE(w_->cdsLog->recNo(), 2880 + row2);
+    QCOMPARE(w_->PageControl1->currentWidget(), w_->pageDati);
+    QVERIFY(prompts_->prompts.errors().isEmpty());
+}
+
+void TestChartWindow::logCursorIsMarked()
+{
+    fillLog(3);
+    w_->edDataDa->setDate(dt::toDate(D + 1));
+    w_->edDataA->setDate(dt::toDate(D + 1));
+    w_->btnCalcoloCDSperGraficoClick();
+    // The cursor moved on "Dati" is marked when "Grafici" is shown again.
+    w_->PageControl1->setCurrentWidget(w_->pageDati);
+    w_->cdsLog->moveTo(2880 + 100);
+    w_->PageControl1->setCurrentWidget(w_->pageGrafici);
+    QCOMPARE(w_->chartPlot->markedRow(), 100);
+    // Moved while "Grafici" is shown (an episode arrow, the grid): marked at once,
+    // and brought into view with the zoom's width kept.
+    w_->Grafico->xAxis->setRange(0, 200);
+    w_->cdsLog->moveTo(2880 + 1500);
+    QCOMPARE(w_->chartPlot->markedRow(), 1500);
+    const QCPRange view = w_->Grafico->xAxis->range();
+    QVERIFY(view.contains(1500));
+    QCOMPARE(view.size(), 200.0);
+    // A reading that is not charted has no mark.
+    w_->cdsLog->moveTo(10);
+    QCOMPARE(w_->chartPlot->markedRow(), -1);
+}
+
+void TestChartWindow::scrollAndWheelStopAtTheReadings()
+{
+    chartDays(1);
+    const QRect r = w_->Grafico->axisRect()->rect();
+    w_->Grafico->xAxis->setRange(100, 400);
+    // Dragged far to the right (towards earlier readings): stops at the first.
+    QTest::mousePress(w_->Grafico, Qt::RightButton, {}, r.center());
+    moveTo(r.center() + QPoint(5000, 0), Qt::RightButton);
+    QTest::mouseRelease(w_->Grafico, Qt::RightButton, {}, r.center() + QPoint(5000, 0));
+    QCOMPARE(w_->Grafico->xAxis->range(), QCPRange(0, 300));
+    // And to the left: stops at the last.
+    QTest::mousePress(w_->Grafico, Qt::RightButton, {}, r.center());
+    moveTo(r.center() - QPoint(50000, 0), Qt::RightButton);
+    QTest::mouseRelease(w_->Grafico, Qt::RightButton, {}, r.center() - QPoint(50000, 0));
+    QCOMPARE(w_->Grafico->xAxis->range(), QCPRange(2579, 2879));
+    // The wheel zooms about the pointer, and zooming out stops at the table.
+    const QPoint mid = r.center();
+    for (int i = 0; i < 40; ++i) {
+        QWheelEvent wheel(QPointF(mid), w_->Grafico->mapToGlobal(QPointF(mid)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w_->Grafico, &wheel);
+    }
+    QCOMPARE(w_->Grafico->xAxis->range(), QCPRange(0, 2879));
+    QWheelEvent in(QPointF(mid), w_->Grafico->mapToGlobal(QPointF(mid)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w_->Grafico, &in);
+    QVERIFY(w_->Grafico->xAxis->range().size() < 2879);
+}
+
+void TestChartWindow::rectangleZoomOnBothAxes()
+{
+    chartDays(1);
+    w_->chS1B->setChecked(true); // +3 beside -22 .. -15: the band around -18 needs the value axis zoomed
+    const QCPRange fullX = w_->Grafico->xAxis->range(), fullY = w_->Grafico->yAxis->range();
+    const QCPAxis *y = w_->Grafico->yAxis, *x = w_->Grafico->xAxis;
+    const QPoint from(int(x->coordToPixel(500)), int(y->coordToPixel(-17))),
+        to(int(x->coordToPixel(1500)), int(y->coordToPixel(-19)));
+    QTest::mousePress(w_->Grafico, Qt::LeftButton, {}, from);
+    moveTo(to, Qt::LeftButton);
+    QTest::mouseRelease(w_->Grafico, Qt::LeftButton, {}, to);
+    QVERIFY(qAbs(x->range().lower - 500) < 5 && qAbs(x->range().upper - 1500) < 5);
+    QVERIFY2(qAbs(y->range().lower + 19) < 0.2 && qAbs(y->range().upper + 17) < 0.2,
+             qPrintable(QStringLiteral("%1 %2").arg(y->range().lower).arg(y->range().upper)));
+    QVERIFY(w_->chartPlot->valueAxisZoomed());
+    // Scrolling keeps the zoomed value range.
+    w_->chartPlot->scrollByPixels(-30, x->range().lower, x->range().upper);
+    QVERIFY(qAbs(y->range().upper + 17) < 0.2);
+    w_->btnNoZoomClick();
+    QCOMPARE(x->range(), fullX);
+    QCOMPARE(y->range(), fullY);
+    QVERIFY(!w_->chartPlot->valueAxisZoomed());
+}
+
+void TestChartWindow::reversedRangeRefusedAndEmptyRangeSaysSo()
+{
+    chartDays(1);
+    const QString title = w_->chartTitleText();
+    QCOMPARE(w_->chartPlot->messageText(), QString());
+    w_->edDataDa->setDate(dt::toDate(D + 2));
+    w_->edDataA->setDate(dt::toDate(D));
+    w_->btnCalcoloCDSperGraficoClick();
+    QVERIFY2(w_->chartPlot->messageText().contains(QStringLiteral("non valido")), qPrintable(w_->chartPlot->messageText()));
+    QCOMPARE(w_->cdsGrafico->recordCount(), 2880); // nothing rebuilt
+    QCOMPARE(w_->chartTitleText(), title);
+    // A range without readings says so on the plot.
+    w_->edDataDa->setDate(dt::toDate(D + 5));
+    w_->edDataA->setDate(dt::toDate(D + 6));
+    w_->btnCalcoloCDSperGraficoClick();
+    QCOMPARE(w_->cdsGrafico->recordCount(), 0);
+    QCOMPARE(w_->chartPlot->messageText(), QStringLiteral("nessuna lettura nell'intervallo"));
+    // And the message goes with the next chart that has readings.
+    w_->edDataDa->setDate(dt::toDate(D));
+    w_->edDataA->setDate(dt::toDate(D));
+    w_->btnCalcoloCDSperGraficoClick();
+    QCOMPARE(w_->chartPlot->messageText(), QString());
+    QVERIFY(prompts_->prompts.errors().isEmpty());
+}
+
+void TestChartWindow::dateEditors()
+{
+    for (QDateEdit *ed : {w_->edDataDa, w_->edDataA}) {
+        QVERIFY(ed->displayFormat().contains(QStringLiteral("yyyy")));
+        ed->setDate(QDate(2021, 3, 4));
+        auto *today = w_->findChild<QToolButton *>(QStringLiteral("btnOggi_") + ed->objectName());
+        auto *clear = w_->findChild<QToolButton *>(QStringLiteral("btnSvuota_") + ed->objectName());
+        QVERIFY(today && clear);
+        QTest::mouseClick(today, Qt::LeftButton);
+        QCOMPARE(ed->date(), QDate::currentDate());
+        QVERIFY(ed->text().contains(QString::number(QDate::currentDate().year())));
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QCOMPARE(ed->date(), dt::toDate(0)); // an emptied editor is the zero date
+        QCOMPARE(ed->text().trimmed(), QString());
+    }
 }
 
 QTEST_MAIN(TestChartWindow)

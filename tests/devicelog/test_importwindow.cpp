@@ -1,6 +1,8 @@
 // "Carica Letture" in the main window: the open dialog, what the header
 // labels, panels, chart title and date editors show after an import, after
 // a cancelled dialog and after an error.
+#include "ChartTableBuild.h"
+#include "DateTime.h"
 #include "FMain.h"
 #include "LogFixture.h"
 #include "TestSupport.h"
@@ -75,11 +77,13 @@ void TestImportWindow::importFillsTheWindow()
     QCOMPARE(asked[0].file.filter, QStringLiteral("Dati|*.db"));
 
     QCOMPARE(w->cdsLog->recordCount(), 4);
-    QCOMPARE(w->cdsGrafico->recordCount(), 0);
+    // The chart shows the loaded range at once, as "Creo Grafico" over the date editors would.
+    QCOMPARE(w->cdsGrafico->recordCount(), 4);
     // door 1, 1 | 1, 0: one run across the files of three readings counts 2.
     QCOMPARE(counterLabels(), (QStringList{"60 sec", "30 sec", "1", "1", "0", "0"}));
     QCOMPARE(label("lbProductCodeLetto"), QStringLiteral("GL-600"));
-    QCOMPARE(w->chartTitleText(), QStringLiteral("GL-600"));
+    QCOMPARE(w->chartTitleText(), gl::chart::chartTitleLines(QStringLiteral("GL-600"), gl::dt::fromParts(2024, 4, 1),
+                                                              gl::dt::fromParts(2024, 4, 3)).join('\n'));
     QCOMPARE(w->statusPanelText(2), QStringLiteral("N. record: 4"));
     QCOMPARE(w->statusPanelText(3), QStringLiteral("Sec: 0"));
     QCOMPARE(w->edDataDa->date(), QDate(2024, 4, 1));
@@ -146,7 +150,8 @@ void TestImportWindow::errorShowsWhatWasLoaded()
     QCOMPARE(w->cdsLog->recordCount(), 3);
     QCOMPARE(counterLabels(), (QStringList{"30 sec", "0 sec", "0", "0", "0", "1"}));
     QCOMPARE(label("lbProductCodeLetto"), QStringLiteral("FIRST"));
-    QCOMPARE(w->chartTitleText(), QStringLiteral("FIRST"));
+    QCOMPARE(w->chartTitleText(), gl::chart::chartTitleLines(QStringLiteral("FIRST"), gl::dt::fromParts(2024, 4, 1),
+                                                              gl::dt::fromParts(2024, 4, 3)).join('\n'));
     QCOMPARE(w->statusPanelText(2), QStringLiteral("N. record: 3"));
     QCOMPARE(w->statusPanelText(3), QStringLiteral("Sec: 0"));
     QCOMPARE(w->edDataDa->date(), QDate(2024, 4, 1));

@@ -1,5 +1,7 @@
 // Whole-window translation and the language box, against a real reference database.
+#include "ChartPlot.h"
 #include "FMain.h"
+#include "GapLayer.h"
 #include "Sqlite.h"
 #include "TestSupport.h"
 #include "WindowTranslation.h"
@@ -59,6 +61,7 @@ private slots:
     }
     void emptyDictionaryFillsOnceAndKeepsItalian();
     void roundTripItalianEnglishItalian();
+    void chartTextsGoThroughTheDictionary();
     void readOnlyDictionaryStillSwitches();
     void lookUpErrorEndsTheRunButTheWindowOpens();
     void translatedCaptionEndsHighlighting();
@@ -129,6 +132,32 @@ void TestWindowTranslation::roundTripItalianEnglishItalian()
     QCOMPARE(win.w->dxCaricaLetture->text(), QStringLiteral("Carica Letture"));
     QCOMPARE(win.w->gbAperturaPorte->title(), QStringLiteral("APERTURE PORTE"));
     QCOMPARE(win.w->chartSeriesTitles().value(10), QStringLiteral("HightTempLim"));
+    QCOMPARE(scope->prompts.errors(), QStringList());
+}
+
+void TestWindowTranslation::chartTextsGoThroughTheDictionary()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("Glacelog.db"));
+    applySchema(db, {QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) VALUES "
+                                    "('EN', 'Temperatura (\u00B0C)', 'Temperature (\u00B0C)'), ('EN', 'nessun dato', 'no data'), "
+                                    "('EN', 'nessuna lettura nell''intervallo', 'no readings in the range')")});
+    Window win(dir.path());
+    gl::chart::ChartPlot &chart = *win.w->chartPlot;
+    // The first start fills the dictionary with the chart's texts too.
+    for (const char *t : {"Temperatura (\u00B0C)", "nessun dato"})
+        QCOMPARE(query(win.w->SQLConnection, QStringLiteral("SELECT count(*) FROM traduzioni WHERE Lingua = 'IT' AND "
+                                                             "Italiano = '%1'").arg(QString::fromUtf8(t))),
+                 QStringList{QStringLiteral("1")});
+    QCOMPARE(chart.valueAxisLabel(), QStringLiteral("Temperatura (\u00B0C)"));
+    win.pick(QStringLiteral("EN"));
+    QCOMPARE(chart.valueAxisLabel(), QStringLiteral("Temperature (\u00B0C)"));
+    QCOMPARE(chart.gapLayer()->prefix(), QStringLiteral("no data"));
+    win.w->btnCalcoloCDSperGraficoClick(); // an empty log: nothing in the range
+    QCOMPARE(chart.messageText(), QStringLiteral("no readings in the range"));
+    win.pick(QStringLiteral("IT"));
+    QCOMPARE(chart.valueAxisLabel(), QStringLiteral("Temperatura (\u00B0C)"));
+    QCOMPARE(chart.messageText(), QStringLiteral("nessuna lettura nell'intervallo"));
     QCOMPARE(scope->prompts.errors(), QStringList());
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+// Checks and limits of the chart's ranges: the date range "Creo Grafico" is
+// asked for, and the part of the reading axis in view.
+#include <QString>
+#include <optional>
+
+namespace gl::chart {
+
+// The (Italian) reason a date range is refused, or nothing: a range whose
+// end comes before its start.
+std::optional<QString> rangeRefusal(double startDate, double endDate);
+
+struct KeyRange {
+    double lower;
+    double upper;
+    bool operator==(const KeyRange &) const = default;
+};
+
+// The reading axis over the whole table: first to last reading (one reading
+// either side when there are fewer than two).
+KeyRange fullKeyRange(int rowCount);
+
+// `r` kept within the first and last reading: a view that runs past an end is
+// shifted back with its width kept; one wider than the table is the whole table.
+KeyRange clampKeyRange(KeyRange r, int rowCount);
+
+// Zooms `r` by `factor` (below 1 narrows) about `centre`, clamped as above and
+// never narrower than `minWidth` readings.
+KeyRange zoomKeyRange(KeyRange r, double centre, double factor, int rowCount, double minWidth = 10);
+
+// A regional date format with its year in four digits ("dd/MM/yy" becomes
+// "dd/MM/yyyy"), for the date editors.
+QString fourDigitYearFormat(const QString &format);
+
+} // namespace gl::chart

@@ -1,0 +1,49 @@
+#include "ChartReadout.h"
+
+#include "ChartSeries.h"
+#include "DateTime.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gl::chart {
+
+int nearestRow(double key, int rowCount, double visibleLower, double visibleUpper)
+{
+    if (rowCount <= 0 || !std::isfinite(key)) return -1;
+    const double lo = std::max(0.0, std::ceil(visibleLower - 1e-9));
+    const double hi = std::min(double(rowCount - 1), std::floor(visibleUpper + 1e-9));
+    if (lo > hi) return -1;
+    return int(std::clamp(std::round(key), lo, hi));
+}
+
+QString readoutTime(const MemTable &chart, int row)
+{
+    return dt::formatShortDateTime(chart.floatAt(chart.rowAt(row), chart.fieldByName(u"Data")));
+}
+
+std::vector<ReadoutLine> readoutLines(const MemTable &chart, int row, const std::vector<int> &shown,
+                                      const QStringList &names)
+{
+    std::vector<ReadoutLine> out;
+    const int storage = chart.rowAt(row);
+    for (int s : shown) {
+        const SeriesDef &d = chartSeries()[size_t(s)];
+        const int f = chart.fieldByName(QString::fromLatin1(d.field));
+        QString value;
+        if (chart.isNullAt(storage, f)) {
+            // A marker field is null where nothing was set; a line where the reading has no value.
+            value = seriesRole(s) == SeriesRole::State && !isCompartmentBSeries(s) ? QStringLiteral("0")
+                                                                                    : QStringLiteral("\u2014");
+        } else {
+            const double v = chart.floatAt(storage, f);
+            value = QString::number(v, 'f', chart.field(f).type == FieldType::Integer ? 0 : 1);
+            const QString unit = seriesUnit(s);
+            if (!unit.isEmpty()) value += (unit == QLatin1String("%") ? QString() : QStringLiteral(" ")) + unit;
+        }
+        out.push_back({s, names.value(s), value});
+    }
+    return out;
+}
+
+} // namespace gl::chart
