@@ -57,8 +57,8 @@ ReportResult writeReport(const ReportRequest &r, const QString &path)
     const ReportContent c = buildReportContent(r, e);
     std::unique_ptr<ReportChart> chart;
     if (c.records > 0)
-        chart = std::make_unique<ReportChart>(*r.log, c.chartFrom, c.chartTo, c.chartTitle, r.activeSeries,
-                                              e.b.has_value());
+        chart = std::make_unique<ReportChart>(*r.log, e, c.chartFrom, c.chartTo, c.chartTitle, r.activeSeries,
+                                              r.translate);
 
     views::ReplacingFile file(path);
     ReportResult result;
