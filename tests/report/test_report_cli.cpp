@@ -1,19 +1,19 @@
 // glacelog-cli report: the document a reader opens (pdfinfo, pdftotext,
-// pdfimages), its figures against the evidence of the same folder, the
+// pdfimages), its figures against `stats` and `episodes` of the same folder, the
 // dictionary and the event messages, an empty range, a year's page count,
 // and the command line's failures.
 #include "DateTime.h"
 #include "DemoLogs.h"
 #include "DeviceLogWriter.h"
-#include "Evidence.h"
-#include "LogImport.h"
-#include "LogTable.h"
 #include "ReportContent.h"
 #include "RefStatements.h"
 #include "ReportTestSupport.h"
 #include "SampleReadings.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -95,44 +95,53 @@ void TestReportCli::demoWeek()
     QCOMPARE(pdf.images, 0);
     const QString &text = pdf.text;
 
-    // What the window's import and the evidence say about the same folder.
-    auto log = devicelog::makeLogTable();
-    auto minMax = devicelog::makeMinMaxTable();
-    const devicelog::ImportResult imported = devicelog::importFolder(logs_, *log, *minMax);
-    const devicelog::DateRange range = devicelog::tailDateRange(*log);
-    evidence::EvidenceOptions o;
-    o.from = dt::toDate(range.from);
-    o.to = dt::toDate(range.to);
-    const evidence::Evidence e = evidence::computeEvidence(*log, o);
+    // What `glacelog-cli stats` and `episodes` say about the same folder.
+    const auto json = [&](const char *command) {
+        const test::ProgramRun r = test::runProgram(QStringLiteral(GLACELOG_CLI), {QLatin1String(command), logs_});
+        return QJsonDocument::fromJson(r.out);
+    };
+    const QJsonObject stats = json("stats").object();
+    const QJsonArray episodes = json("episodes").array();
+    const auto time = [](const QJsonValue &iso) { return report::formatTime(*dt::parseIso(iso.toString())); };
+    const auto temperature = [](const QJsonValue &v) { return report::formatTemperature(v.toDouble()); };
+    const double from = *dt::parseIso(stats[u"from"].toString()), to = *dt::parseIso(stats[u"to"].toString());
 
-    QVERIFY(text.contains(*imported.productCode));
-    QVERIFY(text.contains(dt::formatDmySlash(range.from) + QStringLiteral(" - ") + dt::formatDmySlash(range.to)));
-    for (const QString &f : imported.files) QVERIFY2(text.contains(f), qPrintable(f));
-    QVERIFY(text.contains(QString::number(e.records)));
+    QVERIFY(text.contains(QStringLiteral("GLX-2C-0715")));
+    QVERIFY(text.contains(dt::formatDmySlash(from) + QStringLiteral(" - ") + dt::formatDmySlash(to)));
+    for (const QJsonValue &f : stats[u"files"].toArray()) QVERIFY2(text.contains(f.toString()), qPrintable(f.toString()));
+    QVERIFY(text.contains(QString::number(stats[u"records"].toInt())));
     QVERIFY(text.contains(QStringLiteral("Glacelog 6.1")));
-    for (const evidence::CompartmentStats *c : {&e.a, &*e.b}) {
-        for (const auto &x : {c->min, c->max}) {
-            QVERIFY2(text.contains(report::formatTemperature(x->value)), qPrintable(report::formatTemperature(x->value)));
-            QVERIFY(text.contains(report::formatTime(x->at)));
+    const QJsonObject monitor = stats[u"monitor"].toObject();
+    for (const QJsonValue &sensor : {stats[u"A"], stats[u"B"], monitor[u"TS1"], monitor[u"TS2"]}) {
+        const QJsonObject s = sensor.toObject();
+        for (const char *x : {"min", "max"}) {
+            const QJsonObject e = s[QLatin1String(x)].toObject();
+            QVERIFY2(text.contains(temperature(e[u"value"])), qPrintable(temperature(e[u"value"])));
+            QVERIFY2(text.contains(time(e[u"at"])), qPrintable(time(e[u"at"])));
         }
-        QVERIFY(text.contains(report::formatTemperature(*c->mean)));
-        QVERIFY(text.contains(report::formatTemperature(*c->mkt)));
-        QVERIFY(text.contains(dt::formatDuration(c->timeAboveS)));
+        QVERIFY(text.contains(temperature(s[u"mean"])));
+        if (!s.contains(u"mkt")) continue; // the monitor's sensors
+        QVERIFY(text.contains(temperature(s[u"mkt"])));
+        QVERIFY(text.contains(dt::formatDuration(s[u"time_above_s"].toInteger())));
+        QVERIFY(text.contains(dt::formatDuration(s[u"time_below_s"].toInteger())));
     }
-    QCOMPARE(e.a.alarms, 1);
+    const QJsonObject a = stats[u"A"].toObject();
+    QCOMPARE(a[u"alarms"].toInt(), 1);
     QVERIFY(text.contains(QStringLiteral("VANO A: 1 allarme")));
     QVERIFY(text.contains(QStringLiteral("VANO B: Nessun allarme")));
-    QVERIFY(text.contains(dt::formatDuration(e.a.longestAlarmS)));
-    QVERIFY(text.contains(report::formatTime(*e.a.firstAlarmAt)));
+    QVERIFY(text.contains(dt::formatDuration(a[u"longest_alarm_s"].toInteger())));
+    QVERIFY(text.contains(time(a[u"first_alarm_at"])));
+    QVERIFY(text.contains(QStringLiteral("Interruzioni dei dati (oltre 0:05:00): %1").arg(stats[u"gaps"].toInt())));
     // Every episode, alarms first of all, with its start and duration.
-    QVERIFY(e.episodes.size() > 10);
-    for (const evidence::Episode &ep : e.episodes) {
-        QVERIFY2(text.contains(report::formatTime(ep.start)), qPrintable(report::formatTime(ep.start)));
-        QVERIFY(text.contains(dt::formatDuration(ep.durationS)));
+    QVERIFY(episodes.size() > 10);
+    for (const QJsonValue &v : episodes) {
+        const QJsonObject ep = v.toObject();
+        QVERIFY2(text.contains(time(ep[u"start"])), qPrintable(time(ep[u"start"])));
+        QVERIFY(text.contains(dt::formatDuration(ep[u"duration_s"].toInteger())));
     }
     // The daily table, day by day.
     QVERIFY(text.contains(QStringLiteral("Minimo / Massimo")));
-    for (double d = std::floor(range.from); d <= range.to; d += 1)
+    for (double d = std::floor(from); d <= to; d += 1)
         QVERIFY(text.contains(dt::toDate(d).toString(QStringLiteral("dd/MM/yyyy"))));
     // The footer of every page.
     for (int p = 1; p <= pdf.pages; ++p)

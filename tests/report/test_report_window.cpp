@@ -3,11 +3,13 @@
 // the error box, and the readings grid left where it was.
 #include "DateTime.h"
 #include "DemoLogs.h"
+#include "EvidencePage.h"
 #include "FMain.h"
 #include "ReportTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,6 +24,7 @@ private slots:
     void cleanup();
     void writesTheReportOfTheChartRange();
     void followsTheLanguageShown();
+    void takesTheAlarmDelayOfEpisodi();
     void replacedExtensionAsks_data();
     void replacedExtensionAsks();
     void unwritableFolderShowsError();
@@ -112,6 +115,18 @@ void TestReportWindow::followsTheLanguageShown()
     QCOMPARE(test::queryRows(w_->SQLConnection, QStringLiteral("SELECT Desc_Lingua FROM traduzioni WHERE Lingua = "
                                                                "'EN' AND Italiano = 'Allarmi ed episodi'")),
              QStringList{QStringLiteral("Allarmi ed episodi")});
+}
+
+void TestReportWindow::takesTheAlarmDelayOfEpisodi()
+{
+    // The blackout's excursion lasts 14 minutes: no alarm once the delay is 15.
+    w_->EvidenzaEpisodi->edRitardoAllarme->setValue(15);
+    const QString path = work_.filePath(QStringLiteral("delay.pdf"));
+    scope_->prompts.answerFile(path);
+    w_->dxBarRapportoPDF->click();
+    const QString text = test::readPdf(path).text;
+    QVERIFY(text.contains(QStringLiteral("VANO A: Nessun allarme")));
+    QVERIFY(text.contains(QStringLiteral("Ritardo di allarme: 0:15:00")));
 }
 
 void TestReportWindow::replacedExtensionAsks_data()
