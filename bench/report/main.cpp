@@ -2,9 +2,9 @@
 // two-compartment cabinet (1,051,200 readings in twelve monthly files),
 // against a baseline measured in the same run on the same loaded tables: the
 // statistics alone (the evidence of the range) plus one vector export of the
-// chart of the same range (chart table built, series loaded, QCustomPlot's
-// own PDF export). The import is the same for both and left out. Prints both
-// medians, the ratio, the pages and the file size.
+// chart of the same range (chart table built, the same series loaded,
+// QCustomPlot's own PDF export). The import is the same for both and left out.
+// Prints both medians, the ratio, the pages and the file size.
 //
 // Two years are measured. The benchmark year has the chart benchmark's
 // episodes (a door opening every six hours in A, every 7.5 in B, a weekly
@@ -22,9 +22,7 @@
 #include "DateTime.h"
 #include "DeviceLogWriter.h"
 #include "Evidence.h"
-#include "LogImport.h"
-#include "LogTable.h"
-#include "ReportFile.h"
+#include "ReportFolder.h"
 #include "ReportPdf.h"
 #include "SampleReadings.h"
 
@@ -99,26 +97,10 @@ Figures measure(const QString &folder, bool dense)
         std::fflush(stdout);
         writeData(folder, dense);
     }
-    auto log = devicelog::makeLogTable();
-    auto minMax = devicelog::makeMinMaxTable();
-    QList<int> counts;
-    devicelog::ImportProgress progress;
-    progress.fileRead = [&](const QString &) { counts << log->recordCount(); };
-    const devicelog::ImportResult imported = devicelog::importFolder(folder, *log, *minMax, progress);
-    if (!imported.ok()) {
-        std::fprintf(stderr, "bench_report: %s\n", qPrintable(imported.error));
-        std::exit(1);
-    }
-    const devicelog::DateRange range = devicelog::tailDateRange(*log);
-
-    report::ReportRequest r;
-    r.log = log.get();
-    r.minMax = minMax.get();
-    r.productCode = imported.productCode.value_or(QString());
-    r.files = report::loadedFiles(imported.files, counts);
-    r.from = dt::toDate(range.from);
-    r.to = dt::toDate(range.to);
-    r.generatedAt = QDateTime::currentDateTime();
+    report::ReportFolder f = report::importReportFolder(folder);
+    MemTable *log = f.log.get();
+    const report::ReportRequest r = report::folderReportRequest(f);
+    const double from = dt::fromDate(r.from), to = dt::fromDate(r.to);
 
     const QString out = QDir::temp().filePath(QStringLiteral("bench_report.pdf"));
     const QString chartOut = QDir::temp().filePath(QStringLiteral("bench_report_chart.pdf"));
@@ -136,14 +118,17 @@ Figures measure(const QString &folder, bool dense)
         o.to = r.to;
         const evidence::Evidence e = evidence::computeEvidence(*log, o);
         auto chartTable = chart::makeChartTable();
-        chart::buildChartTable(*log, *chartTable, range.from, range.to);
+        chart::buildChartTable(*log, *chartTable, from, to);
         QCustomPlot plot;
         chart::ChartPlot cp(&plot, chartTable.get());
-        cp.setTitleLines(chart::chartTitleLines(r.productCode, range.from, range.to));
+        cp.setTitleLines(chart::chartTitleLines(r.productCode, from, to));
         cp.reload();
-        // The series the window shows after importing a two-compartment cabinet.
+        // The series the report's chart shows: those the window shows after importing a
+        // two-compartment cabinet, and the state lanes.
         for (const char *box : chart::compartmentBSelectionBoxes())
             cp.setActive(chart::checkBoxByName(QString::fromLatin1(box))->series, true);
+        for (int i = 0; i < chart::kSeriesCount; ++i)
+            if (chart::chartSeries()[size_t(i)].kind == chart::SeriesKind::Point) cp.setActive(i, true);
         plot.savePdf(chartOut, 523, 288);
         baseMs.push_back(msSince(t));
         if (e.records != fig.written.records) std::fprintf(stderr, "bench_report: record counts differ\n");

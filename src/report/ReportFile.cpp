@@ -2,7 +2,6 @@
 
 #include "DateTime.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace gl::report {
@@ -26,13 +25,7 @@ QString withPdfExtension(const QString &path)
 
 std::optional<QString> confirmPdfTarget(const QString &chosen)
 {
-    const QString target = withPdfExtension(chosen);
-    // The dialog asked about the name typed; the name written may be another one.
-    if (target != chosen && QFileInfo::exists(target)) {
-        const QString q = QStringLiteral("Il file %1 esiste già. Sostituirlo?").arg(QDir::toNativeSeparators(target));
-        if (!prompts().question(q)) return std::nullopt;
-    }
-    return target;
+    return confirmChangedTarget(chosen, withPdfExtension(chosen));
 }
 
 QList<LoadedFile> loadedFiles(const QStringList &names, const QList<int> &countsAfter)

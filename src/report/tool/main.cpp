@@ -3,12 +3,10 @@
 // free of the widget stack, while the report's chart is a widget): imports
 // FOLDER as "Carica Letture" does and writes the report "Rapporto PDF"
 // writes, rendered offscreen.
-#include "DateTime.h"
 #include "Errors.h"
-#include "LogImport.h"
-#include "LogTable.h"
 #include "RefStatements.h"
 #include "ReportFile.h"
+#include "ReportFolder.h"
 #include "ReportPdf.h"
 #include "ReportTexts.h"
 
@@ -69,10 +67,6 @@ int run(const QStringList &argsIn)
     static const QStringList languages{"IT", "ES", "DE", "FR", "EN"};
     if (!lang.isEmpty() && !languages.contains(lang)) throw Usage();
 
-    const QString folder = positional[0];
-    if (!QFileInfo(folder).isDir())
-        throw UserError(QStringLiteral("%1: no such folder").arg(QDir::toNativeSeparators(folder)));
-
     // The dictionary and the event messages come from a reference database
     // only when one is asked for (by name or by a language); a missing file is
     // an error, never created.
@@ -91,26 +85,10 @@ int run(const QStringList &argsIn)
         qErrori = std::make_unique<sql::Statement>(*conn, refdb::sqlCercaErrori());
     }
 
-    auto log = devicelog::makeLogTable();
-    auto minMax = devicelog::makeMinMaxTable();
-    QList<int> counts;
-    devicelog::ImportProgress progress;
-    progress.fileRead = [&](const QString &) { counts << log->recordCount(); };
-    const devicelog::ImportResult imported = devicelog::importFolder(folder, *log, *minMax, progress);
-    if (!imported.ok()) throw UserError(imported.error);
-
-    // The range the date editors show after the import, unless given.
-    const devicelog::DateRange tail = devicelog::tailDateRange(*log);
-    report::ReportRequest r;
-    r.log = log.get();
-    r.minMax = minMax.get();
-    r.productCode = imported.productCode.value_or(QStringLiteral("..."));
-    r.files = report::loadedFiles(imported.files, counts);
-    r.from = from.value_or(dt::toDate(tail.from));
-    r.to = to.value_or(dt::toDate(tail.to));
+    report::ReportFolder folder = report::importReportFolder(positional[0]);
+    report::ReportRequest r = report::folderReportRequest(folder, from, to);
     r.delayS = delay;
     r.gapS = gap;
-    r.generatedAt = QDateTime::currentDateTime();
     if (conn) {
         r.translate = report::dictionaryTranslation({*qItaliano, *qTraduzione, *qCreo}, lang);
         r.messages = report::eventMessages(*qErrori, lang);
