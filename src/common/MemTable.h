@@ -115,6 +115,15 @@ public:
     QVariant valueAt(int row, int f) const; // null, int, double (date-times as days) or text
     const std::vector<int32_t> &order() const; // storage rows in index order
 
+    // ---- reading one field of many rows (passes over a whole table) ----
+    // out[k] = the value at storage row firstRow + k (k < count) as floatAt /
+    // intAt give it, or `ifNull` where the value is null; chunk by chunk,
+    // without a call per value.
+    void readFloats(int f, int firstRow, int count, double *out, double ifNull) const;
+    void readInts(int f, int firstRow, int count, int32_t *out, int32_t ifNull) const;
+    // out[k] = 1 when the text at storage row firstRow + k equals `text` exactly (a null never does).
+    void readTextEquals(int f, int firstRow, int count, const QString &text, uint8_t *out) const;
+
     // ---- search ----
     // Moves to the first row, in index order, whose leading index fields are
     // equal to or greater than `keys` (fewer keys than index fields allowed).

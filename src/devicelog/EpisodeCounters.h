@@ -14,10 +14,6 @@
 
 namespace gl::devicelog {
 
-// When a door, blackout or event field makes its reading part of an episode:
-// 1 or more. A negative event code (bit 31 set) is no event.
-constexpr bool isEpisodeValue(int32_t v) { return v >= 1; }
-
 struct EpisodeCounters {
     static constexpr int KindCount = kEpisodeKindCount;
     std::array<int32_t, KindCount> count{}; // by EpisodeKind

@@ -1,7 +1,5 @@
 #include "EpisodeSearch.h"
 
-#include "EpisodeCounters.h"
-
 #include "Errors.h"
 
 #include <iterator>

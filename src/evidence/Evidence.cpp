@@ -1,13 +1,15 @@
 #include "Evidence.h"
 
 #include "DateTime.h"
-#include "EpisodeCounters.h"
+#include "EpisodeKind.h"
 #include "EpisodeSearch.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <span>
 
 namespace gl::evidence {
 
@@ -38,9 +40,8 @@ const KindInfo &info(EpisodeKind k) { return kKinds[size_t(k)]; }
 constexpr double kSecondsPerDay = 86400.0;
 int64_t secondsBetween(double from, double to) { return std::llround((to - from) * kSecondsPerDay); }
 
-// The run of one kind while it lasts.
+// The run of one kind while it lasts (which kinds have one: a bit mask beside).
 struct Run {
-    bool active = false;
     int firstPos = 0;
     double start = 0;
     int readings = 0;
@@ -48,24 +49,75 @@ struct Run {
     std::vector<int32_t> codes;
 };
 
+// The tenths from -3276.8 to 3276.7 as doubles (t / 10.0), by t + 32768.
+const double *tenthValues()
+{
+    static const std::vector<double> values = [] {
+        std::vector<double> v(65536);
+        for (size_t i = 0; i < v.size(); ++i) v[i] = (int(i) - 32768) / 10.0;
+        return v;
+    }();
+    return values.data();
+}
+
 // Mean, extremes and (for compartments) the sum MKT needs, of one sensor.
+// Readings are tenths of a degree nearly always: those are counted per value
+// and each distinct value's exponential is taken once at the end.
 struct Accumulator {
     int n = 0;
     double sum = 0;
-    double kineticSum = 0;
+    double kineticSum = 0;          // of the values that are not whole tenths
+    std::vector<uint32_t> tenths;   // kinetic: readings per tenth, from -3276.8 on
     Extreme min, max;
 
-    void add(double v, double at, bool kinetic)
+    explicit Accumulator(bool kinetic)
     {
-        if (n == 0) {
-            min = max = {v, at};
-        } else {
-            if (v < min.value) min = {v, at};
-            if (v > max.value) max = {v, at};
+        if (kinetic) tenths.assign(65536, 0);
+    }
+    // The block's values x[j] (NaN: no reading), dated data[j]. Extremes and
+    // the tenths go in loops of their own, which the compiler can keep tight;
+    // the sum stays in reading order.
+    void addBlock(const double *x, const double *data, int count)
+    {
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        int m = 0;
+        for (int j = 0; j < count; ++j) {
+            const double v = x[j];
+            lo = v < lo ? v : lo; // a NaN never wins
+            hi = v > hi ? v : hi;
         }
-        ++n;
-        sum += v;
-        if (kinetic) kineticSum += std::exp(-10000.0 / (v + 273.15));
+        for (int j = 0; j < count; ++j) {
+            const bool ok = x[j] == x[j];
+            m += ok;
+            sum += ok ? x[j] : 0.0;
+        }
+        if (m == 0) return;
+        // The first reading with a new extreme gives its time; an equal one later does not.
+        if (n == 0 || lo < min.value) min = {lo, data[std::find(x, x + count, lo) - x]};
+        if (n == 0 || hi > max.value) max = {hi, data[std::find(x, x + count, hi) - x]};
+        n += m;
+        if (tenths.empty()) return;
+        const double *values = tenthValues();
+        size_t last = 0;
+        uint32_t run = 0; // readings of the same tenth one after the other, counted before they are stored
+        for (int j = 0; j < count; ++j) {
+            const double v = x[j];
+            if (!(v == v)) continue;
+            if (std::fabs(v) <= 3276.7) {
+                const size_t t = size_t(int(v * 10.0 + (v < 0 ? -0.5 : 0.5)) + 32768);
+                if (values[t] == v) { // no division per reading
+                    if (t != last) {
+                        tenths[last] += run;
+                        last = t;
+                        run = 0;
+                    }
+                    ++run;
+                    continue;
+                }
+            }
+            kineticSum += std::exp(-10000.0 / (v + 273.15));
+        }
+        tenths[last] += run;
     }
     void fill(SensorStats &s) const
     {
@@ -79,7 +131,10 @@ struct Accumulator {
     {
         fill(static_cast<SensorStats &>(s));
         if (n == 0) return;
-        const double mkt = 10000.0 / -std::log(kineticSum / n) - 273.15;
+        double k = kineticSum;
+        for (size_t i = 0; i < tenths.size(); ++i)
+            if (tenths[i]) k += tenths[i] * std::exp(-10000.0 / (tenthValues()[i] + 273.15));
+        const double mkt = 10000.0 / -std::log(k / n) - 273.15;
         // Values at or below absolute zero (a broken probe) leave no such temperature.
         if (std::isfinite(mkt)) s.mkt = mkt;
     }
@@ -147,6 +202,53 @@ QString eventFamily(EpisodeKind k)
     return QString::fromLatin1(devicelog::episodeKind(QString::fromLatin1(info(k).search)).family);
 }
 
+namespace {
+
+// One block of readings, each field read for the whole block at once. A
+// null reading is NaN (it satisfies no comparison), a null door, blackout
+// or event 0 (not an episode value), a null Data the zero date-time.
+constexpr int kBlock = 4096;
+struct Block {
+    double data[kBlock], s1[kBlock], high[kBlock], low[kBlock], ts1[kBlock], ts2[kBlock], s1B[kBlock],
+        highB[kBlock], lowB[kBlock];
+    int32_t door[kBlock], blackout[kBlock], eventsA[kBlock], eventsMonitor[kBlock], doorB[kBlock], eventsB[kBlock];
+    uint8_t hasB[kBlock];
+
+    void read(const MemTable &t, const Fields &f, const int32_t *rows, int n)
+    {
+        constexpr double none = std::numeric_limits<double>::quiet_NaN();
+        const std::pair<int, double *> reals[] = {{f.s1, s1},   {f.high, high}, {f.low, low},
+                                                  {f.ts1, ts1}, {f.ts2, ts2},   {f.s1B, s1B},
+                                                  {f.highB, highB}, {f.lowB, lowB}};
+        const std::pair<int, int32_t *> ints[] = {{f.door, door},       {f.blackout, blackout},
+                                                  {f.eventsA, eventsA}, {f.eventsMonitor, eventsMonitor},
+                                                  {f.doorB, doorB},     {f.eventsB, eventsB}};
+        const QString compartmentB = QStringLiteral("02");
+        // Rows loaded in index order lie one after the other in storage: read them as a stretch.
+        if (rows[n - 1] - rows[0] == n - 1 && std::adjacent_find(rows, rows + n, [](int32_t x, int32_t y) {
+                                                  return y != x + 1;
+                                              }) == rows + n) {
+            t.readFloats(f.data, rows[0], n, data, 0.0);
+            for (const auto &[field, out] : reals) t.readFloats(field, rows[0], n, out, none);
+            for (const auto &[field, out] : ints) t.readInts(field, rows[0], n, out, 0);
+            t.readTextEquals(f.addressB, rows[0], n, compartmentB, hasB);
+            return;
+        }
+        for (int j = 0; j < n; ++j) {
+            const int row = rows[j];
+            data[j] = t.floatAt(row, f.data);
+            for (const auto &[field, out] : reals) out[j] = t.isNullAt(row, field) ? none : t.floatAt(row, field);
+            for (const auto &[field, out] : ints) out[j] = t.intAt(row, field);
+            t.readTextEquals(f.addressB, row, 1, compartmentB, hasB + j);
+        }
+    }
+};
+
+// A value that takes part: not null and a number (a NaN is no reading).
+inline bool usable(double v) { return v == v; }
+
+} // namespace
+
 Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options)
 {
     const Fields f(cdsLog);
@@ -162,16 +264,14 @@ Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options)
     }
 
     std::array<Run, kEpisodeKindCount> runs;
-    Accumulator a, b, ts1, ts2;
+    unsigned active = 0; // bit k: a run of kind k is open
+    Accumulator a(true), b(true), ts1(false), ts2(false);
     bool seenB = false;
-    const QString compartmentB = QStringLiteral("02");
-    QString lastAddress; // address_B texts repeat: most readings compare by their shared data
-    bool lastWasB = false;
 
-    const auto close = [&](EpisodeKind k, double endData, int lastPos, bool open) {
+    const auto close = [&](int k, double endData, int lastPos, bool open) {
         Run &r = runs[size_t(k)];
         Episode ep;
-        ep.kind = k;
+        ep.kind = EpisodeKind(k);
         ep.start = r.start;
         ep.end = endData;
         ep.durationS = secondsBetween(r.start, endData);
@@ -184,103 +284,100 @@ Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options)
         e.episodes.push_back(std::move(ep));
         r = Run();
     };
-    // One reading of kind k: `on` says whether it satisfies the condition.
-    const auto step = [&](EpisodeKind k, bool on, int pos, double data) -> Run * {
-        Run &r = runs[size_t(k)];
-        if (!on) {
-            if (r.active) close(k, data, pos - 1, false);
-            return nullptr;
-        }
-        if (!r.active) {
-            r.active = true;
-            r.firstPos = pos;
-            r.start = data;
-        }
-        ++r.readings;
-        return &r;
-    };
-    const auto peakMax = [](Run *r, const std::optional<double> &v) {
-        if (r && v && (!r->peak || *v > *r->peak)) r->peak = v;
-    };
-    const auto peakMin = [](Run *r, const std::optional<double> &v) {
-        if (r && v && (!r->peak || *v < *r->peak)) r->peak = v;
-    };
-    const auto code = [](Run *r, int32_t c) {
-        if (r && std::find(r->codes.begin(), r->codes.end(), c) == r->codes.end()) r->codes.push_back(c);
-    };
-    const auto number = [&](int row, int field) -> std::optional<double> {
-        if (cdsLog.isNullAt(row, field)) return std::nullopt;
-        return cdsLog.floatAt(row, field);
-    };
-    const auto flag = [&](int row, int field, int32_t *value) {
-        if (cdsLog.isNullAt(row, field)) return false;
-        *value = cdsLog.intAt(row, field);
-        return devicelog::isEpisodeValue(*value);
-    };
-    // Above / below the limits, when limits are configured (low below high).
-    const auto excursion = [](const std::optional<double> &s, const std::optional<double> &lo,
-                              const std::optional<double> &hi, bool *above, bool *below) {
-        *above = *below = false;
-        if (!s || !lo || !hi || !(*lo < *hi)) return;
-        *above = *s > *hi;
-        *below = *s < *lo;
-    };
 
+    // Further apart than the threshold, in days with room for the rounding to whole seconds.
+    const double gapDays = (double(options.gapS) + 0.5) / kSecondsPerDay * (1 - 1e-12);
     double prevData = 0;
-    for (int pos = begin; pos < end; ++pos) {
-        const int row = order[size_t(pos)];
-        const double data = cdsLog.floatAt(row, f.data);
-        if (pos > begin) {
-            const int64_t apart = secondsBetween(prevData, data);
-            if (apart > options.gapS) {
-                e.gaps.push_back({prevData, data, apart});
-                e.gapTotalS += apart;
-                e.longestGapS = std::max(e.longestGapS, apart);
+    auto block = std::make_unique<Block>();
+    for (int from = begin; from < end; from += kBlock) {
+        const int n = std::min(end - from, kBlock);
+        Block &k = *block;
+        k.read(cdsLog, f, order.data() + from, n);
+        for (int j = 0; j < n; ++j) {
+            const int pos = from + j;
+            const double data = k.data[j];
+            if (pos > begin && data - prevData > gapDays) {
+                const int64_t apart = secondsBetween(prevData, data);
+                if (apart > options.gapS) {
+                    e.gaps.push_back({prevData, data, apart});
+                    e.gapTotalS += apart;
+                    e.longestGapS = std::max(e.longestGapS, apart);
+                }
             }
-        }
-        prevData = data;
+            prevData = data;
 
-        bool hasB = false;
-        if (!cdsLog.isNullAt(row, f.addressB)) {
-            const QString address = cdsLog.textAt(row, f.addressB);
-            if (address.constData() != lastAddress.constData() || address.size() != lastAddress.size()) {
-                lastWasB = address == compartmentB;
-                lastAddress = address;
+            const bool hasB = k.hasB[j];
+            seenB = seenB || hasB;
+            const bool okS1 = usable(k.s1[j]);
+            const bool okS1B = hasB && usable(k.s1B[j]);
+            const bool limitsA = k.low[j] < k.high[j]; // false when either is null
+            const bool limitsB = hasB && k.lowB[j] < k.highB[j];
+            // The condition of each kind, bit by bit in the order of the kinds.
+            const unsigned on = unsigned(devicelog::isEpisodeValue(k.door[j])) |
+                                unsigned(hasB && devicelog::isEpisodeValue(k.doorB[j])) << 1 |
+                                unsigned(devicelog::isEpisodeValue(k.blackout[j])) << 2 |
+                                unsigned(devicelog::isEpisodeValue(k.eventsA[j])) << 3 |
+                                unsigned(hasB && devicelog::isEpisodeValue(k.eventsB[j])) << 4 |
+                                unsigned(devicelog::isEpisodeValue(k.eventsMonitor[j])) << 5 |
+                                unsigned(limitsA && k.s1[j] > k.high[j]) << 6 |
+                                unsigned(limitsA && k.s1[j] < k.low[j]) << 7 |
+                                unsigned(limitsB && k.s1B[j] > k.highB[j]) << 8 |
+                                unsigned(limitsB && k.s1B[j] < k.lowB[j]) << 9;
+            if (on | active) [[unlikely]] {
+                for (int kind = 0; kind < kEpisodeKindCount; ++kind) {
+                    const unsigned bit = 1u << kind;
+                    Run &r = runs[size_t(kind)];
+                    if (!(on & bit)) {
+                        if (active & bit) {
+                            close(kind, data, pos - 1, false);
+                            active &= ~bit;
+                        }
+                        continue;
+                    }
+                    if (!(active & bit)) {
+                        r.firstPos = pos;
+                        r.start = data;
+                        active |= bit;
+                    }
+                    ++r.readings;
+                    switch (EpisodeKind(kind)) {
+                    case EpisodeKind::EventsA:
+                    case EpisodeKind::EventsB:
+                    case EpisodeKind::EventsMonitor: {
+                        const int32_t c = kind == int(EpisodeKind::EventsA)   ? k.eventsA[j]
+                                          : kind == int(EpisodeKind::EventsB) ? k.eventsB[j]
+                                                                              : k.eventsMonitor[j];
+                        if (std::find(r.codes.begin(), r.codes.end(), c) == r.codes.end()) r.codes.push_back(c);
+                        break;
+                    }
+                    case EpisodeKind::LowA:
+                    case EpisodeKind::LowB: {
+                        const double v = kind == int(EpisodeKind::LowA) ? k.s1[j] : k.s1B[j];
+                        if (!r.peak || v < *r.peak) r.peak = v;
+                        break;
+                    }
+                    default: { // the highest S1 of the compartment (A for a blackout)
+                        const bool isB = kind == int(EpisodeKind::DoorB) || kind == int(EpisodeKind::HighB);
+                        if (isB ? okS1B : okS1) {
+                            const double v = isB ? k.s1B[j] : k.s1[j];
+                            if (!r.peak || v > *r.peak) r.peak = v;
+                        }
+                    }
+                    }
+                }
             }
-            hasB = lastWasB;
+
         }
-        seenB = seenB || hasB;
-
-        const std::optional<double> s1 = number(row, f.s1);
-        int32_t v = 0;
-        peakMax(step(EpisodeKind::DoorA, flag(row, f.door, &v), pos, data), s1);
-        std::optional<double> s1B;
-        if (hasB) s1B = number(row, f.s1B);
-        peakMax(step(EpisodeKind::DoorB, hasB && flag(row, f.doorB, &v), pos, data), s1B);
-        peakMax(step(EpisodeKind::Blackout, flag(row, f.blackout, &v), pos, data), s1);
-        bool on = flag(row, f.eventsA, &v);
-        code(step(EpisodeKind::EventsA, on, pos, data), v);
-        on = hasB && flag(row, f.eventsB, &v);
-        code(step(EpisodeKind::EventsB, on, pos, data), v);
-        on = flag(row, f.eventsMonitor, &v);
-        code(step(EpisodeKind::EventsMonitor, on, pos, data), v);
-
-        bool above = false, below = false;
-        excursion(s1, number(row, f.low), number(row, f.high), &above, &below);
-        peakMax(step(EpisodeKind::HighA, above, pos, data), s1);
-        peakMin(step(EpisodeKind::LowA, below, pos, data), s1);
-        if (hasB) excursion(s1B, number(row, f.lowB), number(row, f.highB), &above, &below);
-        else above = below = false;
-        peakMax(step(EpisodeKind::HighB, above, pos, data), s1B);
-        peakMin(step(EpisodeKind::LowB, below, pos, data), s1B);
-
-        if (s1) a.add(*s1, data, true);
-        if (s1B) b.add(*s1B, data, true);
-        if (const auto t = number(row, f.ts1)) ts1.add(*t, data, false);
-        if (const auto t = number(row, f.ts2)) ts2.add(*t, data, false);
+        // Compartment B's values count only on its own readings.
+        for (int j = 0; j < n; ++j)
+            if (!k.hasB[j]) k.s1B[j] = std::numeric_limits<double>::quiet_NaN();
+        a.addBlock(k.s1, k.data, n);
+        b.addBlock(k.s1B, k.data, n);
+        ts1.addBlock(k.ts1, k.data, n);
+        ts2.addBlock(k.ts2, k.data, n);
     }
-    for (const KindInfo &k : kKinds)
-        if (runs[size_t(k.kind)].active) close(k.kind, prevData, end - 1, true);
+    for (int kind = 0; kind < kEpisodeKindCount; ++kind)
+        if (active & (1u << kind)) close(kind, prevData, end - 1, true);
 
     e.records = end - begin;
     e.from = cdsLog.floatAt(order[size_t(begin)], f.data);
