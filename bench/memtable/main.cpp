@@ -3,7 +3,9 @@
 // and once as twelve files read newest first. Prints rows per second and
 // resident memory per row, against two baselines of the same run: the
 // in-order load (for the out-of-order cost) and the same values appended to
-// a plain vector of typed rows (for speed and memory).
+// a plain vector of typed rows (for speed and memory). The same rows written
+// straight into a bare column store (no cursor, posting or index) tell the
+// codec's share from the dataset's.
 //
 //   bench_memtable [ROWS]
 #include "LogTable.h"
@@ -71,7 +73,8 @@ std::vector<FieldPlan> plan(const MemTable &t)
     return p;
 }
 
-void fillRow(MemTable &t, const std::vector<FieldPlan> &plan, int r)
+// `t`: a MemTable in insert state, or one row of a bare ColumnStore.
+template <class Target> void fillRow(Target &t, const std::vector<FieldPlan> &plan, int r)
 {
     const double start = 45964.0; // 3 November 2025
     const int sec = r * 30;
@@ -140,6 +143,38 @@ Result loadTable(int rows, bool newestFileFirst)
     return res;
 }
 
+// One row of a bare column store, written through the table's setter names.
+struct StoreRow {
+    ColumnStore &store;
+    int row;
+    void setInt(int f, int32_t v) { store.setInt(row, f, v); }
+    void setFloat(int f, double v) { store.setFloat(row, f, v); }
+    void setText(int f, const QString &v) { store.setText(row, f, v); }
+};
+
+// The same rows in key order into a column store of cdsLog's fields.
+Result loadStore(int rows)
+{
+    Result res;
+    const long before = residentBytes();
+    auto t = devicelog::makeLogTable(); // for the fields and the plan only
+    std::vector<FieldDef> fields;
+    for (int f = 0; f < t->fieldCount(); ++f) fields.push_back(t->field(f));
+    const auto p = plan(*t);
+    const auto t0 = std::chrono::steady_clock::now();
+    ColumnStore store(fields);
+    for (int r = 0; r < rows; ++r) {
+        StoreRow row{store, store.appendRow()};
+        fillRow(row, p, r);
+    }
+    res.seconds = elapsed(t0);
+    res.bytes = residentBytes() - before;
+    res.storage = long(store.bytes());
+    res.firstData = store.floatAt(0, 1);
+    res.firstOra = store.intAt(rows - 1, 2);
+    return res;
+}
+
 // The same values appended to a vector of plain typed rows: 32-bit integers,
 // doubles and a short text buffer each, one null byte a field.
 Result loadPlain(int rows)
@@ -203,8 +238,10 @@ int main(int argc, char **argv)
     const Result plain = isolated([&] { return loadPlain(rows); });
     const Result inOrder = isolated([&] { return loadTable(rows, false); });
     const Result outOfOrder = isolated([&] { return loadTable(rows, true); });
-    if (inOrder.firstData != outOfOrder.firstData || inOrder.firstOra != outOfOrder.firstOra) {
-        std::printf("FAIL: the two loads disagree on their first/last row\n");
+    const Result store = isolated([&] { return loadStore(rows); });
+    if (inOrder.firstData != outOfOrder.firstData || inOrder.firstOra != outOfOrder.firstOra ||
+        inOrder.firstData != store.firstData || inOrder.firstOra != store.firstOra) {
+        std::printf("FAIL: the loads disagree on their first/last row\n");
         return 1;
     }
     const auto line = [rows](const char *what, const Result &r) {
@@ -215,7 +252,10 @@ int main(int argc, char **argv)
     line("baseline: plain typed rows", plain);
     line("cdsLog, in key order", inOrder);
     line("cdsLog, 12 files newest first", outOfOrder);
+    line("column store alone, in key order", store);
     std::printf("out-of-order / in-order time: %.2fx (target <= 2x)\n", outOfOrder.seconds / inOrder.seconds);
+    std::printf("cdsLog / column store alone, time: %.2fx (cursor, posting and index)\n",
+                inOrder.seconds / store.seconds);
     std::printf("cdsLog / plain rows, time: %.2fx; resident memory: %.2fx (target < 400 bytes/row)\n",
                 inOrder.seconds / plain.seconds, double(inOrder.bytes) / double(plain.bytes));
     return 0;

@@ -3,17 +3,13 @@
 // cursor, append/edit/post, an active index, find-nearest and locate, and
 // counted suspension of view updates.
 //
-// Storage is by column, in chunks of up to 64K rows (the first chunk starts
-// small and doubles, so small tables stay small; a table past it takes its
-// further chunks whole, so a big column copies no more than its first). Integer columns adapt their width per chunk (1, 2 or 4
-// bytes) while their values fit: relays, doors and flags stay one byte;
-// float columns hold 2-byte tenths while their values are exactly that
-// (readings with one decimal), else plain doubles.
-// Text columns hold codes into a per-column dictionary, since log texts
-// (product code, addresses) repeat on every row. The index is a vector of
-// row numbers kept in key order; rows appended in key order only extend it,
-// and an out-of-order append just marks it for one stable sort before the
-// next positional use, so loading files newest first stays cheap.
+// The values live in a ColumnStore (see there for how they are kept). The
+// index is a vector of storage row numbers kept in key order; rows appended
+// in key order only extend it, and an out-of-order append just marks it for
+// one stable sort before the next positional use, so loading files newest
+// first stays cheap.
+#include "ColumnStore.h"
+
 #include <QHash>
 #include <QMetaMethod>
 #include <QObject>
@@ -26,19 +22,6 @@
 #include <vector>
 
 namespace gl {
-
-enum class FieldType { Integer, Float, Currency, DateTime, Date, Text };
-
-struct FieldDef {
-    QString name;
-    FieldType type = FieldType::Integer;
-    int size = 0;          // maximum length of a text field
-    int group = 0;         // classification only (log table: 0 key/time, 1 A and monitor, 2 B)
-    QString displayLabel;  // empty: the field name is the label
-    QString label() const { return displayLabel.isEmpty() ? name : displayLabel; }
-    bool isNumeric() const { return type != FieldType::Text; }
-    bool isDateLike() const { return type == FieldType::DateTime || type == FieldType::Date; }
-};
 
 class MemTable : public QObject {
     Q_OBJECT
@@ -87,17 +70,26 @@ public:
     void post();                // the row takes its place under the index and stays current
     void cancel();
 
-    void setInt(int f, int32_t v);
-    void setFloat(int f, double v);     // Float, Currency, DateTime, Date (Date keeps whole days)
-    void setText(int f, const QString &v); // cut to the field's size
-    void setNull(int f);
-    void setValue(int f, const QVariant &v); // null variant clears
+    // The current row's fields, converted as ColumnStore's setters do.
+    void setInt(int f, int32_t v) { requireEditing(); store_.setInt(cur_, f, v); }
+    void setFloat(int f, double v) { requireEditing(); store_.setFloat(cur_, f, v); } // Date keeps whole days
+    void setText(int f, const QString &v) { requireEditing(); store_.setText(cur_, f, v); } // cut to the field's size
+    void setNull(int f) { requireEditing(); store_.setNull(cur_, f); }
+    void setValue(int f, const QVariant &v) { requireEditing(); store_.setValue(cur_, f, v); } // null variant clears
     // Several fields at once, for code that copies many fields per row:
     // fields[k] gets values[k] exactly as setFloat / setInt would set it
     // (same conversions), without a call and a state test per field.
     // Both spans have the same length.
-    void setFloats(std::span<const int> fields, std::span<const double> values);
-    void setInts(std::span<const int> fields, std::span<const int32_t> values);
+    void setFloats(std::span<const int> fields, std::span<const double> values)
+    {
+        requireEditing();
+        store_.setFloats(cur_, fields, values);
+    }
+    void setInts(std::span<const int> fields, std::span<const int32_t> values)
+    {
+        requireEditing();
+        store_.setInts(cur_, fields, values);
+    }
 
     // ---- reading the current row (nulls read as 0 / zero date-time / empty text) ----
     bool isNull(int f) const { return cur_ < 0 || isNullAt(cur_, f); }
@@ -108,11 +100,12 @@ public:
 
     // ---- reading any storage row ----
     int rowAt(int pos) const;   // storage row at an index position
-    bool isNullAt(int row, int f) const;
-    int32_t intAt(int row, int f) const;   // floats truncated toward zero
-    double floatAt(int row, int f) const;  // integers widened
-    QString textAt(int row, int f) const;  // numbers in their plain text
-    QVariant valueAt(int row, int f) const; // null, int, double (date-times as days) or text
+    bool isNullAt(int row, int f) const { return store_.isNull(row, f); }
+    int32_t intAt(int row, int f) const { return store_.intAt(row, f); }     // floats truncated toward zero
+    double floatAt(int row, int f) const { return store_.floatAt(row, f); }  // integers widened
+    QString textAt(int row, int f) const { return store_.textAt(row, f); }   // numbers in their plain text
+    // null, int, double (date-times as days) or text
+    QVariant valueAt(int row, int f) const { return store_.valueAt(row, f); }
     const std::vector<int32_t> &order() const; // storage rows in index order
 
     // ---- reading one field of many rows (passes over a whole table) ----
@@ -138,7 +131,7 @@ public:
     void enableControls();      // the last resume shows the current state once
     bool controlsDisabled() const { return disabled_ > 0; }
 
-    // Bytes held by the column storage (for the benchmarks).
+    // Bytes held by the column store and the index (for the benchmarks).
     size_t storageBytes() const;
 
 signals:
@@ -147,29 +140,21 @@ signals:
     void fieldLabelChanged(int field);
 
 private:
-    struct Column;
     void requireEditing() const
     {
         if (state_ == State::Browse) [[unlikely]]
             notEditing();
     }
     [[noreturn]] void notEditing() const;
-    void makeRoom(int row);
-    template <typename T, typename Put>
-    void setSeveral(std::span<const int> fields, std::span<const T> values, Put put);
     void ensureSorted() const;
     void ensurePositions() const;
-    bool keyLess(int a, int b) const;
-    static int compareValue(const Column &c, const QVariant &key, int row);
     void changed();
     void moved();
 
     QString name_;
     std::vector<FieldDef> fields_;
-    std::vector<Column> cols_;
+    ColumnStore store_;          // every storage row, posted and pending
     QHash<QString, int> byName_; // case-folded name -> field
-    int rows_ = 0; // storage rows (posted and pending)
-    int room_ = 0; // storage rows every column has room for; the slots past rows_ are null
 
     QString indexName_;
     std::vector<int> indexFields_;

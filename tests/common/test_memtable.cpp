@@ -1,6 +1,6 @@
 // The in-memory table's contract: ordering under the index, find-nearest,
-// locate, the end tests, counted suspension, nulls, truncation and names.
-#include "DateTime.h"
+// locate, the end tests, counted suspension and names. How values are kept
+// and converted is the column store's (test_column_store).
 #include "Errors.h"
 #include "MemTable.h"
 #include "MemTableModel.h"
@@ -8,9 +8,6 @@
 
 #include <QSignalSpy>
 #include <QtTest>
-#include <cmath>
-#include <cstring>
-#include <limits>
 
 using namespace gl;
 
@@ -73,17 +70,9 @@ private slots:
     void suspendResumeIsCounted();
     void resumeRefreshesModelOnceAndReportsCurrentRow();
     void guardResumesInOrderAndDropsAHalfRowOnError();
-    void nullsRead_data();
-    void nullsRead();
-    void textIsCutToItsSize_data();
-    void textIsCutToItsSize();
-    void numbersIntoIntegersNeverOverflow_data();
-    void numbersIntoIntegersNeverOverflow();
     void fieldNamesIgnoreCase_data();
     void fieldNamesIgnoreCase();
     void valuesSurviveChunksAndWidening();
-    void floatsReadBackBitForBit_data();
-    void floatsReadBackBitForBit();
     void emptyKeepsTheTableUsable();
 };
 
@@ -383,79 +372,6 @@ void TestMemTable::guardResumesInOrderAndDropsAHalfRowOnError()
     QCOMPARE(tagsInOrder(*b).size(), 2);
 }
 
-void TestMemTable::nullsRead_data()
-{
-    QTest::addColumn<QString>("field");
-    QTest::newRow("integer") << "door_B";
-    QTest::newRow("float") << "s1";
-    QTest::newRow("date-time") << "Data";
-    QTest::newRow("date") << "Giorno";
-    QTest::newRow("currency") << "Costo";
-    QTest::newRow("text") << "tag";
-}
-
-void TestMemTable::nullsRead()
-{
-    QFETCH(QString, field);
-    auto t = makeTable();
-    const int f = t->fieldByName(field);
-    t->append();
-    t->setInt(f, 7);
-    t->setNull(f);
-    t->post();
-    QVERIFY(t->isNull(f));
-    QCOMPARE(t->asInt(f), 0);
-    QCOMPARE(t->asFloat(f), 0.0);
-    QCOMPARE(t->asText(f), QString());
-    QVERIFY(!t->value(f).isValid());
-    QCOMPARE(dt::toDateTime(t->asFloat(f)), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
-}
-
-void TestMemTable::textIsCutToItsSize_data()
-{
-    QTest::addColumn<QVariant>("value");
-    QTest::addColumn<QString>("stored");
-    QTest::newRow("longer") << QVariant(QStringLiteral("abcdef")) << "abc";
-    QTest::newRow("exact") << QVariant(QStringLiteral("xyz")) << "xyz";
-    QTest::newRow("shorter keeps its blanks") << QVariant(QStringLiteral(" 2")) << " 2";
-    QTest::newRow("integer text") << QVariant(1234) << "123";
-    QTest::newRow("empty") << QVariant(QString()) << "";
-}
-
-void TestMemTable::textIsCutToItsSize()
-{
-    QFETCH(QVariant, value);
-    QFETCH(QString, stored);
-    auto t = makeTable();
-    t->append();
-    t->setValue(7, value);
-    t->post();
-    QCOMPARE(t->asText(7), stored);
-}
-
-void TestMemTable::numbersIntoIntegersNeverOverflow_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<int>("stored");
-    QTest::newRow("truncated toward zero") << -3.7 << -3;
-    QTest::newRow("huge") << 1e20 << std::numeric_limits<int32_t>::max();
-    QTest::newRow("huge negative") << -1e20 << std::numeric_limits<int32_t>::min();
-    QTest::newRow("nan") << std::nan("") << 0;
-}
-
-void TestMemTable::numbersIntoIntegersNeverOverflow()
-{
-    QFETCH(double, value);
-    QFETCH(int, stored);
-    auto t = makeTable();
-    t->append();
-    t->setFloat(3, value); // into an integer field
-    t->setFloat(4, value); // a float read as integer
-    t->post();
-    QCOMPARE(t->asInt(3), stored);
-    QCOMPARE(t->asInt(4), stored);
-}
-
 void TestMemTable::fieldNamesIgnoreCase_data()
 {
     QTest::addColumn<QString>("name");
@@ -503,50 +419,6 @@ void TestMemTable::valuesSurviveChunksAndWidening()
         QCOMPARE(t->asText(7), QString::number(i % 5));
     }
     QCOMPARE(pos, n);
-}
-
-void TestMemTable::floatsReadBackBitForBit_data()
-{
-    // Each value is stored after a run of one-decimal readings, so it either
-    // fits the narrow form or turns the chunk into doubles under their feet.
-    QTest::addColumn<double>("value");
-    QTest::newRow("one decimal") << -18.5;
-    QTest::newRow("largest tenths") << 3276.7;
-    QTest::newRow("smallest tenths") << -3276.7;
-    QTest::newRow("just outside") << 3276.8;
-    QTest::newRow("two decimals") << 4.25;
-    QTest::newRow("a third") << 1.0 / 3.0;
-    QTest::newRow("sum noise") << 0.1 + 0.2;
-    QTest::newRow("negative zero") << -0.0;
-    QTest::newRow("huge") << 1e300;
-    QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
-    QTest::newRow("date-time") << 45964.5003472222;
-}
-
-void TestMemTable::floatsReadBackBitForBit()
-{
-    QFETCH(double, value);
-    auto t = makeTable();
-    t->setIndex({}); // storage order
-    const int before = 100, after = 20;
-    for (int i = 0; i < before + 1 + after; ++i) {
-        t->append();
-        t->setFloat(4, i == before ? value : (i % 90 - 45) / 10.0);
-        t->post();
-    }
-    int i = 0;
-    for (t->first(); !t->eof(); t->next(), ++i) {
-        const double want = i == before ? value : (i % 90 - 45) / 10.0;
-        const double got = t->asFloat(4);
-        QVERIFY2(std::memcmp(&got, &want, sizeof got) == 0, qPrintable(QStringLiteral("row %1: %2").arg(i).arg(got, 0, 'g', 17)));
-    }
-    QCOMPARE(i, before + 1 + after);
-    // NaN too, with its null bit clear.
-    t->first();
-    t->edit();
-    t->setFloat(4, std::nan(""));
-    t->post();
-    QVERIFY(std::isnan(t->asFloat(4)) && !t->isNull(4));
 }
 
 void TestMemTable::emptyKeepsTheTableUsable()

@@ -1,14 +1,12 @@
-// The in-memory table's storage paths a big load or build takes: rows past
-// the first chunks, integer columns widening late, a cancelled row's slots
-// coming back null, positions without an index, and the several-fields
-// setters agreeing with the one-field ones.
+// The in-memory table over its column store, as a big load or build uses
+// it: positions and values through the cursor past the first chunks, a
+// cancelled row's slots coming back null, positions without an index, and
+// the several-fields setters refused outside editing. The codec itself is
+// tested in test_column_store.
 #include "Errors.h"
 #include "MemTable.h"
 
 #include <QtTest>
-#include <bit>
-#include <cmath>
-#include <limits>
 
 using namespace gl;
 
@@ -41,12 +39,9 @@ private slots:
     void bigTableKeepsValuesAndNulls_data();
     void bigTableKeepsValuesAndNulls();
     void cancelledRowComesBackNull();
+    void cancelledEditPutsEveryValueBack();
     void positionsWithoutIndex();
-    void severalFieldsAsOneByOne_data();
-    void severalFieldsAsOneByOne();
     void severalFieldsOutsideEditing();
-    void floatsReadBackExactly_data();
-    void floatsReadBackExactly();
 };
 
 void TestMemTableStorage::bigTableKeepsValuesAndNulls_data()
@@ -56,6 +51,8 @@ void TestMemTableStorage::bigTableKeepsValuesAndNulls_data()
     QTest::newRow("indexed") << true;
 }
 
+// Rows arrive in key order, so under the index as without it a position
+// is the storage row; the cursor reads each back across chunks and widenings.
 void TestMemTableStorage::bigTableKeepsValuesAndNulls()
 {
     QFETCH(bool, indexed);
@@ -69,18 +66,20 @@ void TestMemTableStorage::bigTableKeepsValuesAndNulls()
         t->post();
     }
     QCOMPARE(t->recordCount(), rows);
-    for (int i = 0; i < rows; i += 997) {
-        QCOMPARE(t->intAt(i, 0), i);
-        QCOMPARE(t->isNullAt(i, 1), i % 3 == 0);
-        QCOMPARE(t->floatAt(i, 1), i % 3 ? i * 0.5 : 0.0);
-        QCOMPARE(t->intAt(i, 2), wOf(i));
-        QVERIFY(t->isNullAt(i, 3)); // never set
-        QCOMPARE(t->textAt(i, 6), QString());
+    for (int pos : {0, 997, 65535, 65536, 69999, 70000, 139999, 140000, 199001}) {
+        t->moveTo(pos);
+        QCOMPARE(t->recNo(), pos);
+        QCOMPARE(t->currentRow(), pos);
+        QCOMPARE(t->asInt(0), pos);
+        QCOMPARE(t->isNull(1), pos % 3 == 0);
+        QCOMPARE(t->asFloat(1), pos % 3 ? pos * 0.5 : 0.0);
+        QCOMPARE(t->asInt(2), wOf(pos));
+        QVERIFY(t->isNull(3)); // never set
+        QCOMPARE(t->asText(6), QString());
     }
-    QCOMPARE(t->intAt(69999, 2), wOf(69999)); // the values before a widening survive it
-    QCOMPARE(t->intAt(139999, 2), wOf(139999));
     t->last();
     QCOMPARE(t->recNo(), rows - 1);
+    QCOMPARE(t->asInt(2), wOf(rows - 1));
 }
 
 void TestMemTableStorage::cancelledRowComesBackNull()
@@ -98,6 +97,33 @@ void TestMemTableStorage::cancelledRowComesBackNull()
     QCOMPARE(t->recordCount(), 2);
     for (int f = 1; f < t->fieldCount(); ++f) QVERIFY2(t->isNull(f), qPrintable(t->field(f).name));
     QCOMPARE(t->asInt(0), 2);
+}
+
+// Every field's value goes back as it was, in whichever form its chunk
+// held it (tenths, doubles, a wide integer, a text code), and a null stays null.
+void TestMemTableStorage::cancelledEditPutsEveryValueBack()
+{
+    auto t = makeTable(true);
+    t->append();
+    t->setInt(0, 100000);
+    t->setFloat(1, 2.75);
+    t->setFloat(3, 45964.0);
+    t->setFloat(4, -18.5);
+    t->setFloat(5, 45964.5003472222);
+    t->setText(6, QStringLiteral("abcd"));
+    t->post();
+    std::vector<QVariant> before;
+    for (int f = 0; f < t->fieldCount(); ++f) before.push_back(t->value(f));
+    t->edit();
+    for (int f = 0; f < t->fieldCount(); ++f)
+        if (f == 2) t->setInt(f, 7);
+        else t->setNull(f);
+    t->cancel();
+    for (int f = 0; f < t->fieldCount(); ++f) {
+        QVERIFY2(t->value(f) == before[size_t(f)], qPrintable(t->field(f).name));
+        QCOMPARE(t->isNull(f), !before[size_t(f)].isValid());
+    }
+    QCOMPARE(t->value(2), QVariant()); // w was null before the edit
 }
 
 void TestMemTableStorage::positionsWithoutIndex()
@@ -123,82 +149,12 @@ void TestMemTableStorage::positionsWithoutIndex()
     QCOMPARE(t->asInt(0), 7);
 }
 
-void TestMemTableStorage::severalFieldsAsOneByOne_data()
-{
-    QTest::addColumn<double>("number");
-    QTest::newRow("whole") << 42.0;
-    QTest::newRow("fraction") << 2.75;
-    QTest::newRow("negative fraction") << -1.5;
-    QTest::newRow("wide") << 123456.0;
-    QTest::newRow("beyond 32 bits") << 5e12;
-}
-
-// Every type of field, through setFloats/setInts and through the one-field
-// setters, reads back the same; fields left out stay null.
-void TestMemTableStorage::severalFieldsAsOneByOne()
-{
-    QFETCH(double, number);
-    auto single = makeTable(false), several = makeTable(false);
-    const std::vector<int> fields = {1, 0, 2, 3, 4, 5, 6};
-    const std::vector<int> someFields = {0, 3, 6};
-    const int32_t whole = number > 2e9 ? 2000000000 : int32_t(number);
-
-    single->append();
-    several->append();
-    for (int f : fields) single->setFloat(f, number);
-    several->setFloats(fields, std::vector<double>(fields.size(), number));
-    single->post();
-    several->post();
-
-    single->append();
-    several->append();
-    for (int f : someFields) single->setInt(f, whole);
-    several->setInts(someFields, std::vector<int32_t>(someFields.size(), whole));
-    single->post();
-    several->post();
-
-    for (int row = 0; row < 2; ++row)
-        for (int f = 0; f < single->fieldCount(); ++f) {
-            const QByteArray what = single->field(f).name.toLatin1() + " row " + QByteArray::number(row);
-            QVERIFY2(single->isNullAt(row, f) == several->isNullAt(row, f), what.constData());
-            QVERIFY2(single->valueAt(row, f) == several->valueAt(row, f), what.constData());
-        }
-}
-
 void TestMemTableStorage::severalFieldsOutsideEditing()
 {
     auto t = makeTable(false);
     const std::vector<int> fields = {0};
     QVERIFY_THROWS_EXCEPTION(UserError, t->setInts(fields, std::vector<int32_t>{1}));
     QVERIFY_THROWS_EXCEPTION(UserError, t->setFloats(fields, std::vector<double>{1.0}));
-}
-
-void TestMemTableStorage::floatsReadBackExactly_data()
-{
-    QTest::addColumn<QList<double>>("values");
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    QTest::newRow("zero then minus zero") << QList<double>{0.0, -0.0, 0.0};
-    QTest::newRow("repeated set point then a finer value") << QList<double>{-20.0, -20.0, -20.0, 2.75, -20.0};
-    QTest::newRow("repeats around a change") << QList<double>{8.1, 8.1, 8.2, 8.1, 8.1};
-    QTest::newRow("not a number after zeros") << QList<double>{0.0, 0.0, nan, 0.0};
-    QTest::newRow("edge of the tenths") << QList<double>{3276.7, 3276.7, 3276.8, -3276.7};
-}
-
-// Whatever a chunk holds its values as, each reads back bit for bit.
-void TestMemTableStorage::floatsReadBackExactly()
-{
-    QFETCH(QList<double>, values);
-    auto t = makeTable(false);
-    for (double v : values) {
-        t->append();
-        t->setFloat(1, v);
-        t->post();
-    }
-    for (int row = 0; row < int(values.size()); ++row) {
-        const double v = values[row], got = t->floatAt(row, 1);
-        if (std::isnan(v)) QVERIFY2(std::isnan(got), qPrintable(QString::number(row)));
-        else QVERIFY2(std::bit_cast<uint64_t>(got) == std::bit_cast<uint64_t>(v), qPrintable(QString::number(row)));
-    }
 }
 
 QTEST_APPLESS_MAIN(TestMemTableStorage)
