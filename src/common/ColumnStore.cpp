@@ -576,4 +576,112 @@ size_t ColumnStore::bytes() const
     return b;
 }
 
+namespace {
+// Calls `run(chunk, first, k, m)` for each stretch of storage rows
+// firstRow + k .. firstRow + k + m that lies in one chunk (first: the slot of
+// its first row), and `one(k)` for a row past the storage.
+template <class Run, class One>
+void forEachStretch(const std::vector<Chunk> &chunks, int firstRow, int count, Run run, One one)
+{
+    for (int k = 0; k < count;) {
+        const int row = firstRow + k;
+        const size_t c = size_t(row >> kChunkBits);
+        const int first = row & kChunkMask;
+        if (c >= chunks.size() || first >= chunks[c].cap) {
+            one(k++);
+            continue;
+        }
+        const int m = std::min(count - k, chunks[c].cap - first);
+        run(chunks[c], first, k, m);
+        k += m;
+    }
+}
+
+// Puts `ifNull` where the chunk's slots first .. first + m are null; whole
+// words of null bits at a time, since most columns have none.
+template <class T> void maskNulls(const Chunk &ch, int first, int m, T *out, T ifNull)
+{
+    for (int j = 0; j < m;) {
+        const int slot = first + j;
+        const uint64_t word = ch.nulls[size_t(slot) >> 6];
+        const int bit = slot & 63;
+        const int span = std::min(64 - bit, m - j);
+        uint64_t bits = word >> bit;
+        if (span < 64) bits &= (uint64_t(1) << span) - 1;
+        while (bits) {
+            out[j + std::countr_zero(bits)] = ifNull;
+            bits &= bits - 1;
+        }
+        j += span;
+    }
+}
+} // namespace
+
+void ColumnStore::readFloats(int f, int firstRow, int count, double *out, double ifNull) const
+{
+    const Column &col = cols_[size_t(f)];
+    const auto one = [&](int k) { out[k] = col.isNull(firstRow + k) ? ifNull : floatAt(firstRow + k, f); };
+    if (col.usesInts()) {
+        for (int k = 0; k < count; ++k) one(k);
+        return;
+    }
+    forEachStretch(col.chunks, firstRow, count, [&](const Chunk &ch, int first, int k, int m) {
+        double *o = out + k;
+        if (ch.width == 2) {
+            const uint8_t *p = ch.data.get() + size_t(first) * 2;
+            for (int j = 0; j < m; ++j) {
+                int16_t t;
+                std::memcpy(&t, p + size_t(j) * 2, 2);
+                o[j] = t / 10.0;
+            }
+        } else {
+            std::memcpy(o, ch.data.get() + size_t(first) * 8, size_t(m) * 8);
+        }
+        maskNulls(ch, first, m, o, ifNull);
+    }, one);
+}
+
+void ColumnStore::readInts(int f, int firstRow, int count, int32_t *out, int32_t ifNull) const
+{
+    const Column &col = cols_[size_t(f)];
+    const auto one = [&](int k) { out[k] = col.isNull(firstRow + k) ? ifNull : intAt(firstRow + k, f); };
+    if (col.type != FieldType::Integer) {
+        for (int k = 0; k < count; ++k) one(k);
+        return;
+    }
+    forEachStretch(col.chunks, firstRow, count, [&](const Chunk &ch, int first, int k, int m) {
+        int32_t *o = out + k;
+        const uint8_t *p = ch.data.get() + size_t(first) * ch.width;
+        switch (ch.width) {
+        case 1:
+            for (int j = 0; j < m; ++j) o[j] = int8_t(p[j]);
+            break;
+        case 2:
+            for (int j = 0; j < m; ++j) {
+                int16_t v;
+                std::memcpy(&v, p + size_t(j) * 2, 2);
+                o[j] = v;
+            }
+            break;
+        default: std::memcpy(o, p, size_t(m) * 4);
+        }
+        maskNulls(ch, first, m, o, ifNull);
+    }, one);
+}
+
+void ColumnStore::readTextEquals(int f, int firstRow, int count, const QString &text, uint8_t *out) const
+{
+    const Column &col = cols_[size_t(f)];
+    const auto it = col.type == FieldType::Text ? col.dictIndex.constFind(text) : col.dictIndex.constEnd();
+    if (col.type == FieldType::Text && it == col.dictIndex.constEnd()) { // no row holds it
+        std::fill(out, out + count, uint8_t(0));
+        return;
+    }
+    for (int k = 0; k < count; ++k) {
+        const int row = firstRow + k;
+        if (col.isNull(row)) out[k] = 0;
+        else out[k] = col.type == FieldType::Text ? col.getInt(row) == it.value() : textAt(row, f) == text;
+    }
+}
+
 } // namespace gl

@@ -69,6 +69,15 @@ public:
     QString textAt(int row, int f) const;  // numbers in their plain text
     QVariant valueAt(int row, int f) const; // null, int, double (date-times as days) or text
 
+    // ---- reading one field of many rows (passes over a whole table) ----
+    // out[k] = the value at row firstRow + k (k < count) as floatAt / intAt
+    // give it, or `ifNull` where the value is null; chunk by chunk, without a
+    // call per value.
+    void readFloats(int f, int firstRow, int count, double *out, double ifNull) const;
+    void readInts(int f, int firstRow, int count, int32_t *out, int32_t ifNull) const;
+    // out[k] = 1 when the text at row firstRow + k equals `text` exactly (a null never does).
+    void readTextEquals(int f, int firstRow, int count, const QString &text, uint8_t *out) const;
+
     // ---- comparing (nulls before every value) ----
     // Whether row a comes before row b on `fields`, the first that differs deciding.
     bool rowLess(std::span<const int> fields, int a, int b) const;

@@ -112,10 +112,19 @@ public:
     // out[k] = the value at storage row firstRow + k (k < count) as floatAt /
     // intAt give it, or `ifNull` where the value is null; chunk by chunk,
     // without a call per value.
-    void readFloats(int f, int firstRow, int count, double *out, double ifNull) const;
-    void readInts(int f, int firstRow, int count, int32_t *out, int32_t ifNull) const;
+    void readFloats(int f, int firstRow, int count, double *out, double ifNull) const
+    {
+        store_.readFloats(f, firstRow, count, out, ifNull);
+    }
+    void readInts(int f, int firstRow, int count, int32_t *out, int32_t ifNull) const
+    {
+        store_.readInts(f, firstRow, count, out, ifNull);
+    }
     // out[k] = 1 when the text at storage row firstRow + k equals `text` exactly (a null never does).
-    void readTextEquals(int f, int firstRow, int count, const QString &text, uint8_t *out) const;
+    void readTextEquals(int f, int firstRow, int count, const QString &text, uint8_t *out) const
+    {
+        store_.readTextEquals(f, firstRow, count, text, out);
+    }
 
     // ---- search ----
     // Moves to the first row, in index order, whose leading index fields are
