@@ -65,6 +65,7 @@ private slots:
     void pagesFollowEpisodes();
     void failures_data();
     void failures();
+    void reportProgramBesideTheCli();
 
 private:
     QTemporaryDir dir_;
@@ -236,6 +237,23 @@ void TestReportCli::failures()
     QVERIFY2(err.contains(says), qPrintable(err));
     if (status == 1) QCOMPARE(err.trimmed().count(QLatin1Char('\n')), 0); // one clear line
     QVERIFY(!QFileInfo::exists(dir_.filePath(QStringLiteral("x.pdf"))));
+}
+
+void TestReportCli::reportProgramBesideTheCli()
+{
+    // A glacelog-cli without glacelog-report in its folder says so, even with
+    // one on PATH: the command runs only the program built with it.
+    QTemporaryDir alone;
+    const QString cli = alone.filePath(QStringLiteral("glacelog-cli"));
+    QVERIFY(QFile::copy(QStringLiteral(GLACELOG_CLI), cli));
+    const QString built = QFileInfo(QStringLiteral(GLACELOG_CLI)).absolutePath();
+    QVERIFY(QFileInfo::exists(built + QStringLiteral("/glacelog-report")));
+    qputenv("PATH", (built + QStringLiteral(":") + qEnvironmentVariable("PATH")).toLocal8Bit());
+    const QString out = dir_.filePath(QStringLiteral("alone.pdf"));
+    const test::ProgramRun run = test::runProgram(cli, {QStringLiteral("report"), logs_, out});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains("glacelog-report not found"), run.err.constData());
+    QVERIFY(!QFileInfo::exists(out));
 }
 
 QTEST_GUILESS_MAIN(TestReportCli)
