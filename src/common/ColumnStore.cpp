@@ -597,6 +597,17 @@ void forEachStretch(const std::vector<Chunk> &chunks, int firstRow, int count, R
     }
 }
 
+// t / 10.0 for every 16-bit t, by its bit pattern (uint16_t(t)).
+const double *tenthsAsDoubles()
+{
+    static const std::vector<double> values = [] {
+        std::vector<double> v(65536);
+        for (size_t i = 0; i < v.size(); ++i) v[i] = int16_t(uint16_t(i)) / 10.0;
+        return v;
+    }();
+    return values.data();
+}
+
 // Puts `ifNull` where the chunk's slots first .. first + m are null; whole
 // words of null bits at a time, since most columns have none.
 template <class T> void maskNulls(const Chunk &ch, int first, int m, T *out, T ifNull)
@@ -629,10 +640,11 @@ void ColumnStore::readFloats(int f, int firstRow, int count, double *out, double
         double *o = out + k;
         if (ch.width == 2) {
             const uint8_t *p = ch.data.get() + size_t(first) * 2;
+            const double *tenths = tenthsAsDoubles();
             for (int j = 0; j < m; ++j) {
                 int16_t t;
                 std::memcpy(&t, p + size_t(j) * 2, 2);
-                o[j] = t / 10.0;
+                o[j] = tenths[uint16_t(t)]; // t / 10.0, without a division per value
             }
         } else {
             std::memcpy(o, ch.data.get() + size_t(first) * 8, size_t(m) * 8);
@@ -672,16 +684,25 @@ void ColumnStore::readInts(int f, int firstRow, int count, int32_t *out, int32_t
 void ColumnStore::readTextEquals(int f, int firstRow, int count, const QString &text, uint8_t *out) const
 {
     const Column &col = cols_[size_t(f)];
-    const auto it = col.type == FieldType::Text ? col.dictIndex.constFind(text) : col.dictIndex.constEnd();
-    if (col.type == FieldType::Text && it == col.dictIndex.constEnd()) { // no row holds it
+    if (col.type != FieldType::Text) {
+        for (int k = 0; k < count; ++k) {
+            const int row = firstRow + k;
+            out[k] = !col.isNull(row) && textAt(row, f) == text;
+        }
+        return;
+    }
+    const auto it = col.dictIndex.constFind(text);
+    if (it == col.dictIndex.constEnd()) { // no row holds it
         std::fill(out, out + count, uint8_t(0));
         return;
     }
-    for (int k = 0; k < count; ++k) {
-        const int row = firstRow + k;
-        if (col.isNull(row)) out[k] = 0;
-        else out[k] = col.type == FieldType::Text ? col.getInt(row) == it.value() : textAt(row, f) == text;
-    }
+    // Texts are codes into the column's dictionary: compare the codes.
+    const int32_t code = it.value();
+    forEachStretch(col.chunks, firstRow, count, [&](const Chunk &ch, int first, int k, int m) {
+        uint8_t *o = out + k;
+        for (int j = 0; j < m; ++j) o[j] = ch.getInt(first + j) == code;
+        maskNulls(ch, first, m, o, uint8_t(0));
+    }, [&](int k) { out[k] = 0; });
 }
 
 } // namespace gl
