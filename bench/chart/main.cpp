@@ -8,6 +8,7 @@
 // step to the frame painted, with the series shown after an import of the
 // year, against a bare QCustomPlot replot of the same visible points from
 // prepared vectors to its frame; and how many replots each input event cost.
+#include "ChartEvidence.h"
 #include "ChartPlot.h"
 #include "ChartSeries.h"
 #include "ChartTable.h"
@@ -452,6 +453,10 @@ int main(int argc, char **argv)
         firstReplot = msSince(t);
     }
     const double build = *std::min_element(builds.begin(), builds.end());
+    QElapsedTimer te;
+    te.start();
+    const chart::ChartEvidence evidenceOfYear = chart::chartEvidence(*log, *chart, from, to);
+    const double evidenceMs = msSince(te);
     const double rssStart = rssMB();
 
     QElapsedTimer t;
@@ -486,7 +491,9 @@ int main(int argc, char **argv)
                 baseCopy, build / baseCopy);
     std::printf("reload of the 3 active series: %.1f ms; first replot %.1f ms (baseline first %.1f ms)\n", reloadMs,
                 firstReplot, baseFirst);
-    std::printf("\"Creo Grafico\" whole range + first replot: %.1f ms\n", build + reloadMs + firstReplot);
+    std::printf("limit shading and gap bands from the evidence of the range: %.1f ms (%zu gaps)\n", evidenceMs,
+                evidenceOfYear.gaps.size());
+    std::printf("\"Creo Grafico\" whole range + first replot: %.1f ms\n", build + evidenceMs + reloadMs + firstReplot);
     std::printf("full replot: %.1f ms, baseline %.1f ms, ratio %.2f (target <= 1.2)\n", fullOurs, fullBase,
                 fullOurs / fullBase);
     std::printf("one-day replot: %.2f ms, baseline %.2f ms, ratio %.2f (target <= 1.2); full/zoomed %.1fx (target >= 10)\n",

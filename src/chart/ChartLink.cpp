@@ -44,4 +44,18 @@ int chartRowOfLogPosition(const MemTable &log, int pos, const MemTable &chart)
     return cFirst + k;
 }
 
+KeyRange episodeKeyRange(const MemTable &chart, double start, double end)
+{
+    const double margin = std::max((end - start) / 10.0, 10.0 / 1440.0);
+    const int f = chart.fieldByName(u"Data");
+    const std::vector<int32_t> &rows = chart.order();
+    const auto byData = [&](int32_t row, double v) { return chart.floatAt(row, f) < v; };
+    const int first = int(std::lower_bound(rows.begin(), rows.end(), start - margin, byData) - rows.begin());
+    const int last = int(std::upper_bound(rows.begin(), rows.end(), end + margin,
+                                          [&](double v, int32_t row) { return v < chart.floatAt(row, f); }) -
+                         rows.begin()) - 1;
+    if (first > last) return fullKeyRange(chart.recordCount());
+    return clampKeyRange({double(first), double(std::max(last, first + 1))}, chart.recordCount());
+}
+
 } // namespace gl::chart

@@ -470,6 +470,15 @@ void ChartPlot::setKeyRange(double lower, double upper)
     plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
+void ChartPlot::showKeyRange(double lower, double upper)
+{
+    valueZoomed_ = false;
+    const KeyRange r = clampKeyRange({lower, upper}, table_->recordCount());
+    plot_->xAxis->setRange(r.lower, r.upper);
+    fitValueAxis();
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
 void ChartPlot::zoomToRect(const QRect &pixels)
 {
     if (pixels.width() < 3 || table_->recordCount() < 2) return;

@@ -78,6 +78,8 @@ public:
 
     // Both axes back to the full range of the active series.
     void unzoom();
+    // Shows readings lower .. upper on the reading axis (kept within the table), the value axes following.
+    void showKeyRange(double lower, double upper);
     // Zoom to a rectangle of the plot in pixels, on both axes (what the left-button rubber band does).
     void zoomToRect(const QRect &pixels);
     // The wheel: `steps` notches (positive zooms in) about the pixel column `x`.

@@ -10,6 +10,12 @@ std::optional<QString> rangeRefusal(double startDate, double endDate)
     return std::nullopt;
 }
 
+std::optional<QString> autoChartRefusal(int readings)
+{
+    if (readings <= kAutoChartMaxReadings) return std::nullopt;
+    return QStringLiteral("Troppe letture per un solo grafico: scegliere un intervallo e premere \"Creo Grafico\"");
+}
+
 KeyRange fullKeyRange(int rowCount)
 {
     if (rowCount >= 2) return {0, double(rowCount - 1)};

@@ -10,6 +10,13 @@ namespace gl::chart {
 // end comes before its start.
 std::optional<QString> rangeRefusal(double startDate, double endDate);
 
+// The most readings the chart takes on its own after an import (a year at
+// 30 s and some days): a year with every series stays within the memory a
+// chart may take. Longer logs are charted a range at a time with "Creo Grafico".
+constexpr int kAutoChartMaxReadings = 1100000;
+// The (Italian) reason an import of `readings` is not charted at once, or nothing.
+std::optional<QString> autoChartRefusal(int readings);
+
 struct KeyRange {
     double lower;
     double upper;

@@ -27,17 +27,21 @@ std::vector<ReadoutLine> readoutLines(const MemTable &chart, int row, const std:
 {
     std::vector<ReadoutLine> out;
     const int storage = chart.rowAt(row);
+    // Compartment B's blackout field is a number on every reading that has compartment B.
+    const bool hasB = !chart.isNullAt(storage, chart.fieldByName(u"assenza_rete_B"));
     for (int s : shown) {
         const SeriesDef &d = chartSeries()[size_t(s)];
         const int f = chart.fieldByName(QString::fromLatin1(d.field));
         QString value;
         if (chart.isNullAt(storage, f)) {
             // A marker field is null where nothing was set; a line where the reading has no value.
-            value = seriesRole(s) == SeriesRole::State && !isCompartmentBSeries(s) ? QStringLiteral("0")
-                                                                                    : QStringLiteral("\u2014");
+            const bool unset = seriesRole(s) == SeriesRole::State && (hasB || !isCompartmentBSeries(s));
+            value = unset ? QStringLiteral("0") : QStringLiteral("\u2014");
         } else {
-            const double v = chart.floatAt(storage, f);
-            value = QString::number(v, 'f', chart.field(f).type == FieldType::Integer ? 0 : 1);
+            const int decimals = chart.field(f).type == FieldType::Integer ? 0 : 1;
+            double v = chart.floatAt(storage, f);
+            if (std::abs(v) < 0.05) v = 0; // no "-0.0"
+            value = QString::number(v, 'f', decimals);
             const QString unit = seriesUnit(s);
             if (!unit.isEmpty()) value += (unit == QLatin1String("%") ? QString() : QStringLiteral(" ")) + unit;
         }

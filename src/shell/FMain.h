@@ -159,6 +159,10 @@ public:
     bool chartRowToLogCursor(int row);       // the log's cursor to a charted reading; false when not in the log
     void markLogCursorOnChart();             // the chart marks the log cursor's reading
     void chartLoadedRange();                 // after an import: the chart of the date editors' range
+    // An episode (from `start` to `end`, first reading at log position `firstPos`) charted with a margin,
+    // its first reading under the log's cursor and marked; charts the date editors' range first when the
+    // chart does not hold it. The page shown does not change.
+    void chartEpisode(double start, double end, int firstPos);
     // Series titles in list order (translated by the window translation; legend texts are not).
     QStringList chartSeriesTitles() const;
     void setChartSeriesTitle(int index, const QString &title);

@@ -180,10 +180,23 @@ void TFRM_Main::markLogCursorOnChart()
     chartPlot->setMarkedRow(gl::chart::chartRowOfLogPosition(*cdsLog, cdsLog->recNo(), *cdsGrafico));
 }
 
+void TFRM_Main::chartEpisode(double start, double end, int firstPos)
+{
+    if (gl::chart::chartRowOfLogPosition(*cdsLog, firstPos, *cdsGrafico) < 0) btnCalcoloCDSperGraficoClick();
+    if (firstPos >= 0 && firstPos < cdsLog->recordCount()) cdsLog->moveTo(firstPos);
+    const gl::chart::KeyRange view = gl::chart::episodeKeyRange(*cdsGrafico, start, end);
+    chartPlot->showKeyRange(view.lower, view.upper);
+    markLogCursorOnChart(); // within the view: it stays as set
+}
+
 void TFRM_Main::chartLoadedRange()
 {
     // What "Creo Grafico" over the date editors' range would show, leaving the
     // log's cursor where the import left it.
+    if (const auto refusal = gl::chart::autoChartRefusal(cdsLog->recordCount())) {
+        chartPlot->setMessage(*refusal);
+        return;
+    }
     const int pos = cdsLog->recNo();
     btnCalcoloCDSperGraficoClick();
     if (pos >= 0) cdsLog->moveTo(pos);

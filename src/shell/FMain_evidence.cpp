@@ -38,6 +38,8 @@ QStringList TFRM_Main::messaggiEvento(const QString &family, int32_t code)
 
 void TFRM_Main::gridEpisodiDblClick(const gl::evidence::Episode &episode)
 {
-    if (episode.firstPos >= 0 && episode.firstPos < cdsLog->recordCount()) cdsLog->moveTo(episode.firstPos);
+    // "Grafici" then shows the episode with a margin; "Dati" its first reading.
+    if (episode.firstPos >= 0 && episode.firstPos < cdsLog->recordCount())
+        chartEpisode(episode.start, episode.end, episode.firstPos);
     PageControl1->setCurrentWidget(pageDati);
 }

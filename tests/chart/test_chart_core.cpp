@@ -56,6 +56,9 @@ private slots:
     void fourDigitYears();
     void excursionsOnTheChartRows();
     void valueRangeOfAStretch();
+    void coloursDistinguishable();
+    void episodeWithItsMargin_data();
+    void episodeWithItsMargin();
 };
 
 void TestChartCore::stateBands_data()
@@ -161,18 +164,19 @@ void TestChartCore::readoutValues()
                {{"s1", -0.04}, {"address_B", ""}}});
     QStringList names;
     for (const chart::SeriesDef &s : chart::chartSeries()) names << QString::fromLatin1(s.title);
-    const std::vector<int> shown = {0, 9, 13, 21, 24, 26}; // S1, RH, S1 B, Blackout B, Door, Tensione Batt.
+    const std::vector<int> shown = {0, 9, 13, 21, 23, 24, 26}; // S1, RH, S1 B, Blackout B, Door B, Door, Tensione Batt.
     const auto text = [&](int row) {
         QStringList out;
         for (const chart::ReadoutLine &l : chart::readoutLines(*c.chart, row, shown, names))
             out << l.name + '=' + l.value;
         return out;
     };
-    QCOMPARE(text(0), (QStringList{"S1=4.3 \u00B0C", "RH=61%", "S1 B=-18.5 \u00B0C", "Blackout B=0", "Door=1",
-                                   "Tensione Batt.=13 V"}));
+    // Door B closed on a reading with compartment B reads 0.
+    QCOMPARE(text(0), (QStringList{"S1=4.3 \u00B0C", "RH=61%", "S1 B=-18.5 \u00B0C", "Blackout B=0", "Door B=0",
+                                   "Door=1", "Tensione Batt.=13 V"}));
     // No compartment B: its series have no value; a door not open reads 0.
-    QCOMPARE(text(1), (QStringList{"S1=-0.0 \u00B0C", "RH=0%", "S1 B=\u2014", "Blackout B=\u2014", "Door=0",
-                                   "Tensione Batt.=0 V"}));
+    QCOMPARE(text(1), (QStringList{"S1=0.0 \u00B0C", "RH=0%", "S1 B=\u2014", "Blackout B=\u2014", "Door B=\u2014",
+                                   "Door=0", "Tensione Batt.=0 V"}));
     QCOMPARE(chart::readoutTime(*c.chart, 1), dt::formatShortDateTime(at(D, 2, 31)));
 }
 
@@ -182,6 +186,9 @@ void TestChartCore::rangeRefusal()
     QVERIFY(chart::rangeRefusal(D + 3, D).value().contains(QStringLiteral("non valido")));
     QVERIFY(!chart::rangeRefusal(D, D).has_value());
     QVERIFY(!chart::rangeRefusal(D, D + 30).has_value());
+    // After an import: a year at 30 s is charted at once, much more is not.
+    QVERIFY(!chart::autoChartRefusal(1051200).has_value());
+    QVERIFY(chart::autoChartRefusal(2 * 1051200).value().contains(QStringLiteral("Creo Grafico")));
 }
 
 void TestChartCore::keyRangeClamped_data()
@@ -316,6 +323,57 @@ void TestChartCore::valueRangeOfAStretch()
     }
     QVERIFY(!index.range(610, 890, at).has_value());
     QVERIFY(!index.range(20, 20, at).has_value());
+}
+
+void TestChartCore::coloursDistinguishable()
+{
+    // CIE L*a*b* distance between every two series' colours (fixed ones
+    // included): near twins such as S1 B / Eventi Monitor were about 6 apart.
+    const auto lab = [](uint32_t c) {
+        const auto lin = [](double u) { return u <= 0.04045 ? u / 12.92 : std::pow((u + 0.055) / 1.055, 2.4); };
+        const double r = lin(((c >> 16) & 255) / 255.0), g = lin(((c >> 8) & 255) / 255.0), b = lin((c & 255) / 255.0);
+        const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047, y = 0.2126 * r + 0.7152 * g + 0.0722 * b,
+                     z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+        const auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+        return std::array<double, 3>{116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+    };
+    for (int i = 0; i < chart::kSeriesCount; ++i)
+        for (int j = i + 1; j < chart::kSeriesCount; ++j) {
+            const auto a = lab(chart::seriesColour(i)), b = lab(chart::seriesColour(j));
+            const double d = std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+            QVERIFY2(d > 20, qPrintable(QStringLiteral("series %1 and %2: %3").arg(i).arg(j).arg(d)));
+        }
+    // The fixed colours stay as they are.
+    QCOMPARE(chart::seriesColour(3), 0xFF0000u);
+    QCOMPARE(chart::seriesColour(13), 0x8C800Fu);
+}
+
+void TestChartCore::episodeWithItsMargin_data()
+{
+    // A day of readings a minute apart (row = minute of the day).
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    QTest::newRow("five hours: half an hour each side") << at(D, 10) << at(D, 15) << 570.0 << 930.0;
+    QTest::newRow("twenty minutes: at least ten") << at(D, 10) << at(D, 10, 20) << 590.0 << 630.0;
+    QTest::newRow("at the first reading: kept within the table") << at(D, 0) << at(D, 0, 30) << 0.0 << 40.0;
+    QTest::newRow("past the last reading") << at(D, 23, 50) << at(D, 23, 59) << 1420.0 << 1439.0;
+    QTest::newRow("nothing charted there: the whole table") << at(D + 3, 1) << at(D + 3, 2) << 0.0 << 1439.0;
+}
+
+void TestChartCore::episodeWithItsMargin()
+{
+    QFETCH(double, start);
+    QFETCH(double, end);
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    static const Charted c([] {
+        QList<double> dates;
+        for (int m = 0; m < 1440; ++m) dates << at(D, 0, m);
+        return dates;
+    }()); // shared by the rows
+    QCOMPARE(chart::episodeKeyRange(*c.chart, start, end), (chart::KeyRange{lower, upper}));
 }
 
 QTEST_APPLESS_MAIN(TestChartCore)

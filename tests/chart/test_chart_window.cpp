@@ -69,6 +69,7 @@ private slots:
     void rectangleZoomOnBothAxes();
     void reversedRangeRefusedAndEmptyRangeSaysSo();
     void dateEditors();
+    void episodeChartedWithAMargin();
 
 private:
     void fillLog(int days); // 2880 readings a day, 30 s apart, from D
@@ -756,6 +757,35 @@ void TestChartWindow::dateEditors()
         QCOMPARE(ed->date(), dt::toDate(0)); // an emptied editor is the zero date
         QCOMPARE(ed->text().trimmed(), QString());
     }
+}
+
+void TestChartWindow::episodeChartedWithAMargin()
+{
+    fillLog(3);
+    w_->edDataDa->setDate(dt::toDate(D));
+    w_->edDataA->setDate(dt::toDate(D + 2));
+    w_->PageControl1->setCurrentWidget(w_->pageDati);
+    // Not charted yet: the editors' range is charted first. An episode of
+    // five hours on day 2 (readings 30 s apart): half an hour each side.
+    const int firstPos = 2880 + 10 * 120;
+    w_->chartEpisode(D + 1 + 10 / 24.0, D + 1 + 15 / 24.0, firstPos);
+    QCOMPARE(w_->cdsGrafico->recordCount(), 3 * 2880);
+    QCOMPARE(w_->PageControl1->currentWidget(), w_->pageDati);
+    QCOMPARE(w_->Grafico->xAxis->range(), QCPRange(firstPos - 60, 2880 + 15 * 120 + 60));
+    QCOMPARE(w_->cdsLog->recNo(), firstPos);
+    QCOMPARE(w_->chartPlot->markedRow(), firstPos);
+    QVERIFY(!w_->chartPlot->valueAxisZoomed());
+    // "Grafici" shown afterwards: the view and the mark as they were set.
+    w_->PageControl1->setCurrentWidget(w_->pageGrafici);
+    QCOMPARE(w_->Grafico->xAxis->range(), QCPRange(firstPos - 60, 2880 + 15 * 120 + 60));
+    QCOMPARE(w_->chartPlot->markedRow(), firstPos);
+    // Already charted: no rebuild, only the view.
+    const auto resets = std::make_shared<int>(0);
+    connect(w_->cdsGrafico.get(), &MemTable::dataReset, this, [resets] { ++*resets; });
+    w_->chartEpisode(D + 2 / 24.0, D + 2 / 24.0 + 5 / 1440.0, 2 * 120);
+    QCOMPARE(*resets, 0);
+    QCOMPARE(w_->Grafico->xAxis->range(), QCPRange(2 * 120 - 20, 2 * 120 + 10 + 20));
+    QVERIFY(prompts_->prompts.errors().isEmpty());
 }
 
 QTEST_MAIN(TestChartWindow)

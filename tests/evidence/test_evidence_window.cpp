@@ -2,6 +2,8 @@
 // sits, how it fills after an import and follows the chart's date editors,
 // the kind and delay boxes, the messages in the language shown, and the
 // double click that takes the readings grid to an episode.
+#include "ChartLink.h"
+#include "ChartPlot.h"
 #include "DateTime.h"
 #include "DemoLogs.h"
 #include "EvidencePage.h"
@@ -9,6 +11,8 @@
 #include "GridView.h"
 #include "TestSupport.h"
 #include "XlsxTestSupport.h"
+
+#include <qcustomplot.h>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -191,6 +195,15 @@ void TestEvidenceWindow::doubleClickShowsTheFirstReading()
     // The readings grid follows the cursor.
     QCOMPARE(w_->gridDatiElenco->currentIndex().row(), w_->gridDatiDBTableView1->currentViewRow());
     QCOMPARE(w_->gridDatiDBTableView1->currentViewRow(), log.recNo());
+    // "Grafici" charts the episode (45 minutes) with ten minutes either side, its first reading marked.
+    const int pos = log.recNo();
+    w_->PageControl1->setCurrentWidget(w_->pageGrafici);
+    const int marked = w_->chartPlot->markedRow();
+    QVERIFY(marked >= 0);
+    QCOMPARE(chart::logPositionOfChartRow(log, *w_->cdsGrafico, marked), pos);
+    const QCPRange view = w_->Grafico->xAxis->range();
+    QVERIFY2(qAbs(view.lower - (marked - 20)) <= 1 && qAbs(view.size() - (90 + 40)) <= 2,
+             qPrintable(QStringLiteral("%1 .. %2, mark %3").arg(view.lower).arg(view.upper).arg(marked)));
 }
 
 void TestEvidenceWindow::exportWritesEpisodesStatisticsAndGaps()
