@@ -1,23 +1,46 @@
 // bench/fetch: the SFTP download against OpenSSH's sftp client, both
-// fetching the same files from the same local server (tests/remote's
-// asyncssh server, one cipher for both): 300 files of 200 KB, then one file
-// of 200 MB. Each case runs twice per client, alternating; the best time counts.
+// fetching the same files from the same local server in the same run: 300
+// files of 200 KB (`mget` of a folder), then one file of 200 MB. The server
+// that counts is OpenSSH's own sshd, started here on a free port of
+// 127.0.0.1 with a throwaway host key and internal-sftp, and stopped at the
+// end; tests/remote's asyncssh server is the second pairing. Each case runs
+// five times per client, alternating who goes first; the ratios are the
+// medians of each round's pair, the absolute figures the medians of the runs.
+// Between runs the file system is flushed (outside the timing), so neither
+// client's fsyncs wait on what the other left to write.
 #include "SftpDownload.h"
 #include "SftpServerFixture.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <cstdio>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 using gl::test::SftpTestServer;
 
 namespace {
+
+const QString kCipher = QStringLiteral("aes128-gcm@openssh.com");
+const QString kPassword = QStringLiteral("glacelog-bench");
+constexpr int kSmallFiles = 300;
+constexpr qint64 kSmallSize = 200 * 1024, kLargeSize = 200LL * 1024 * 1024;
+constexpr int kRounds = 5;
 
 bool writeRandom(const QString &path, qint64 size, quint32 seed)
 {
@@ -44,11 +67,213 @@ int run(const QString &program, const QStringList &args)
     return p.exitCode();
 }
 
-struct Case {
-    const char *name;
-    QString folder;
-    qint64 bytes;
+bool accepts(int port)
+{
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    const bool ok = ::connect(sock, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    ::close(sock);
+    return ok;
+}
+
+// OpenSSH's sshd for this run only: its own configuration, host key and
+// authorized key in `dir`, 127.0.0.1 only, internal-sftp, no PAM. The
+// password of the user running the benchmark is the benchmark's own, through
+// the shim (see password_shim.cpp), so the download logs in as it does in the field.
+class Sshd {
+public:
+    ~Sshd() { stop(); }
+    bool start(const QString &dir, const QString &user, const QString &clientPub, QString *error)
+    {
+        const QString hostKey = dir + QStringLiteral("/sshd_host_key");
+        if (run(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                                               QStringLiteral("-N"), QString(), QStringLiteral("-f"), hostKey}) != 0) {
+            *error = QStringLiteral("ssh-keygen failed");
+            return false;
+        }
+        // Run as root, sshd wants its privilege-separation folder (which its
+        // Debian service would create).
+        if (::geteuid() == 0) QDir().mkpath(QStringLiteral("/run/sshd"));
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            port_ = gl::test::freeLoopbackPort();
+            const QString conf = dir + QStringLiteral("/sshd_config");
+            QFile f(conf);
+            if (!f.open(QIODevice::WriteOnly)) return false;
+            f.write(QStringLiteral("ListenAddress 127.0.0.1\nPort %1\nHostKey %2\nPidFile none\nUsePAM no\n"
+                                   "PasswordAuthentication yes\nKbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
+                                   "AuthorizedKeysFile %3\nStrictModes no\nPermitRootLogin yes\nAllowUsers %4\n"
+                                   "Subsystem sftp internal-sftp\nForceCommand internal-sftp\nCiphers %5\nUseDNS no\n"
+                                   "LogLevel ERROR\n")
+                        .arg(port_)
+                        .arg(hostKey, clientPub, user, kCipher)
+                        .toUtf8());
+            f.close();
+            proc_ = std::make_unique<QProcess>();
+            proc_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(GLACELOG_PASSWORD_SHIM));
+            env.insert(QStringLiteral("GLACELOG_BENCH_USER"), user);
+            env.insert(QStringLiteral("GLACELOG_BENCH_PASSWORD"), kPassword);
+            proc_->setProcessEnvironment(env);
+            // An absolute path: sshd re-executes itself for every connection.
+            proc_->start(QStringLiteral("/usr/sbin/sshd"), {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), conf});
+            proc_->waitForStarted(5000);
+            QDeadlineTimer deadline(10000);
+            while (!deadline.hasExpired() && proc_->state() != QProcess::NotRunning && !accepts(port_))
+                QThread::msleep(50);
+            if (proc_->state() == QProcess::Running && accepts(port_)) return true;
+            stop();
+        }
+        *error = QStringLiteral("sshd did not start (is openssh-server installed? see scripts/install-deps)");
+        return false;
+    }
+    void stop()
+    {
+        if (!proc_) return;
+        proc_->terminate();
+        if (!proc_->waitForFinished(5000)) {
+            proc_->kill();
+            proc_->waitForFinished(5000);
+        }
+        proc_.reset();
+    }
+    int port() const { return port_; }
+
+private:
+    std::unique_ptr<QProcess> proc_;
+    int port_ = 0;
 };
+
+struct Server {
+    const char *label;
+    int port;
+    QString user, password;
+    QString folder; // the remote folder holding small/ and large/
+};
+
+struct Figures {
+    double small[2]; // median seconds, [ours, sftp]
+    double large[2];
+    double smallRatio, largeRatio; // medians of each round's ours / sftp, taken side by side
+};
+
+// Removes a run's files and flushes the file system they were on.
+void clearRun(const QString &dest)
+{
+    QDir(dest).removeRecursively();
+    const int fd = ::open(QFile::encodeName(QFileInfo(dest).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Bench {
+    QTemporaryDir &tmp;
+    QString clientKey;
+    gl::remote::SftpFetcher fetcher;
+    bool wrong = false;
+
+    double ours(const Server &srv, const QString &sub, qint64 bytes)
+    {
+        const QString dest = tmp.filePath(QStringLiteral("ours"));
+        QDir().mkpath(dest);
+        fetcher.setSitesRoot(dest);
+        gl::remote::Site s{QStringLiteral("site"), QStringLiteral("127.0.0.1"), srv.user, srv.password,
+                           srv.folder + QLatin1Char('/') + sub, srv.port};
+        QElapsedTimer t;
+        t.start();
+        qint64 got = -1;
+        try {
+            got = fetcher.visit(s).bytes;
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "ours failed against %s: %s\n", srv.label, e.what());
+        }
+        const double secs = t.nsecsElapsed() / 1e9;
+        if (got != bytes) {
+            std::fprintf(stderr, "ours fetched %lld of %lld bytes from %s\n", got, bytes, srv.label);
+            wrong = true;
+        }
+        clearRun(dest);
+        return secs;
+    }
+
+    double openssh(const Server &srv, const QString &sub, qint64 bytes)
+    {
+        const QString dest = tmp.filePath(QStringLiteral("sftp"));
+        QDir().mkpath(dest);
+        const QString batch = tmp.filePath(QStringLiteral("batch"));
+        QFile b(batch);
+        b.open(QIODevice::WriteOnly);
+        b.write(QStringLiteral("lcd %1\nget %2/%3/*\n").arg(dest, srv.folder, sub).toUtf8());
+        b.close();
+        QElapsedTimer t;
+        t.start();
+        const int rc = run(QStringLiteral("sftp"),
+                           {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("/dev/null"), QStringLiteral("-b"), batch,
+                            QStringLiteral("-P"), QString::number(srv.port), QStringLiteral("-i"), clientKey,
+                            QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=no"), QStringLiteral("-o"),
+                            QStringLiteral("UserKnownHostsFile=/dev/null"), QStringLiteral("-o"),
+                            QStringLiteral("Ciphers=") + kCipher, QStringLiteral("-o"), QStringLiteral("LogLevel=ERROR"),
+                            srv.user + QStringLiteral("@127.0.0.1")});
+        const double secs = t.nsecsElapsed() / 1e9;
+        qint64 got = 0;
+        for (const QFileInfo &fi : QDir(dest).entryInfoList(QDir::Files)) got += fi.size();
+        if (rc != 0 || got != bytes) {
+            std::fprintf(stderr, "sftp exited with %d, %lld of %lld bytes from %s\n", rc, got, bytes, srv.label);
+            wrong = true;
+        }
+        clearRun(dest);
+        return secs;
+    }
+
+    Figures measure(const Server &srv)
+    {
+        Figures f{};
+        const std::pair<QString, qint64> cases[2] = {{QStringLiteral("small"), kSmallFiles * kSmallSize},
+                                                     {QStringLiteral("large"), kLargeSize}};
+        for (int c = 0; c < 2; ++c) {
+            std::vector<double> o, s;
+            for (int round = 0; round < kRounds; ++round) {
+                // Alternate who goes first, so neither always meets a warm cache.
+                if (round % 2 == 0) {
+                    o.push_back(ours(srv, cases[c].first, cases[c].second));
+                    s.push_back(openssh(srv, cases[c].first, cases[c].second));
+                } else {
+                    s.push_back(openssh(srv, cases[c].first, cases[c].second));
+                    o.push_back(ours(srv, cases[c].first, cases[c].second));
+                }
+            }
+            double *dst = c == 0 ? f.small : f.large;
+            dst[0] = median(o);
+            dst[1] = median(s);
+            // Each round's pair ran back to back, under the same load: their
+            // ratio is steadier on a shared machine than the ratio of medians.
+            std::vector<double> r;
+            for (size_t i = 0; i < o.size(); ++i) r.push_back(o[i] / s[i]);
+            (c == 0 ? f.smallRatio : f.largeRatio) = median(r);
+        }
+        return f;
+    }
+};
+
+void print(const char *label, const Figures &f)
+{
+    const double mb = kLargeSize / 1048576.0;
+    std::printf("%s: %d files of 200 KB: ours %.2f s, OpenSSH sftp %.2f s, time ratio %.2f\n", label, kSmallFiles,
+                f.small[0], f.small[1], f.smallRatio);
+    std::printf("%s: one file of 200 MB: ours %.0f MB/s (%.2f s), OpenSSH sftp %.0f MB/s (%.2f s), throughput ratio %.2f\n",
+                label, mb / f.large[0], f.large[0], mb / f.large[1], f.large[1], 1.0 / f.largeRatio);
+}
 
 } // namespace
 
@@ -60,98 +285,54 @@ int main(int argc, char **argv)
     const QString root = tmp.filePath(QStringLiteral("root"));
     QDir().mkpath(root + QStringLiteral("/small"));
     QDir().mkpath(root + QStringLiteral("/large"));
-    const int smallFiles = 300;
-    const qint64 smallSize = 200 * 1024, largeSize = 200LL * 1024 * 1024;
-    for (int i = 0; i < smallFiles; ++i)
-        if (!writeRandom(root + QStringLiteral("/small/logdb%1.db").arg(i, 3, 10, QLatin1Char('0')), smallSize, quint32(i)))
+    for (int i = 0; i < kSmallFiles; ++i)
+        if (!writeRandom(root + QStringLiteral("/small/logdb%1.db").arg(i, 3, 10, QLatin1Char('0')), kSmallSize, quint32(i)))
             return 1;
-    if (!writeRandom(root + QStringLiteral("/large/logdb_big.db"), largeSize, 7u)) return 1;
+    if (!writeRandom(root + QStringLiteral("/large/logdb_big.db"), kLargeSize, 7u)) return 1;
 
-    // A key for OpenSSH's client; our download logs in with the password.
+    // A key for OpenSSH's client; the download logs in with the password.
     const QString clientKey = tmp.filePath(QStringLiteral("client_key"));
     if (run(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
                                            QStringLiteral("-N"), QString(), QStringLiteral("-f"), clientKey}) != 0)
         return 1;
 
+    Bench bench{tmp, clientKey, {}};
+    bench.fetcher.setKnownHostsFile(tmp.filePath(QStringLiteral("known_hosts")));
+    bench.fetcher.onUnknownHostKey = [](const QString &, int, const QString &, const QString &) { return true; };
+
+    QString err;
+    Figures real{};
+    {
+        const passwd *pw = ::getpwuid(::geteuid());
+        const QString user = QString::fromLocal8Bit(pw ? pw->pw_name : "");
+        Sshd sshd;
+        if (!sshd.start(tmp.path(), user, clientKey + QStringLiteral(".pub"), &err)) {
+            std::fprintf(stderr, "%s\n", qPrintable(err));
+            return 1;
+        }
+        real = bench.measure({"OpenSSH sshd", sshd.port(), user, kPassword, root});
+    } // sshd stops here
+
     SftpTestServer::Options o;
     o.root = root;
     o.hostKey = tmp.filePath(QStringLiteral("hostkey"));
     o.authorizedKeys = clientKey + QStringLiteral(".pub");
-    const QString cipher = QStringLiteral("aes128-gcm@openssh.com");
-    o.ciphers = cipher;
-    SftpTestServer server(o);
-    QString err;
-    if (!server.start(&err)) {
+    o.ciphers = kCipher;
+    SftpTestServer asyncssh(o);
+    if (!asyncssh.start(&err)) {
         std::fprintf(stderr, "%s\n", qPrintable(err));
         return 1;
     }
+    const Figures second = bench.measure({"asyncssh server", asyncssh.port(), o.user, o.password, QString()});
+    asyncssh.stop();
 
-    gl::remote::SftpFetcher fetcher;
-    fetcher.setKnownHostsFile(tmp.filePath(QStringLiteral("known_hosts")));
-    fetcher.onUnknownHostKey = [](const QString &, int, const QString &, const QString &) { return true; };
-
-    const auto ours = [&](const Case &c, int round) {
-        const QString dest = tmp.filePath(QStringLiteral("ours%1").arg(round));
-        QDir().mkpath(dest);
-        fetcher.setSitesRoot(dest);
-        gl::remote::Site s{c.name, QStringLiteral("127.0.0.1"), o.user, o.password, c.folder, server.port()};
-        QElapsedTimer t;
-        t.start();
-        const gl::remote::SiteResult r = fetcher.visit(s);
-        const double secs = t.nsecsElapsed() / 1e9;
-        if (r.bytes != c.bytes) std::fprintf(stderr, "ours fetched %lld of %lld bytes\n", r.bytes, c.bytes);
-        QDir(dest).removeRecursively();
-        return secs;
-    };
-    const auto openssh = [&](const Case &c, int round) {
-        const QString dest = tmp.filePath(QStringLiteral("sftp%1").arg(round));
-        QDir().mkpath(dest);
-        const QString batch = tmp.filePath(QStringLiteral("batch"));
-        QFile b(batch);
-        b.open(QIODevice::WriteOnly);
-        b.write(QStringLiteral("lcd %1\nget %2/*\n").arg(dest, c.folder).toUtf8());
-        b.close();
-        QElapsedTimer t;
-        t.start();
-        const int rc = run(QStringLiteral("sftp"),
-                           {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("/dev/null"), QStringLiteral("-b"), batch,
-                            QStringLiteral("-P"), QString::number(server.port()), QStringLiteral("-i"), clientKey,
-                            QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=no"), QStringLiteral("-o"),
-                            QStringLiteral("UserKnownHostsFile=/dev/null"), QStringLiteral("-o"),
-                            QStringLiteral("Ciphers=") + cipher, QStringLiteral("-o"), QStringLiteral("LogLevel=ERROR"),
-                            o.user + QStringLiteral("@127.0.0.1")});
-        const double secs = t.nsecsElapsed() / 1e9;
-        if (rc != 0) std::fprintf(stderr, "sftp exited with %d\n", rc);
-        QDir(dest).removeRecursively();
-        return secs;
-    };
-
-    const Case small{"small", QStringLiteral("/small"), smallFiles * smallSize};
-    const Case large{"large", QStringLiteral("/large"), largeSize};
-    double res[2][2]; // [case][ours, sftp]
-    int ci = 0;
-    for (const Case &c : {small, large}) {
-        double best[2] = {1e99, 1e99};
-        for (int round = 0; round < 2; ++round) {
-            // Alternate who goes first, so neither always meets a warm cache.
-            if (round == 0) {
-                best[0] = std::min(best[0], ours(c, round));
-                best[1] = std::min(best[1], openssh(c, round));
-            } else {
-                best[1] = std::min(best[1], openssh(c, round));
-                best[0] = std::min(best[0], ours(c, round));
-            }
-        }
-        res[ci][0] = best[0];
-        res[ci][1] = best[1];
-        ++ci;
-    }
-    const double mb = largeSize / 1048576.0;
-    std::printf("server: tests/remote/sftp_server.py on 127.0.0.1, cipher %s\n", qPrintable(cipher));
-    std::printf("%d files of 200 KB: ours %.2f s, OpenSSH sftp %.2f s, ratio %.2fx (target <= 1.5x)\n", smallFiles,
-                res[0][0], res[0][1], res[0][0] / res[0][1]);
-    std::printf("one file of 200 MB: ours %.1f MB/s (%.2f s), OpenSSH sftp %.1f MB/s (%.2f s), throughput ratio %.2f "
-                "(target >= 0.5)\n",
-                mb / res[1][0], res[1][0], mb / res[1][1], res[1][1], res[1][1] / res[1][0]);
-    return 0;
+    std::printf("servers on 127.0.0.1, cipher %s, medians of %d runs each\n", qPrintable(kCipher), kRounds);
+    print("asyncssh server (tests/remote/sftp_server.py)", second);
+    print("OpenSSH sshd (internal-sftp)", real);
+    const double mb = kLargeSize / 1048576.0;
+    std::printf("fetch: ratio %.2f (target 0.8), throughput %.2f (target 1.0); against sshd: 300 x 200 KB ours %.2f s "
+                "vs sftp %.2f s, 200 MB ours %.0f MB/s vs sftp %.0f MB/s\n",
+                real.smallRatio, 1.0 / real.largeRatio, real.small[0], real.small[1],
+                mb / real.large[0], mb / real.large[1]);
+    return bench.wrong ? 1 : 0;
 }

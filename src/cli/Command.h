@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTextStream>
 #include <stdexcept>
+#include <string>
 
 namespace gl::cli {
 
@@ -27,5 +28,17 @@ const QList<CliCommand> &commands();
 
 QTextStream &out(); // stdout, UTF-8
 QTextStream &err(); // stderr, UTF-8
+
+// Writes bytes to stdout (after what out() holds); throws UserError when the
+// write fails (a full disk, a closed pipe): output cut short is no success.
+void writeOut(const char *data, size_t size);
+inline void writeOut(const std::string &s) { writeOut(s.data(), s.size()); }
+
+// Control characters as escapes ("\n", "\x1b"), so that a text from a file
+// can neither break a line in two nor drive the terminal.
+QString escapeControls(const QString &text);
+// `text` as stdout should print it: escaped when stdout is a terminal, as it
+// is when the output goes to a file or a pipe.
+QString forStdout(const QString &text);
 
 } // namespace gl::cli

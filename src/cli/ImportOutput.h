@@ -1,8 +1,10 @@
 #pragma once
 // What the import commands of glacelog-cli share: running the window's import
 // on a folder, and the text forms of values in JSON and CSV.
+#include "Command.h"
 #include "DateTime.h"
 #include "Errors.h"
+#include "FileListing.h"
 #include "LogImport.h"
 #include "LogTable.h"
 
@@ -21,14 +23,19 @@ struct LoadedFolder {
     devicelog::ImportResult result;
 };
 
-// Imports FOLDER as "Carica Letture" does; an import error is this command's error.
+// Imports FOLDER as "Carica Letture" does; an import error is this command's
+// error, as is a folder without log files. What was read, but not whole, is
+// said on stderr (and the command goes on).
 inline LoadedFolder loadFolder(const QString &folder)
 {
     if (!QFileInfo(folder).isDir())
         throw UserError(QStringLiteral("%1: no such folder").arg(QDir::toNativeSeparators(folder)));
+    devicelog::requireLogFiles(folder);
     LoadedFolder f;
     f.result = devicelog::importFolder(folder, *f.log, *f.minMax);
     if (!f.result.ok()) throw UserError(f.result.error);
+    for (const auto &w : f.result.warnings) err() << "glacelog-cli: warning: " << escapeControls(w.text) << "\n";
+    err().flush();
     return f;
 }
 

@@ -6,6 +6,7 @@
 #include "EventDecoding.h"
 #include "RefStatements.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -31,14 +32,23 @@ int runDecode(const QStringList &args)
     // Unlike the window, a command line never creates a missing reference
     // database: a mistyped path would leave an empty file behind.
     if (!QFileInfo(refdb).isFile()) throw gl::UserError(QStringLiteral("Reference database not found: %1").arg(refdb));
-    gl::sql::Connection conn(QStringLiteral("SQLConnection"));
+    // It only reads: opened read-only, without the window's pragmas (which
+    // would switch a WAL-mode file back to a rollback journal).
+    gl::sql::Connection conn(QStringLiteral("SQLConnection"), gl::sql::Connection::Mode::ReadOnly);
     gl::refdb::setConnectionParams(conn, refdb);
     gl::sql::Statement qryCercaErrori(conn, gl::refdb::sqlCercaErrori());
-    const QString decoded = gl::events::DecodificoErrore(qryCercaErrori, lang, family, value);
+    QString decoded;
+    try {
+        decoded = gl::events::DecodificoErrore(qryCercaErrori, lang, family, value);
+    } catch (const gl::UserError &e) {
+        throw gl::UserError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(refdb), e.text()));
+    }
     auto &out = gl::cli::out();
     out << gl::events::IntToBin(uint32_t(value)) << "\n";
-    const QString lines = gl::events::memoEntry(decoded);
-    if (!decoded.isEmpty()) out << lines << "\n";
+    // The messages are the reference database's texts: on a terminal, none may drive it.
+    const QStringList lines = gl::events::memoEntry(decoded).split(QLatin1Char('\n'));
+    if (!decoded.isEmpty())
+        for (const QString &l : lines) out << gl::cli::forStdout(l) << "\n";
     return 0;
 }
 

@@ -49,7 +49,7 @@ int runExport(const QStringList &argsIn)
     const views::GridSnapshot s = view->snapshot();
     const QString target = views::xlsxTargetPath(positional[1]);
     views::writeXlsx(s, target);
-    out() << QDir::toNativeSeparators(target) << ": " << s.rows.size() << " rows, " << s.fields.size()
+    out() << forStdout(QDir::toNativeSeparators(target)) << ": " << s.rows.size() << " rows, " << s.fields.size()
           << " columns\n";
     return 0;
 }

@@ -1,13 +1,15 @@
 // glacelog-cli fetch: the SFTP download of "Import FTP", unattended.
 #include "Command.h"
 #include "Errors.h"
+#include "RemoteName.h"
 #include "SftpDownload.h"
 #include "SiteList.h"
 #include "Sqlite.h"
 
 #include <QDir>
-#include <algorithm>
+#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace gl::cli {
 namespace {
@@ -51,14 +53,24 @@ int runFetch(const QStringList &args)
         err().flush();
         return acceptNew;
     };
+    // One line per file: a name holding a newline or a tab must not split it.
     fetcher.onFetched = [&](const remote::FetchedFile &f) {
-        out() << QDir::toNativeSeparators(f.path) << "\t" << f.bytes << "\n";
+        out() << remote::escapedName(QFile::encodeName(QDir::toNativeSeparators(f.path))) << "\t" << f.bytes << "\n";
         out().flush();
+    };
+    const remote::Site *current = nullptr;
+    int skipped = 0;
+    fetcher.onSkipped = [&](const remote::SkippedFile &f) {
+        err() << "site \"" << (current ? current->nome : QString()) << "\": not fetched: " << f.name << ": " << f.reason
+              << "\n";
+        err().flush();
+        ++skipped;
     };
 
     int files = 0;
     qint64 bytes = 0;
     for (const remote::Site &s : sites) {
+        current = &s;
         try {
             const remote::SiteResult r = fetcher.visit(s);
             files += int(r.fetched.size());
@@ -73,8 +85,9 @@ int runFetch(const QStringList &args)
         }
         err().flush();
     }
-    out() << "fetched " << files << " files, " << bytes << " bytes, from " << sites.size() << " sites; " << failed
-          << " failed\n";
+    out() << "fetched " << files << " files, " << bytes << " bytes, from " << sites.size() << " sites; ";
+    if (skipped) out() << skipped << " not fetched; ";
+    out() << failed << " failed\n";
     return failed ? 1 : 0;
 }
 

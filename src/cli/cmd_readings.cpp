@@ -13,7 +13,6 @@ int runReadings(const QStringList &args)
     if (args.size() != 1) throw UsageError();
     LoadedFolder f = loadFolder(args.first());
     MemTable &t = *f.log;
-    out().flush();
     std::string o;
     for (int fi = 0; fi < t.fieldCount(); ++fi) {
         if (fi) o += ',';
@@ -48,12 +47,11 @@ int runReadings(const QStringList &args)
         }
         o += "\r\n";
         if (o.size() > (1u << 20)) {
-            std::fwrite(o.data(), 1, o.size(), stdout);
+            writeOut(o);
             o.clear();
         }
     }
-    std::fwrite(o.data(), 1, o.size(), stdout);
-    std::fflush(stdout);
+    writeOut(o);
     return 0;
 }
 

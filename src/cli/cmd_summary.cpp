@@ -58,10 +58,13 @@ int runSummary(const QStringList &args)
         }
         o += "}";
     }
+    o += "], \"warnings\": [";
+    for (qsizetype i = 0; i < r.warnings.size(); ++i) {
+        if (i) o += ", ";
+        appendJsonString(o, r.warnings[i].text);
+    }
     o += "]}\n";
-    out().flush();
-    std::fwrite(o.data(), 1, o.size(), stdout);
-    std::fflush(stdout);
+    writeOut(o);
     return 0;
 }
 

@@ -3,7 +3,17 @@
 #include "Errors.h"
 
 #include <QCoreApplication>
+#include <QIODevice>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#ifdef Q_OS_WIN
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
 
 namespace gl::cli {
 
@@ -26,6 +36,57 @@ QTextStream &err()
 {
     static QTextStream s(stderr);
     return s;
+}
+
+static QString outputError(int code)
+{
+    // What out() met is in its file's error text; what stdio met, in errno.
+    QString reason = code ? QString::fromLocal8Bit(std::strerror(code)) : QString();
+    if (reason.isEmpty() && out().status() != QTextStream::Ok && out().device())
+        reason = out().device()->errorString();
+    return QStringLiteral("cannot write the output: %1").arg(reason.isEmpty() ? QStringLiteral("write error") : reason);
+}
+
+void writeOut(const char *data, size_t size)
+{
+    out().flush();
+    if (out().status() != QTextStream::Ok) throw UserError(outputError(0));
+    errno = 0;
+    if (std::fwrite(data, 1, size, stdout) != size) throw UserError(outputError(errno));
+}
+
+// Everything a command printed, flushed: a write that failed on the way (the
+// stream remembers it) or in the last flush makes the command fail.
+static void flushOutput()
+{
+    out().flush();
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int code = errno;
+    if (!flushed || std::ferror(stdout) || out().status() != QTextStream::Ok)
+        throw UserError(outputError(flushed ? 0 : code));
+}
+
+QString escapeControls(const QString &text)
+{
+    QString r;
+    r.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\n') r += QLatin1String("\\n");
+        else if (u == '\r') r += QLatin1String("\\r");
+        else if (u == '\t') r += QLatin1String("\\t");
+        else if (u < 0x20 || u == 0x7f) r += QStringLiteral("\\x%1").arg(unsigned(u), 2, 16, QLatin1Char('0'));
+        else if (u >= 0x80 && u < 0xa0) r += QStringLiteral("\\u%1").arg(unsigned(u), 4, 16, QLatin1Char('0'));
+        else r += c;
+    }
+    return r;
+}
+
+QString forStdout(const QString &text)
+{
+    static const bool terminal = isatty(fileno(stdout));
+    return terminal ? escapeControls(text) : text;
 }
 
 static int usage()
@@ -51,7 +112,7 @@ int main(int argc, char **argv)
         if (c.name != name) continue;
         try {
             const int rc = c.run(args);
-            out().flush();
+            flushOutput();
             return rc;
         } catch (const UsageError &) {
             out().flush();
@@ -60,7 +121,8 @@ int main(int argc, char **argv)
             return 2;
         } catch (const std::exception &e) {
             out().flush();
-            err() << "glacelog-cli: " << gl::errorText(e) << "\n";
+            // One line whatever the message quotes (a value, a file name).
+            err() << "glacelog-cli: " << escapeControls(gl::errorText(e)) << "\n";
             err().flush();
             return 1;
         }

@@ -28,6 +28,15 @@ public:
                                              bool masked) = 0;
     virtual void message(const QString &text) = 0;        // plain box with OK
     virtual bool question(const QString &text) = 0;       // yes / no; true for yes
+    // A yes / no question whose safe answer is no: the no button is the
+    // default, so Enter and Escape both refuse. `yes` and `no` are the button
+    // captions in the language the window shows. Scripted answers go through question().
+    virtual bool questionDefaultNo(const QString &text, const QString &yes, const QString &no)
+    {
+        (void)yes;
+        (void)no;
+        return question(text);
+    }
     virtual void errorReport(const QString &text) = 0;    // the general error report
 };
 

@@ -18,10 +18,20 @@ QString cannotWriteText(const QString &path, const QString &reason)
 
 ReplacingFile::ReplacingFile(const QString &target)
 {
+    if (QFileInfo(target).fileName().isEmpty())
+        throw UserError(cannotWriteText(target, QStringLiteral("nome di file vuoto")));
     QFileInfo fi(target);
-    if (fi.isSymLink() && fi.exists()) fi = QFileInfo(fi.canonicalFilePath());
+    // A link is followed to the file it names, but only to a regular file:
+    // renaming over a device, a FIFO or a socket would put a plain file in its
+    // place (as root, /dev/null itself).
+    if (fi.isSymLink()) {
+        if (!fi.exists())
+            throw UserError(cannotWriteText(fi.absoluteFilePath(), QStringLiteral("collegamento simbolico interrotto")));
+        fi = QFileInfo(fi.canonicalFilePath());
+    }
     target_ = fi.absoluteFilePath();
     if (fi.isDir()) throw UserError(cannotWriteText(target_, QStringLiteral("è una cartella")));
+    if (fi.exists() && !fi.isFile()) throw UserError(cannotWriteText(target_, QStringLiteral("non è un file regolare")));
     // Renaming over a file ignores its own permissions: a file the user may not
     // write stays protected, as it would against opening it for writing.
     if (fi.exists() && !fi.isWritable()) throw UserError(cannotWriteText(target_, QStringLiteral("file di sola lettura")));
@@ -30,8 +40,9 @@ ReplacingFile::ReplacingFile(const QString &target)
     // unlike QTemporaryFile's owner-only ones; a replaced file keeps its own.
     QString reason;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = QStringLiteral(".%1.%2.tmp")
-                                 .arg(fi.fileName())
+        // A short name of its own: the target's name with a suffix could pass
+        // the file system's limit on names when the target's is near it.
+        const QString name = QStringLiteral(".glacelog-%1.tmp")
                                  .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
         QFile f(fi.absoluteDir().filePath(name));
         if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {

@@ -11,8 +11,10 @@ namespace gl::views {
 class ReplacingFile {
 public:
     // Creates an empty temporary file beside `target`; throws UserError when
-    // the folder does not let us create it. A symbolic link as target is
-    // followed, so the file it points to is the one replaced.
+    // the folder does not let us create it, when `target` has no file name,
+    // or is anything but a regular file or a new name (a folder, a FIFO, a
+    // device). A symbolic link as target is followed, so the file it points
+    // to is the one replaced; a link to nothing or to a non-regular file is refused.
     explicit ReplacingFile(const QString &target);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile &) = delete;

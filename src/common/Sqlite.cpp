@@ -18,7 +18,16 @@ QString quoteIdent(const QString &name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-QString errorText(sqlite3 *db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"); }
+QString errorText(sqlite3 *db)
+{
+    if (!db) return QStringLiteral("out of memory");
+    // SQLite's own text ("attempt to write a readonly database") would make
+    // the reader look guilty of writing: the file was left half-written by its
+    // writer, and a read-only open may not roll that back.
+    if (sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK)
+        return QStringLiteral("the file holds an unfinished write (a -journal file beside it); it was left as it is");
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
 
 static QString dbError(sqlite3 *db) { return errorText(db); }
 
@@ -64,6 +73,20 @@ void Connection::open()
     if (db_) return;
     const QString path = param(QStringLiteral("Database"));
     if (path.isEmpty()) throw UserError(QStringLiteral("No database file given"));
+    if (mode_ == Mode::ReadOnly) {
+        // Opening a FIFO waits for a writer for ever, and a device is no
+        // database: only regular files (or links to them) are read, and the
+        // same for the journal files SQLite would open beside them.
+        for (const QString &p : {path, path + QStringLiteral("-journal"), path + QStringLiteral("-wal")}) {
+            const QFileInfo fi(p);
+            if ((fi.exists() || fi.isSymLink()) && !fi.isFile())
+                throw UserError(QStringLiteral("Unable to open database file %1: not a regular file").arg(p));
+        }
+        // SQLite takes an empty file for an empty database, and deletes a
+        // -wal file it finds beside one, read-only or not.
+        if (QFileInfo(path).size() == 0)
+            throw UserError(QStringLiteral("Unable to open database file %1: the file is empty").arg(path));
+    }
     const QByteArray p = mode_ == Mode::ReadOnly ? readOnlyUri(path) : path.toUtf8();
     sqlite3 *db = nullptr;
     // A read-only file is read on one thread at a time: no mutex round trip per column read.
@@ -76,6 +99,15 @@ void Connection::open()
         throw UserError(QStringLiteral("Unable to open database file %1: %2").arg(path, msg));
     }
     sqlite3_extended_result_codes(db, 1);
+    if (mode_ == Mode::ReadOnly) {
+        // A file from outside is data, not code: its schema may not run
+        // functions with side effects, and its views and triggers are never
+        // evaluated (a view named like a table could run without end).
+        sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
     db_ = db;
     if (mode_ == Mode::ReadWriteCreate) {
         try {
@@ -335,10 +367,28 @@ TableReader::TableReader(Connection &conn, QString table, QString indexField)
 
 TableReader::~TableReader() { conn_.detach(this); }
 
+// A reader of an outside file reads only an ordinary table of that name.
+static void requireOrdinaryTable(sqlite3 *db, const QString &table)
+{
+    Prepared q(db, QStringLiteral("SELECT type, sql FROM sqlite_master WHERE name = ?1 COLLATE NOCASE"));
+    const QByteArray n = table.toUtf8();
+    sqlite3_bind_text(q.get(), 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(q.get());
+    if (rc == SQLITE_DONE) return; // the SELECT says "no such table"
+    if (rc != SQLITE_ROW) throw UserError(dbError(db));
+    const QByteArray type(reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 0)));
+    const QByteArray sql = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 1))).trimmed();
+    if (type == "view") throw UserError(QStringLiteral("'%1' is a view, not a table").arg(table));
+    if (type != "table") throw UserError(QStringLiteral("'%1' is not a table").arg(table));
+    if (sql.simplified().toUpper().startsWith("CREATE VIRTUAL"))
+        throw UserError(QStringLiteral("'%1' is a virtual table, not a table").arg(table));
+}
+
 void TableReader::activate()
 {
     deactivate();
     conn_.ensureOpen();
+    if (conn_.mode() == Connection::Mode::ReadOnly) requireOrdinaryTable(conn_.handle(), table_);
     QString sql = QStringLiteral("SELECT * FROM ") + quoteIdent(table_);
     if (!index_.isEmpty()) sql += QStringLiteral(" ORDER BY ") + quoteIdent(index_);
     st_ = Prepared(conn_.handle(), sql);

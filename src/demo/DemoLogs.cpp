@@ -248,8 +248,11 @@ void writeDemoReferenceDb(const QString &path)
 
     sql::Statement tr(c, QStringLiteral("insert into traduzioni (Lingua, Italiano, Desc_Lingua) "
                                         "values (:Lingua, :Italiano, :Desc_Lingua)"));
+    // No English text may equal another text of the window: the way back to
+    // Italian goes through the English text, so "Data" for the page "Dati"
+    // would turn the column "Data" into "Dati".
     const std::pair<const char *, const char *> translations[] = {
-        {"Carica Letture", "Load Readings"}, {"Amministratore", "Administrator"}, {"Dati", "Data"},
+        {"Carica Letture", "Load Readings"}, {"Amministratore", "Administrator"}, {"Dati", "Readings"},
         {"Grafici", "Charts"}, {"Minimo / Massimo", "Minimum / Maximum"}, {"APERTURE PORTE", "DOOR OPENINGS"},
         {"GUASTI / EVENTI", "FAULTS / EVENTS"}, {"VANO A", "COMPARTMENT A"}, {"VANO B", "COMPARTMENT B"},
         {"Episodi", "Episodes"}, {"Tutti i tipi", "All kinds"}, {"Ritardo allarme (minuti)", "Alarm delay (minutes)"},

@@ -1,7 +1,11 @@
 #include "FileListing.h"
 
+#include "Errors.h"
+
 #include <QDir>
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace gl::devicelog {
 
@@ -16,6 +20,13 @@ QStringList listLogFiles(const QString &folder)
 {
     QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
     if (!dir.exists()) return {};
+    // QDir lists a folder it may not read as an empty one; an import of it
+    // would pass for one that found nothing.
+    std::error_code ec;
+    std::filesystem::directory_iterator probe(std::filesystem::path(dir.path().toStdU16String()), ec);
+    if (ec)
+        throw UserError(QStringLiteral("%1: cannot list the folder: %2")
+                            .arg(QDir::toNativeSeparators(dir.path()), QString::fromLocal8Bit(ec.message())));
     QStringList names;
     const QStringList all = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &n : all) {
@@ -26,6 +37,12 @@ QStringList listLogFiles(const QString &folder)
     }
     std::sort(names.begin(), names.end(), naturalLess);
     return names;
+}
+
+void requireLogFiles(const QString &folder)
+{
+    if (listLogFiles(folder).isEmpty())
+        throw UserError(QStringLiteral("no log files (logdb*.db) in %1").arg(QDir::toNativeSeparators(folder)));
 }
 
 namespace {

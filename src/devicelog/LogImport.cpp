@@ -4,6 +4,7 @@
 #include "FileListing.h"
 #include "ReadingCopy.h"
 #include "Sqlite.h"
+#include "WalCheck.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,6 +31,7 @@ struct QueuedFile {
     bool finished = false; // no block will follow
     QString error;         // why reading stopped early (with finished)
     QString lastProdCode;  // of the file's last row (with finished, no error)
+    std::optional<QString> warning; // read, but not all of it (with finished, no error)
 };
 
 // Workers that read the files ahead, each file by one worker, files claimed
@@ -86,12 +88,13 @@ private:
         return true;
     }
 
-    void finish(QueuedFile &f, const QString &error, const QString &prodCode)
+    void finish(QueuedFile &f, const QString &error, const QString &prodCode, const std::optional<QString> &warning)
     {
         std::lock_guard lock(f.m);
         f.finished = true;
         f.error = error;
         f.lastProdCode = prodCode;
+        f.warning = warning;
         f.cv.notify_all();
     }
 
@@ -100,6 +103,7 @@ private:
         DecodedBlock b;
         b.reserve(kBlockRows);
         QString error, prodCode;
+        std::optional<QString> warning;
         try {
             // SQLite would take a folder for an empty database; say what it is.
             if (QFileInfo(f.path).isDir()) throw UserError(QStringLiteral("%1: is a folder, not a log database").arg(f.shown));
@@ -124,13 +128,16 @@ private:
                 table.next();
             }
             prodCode = copy->lastProdCode();
+            warning = walLossWarning(f.path, f.shown);
         } catch (const std::exception &e) {
             error = errorText(e);
-            if (error.isEmpty()) error = QStringLiteral("%1: unknown error").arg(f.shown);
+            if (error.isEmpty()) error = QStringLiteral("unknown error");
+            // A page found damaged half-way through comes with SQLite's text alone.
+            if (!error.startsWith(f.shown + QLatin1Char(':'))) error = QStringLiteral("%1: %2").arg(f.shown, error);
         }
         // The rows read before an error are posted before the error is.
         if (b.rows > 0 && !hand(f, b)) return;
-        finish(f, error, prodCode);
+        finish(f, error, prodCode, warning);
     }
 
     std::vector<std::unique_ptr<QueuedFile>> &files_;
@@ -154,7 +161,13 @@ ImportResult importFolder(const QString &folder, MemTable &log, MemTable &minMax
     if (progress.begin) progress.begin(r.progressMaximum);
 
     std::vector<std::unique_ptr<QueuedFile>> files;
-    const QStringList names = listLogFiles(r.folder);
+    QStringList names;
+    try {
+        names = listLogFiles(r.folder);
+    } catch (const std::exception &e) {
+        r.error = errorText(e);
+        return r;
+    }
     for (const QString &name : names) {
         auto f = std::make_unique<QueuedFile>();
         f->path = r.folder + QLatin1Char('/') + name;
@@ -166,8 +179,9 @@ ImportResult importFolder(const QString &folder, MemTable &log, MemTable &minMax
         ReadAhead workers(files);
         DecodedBlock b;
         std::vector<QString> strings;
+        size_t i = 0;
         try {
-        for (size_t i = 0; i < files.size(); ++i) {
+        for (; i < files.size(); ++i) {
             if (progress.advance) progress.advance(int(i) + 1);
             QueuedFile &f = *files[i];
             strings.clear();
@@ -185,11 +199,13 @@ ImportResult importFolder(const QString &folder, MemTable &log, MemTable &minMax
                 break;
             }
             r.files << names[qsizetype(i)];
+            if (f.warning) r.warnings.append({names[qsizetype(i)] + QStringLiteral("-wal"), *f.warning});
             r.productCode = f.lastProdCode;
             if (progress.fileRead) progress.fileRead(f.lastProdCode);
         }
         } catch (const std::exception &e) {
             r.error = errorText(e);
+            if (i < files.size()) r.error = QStringLiteral("%1: %2").arg(files[i]->shown, r.error);
             if (log.state() != MemTable::State::Browse) log.cancel();
         }
     } // stops and joins the workers

@@ -22,6 +22,12 @@ struct ImportProgress {
     std::function<void(const QString &prodCode)> fileRead; // after each file: `prod_code` of its last row
 };
 
+// Something an import read, but not whole (a damaged -wal): no error.
+struct ImportWarning {
+    QString file; // the file concerned, without its folder ("logdb1.db-wal")
+    QString text; // the whole warning, naming the file with its folder
+};
+
 struct ImportResult {
     QString folder;                      // without a trailing separator
     int progressMaximum = 0;
@@ -31,6 +37,7 @@ struct ImportResult {
     bool compartmentBSeen = false;
     std::optional<QString> productCode;  // last file read's last `prod_code`; none when no file was read
     QString error;                       // why the import stopped early; empty when it ran to its end
+    QList<ImportWarning> warnings;       // in file order
     QElapsedTimer started;               // taken once the tables were emptied
     bool ok() const { return error.isEmpty(); }
 };
@@ -43,7 +50,8 @@ struct ImportResult {
 // on the calling thread, which is also the one that runs the callbacks. An
 // error in a file stops the import there: the readings before it stay, the
 // row in error is not appended, no file stays open, and the result carries
-// the error's text. View updates of both tables are suspended while it runs.
+// the error's text, which names the file (or the folder, when it cannot be
+// listed). View updates of both tables are suspended while it runs.
 ImportResult importFolder(const QString &folder, MemTable &log, MemTable &minMax, const ImportProgress &progress = {});
 
 // The dates the two date editors receive after an import: `to` is the

@@ -82,12 +82,22 @@ std::string_view textOf(sqlite3_value *v)
 }
 QString qtext(std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); }
 
+
 // Cuts to `n` characters without splitting a surrogate pair.
 QString cutTo(const QString &s, int n)
 {
     if (n <= 0 || s.size() <= n) return s;
     if (s.at(n - 1).isHighSurrogate()) --n;
     return s.left(n);
+}
+
+// A value quoted in an error: a text of megabytes would make a message box
+// of megabytes, so at most kQuotedChars characters and how long it was.
+constexpr int kQuotedChars = 80;
+QString quotedValue(const QString &v)
+{
+    if (v.size() <= kQuotedChars) return v;
+    return QStringLiteral("%1... (%2 characters)").arg(cutTo(v, kQuotedChars)).arg(v.size());
 }
 
 } // namespace
@@ -137,12 +147,12 @@ ReadingCopy::~ReadingCopy() = default;
 
 void ReadingCopy::valueError(const Step &s, const char *what) const
 {
-    QString value;
     sqlite3_value *v = sqlite3_column_value(st_, s.column);
-    if (sqlite3_value_type(v) == SQLITE_BLOB) value = QStringLiteral("(%1 bytes of binary data)").arg(sqlite3_value_bytes(v));
-    else value = qtext(textOf(v));
-    throw UserError(QStringLiteral("%1: row id %2, column %3: '%4' is not %5")
-                        .arg(file_, qtext(textOf(sqlite3_column_value(st_, idColumn_))),
+    const QString value = sqlite3_value_type(v) == SQLITE_BLOB
+                              ? QStringLiteral("(%1 bytes of binary data)").arg(sqlite3_value_bytes(v))
+                              : QLatin1Char('\'') + quotedValue(qtext(textOf(v))) + QLatin1Char('\'');
+    throw UserError(QStringLiteral("%1: row id %2, column %3: %4 is not %5")
+                        .arg(file_, quotedValue(qtext(textOf(sqlite3_column_value(st_, idColumn_)))),
                              QString::fromLatin1(logFields()[size_t(s.field)].name), value, QLatin1String(what)));
 }
 
@@ -178,8 +188,14 @@ double ReadingCopy::readFloat(const Step &s) const
     sqlite3_value *val = sqlite3_column_value(st_, s.column);
     switch (sqlite3_value_type(val)) {
     case SQLITE_NULL: return 0.0;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT: return sqlite3_value_double(val);
+    case SQLITE_INTEGER: return sqlite3_value_double(val);
+    case SQLITE_FLOAT: {
+        // SQLite keeps infinities (a NaN it reads as null); no reading is
+        // infinite, and neither JSON nor a spreadsheet can hold one.
+        const double d = sqlite3_value_double(val);
+        if (!std::isfinite(d)) valueError(s, "a finite number");
+        return d;
+    }
     case SQLITE_TEXT:
         if (auto d = parseDecimal(textOf(val))) return *d;
         [[fallthrough]];
@@ -217,7 +233,9 @@ int32_t ReadingCopy::textIndex(const Step &s, DecodedBlock &b)
 {
     TextCache &c = caches_[size_t(s.cache)];
     const std::string_view t = textOf(sqlite3_column_value(st_, s.column)); // null reads as empty text
-    if (!c.valid || size_t(c.bytes.size()) != t.size() || std::memcmp(c.bytes.constData(), t.data(), t.size()) != 0) {
+    // A null text has no bytes at all (a null pointer), which memcmp may not be given.
+    if (!c.valid || size_t(c.bytes.size()) != t.size() ||
+        (!t.empty() && std::memcmp(c.bytes.constData(), t.data(), t.size()) != 0)) {
         c.bytes = QByteArray(t.data(), qsizetype(t.size()));
         const QString full = QString::fromUtf8(c.bytes);
         c.index = stringIndex(cutTo(full, logFields()[size_t(s.field)].size), b);

@@ -3,6 +3,7 @@
 #include "Prompts.h"
 #include "RefGrid.h"
 #include "RefTableModel.h"
+#include "WindowTranslation.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -13,6 +14,8 @@ namespace gl::refdb {
 RecordNavigator::RecordNavigator(QTableView *view, RefTableModel *model, QWidget *parent)
     : QWidget(parent), view_(view), model_(model)
 {
+    // Record navigators are not translated: their symbols and hints stay as they are.
+    setProperty(kKindProperty, QString::fromLatin1(kNotTranslated));
     struct ButtonDef {
         const char *name, *caption, *hint;
     };

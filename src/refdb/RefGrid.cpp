@@ -61,6 +61,20 @@ void deleteAfterQuestion(RefTableModel *model, int row)
     if (gl::prompts().question(QStringLiteral("Eliminare il record?"))) model->deleteRow(row);
 }
 
+void toggleRefGrid(QTableView *view, RefTableModel *model)
+{
+    // A cell editor still open holds typed text the model has not seen yet
+    // (a click on the toggle commits it through the focus change; other ways
+    // of pressing it do not).
+    if (model->active())
+        if (QWidget *editor = view->indexWidget(view->currentIndex())) {
+            QMetaObject::invokeMethod(view, "commitData", Q_ARG(QWidget *, editor));
+            QMetaObject::invokeMethod(view, "closeEditor", Q_ARG(QWidget *, editor),
+                                      Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+        }
+    model->toggle();
+}
+
 void setupRefGrid(QTableView *view, RefTableModel *model)
 {
     view->installEventFilter(new GridKeys(view, model));

@@ -25,6 +25,11 @@ public:
 // the question, Escape gives up the row's unposted change.
 void setupRefGrid(QTableView *view, RefTableModel *model);
 
+// Opens the grid's table when it is closed; when it is open, writes what the
+// grid holds for the row being edited (an open cell editor included) and
+// closes it. A refused write keeps the table open.
+void toggleRefGrid(QTableView *view, RefTableModel *model);
+
 // Deletes `row` after the question "Eliminare il record?"; nothing when the answer is no.
 void deleteAfterQuestion(RefTableModel *model, int row);
 

@@ -94,8 +94,11 @@ void RefTableModel::deactivate()
 
 void RefTableModel::toggle()
 {
-    if (active_) deactivate();
-    else activate();
+    if (!active_) return activate();
+    // A pending change is written as leaving its row would write it; a refusal
+    // keeps the table open with the change, so nothing typed is lost unseen.
+    post();
+    deactivate();
 }
 
 void RefTableModel::refresh()
@@ -142,9 +145,20 @@ int RefTableModel::appendRow()
     return row;
 }
 
+bool RefTableModel::blankNewRow() const
+{
+    if (!editingNewRow()) return false;
+    for (const QVariant &v : buffer_)
+        if (v.isValid() && !v.isNull() && !v.toString().isEmpty()) return false;
+    return true;
+}
+
 void RefTableModel::post()
 {
     if (editRow_ < 0) return;
+    // A row appended by a stray key or an editor closed unchanged holds
+    // nothing: it is given up, not written as an empty record.
+    if (blankNewRow()) return cancel();
     sqlite3 *db = conn_.handle();
     if (!db) throw UserError(QStringLiteral("%1: the database is closed").arg(table_));
     int64_t id = rows_[size_t(editRow_)].id;

@@ -37,7 +37,7 @@ public:
     void activate();          // loads the rows; throws with the database's text (table missing, file locked)
     void deactivate();        // drops the rows and any unposted change
     bool active() const { return active_; }
-    void toggle();            // open when closed, close when open
+    void toggle();            // open when closed; posts, then closes when open (stays open when the post throws)
     void refresh();           // posts, then reads the rows again
 
     // ---- editing ----
@@ -46,7 +46,9 @@ public:
     bool modified() const;                       // the editing row has typed values
     void beginEdit(int row);                     // posts another editing row first
     int appendRow();                             // a new row at the end, in edit; returns its row
-    void post();                                 // throws; the row stays in edit when the database refuses it
+    // Throws; the row stays in edit when the database refuses it. A new row
+    // with nothing but empty values is dropped instead of written.
+    void post();
     void cancel();
     void deleteRow(int row);                     // DELETE by ID (the caller asks first); throws
     // Sets a value of the editing row (beginEdit on another row posts first); throws.
@@ -84,6 +86,7 @@ private:
     QVariant normalise(int col, const QVariant &typed) const; // throws for a bad integer
     int dataColumn(int modelColumn) const { return showId_ ? modelColumn - 1 : modelColumn; }
     void emitRowChanged(int row);
+    bool blankNewRow() const; // the new row being edited holds no value
 
     gl::sql::Connection &conn_;
     QString table_;

@@ -2,10 +2,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAbstractSpinBox>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVariant>
@@ -107,13 +111,24 @@ void setHint(QWidget *w, const QString &t)
     w->setToolTip(t);
 }
 
+// The inner parts of Qt's composite widgets (the tab bar's scroll buttons, a
+// spin box's edit, a combo box's list, a grid's header and corner button) are
+// Qt's, not components of ours, whatever their class.
+bool qtCompositePart(const QWidget *parent)
+{
+    return qobject_cast<const QTabBar *>(parent) || qobject_cast<const QAbstractSpinBox *>(parent) ||
+           qobject_cast<const QComboBox *>(parent) || qobject_cast<const QAbstractItemView *>(parent) ||
+           qobject_cast<const QCalendarWidget *>(parent) || qobject_cast<const QMenu *>(parent);
+}
+
 // Widgets that are never translated with everything inside them: the status
-// bar, record navigators and anything marked so.
+// bar, record navigators and anything marked so, and Qt's own inner widgets.
 bool excluded(const QWidget *w, const QWidget *window)
 {
     for (const QWidget *p = w; p && p != window; p = p->parentWidget()) {
         if (qobject_cast<const QStatusBar *>(p)) return true;
         if (p->property(kKindProperty).toString() == QLatin1String(kNotTranslated)) return true;
+        if (p != w && qtCompositePart(p)) return true;
     }
     return false;
 }

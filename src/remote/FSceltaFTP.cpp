@@ -6,6 +6,7 @@
 #include "SiteList.h"
 
 #include <QHeaderView>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 TFRM_SceltaFTP::TFRM_SceltaFTP(gl::sql::Connection &conn, QWidget *parent)
@@ -38,12 +39,23 @@ TFRM_SceltaFTP::TFRM_SceltaFTP(gl::sql::Connection &conn, QWidget *parent)
     gl::offerColumnChooser(cxGrid1);
     v->addWidget(cxGrid1, 1);
 
+    // "Continua" spans the bottom row but for "Annulla" at its right.
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(0);
     btnContinua = new QPushButton(QStringLiteral("Continua"), this);
     btnContinua->setObjectName(QStringLiteral("btnContinua"));
     btnContinua->setFixedHeight(25);
     btnContinua->setAutoDefault(false);
     connect(btnContinua, &QPushButton::clicked, this, [this] { gl::guarded([&] { btnContinuaClick(); }); });
-    v->addWidget(btnContinua);
+    buttons->addWidget(btnContinua, 1);
+    btnAnnulla = new QPushButton(QStringLiteral("Annulla"), this);
+    btnAnnulla->setObjectName(QStringLiteral("btnAnnulla"));
+    btnAnnulla->setFixedSize(110, 25);
+    btnAnnulla->setAutoDefault(false);
+    connect(btnAnnulla, &QPushButton::clicked, this, [this] { gl::guarded([&] { btnAnnullaClick(); }); });
+    buttons->addWidget(btnAnnulla);
+    v->addLayout(buttons);
 }
 
 TFRM_SceltaFTP::~TFRM_SceltaFTP() = default;
@@ -66,6 +78,7 @@ void TFRM_SceltaFTP::FormShow()
     tbFTP.deactivate(); // the reader is not kept open between showings
 }
 
-// Closing by "Continua" or by the close box both end the showing; the caller
-// goes on to the download either way.
+// "Continua" lets the caller go on to the download; "Annulla", Escape and
+// the close box reject the dialog, and the caller visits nothing.
 void TFRM_SceltaFTP::btnContinuaClick() { accept(); }
+void TFRM_SceltaFTP::btnAnnullaClick() { reject(); }

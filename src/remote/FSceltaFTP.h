@@ -23,9 +23,11 @@ public:
     gl::remote::SiteChoiceModel *dsFTP = nullptr;
     QTableView *cxGrid1 = nullptr;              // table view cxGridDBTableView1
     QPushButton *btnContinua = nullptr;
+    QPushButton *btnAnnulla = nullptr;
 
     void FormShow();
     void btnContinuaClick();
+    void btnAnnullaClick();
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -1,12 +1,15 @@
 #include "SftpDownload.h"
 
+#include "FlushQueue.h"
+#include "PartFile.h"
+#include "RemoteName.h"
 #include "Watchdog.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
@@ -14,7 +17,7 @@
 #include <csignal>
 #include <deque>
 #include <fcntl.h>
-#include <filesystem>
+#include <sys/stat.h>
 #include <vector>
 
 namespace gl::remote {
@@ -55,6 +58,20 @@ void ignoreSigpipe()
         return true;
     }();
     (void)once;
+}
+
+// One entry cannot be fetched, for a reason of its own: it is reported and
+// the visit goes on with the next.
+class FileSkipped : public UserError {
+public:
+    using UserError::UserError;
+};
+
+// "4 GiB", "500 MB": the limits as a user reads them.
+QString dataSize(qint64 bytes)
+{
+    const bool binary = bytes % 1024 == 0;
+    return QLocale::c().formattedDataSize(bytes, 0, binary ? QLocale::DataSizeIecFormat : QLocale::DataSizeSIFormat);
 }
 
 } // namespace
@@ -125,11 +142,14 @@ void SftpFetcher::connectTo(const Site &site)
     unsigned int port = unsigned(site.port);
     long timeout = timeouts_.connectSeconds;
     bool processConfig = false;
+    // Small requests (a read, a close) leave at once instead of waiting on
+    // the TCP stack to gather more: that wait dominated the time per file.
+    int noDelay = 1;
     // The user's own ssh set-up (config, system-wide known hosts) plays no part:
     // the program trusts only the keys recorded in its own store.
     if (ssh_options_set(s.ssh, SSH_OPTIONS_HOST, h.constData()) < 0 ||
         ssh_options_set(s.ssh, SSH_OPTIONS_PORT, &port) < 0 || ssh_options_set(s.ssh, SSH_OPTIONS_USER, u.constData()) < 0 ||
-        ssh_options_set(s.ssh, SSH_OPTIONS_TIMEOUT, &timeout) < 0 ||
+        ssh_options_set(s.ssh, SSH_OPTIONS_TIMEOUT, &timeout) < 0 || ssh_options_set(s.ssh, SSH_OPTIONS_NODELAY, &noDelay) < 0 ||
         ssh_options_set(s.ssh, SSH_OPTIONS_PROCESS_CONFIG, &processConfig) < 0 ||
         ssh_options_set(s.ssh, SSH_OPTIONS_KNOWNHOSTS, kh.constData()) < 0 ||
         ssh_options_set(s.ssh, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null") < 0)
@@ -220,12 +240,15 @@ std::vector<SftpFetcher::Entry> SftpFetcher::readListing(const Site &site)
             failed = !sftp_dir_eof(dir);
             break;
         }
-        const QString name = QString::fromUtf8(a->name ? a->name : "");
-        const bool isDir = a->type == SSH_FILEXFER_TYPE_DIRECTORY;
+        // The name stays as the bytes the server sent: decoding it and
+        // encoding it again could ask for another file than the one listed.
+        Entry e{QByteArray(a->name ? a->name : ""), {}, a->type, -1};
+        if (e.type == SSH_FILEXFER_TYPE_REGULAR && (a->flags & SSH_FILEXFER_ATTR_SIZE)) e.size = qint64(a->size);
         sftp_attributes_free(a);
-        if (name == QLatin1String(".") || name == QLatin1String("..")) continue;
-        out.push_back({name, isDir});
-        if (onListEntry) onListEntry(name);
+        if (e.raw == "." || e.raw == "..") continue;
+        e.name = escapedName(e.raw);
+        if (onListEntry) onListEntry(e.name);
+        out.push_back(std::move(e));
     }
     // The handle is closed whatever happened; a read error is the one reported.
     const int closeRc = sftp_closedir(dir);
@@ -234,126 +257,181 @@ std::vector<SftpFetcher::Entry> SftpFetcher::readListing(const Site &site)
     return out;
 }
 
-FetchedFile SftpFetcher::download(const QString &remote, const QString &local, Progress &progress)
+// The listed type of an entry, with a link (or an entry whose type the server
+// did not say) followed to what it points at: a link to a folder is passed
+// over like a folder. A broken link is skipped.
+int SftpFetcher::resolvedType(const QByteArray &remote, const Entry &e)
+{
+    if (e.type == SSH_FILEXFER_TYPE_REGULAR || e.type == SSH_FILEXFER_TYPE_DIRECTORY) return e.type;
+    Session &s = *s_;
+    sftp_attributes a = sftp_stat(s.sftp, remote.constData());
+    s.watchdog.kick();
+    if (!a) {
+        const int code = sftp_get_error(s.sftp);
+        if (!s.watchdog.fired() && (code == SSH_FX_NO_SUCH_FILE || code == SSH_FX_PERMISSION_DENIED))
+            throw FileSkipped(e.type == SSH_FILEXFER_TYPE_SYMLINK
+                                  ? QStringLiteral("collegamento a un file inesistente o non accessibile")
+                                  : sftpCodeText(code));
+        failSftp(QStringLiteral("Lettura del file remoto \"%1\"").arg(escapedName(remote)));
+    }
+    int type = a->type;
+    // Without a type in the answer, the permission bits still tell.
+    if (type == SSH_FILEXFER_TYPE_UNKNOWN && (a->flags & SSH_FILEXFER_ATTR_PERMISSIONS)) {
+        if ((a->permissions & S_IFMT) == S_IFREG) type = SSH_FILEXFER_TYPE_REGULAR;
+        if ((a->permissions & S_IFMT) == S_IFDIR) type = SSH_FILEXFER_TYPE_DIRECTORY;
+    }
+    sftp_attributes_free(a);
+    if (type == SSH_FILEXFER_TYPE_REGULAR || type == SSH_FILEXFER_TYPE_DIRECTORY) return type;
+    throw FileSkipped(QStringLiteral("non è un file ordinario"));
+}
+
+std::unique_ptr<PartFile> SftpFetcher::download(const QByteArray &remote, const QString &local, qint64 listedSize,
+                                                Progress &progress)
 {
     Session &s = *s_;
-    sftp_file f = sftp_open(s.sftp, utf8(remote).constData(), O_RDONLY, 0);
-    if (!f) failSftp(QStringLiteral("Apertura del file remoto \"%1\"").arg(remote));
+    const QString readWhat = QStringLiteral("Lettura del file remoto \"%1\"").arg(escapedName(remote));
+    sftp_file f = sftp_open(s.sftp, remote.constData(), O_RDONLY, 0);
+    if (!f) {
+        // The server refuses this one file (gone since the listing, not
+        // readable): the others may still be fetched.
+        const int code = sftp_get_error(s.sftp);
+        if (!s.watchdog.fired() && (code == SSH_FX_NO_SUCH_FILE || code == SSH_FX_PERMISSION_DENIED))
+            throw FileSkipped(sftpCodeText(code));
+        failSftp(QStringLiteral("Apertura del file remoto \"%1\"").arg(escapedName(remote)));
+    }
     s.watchdog.kick();
     struct FileCloser {
         sftp_file f;
         ~FileCloser() { if (f) sftp_close(f); }
     } closer{f};
 
-    uint64_t size = 0;
-    progress.fileSize = -1;
-    if (sftp_attributes a = sftp_fstat(f)) {
-        if (a->flags & SSH_FILEXFER_ATTR_SIZE) {
-            size = a->size;
-            progress.fileSize = qint64(size);
+    // The size the listing gave saves a round trip per file; without it, or
+    // for a link followed, the open file says.
+    uint64_t size = listedSize >= 0 ? uint64_t(listedSize) : 0;
+    progress.fileSize = listedSize;
+    if (listedSize < 0) {
+        if (sftp_attributes a = sftp_fstat(f)) {
+            const bool isDir = a->type == SSH_FILEXFER_TYPE_DIRECTORY;
+            if (a->flags & SSH_FILEXFER_ATTR_SIZE) {
+                size = a->size;
+                progress.fileSize = qint64(size);
+            }
+            sftp_attributes_free(a);
+            if (isDir) return nullptr; // listed as a file, but a folder after all
+        } else if (s.watchdog.fired()) {
+            failSftp(readWhat);
         }
-        sftp_attributes_free(a);
-    } else if (s.watchdog.fired()) {
-        failSftp(QStringLiteral("Lettura del file remoto \"%1\"").arg(remote));
     }
     s.watchdog.kick();
+    if (size > uint64_t(limits_.maxFileBytes))
+        throw FileSkipped(QStringLiteral("il file (%1) supera %2").arg(dataSize(qint64(size)), dataSize(limits_.maxFileBytes)));
 
-    // The file arrives under a temporary name beside its final place and is
-    // renamed only once whole: an interrupted transfer leaves nothing that the
-    // next run would take for a fetched file.
-    const QFileInfo li(local);
-    QTemporaryFile tmp(li.absolutePath() + QStringLiteral("/.glacelog-XXXXXX.part"));
-    tmp.setAutoRemove(true);
-    if (!tmp.open())
-        throw UserError(QStringLiteral("Impossibile scrivere il file \"%1\": %2")
-                            .arg(QDir::toNativeSeparators(local), tmp.errorString()));
-
-    std::vector<char> buf(kChunk);
-    qint64 got = 0;
-    const auto store = [&](qint64 n) {
-        if (tmp.write(buf.data(), n) != n)
-            throw UserError(QStringLiteral("Impossibile scrivere il file \"%1\": %2")
-                                .arg(QDir::toNativeSeparators(local), tmp.errorString()));
-        got += n;
-        progress.fileBytes = got;
-        progress.bytesFetched += n;
-        if (onProgress) onProgress(progress);
+    auto partFile = std::make_unique<PartFile>(local);
+    PartFile &part = *partFile;
+    int64_t freeSeen = part.freeBytes();
+    uint64_t sinceLook = 0;
+    const auto roomFor = [&](uint64_t n) {
+        const auto fits = [&] { return freeSeen < 0 || freeSeen - int64_t(sinceLook + n) >= limits_.minFreeBytes; };
+        // Looked at again every megabyte, and whenever the last look says no.
+        if (fits() && sinceLook + n < (1u << 20)) return true;
+        freeSeen = part.freeBytes();
+        sinceLook = 0;
+        return fits();
     };
-    const QString readWhat = QStringLiteral("Lettura del file remoto \"%1\"").arg(remote);
-    // Reads the rest of [pos, end) one request at a time; false at the end of the file.
-    const auto readSync = [&](uint64_t pos, uint64_t end) {
-        while (pos < end) {
-            if (sftp_seek64(f, pos) < 0) failSftp(readWhat);
-            const ssize_t n = sftp_read(f, buf.data(), size_t(std::min<uint64_t>(kChunk, end - pos)));
-            s.watchdog.kick();
-            if (n < 0) failSftp(readWhat);
-            if (n == 0) return false;
-            store(n);
-            pos += uint64_t(n);
-        }
-        return true;
-    };
+    const QString noRoom = QStringLiteral("resterebbero meno di %1 liberi sul disco").arg(dataSize(limits_.minFreeBytes));
+    if (!roomFor(size)) throw FileSkipped(noRoom);
 
+    // Reads are pipelined. Replies may hold fewer bytes than asked (servers
+    // that cap them): the rest is asked for again at the back of the
+    // pipeline, and every reply is written at its own offset. Replies to one
+    // file come in the order of their requests, so each sftp_async_read below
+    // reads exactly the one packet that answers it: libssh 0.10 reads a
+    // packet before it looks at its queue, and a read for a reply already
+    // queued would wait for a packet that never comes.
     struct Request {
         int id;
         uint64_t offset;
         uint32_t len;
     };
     std::deque<Request> inFlight;
-    uint64_t next = 0;
-    bool probeSent = false; // one request past the reported size finds the end
-    bool atEnd = false;
-    const auto issue = [&] {
-        while (!probeSent && inFlight.size() < kDepth) {
+    std::vector<char> buf(kChunk);
+    uint64_t next = 0, got = 0, end = 0;
+    uint64_t eofAt = UINT64_MAX; // the offset the server said the file ends at
+    bool grown = false;          // data past the size reported at opening
+    int probes = 0;              // requests past that size in flight
+    const auto ask = [&](uint64_t offset, uint32_t len) {
+        if (sftp_seek64(f, offset) < 0) failSftp(readWhat);
+        const int id = sftp_async_read_begin(f, len);
+        if (id < 0) failSftp(readWhat);
+        inFlight.push_back({id, offset, len});
+        if (offset >= size) ++probes;
+    };
+    // Past the reported size one request at a time finds the end; once the
+    // file turns out longer, the pipeline fills again.
+    const auto fill = [&] {
+        while (inFlight.size() < kDepth && next < eofAt && (next < size || grown || probes == 0)) {
             const uint32_t len = next < size ? uint32_t(std::min<uint64_t>(kChunk, size - next)) : kChunk;
-            if (sftp_seek64(f, next) < 0) failSftp(readWhat);
-            const int id = sftp_async_read_begin(f, len);
-            if (id < 0) failSftp(readWhat);
-            inFlight.push_back({id, next, len});
-            probeSent = next >= size;
+            ask(next, len);
             next += len;
         }
     };
-    issue();
-    uint64_t pos = 0;
-    while (!inFlight.empty() && !atEnd) {
+    const auto receive = [&](const Request &r) {
+        // The end-of-file flag libssh keeps per handle would make it answer
+        // every later read with 0 without reading its reply: each reply here
+        // is read for itself, and the end is tracked by offset below.
+        f->eof = 0;
+        s.watchdog.kick();
+        const int n = sftp_async_read(f, buf.data(), r.len, uint32_t(r.id));
+        if (r.offset >= size) --probes;
+        return n;
+    };
+    // Leaves the session clean for the next file: every reply still due is read.
+    const auto drain = [&] {
+        while (!inFlight.empty()) {
+            const Request r = inFlight.front();
+            inFlight.pop_front();
+            if (receive(r) < 0) failSftp(readWhat);
+        }
+    };
+
+    fill();
+    while (!inFlight.empty()) {
         const Request r = inFlight.front();
         inFlight.pop_front();
-        const int n = sftp_async_read(f, buf.data(), r.len, uint32_t(r.id));
-        s.watchdog.kick();
+        const int n = receive(r);
         if (n < 0) failSftp(readWhat);
         if (n == 0) {
-            atEnd = true;
-            break;
+            eofAt = std::min(eofAt, r.offset);
+        } else {
+            const uint64_t stop = r.offset + uint64_t(n);
+            if (stop > uint64_t(limits_.maxFileBytes)) {
+                drain();
+                throw FileSkipped(QStringLiteral("il file supera %1: interrotto e rimosso").arg(dataSize(limits_.maxFileBytes)));
+            }
+            if (!roomFor(uint64_t(n))) {
+                drain();
+                throw FileSkipped(noRoom + QStringLiteral(": interrotto e rimosso"));
+            }
+            part.writeAt(r.offset, buf.data(), size_t(n));
+            sinceLook += uint64_t(n);
+            got += uint64_t(n);
+            end = std::max(end, stop);
+            if (r.offset >= size) grown = true;
+            if (uint32_t(n) < r.len && stop < eofAt) ask(stop, r.len - uint32_t(n));
+            progress.fileBytes = qint64(got);
+            progress.bytesFetched += n;
+            if (onProgress) onProgress(progress);
         }
-        store(n);
-        pos = r.offset + uint64_t(n);
-        // A short answer before the end: fetch the missing part before going on.
-        if (uint32_t(n) < r.len && !readSync(pos, r.offset + r.len)) {
-            atEnd = true;
-            break;
-        }
-        pos = r.offset + r.len;
-        issue();
+        fill();
     }
-    // The file grew since it was opened: read on until the server says it ended.
-    if (!atEnd) readSync(pos, UINT64_MAX);
-    if (!tmp.flush())
-        throw UserError(QStringLiteral("Impossibile scrivere il file \"%1\": %2")
-                            .arg(QDir::toNativeSeparators(local), tmp.errorString()));
-    tmp.close();
+    // Every byte up to the end arrived once, and none past it: otherwise the
+    // file changed under the transfer and the copy would have a hole.
+    if (got != eofAt || end > eofAt)
+        throw UserError(readWhat + QStringLiteral(": il file è cambiato durante lo scarico"));
     closer.f = nullptr;
     if (sftp_close(f) != SSH_NO_ERROR) failSftp(readWhat);
     s.watchdog.kick();
-
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(tmp.fileName().toStdString()),
-                            std::filesystem::path(local.toStdString()), ec);
-    if (ec)
-        throw UserError(QStringLiteral("Impossibile scrivere il file \"%1\": %2")
-                            .arg(QDir::toNativeSeparators(local), QString::fromStdString(ec.message())));
-    tmp.setAutoRemove(false);
-    return {li.fileName(), local, got};
+    return partFile;
 }
 
 SiteResult SftpFetcher::visit(const Site &site)
@@ -380,26 +458,70 @@ SiteResult SftpFetcher::visit(const Site &site)
     for (const Entry &e : entries) result.listing << e.name;
 
     const QString siteDir = site.nome.isEmpty() ? sitesRoot() : QDir(sitesRoot()).filePath(site.nome);
-    const QString root = GetRootDir(site.cartella);
+    const QByteArray root = utf8(GetRootDir(site.cartella));
+    const auto skip = [&](const Entry &e, const QString &reason) {
+        SkippedFile sf{e.name, reason};
+        if (onSkipped) onSkipped(sf);
+        result.skipped.push_back(std::move(sf));
+    };
+    // Whole files go to disk beside the transfer of the next; each is
+    // reported once it holds its final name.
+    FlushQueue flush;
+    const auto report = [&](const std::vector<FlushQueue::Done> &done) {
+        QString error;
+        for (const FlushQueue::Done &d : done) {
+            if (!d.error.isEmpty()) {
+                if (error.isEmpty()) error = d.error;
+                continue;
+            }
+            FetchedFile ff{escapedName(QFile::encodeName(QFileInfo(d.path).fileName())), d.path, d.bytes};
+            result.bytes += ff.bytes;
+            if (onFetched) onFetched(ff);
+            result.fetched.push_back(std::move(ff));
+        }
+        return error;
+    };
+    const auto reportOrThrow = [&](const std::vector<FlushQueue::Done> &done) {
+        const QString error = report(done);
+        if (!error.isEmpty()) throw UserError(error);
+    };
     Progress progress;
     progress.site = site.nome;
-    for (const Entry &e : entries) {
-        if (e.name.isEmpty()) break; // the end of the listing
-        // One level only: a site folder whose parent is missing is not made,
-        // and the first download into it reports the failure.
-        if (!QFileInfo::exists(siteDir) && QDir().mkdir(siteDir)) result.siteFolderCreated = true;
-        if (e.name.contains(QLatin1Char('/')) || e.name.contains(QLatin1Char('\\'))) continue;
-        // A sub-folder is listed but cannot be fetched as a file.
-        if (e.isDir) continue;
-        const QString local = QDir(siteDir).filePath(e.name);
-        if (QFileInfo::exists(local)) continue;
-        progress.file = e.name;
-        progress.fileBytes = 0;
-        FetchedFile ff = download(root + e.name, local, progress);
-        ++progress.filesFetched;
-        result.bytes += ff.bytes;
-        if (onFetched) onFetched(ff);
-        result.fetched.push_back(std::move(ff));
+    try {
+        for (const Entry &e : entries) {
+            if (e.raw.isEmpty()) break; // the end of the listing
+            // One level only: a site folder whose parent is missing is not made,
+            // and the first download into it reports the failure.
+            if (!QFileInfo::exists(siteDir) && QDir().mkdir(siteDir)) result.siteFolderCreated = true;
+            // A sub-folder is listed but cannot be fetched as a file.
+            if (e.type == SSH_FILEXFER_TYPE_DIRECTORY) continue;
+            const QString why = localNameProblem(e.raw, siteDir);
+            if (!why.isEmpty()) {
+                skip(e, why);
+                continue;
+            }
+            const QString local = QDir(siteDir).filePath(QFile::decodeName(e.raw));
+            if (QFileInfo::exists(local) || QFileInfo(local).isSymLink()) continue;
+            try {
+                if (resolvedType(root + e.raw, e) == SSH_FILEXFER_TYPE_DIRECTORY) continue;
+                progress.file = e.name;
+                progress.fileBytes = 0;
+                std::unique_ptr<PartFile> part = download(root + e.raw, local, e.size, progress);
+                if (!part) continue; // a folder after all
+                ++progress.filesFetched;
+                flush.push(std::move(part), progress.fileBytes);
+                s.watchdog.kick(); // a wait on the disk, not on the server
+                reportOrThrow(flush.takeDone());
+            } catch (const FileSkipped &fs) {
+                skip(e, fs.text());
+            }
+        }
+        reportOrThrow(flush.finish());
+    } catch (...) {
+        // The files already whole keep their names and are reported; the
+        // error that ended the visit is the one that counts.
+        report(flush.finish());
+        throw;
     }
     disconnect();
     return result;

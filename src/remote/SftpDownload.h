@@ -14,6 +14,8 @@
 
 namespace gl::remote {
 
+class PartFile;
+
 // The connection itself failed: refused, unreachable, host key refused or
 // changed, login refused. The window shows only the host; `reason` says why
 // (the command line prints it).
@@ -37,13 +39,26 @@ public:
 
 struct Timeouts {
     int connectSeconds = 20; // TCP connect, handshake and login, each wait
-    int idleSeconds = 30;    // silence of the server during any SFTP call or transfer
+    int idleSeconds = 30;    // no byte from the server during any SFTP call or transfer
+};
+
+// What a fetched file may take on the local disk. Not a setting: fixed
+// limits, changed by the tests only.
+struct Limits {
+    qint64 maxFileBytes = 4LL << 30;           // a file larger than 4 GiB is cut off and removed
+    qint64 minFreeBytes = 500LL * 1000 * 1000; // and so is one that would leave less than 500 MB free
 };
 
 struct FetchedFile {
     QString name;     // remote name (also the local one)
     QString path;     // local path
     qint64 bytes = 0;
+};
+
+// A listed entry that was not fetched, and why; the visit went on.
+struct SkippedFile {
+    QString name;   // escaped (RemoteName.h)
+    QString reason;
 };
 
 struct Progress {
@@ -56,8 +71,9 @@ struct Progress {
 };
 
 struct SiteResult {
-    QStringList listing;     // what the remote folder held ("." and ".." left out)
+    QStringList listing;     // what the remote folder held ("." and ".." left out), names escaped
     std::vector<FetchedFile> fetched;
+    std::vector<SkippedFile> skipped;
     qint64 bytes = 0;
     bool siteFolderCreated = false;
 };
@@ -80,14 +96,18 @@ public:
     QString knownHostsFile() const;
     void setTimeouts(const Timeouts &t) { timeouts_ = t; }
     const Timeouts &timeouts() const { return timeouts_; }
+    void setLimits(const Limits &l) { limits_ = l; }
 
     // A server with no key recorded for it: true records the key and goes on.
     // `fingerprint` is "SHA256:..." of the key the server presented.
     std::function<bool(const QString &host, int port, const QString &keyType, const QString &fingerprint)>
         onUnknownHostKey;
-    // The listing is cleared, then each entry arrives as the directory is read.
+    // The listing is cleared, then each entry arrives (escaped) as the directory is read.
     std::function<void()> onListingCleared;
     std::function<void(const QString &name)> onListEntry;
+    // An entry passed over for good reason (a name that cannot be a local file,
+    // a broken link, a file over the limits); the visit goes on.
+    std::function<void(const SkippedFile &)> onSkipped;
     // Called as data arrives (often: throttle any painting on the receiving side).
     std::function<void(const Progress &)> onProgress;
     std::function<void(const FetchedFile &)> onFetched;
@@ -103,18 +123,24 @@ public:
 private:
     struct Session;
     struct Entry {
-        QString name;
-        bool isDir = false;
+        QByteArray raw; // as the server sent it
+        QString name;   // escaped
+        int type = 0;   // SSH_FILEXFER_TYPE_*
+        qint64 size = -1; // as listed, for a regular file; -1 when not known
     };
     void connectTo(const Site &site);
     void checkHostKey(const Site &site);
     void login(const Site &site);
     std::vector<Entry> readListing(const Site &site);
-    FetchedFile download(const QString &remote, const QString &local, Progress &progress);
+    int resolvedType(const QByteArray &remote, const Entry &e);
+    // The whole file, still under its temporary name; null for a folder.
+    std::unique_ptr<PartFile> download(const QByteArray &remote, const QString &local, qint64 listedSize,
+                                       Progress &progress);
     [[noreturn]] void failSftp(const QString &what);
 
     QString sitesRoot_, knownHosts_;
     Timeouts timeouts_;
+    Limits limits_;
     std::unique_ptr<Session> s_;
 };
 

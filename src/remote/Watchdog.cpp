@@ -1,8 +1,26 @@
 #include "Watchdog.h"
 
+#include <cstddef>
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 namespace gl::remote {
+
+namespace {
+
+// Bytes the kernel has received on a TCP socket so far; 0 when it cannot tell.
+uint64_t bytesReceived(int fd)
+{
+    tcp_info info{};
+    socklen_t len = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 ||
+        len < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+        return 0;
+    return info.tcpi_bytes_received;
+}
+
+} // namespace
 
 Watchdog::Watchdog() : thread_([this] { run(); }) {}
 
@@ -28,6 +46,7 @@ void Watchdog::arm(int fd, int seconds)
     fd_.store(fd);
     limitMs_.store(int64_t(seconds) * 1000);
     fired_.store(false);
+    received_ = bytesReceived(fd);
     kick();
     armed_.store(true);
     cv_.notify_all();
@@ -52,6 +71,11 @@ void Watchdog::run()
         }
         cv_.wait_for(l, std::chrono::milliseconds(100));
         if (stop_ || !armed_.load()) continue;
+        const uint64_t received = bytesReceived(fd_.load());
+        if (received != received_) {
+            received_ = received;
+            kick();
+        }
         if (now() - last_.load(std::memory_order_relaxed) > limitMs_.load()) {
             armed_.store(false);
             fired_.store(true);

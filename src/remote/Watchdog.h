@@ -2,9 +2,12 @@
 // A silence watchdog for a blocking socket. libssh's own time-out covers the
 // TCP connect, the handshake and the login, but not every SFTP call: an
 // opendir or read sent to a server that has gone quiet waits for ever. While
-// armed, a small thread watches the time since the last sign of progress and,
-// once it exceeds the limit, shuts the socket down so the blocked call returns
-// with an error on the one thread that made it.
+// armed, a small thread watches the time since the last byte arrived on the
+// socket (the kernel's count of received bytes, looked at ten times a second,
+// so a slow link that delivers a long reply byte by byte stays alive however
+// long one call takes) or since the program last said it is about to wait
+// (kick), and once that exceeds the limit it shuts the socket down so the
+// blocked call returns with an error on the one thread that made it.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,7 +25,8 @@ public:
 
     // Starts watching `fd`: `seconds` of silence from now shut it down.
     void arm(int fd, int seconds);
-    void kick() { last_.store(now(), std::memory_order_relaxed); } // progress seen
+    // Progress seen, or local work done: the silence counts from now.
+    void kick() { last_.store(now(), std::memory_order_relaxed); }
     void disarm();
     bool fired() const { return fired_.load(); }
 
@@ -38,6 +42,7 @@ private:
     std::atomic<int> fd_{-1};
     std::atomic<int64_t> limitMs_{0};
     std::atomic<int64_t> last_{0};
+    uint64_t received_ = 0; // the socket's received bytes at the last look (thread only)
     std::thread thread_;
 };
 

@@ -1,8 +1,11 @@
 #include "FMain.h"
 
 #include "ChartTable.h"
+#include "HeaderBox.h"
+#include "HiddenPages.h"
 #include "LogTable.h"
 #include "KeyStatePanel.h"
+#include "QtTranslations.h"
 #include "Prompts.h"
 #include "RibbonIcons.h"
 
@@ -15,6 +18,8 @@
 #include <QVBoxLayout>
 
 TFRM_Main *FRM_Main = nullptr;
+
+static constexpr int kPagesMinimumWidth = 400;
 
 TFRM_Main::TFRM_Main(QWidget *parent) : QMainWindow(parent)
 {
@@ -61,10 +66,11 @@ void TFRM_Main::buildLayout()
     addPage(pageDatabase, "pageDatabase", QStringLiteral("Gestione Database"));
     addPage(pageFTP, "pageFTP", QStringLiteral("Gestione FTP"));
     addPage(pageAccessiLog, "pageAccessiLog", QStringLiteral("Accessi Log"));
+    hiddenPages_ = new gl::shell::HiddenPages(PageControl1);
     // The client area is 1165 x 586 whatever a page would like: a page's own
     // minimum must not stretch the window (a page that needs more is laid out
     // to fit, not the window around it).
-    PageControl1->setMinimumSize(400, 200);
+    PageControl1->setMinimumSize(kPagesMinimumWidth, 200);
     v->addWidget(PageControl1, 1);
     setCentralWidget(central);
 
@@ -189,6 +195,10 @@ bool TFRM_Main::eventFilter(QObject *o, QEvent *e)
         const QSignalBlocker block(ribMain);
         ribMain->setChecked(false);
     }
+    if (o == Panel1 && e->type() == QEvent::LayoutRequest) {
+        const int frame = PageControl1->width() - pageDati->width();
+        PageControl1->setMinimumWidth(std::max(kPagesMinimumWidth, Panel1->minimumSizeHint().width() + frame));
+    }
     return QMainWindow::eventFilter(o, e);
 }
 
@@ -208,7 +218,7 @@ void TFRM_Main::buildHeaderPanel()
         f.setBold(true);
         l->setFont(f);
         l->setAlignment(Qt::AlignCenter);
-        l->setMinimumWidth(40);
+        // No fixed minimum: the label's own, its whole text, is what the box keeps for it.
     };
     const auto arrow = [this](QWidget *parent, QPushButton *&b, const char *name, bool forward, const char *kind) {
         b = new QPushButton(forward ? QStringLiteral("->") : QStringLiteral("<-"), parent);
@@ -235,9 +245,8 @@ void TFRM_Main::buildHeaderPanel()
         g->addWidget(fwd, r, 3);
     };
     const auto box = [this, h](QGroupBox *&gb, const char *name, const QString &caption, int width) {
-        gb = new QGroupBox(caption, Panel1);
+        gb = width > 0 ? new gl::shell::HeaderBox(caption, width, Panel1) : new QGroupBox(caption, Panel1);
         gb->setObjectName(QString::fromLatin1(name));
-        if (width > 0) gb->setFixedWidth(width);
         auto *g = new QGridLayout(gb);
         g->setContentsMargins(6, 2, 6, 4);
         g->setHorizontalSpacing(4);
@@ -295,6 +304,9 @@ void TFRM_Main::buildHeaderPanel()
     g4->addWidget(lbProductCodeLetto, 1, 1);
     g4->setColumnStretch(1, 1);
     g4->setRowStretch(2, 1);
+    // Texts that the default width cannot hold widen the window rather than
+    // being clipped (the pages' own minimum keeps other pages from doing so).
+    Panel1->installEventFilter(this);
 }
 
 void TFRM_Main::buildStatusBar()
@@ -346,17 +358,9 @@ void TFRM_Main::setStatusPanelText(int panel, const QString &text)
     if (auto *l = StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(panel))) l->setText(text);
 }
 
-void TFRM_Main::setPageTabVisible(QWidget *page, bool visible)
-{
-    const int i = PageControl1->indexOf(page);
-    if (i >= 0) PageControl1->setTabVisible(i, visible);
-}
+void TFRM_Main::setPageTabVisible(QWidget *page, bool visible) { hiddenPages_->setPageVisible(page, visible); }
 
-bool TFRM_Main::isPageTabVisible(QWidget *page) const
-{
-    const int i = PageControl1->indexOf(page);
-    return i >= 0 && PageControl1->isTabVisible(i);
-}
+bool TFRM_Main::isPageTabVisible(QWidget *page) const { return hiddenPages_->isPageVisible(page); }
 
 QStringList TFRM_Main::visibleTabCaptions() const
 {
@@ -374,6 +378,7 @@ void TFRM_Main::FormCreate()
         IDApertureA = IDApertureB = IDBlackOUT = IDEventiA = IDEventiMonitor = IDEventiB = 0;
         LinguaAttuale = QStringLiteral("IT");
         LinguaTarget = QStringLiteral("IT");
+        gl::refdb::useQtTranslations(LinguaTarget); // Qt's own dialogs speak the language shown
         PageControl1->setCurrentWidget(pageDati);
         AproDatabase();
         VisualizzaDatiUtente();
@@ -389,6 +394,7 @@ void TFRM_Main::FormShow()
         for (QWidget *p : {pageDatabase, pageTest, pageFTP, pageAccessiLog}) setPageTabVisible(p, false);
         LinguaAttuale = LinguaTarget;
         LinguaTarget = cbLingua->currentData().toString();
+        gl::refdb::useQtTranslations(LinguaTarget);
         TraducoOggetti(this, LinguaTarget, LinguaAttuale);
     });
 }

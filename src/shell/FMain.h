@@ -33,10 +33,14 @@
 #include <optional>
 
 class QStatusBar;
+namespace gl::devicelog {
+struct ImportWarning;
+}
 class QCheckBox;
 class QCustomPlot;
 namespace gl::chart { class ChartPlot; }
 class KeyStatePanel;
+namespace gl::shell { class HiddenPages; }
 namespace gl::viewers { class ViewerModel; }
 namespace gl::evidence { class EvidencePage; struct Episode; }
 
@@ -49,7 +53,8 @@ public:
     // ======================= shell (start-up, layout) =======================
     void FormCreate();
     void FormShow();
-    void setPageTabVisible(QWidget *page, bool visible); // hidden tabs keep their place
+    // A hidden page keeps its place in the tab order and cannot be reached by any input.
+    void setPageTabVisible(QWidget *page, bool visible);
     bool isPageTabVisible(QWidget *page) const;
     QStringList visibleTabCaptions() const;
     QString statusPanelText(int panel) const;
@@ -111,6 +116,7 @@ public:
     // ======================= import =======================
     void dxCaricaLettureClick();
     int GetFilesCount(const QString &Folder, const QString &WildCard) const;
+    void showImportWarnings(const QList<gl::devicelog::ImportWarning> &warnings);
     QString OpenPictureDialog1FileName;      // the open dialog proposes the file chosen last
 
     // ======================= grids =======================
@@ -186,6 +192,7 @@ public:
     void buildPageDatabase();
     void buildPageFTP();
     void CercoRecord(const QString &TipoRicerca, const QString &Direzione);
+    void cercoRecordSuspended(const QString &TipoRicerca, const QString &Direzione); // the search itself
     void btnTestErroreClick();
     // Table readers of the maintenance pages (closed at start-up), their grids and toggles.
     gl::refdb::RefTableModel tbErrori{SQLConnection, QStringLiteral("Errori"), gl::refdb::erroriColumns(), true};
@@ -245,6 +252,10 @@ public:
     bool ScSSHClientServerKeyValidate(const QString &host, int port, const QString &keyType,
                                       const QString &fingerprint); // a host not recorded yet
     static QString GetRootDir(const QString &Cartella) { return gl::remote::GetRootDir(Cartella); }
+    // What the current "Import FTP" did, for its closing message.
+    struct FtpRunSummary {
+        int sites = 0, files = 0, failedSites = 0, skippedFiles = 0;
+    } ftpRun_;
 
     // ======================= xlsx =======================
     void dxBarExportExcelClick();
@@ -264,6 +275,7 @@ private:
     void buildHeaderPanel();
     void buildStatusBar();
     bool shown_ = false;
+    gl::shell::HiddenPages *hiddenPages_ = nullptr;
 };
 
 // The one main window of the program (set while it exists).

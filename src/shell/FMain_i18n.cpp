@@ -3,6 +3,7 @@
 
 #include "ChartPlot.h"
 #include "EvidencePage.h"
+#include "QtTranslations.h"
 #include "Translation.h"
 #include "WindowTranslation.h"
 
@@ -40,6 +41,7 @@ void TFRM_Main::cbLinguaClick()
 {
     LinguaAttuale = LinguaTarget;
     LinguaTarget = cbLingua->currentData().toString();
+    gl::refdb::useQtTranslations(LinguaTarget);
     TraducoOggetti(this, LinguaTarget, LinguaAttuale);
     EvidenzaEpisodi->redecode(); // the episodes' messages in the language now shown
 }

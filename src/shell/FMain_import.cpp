@@ -10,8 +10,24 @@
 #include "ReportFile.h"
 
 #include <QFileInfo>
+#include <QLabel>
+#include <QStatusBar>
 
 using namespace gl::devicelog;
+
+// Files read whole but with readings missing (a damaged -wal) are no error:
+// the status bar names them until the next import, the whole text as tooltip.
+void TFRM_Main::showImportWarnings(const QList<gl::devicelog::ImportWarning> &warnings)
+{
+    auto *panel = StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel4"));
+    if (!panel) return;
+    QStringList files, texts;
+    for (const auto &w : warnings) files << w.file, texts << w.text;
+    const QString shown = warnings.isEmpty() ? QString() : QStringLiteral("\u26A0 ") + files.join(QStringLiteral(", "));
+    panel->setText(panel->fontMetrics().elidedText(shown, Qt::ElideRight, panel->contentsRect().width() - panel->indent()));
+    panel->setToolTip(texts.join(QLatin1Char('\n')));
+    panel->setStyleSheet(warnings.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
+}
 
 int TFRM_Main::GetFilesCount(const QString &Folder, const QString &WildCard) const
 {
@@ -27,8 +43,20 @@ void TFRM_Main::dxCaricaLettureClick()
 
     const std::optional<QString> chosen = OpenPictureDialog1Execute();
 
-    std::optional<ImportResult> result;
+    // A folder without log files (or one that cannot be listed) would empty
+    // every table for nothing: say so, and keep what is loaded, as after a
+    // cancelled dialog.
+    QString refused;
     if (chosen) {
+        try {
+            requireLogFiles(QFileInfo(*chosen).absolutePath());
+        } catch (const gl::UserError &e) {
+            refused = e.text();
+        }
+    }
+
+    std::optional<ImportResult> result;
+    if (chosen && refused.isEmpty()) {
         cdsGrafico->empty();
         chartReload();
         ImportProgress progress;
@@ -45,6 +73,8 @@ void TFRM_Main::dxCaricaLettureClick()
         };
         result = importFolder(QFileInfo(*chosen).absolutePath(), *cdsLog, *cdsMinMax, progress);
         reportFiles = gl::report::loadedFiles(result->files, countsAfter);
+        // No file read to its end: the product code of an earlier folder would now be wrong.
+        if (!result->productCode) lbProductCodeLetto->clear();
         setChartTitleLines({lbProductCodeLetto->text()});
         VisualizzaDatiVanoB(result->compartmentBSeen);
         ProgressBar->setVisible(false);
@@ -63,6 +93,8 @@ void TFRM_Main::dxCaricaLettureClick()
     setStatusPanelText(3, result ? QStringLiteral("Sec: ") + QString::number(result->started.elapsed() / 1000)
                                  : secondsBefore);
     if (result) EvidenzaEpisodi->requestRefresh();
+    if (result) showImportWarnings(result->warnings);
+    if (!refused.isEmpty()) throw gl::UserError(refused);
     // The window shows what was loaded up to an error before the error is reported.
     if (result && !result->ok()) throw gl::UserError(result->error);
 }

@@ -3,6 +3,7 @@
 
 #include "EpisodeSearch.h"
 #include "Errors.h"
+#include "GridFilterBar.h"
 #include "EventDecoding.h"
 #include "Prompts.h"
 #include "RefGrid.h"
@@ -132,11 +133,29 @@ void TFRM_Main::buildPageFTP()
     v->addWidget(navFTP);
 }
 
-void TFRM_Main::btnAproTabellaErroriClick() { tbErrori.toggle(); }
-void TFRM_Main::btnAproTabellaTraduzioniClick() { tbTraduzioni.toggle(); }
-void TFRM_Main::btnAproTabellaFTPClick() { tbFTP.toggle(); }
+void TFRM_Main::btnAproTabellaErroriClick() { gl::refdb::toggleRefGrid(gridErrori, &tbErrori); }
+void TFRM_Main::btnAproTabellaTraduzioniClick() { gl::refdb::toggleRefGrid(gridTraduzioni, &tbTraduzioni); }
+void TFRM_Main::btnAproTabellaFTPClick() { gl::refdb::toggleRefGrid(gridFTP, &tbFTP); }
 
 void TFRM_Main::CercoRecord(const QString &TipoRicerca, const QString &Direzione)
+{
+    // The reading reached may be one that a filter of the grid hides: the grid
+    // would then focus nothing. The filters go, and the filter bar says why.
+    const auto showReached = [this] {
+        if (!gridDatiDBTableView1->clearFiltersHidingCurrent()) return;
+        if (auto *bar = pageDati->findChild<gl::views::GridFilterBar *>())
+            bar->showNotice(QStringLiteral("Filtro tolto: la lettura raggiunta era nascosta dal filtro"));
+    };
+    try {
+        cercoRecordSuspended(TipoRicerca, Direzione);
+    } catch (...) {
+        showReached();
+        throw;
+    }
+    showReached();
+}
+
+void TFRM_Main::cercoRecordSuspended(const QString &TipoRicerca, const QString &Direzione)
 {
     gl::WaitCursor busy;
     gl::ViewsSuspended suspended(*cdsLog); // resumed before the pointer is given back

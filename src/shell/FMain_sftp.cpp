@@ -3,12 +3,22 @@
 
 #include "Prompts.h"
 #include "SiteList.h"
+#include "Translation.h"
 #include "WaitCursor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLocale>
 #include <QStatusBar>
+
+namespace {
+
+// The status-bar panel that shows a download's progress; the others,
+// the keyboard state included, keep what they show.
+constexpr int kDownloadPanel = 0;
+
+} // namespace
 
 void TFRM_Main::createSceltaFTP()
 {
@@ -29,13 +39,25 @@ bool TFRM_Main::ScSSHClientServerKeyValidate(const QString &host, int port, cons
                                              const QString &fingerprint)
 {
     gl::OverrideCursor normal(Qt::ArrowCursor); // the user answers a question during a visit
-    return gl::prompts().question(
+    // The buttons speak the window's language; refusing is the default, as
+    // trusting an unknown key is the step that needs the user's thought.
+    const gl::refdb::TranslationQueries q{qryCercoTraduzioneItaliano, qryCercoTraduzione, qryCreoRigaTraduzione};
+    const auto shown = [&](const QString &italiano) {
+        try {
+            const QString t = gl::refdb::TraduciStringa(q, italiano, LinguaTarget, QStringLiteral("IT"));
+            return t.isEmpty() ? italiano : t;
+        } catch (const std::exception &) {
+            return italiano; // no dictionary: the program's own text
+        }
+    };
+    return gl::prompts().questionDefaultNo(
         QStringLiteral("Il server %1 (porta %2) non è ancora conosciuto.\n"
                        "Chiave %3, impronta %4\n\n"
                        "Confermi che è il server del sito e vuoi registrarne la chiave?")
             .arg(host)
             .arg(port)
-            .arg(keyType, fingerprint));
+            .arg(keyType, fingerprint),
+        shown(QStringLiteral("Sì")), shown(QStringLiteral("No")));
 }
 
 void TFRM_Main::ScSFTPClientDirectoryList(const QString &name)
@@ -46,48 +68,84 @@ void TFRM_Main::ScSFTPClientDirectoryList(const QString &name)
 void TFRM_Main::dxBarImportFTPClick()
 {
     if (!FRM_SceltaFTP) createSceltaFTP(); // start-up ended before it got there
-    FRM_SceltaFTP->exec(); // "Continua" or the close box: go on either way
+    // "Continua" goes on; "Annulla", Escape and the close box end the command.
+    if (FRM_SceltaFTP->exec() != QDialog::Accepted) return;
+    ftpRun_ = {};
     for (const gl::remote::Site &s : gl::remote::tickedSites(*FRM_SceltaFTP->cdsFTP))
         ScaricoFileFTP(s.host, s.user, s.password, s.cartella, s.port, s.nome);
-    gl::prompts().message(QStringLiteral("Scarico Finito"));
+    // "Scarico Finito" only when everything went well; otherwise what was done.
+    if (ftpRun_.failedSites == 0 && ftpRun_.skippedFiles == 0) {
+        gl::prompts().message(QStringLiteral("Scarico Finito"));
+        return;
+    }
+    QString summary = QStringLiteral("Scarico terminato con errori.\nSiti visitati: %1\nFile scaricati: %2\nSiti non riusciti: %3")
+                          .arg(ftpRun_.sites)
+                          .arg(ftpRun_.files)
+                          .arg(ftpRun_.failedSites);
+    if (ftpRun_.skippedFiles)
+        summary += QStringLiteral("\nFile non scaricati: %1 (motivi nell'elenco della pagina Test)").arg(ftpRun_.skippedFiles);
+    gl::prompts().message(summary);
 }
 
 void TFRM_Main::ScaricoFileFTP(const QString &host, const QString &user, const QString &password,
                                const QString &cartella, int Porta, const QString &Nome)
 {
     gl::remote::Site site{Nome, host, user, password, cartella, Porta};
+    ++ftpRun_.sites;
     try {
         gl::WaitCursor wait;
-        // Files and bytes in the status bar, painted while the download runs;
-        // user input stays queued, as the command blocks the window.
+        // Files and bytes in one status-bar panel, painted while the download
+        // runs; user input stays queued, as the command blocks the window.
+        QLabel *panel = StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(kDownloadPanel));
         QElapsedTimer painted;
         painted.start();
         const QLocale loc;
         ScSSHClient.onProgress = [&](const gl::remote::Progress &p) {
             if (painted.elapsed() < 150) return;
             painted.restart();
-            StatusBar->showMessage(QStringLiteral("%1: %2 file scaricati, %3 KB - %4 %5 KB")
-                                       .arg(p.site)
-                                       .arg(p.filesFetched)
-                                       .arg(loc.toString(p.bytesFetched / 1024))
-                                       .arg(p.file, loc.toString(p.fileBytes / 1024)));
+            setStatusPanelText(kDownloadPanel, QStringLiteral("%1: %2 file, %3 KB")
+                                                   .arg(p.site)
+                                                   .arg(p.filesFetched)
+                                                   .arg(loc.toString(p.bytesFetched / 1024)));
+            if (panel)
+                panel->setToolTip(QStringLiteral("%1: %2 file scaricati, %3 KB - %4 %5 KB")
+                                      .arg(p.site)
+                                      .arg(p.filesFetched)
+                                      .arg(loc.toString(p.bytesFetched / 1024))
+                                      .arg(p.file, loc.toString(p.fileBytes / 1024)));
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         };
+        // Names not fetched are noted below the listing, after the empty
+        // line that ends it.
+        bool noted = false;
+        ScSSHClient.onSkipped = [&](const gl::remote::SkippedFile &f) {
+            ++ftpRun_.skippedFiles;
+            if (!memfileScaricati) return;
+            if (!noted) memfileScaricati->appendPlainText(QString());
+            noted = true;
+            memfileScaricati->appendPlainText(QStringLiteral("Non scaricato: %1 (%2)").arg(f.name, f.reason));
+        };
+        ScSSHClient.onFetched = [&](const gl::remote::FetchedFile &) { ++ftpRun_.files; };
         struct ClearStatus {
-            QStatusBar *bar;
-            gl::remote::SftpFetcher &f;
+            TFRM_Main *w;
+            QLabel *panel;
             ~ClearStatus()
             {
-                bar->clearMessage();
-                f.onProgress = nullptr;
+                w->setStatusPanelText(kDownloadPanel, QString());
+                if (panel) panel->setToolTip(QString());
+                w->ScSSHClient.onProgress = nullptr;
+                w->ScSSHClient.onSkipped = nullptr;
+                w->ScSSHClient.onFetched = nullptr;
             }
-        } clear{StatusBar, ScSSHClient};
+        } clear{this, panel};
         ScSSHClient.visit(site);
     } catch (const gl::remote::ConnectError &e) {
-        // The message names the host as the site list carries it; the
-        // command goes on with the next ticked site.
-        gl::prompts().message(e.text());
+        // The message names the host as the site list carries it, and why;
+        // the command goes on with the next ticked site.
+        ++ftpRun_.failedSites;
+        gl::prompts().message(e.text() + QLatin1Char('\n') + e.reason());
     } catch (const gl::remote::SiteRefused &e) {
+        ++ftpRun_.failedSites;
         gl::prompts().message(e.text());
     }
 }

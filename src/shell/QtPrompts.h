@@ -12,6 +12,7 @@ public:
                                      bool masked) override;
     void message(const QString &text) override;
     bool question(const QString &text) override;
+    bool questionDefaultNo(const QString &text, const QString &yes, const QString &no) override;
     void errorReport(const QString &text) override;
 
 private:

@@ -3,11 +3,14 @@
 #include "AccessCodes.h"
 #include "Errors.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <sys/stat.h>
 
 using gl::views::AccessLevel;
 
@@ -35,6 +38,8 @@ private slots:
     void absentOrClearSettingOpensNothing();
     void emptyCodeIsRefused();
     void administratorTriedFirst();
+    void settingsFileIsPrivate_data();
+    void settingsFileIsPrivate();
 };
 
 void TestAccessCodes::init()
@@ -122,6 +127,46 @@ void TestAccessCodes::administratorTriedFirst()
     gl::views::storeAccessCode(AccessLevel::Administrator, QStringLiteral("X"));
     gl::views::storeAccessCode(AccessLevel::Manager, QStringLiteral("X"));
     QCOMPARE(gl::views::accessLevelFor(QStringLiteral("X")), AccessLevel::Administrator);
+}
+
+void TestAccessCodes::settingsFileIsPrivate_data()
+{
+    QTest::addColumn<int>("before"); // mode of a settings file there already; -1: none
+    QTest::addColumn<int>("umask");
+    QTest::newRow("new file") << -1 << 022;
+    QTest::newRow("new file, umask 000") << -1 << 0;
+    QTest::newRow("world-readable file") << 0644 << 022;
+    QTest::newRow("world-writable file") << 0666 << 0;
+    QTest::newRow("private file") << 0600 << 022;
+}
+
+void TestAccessCodes::settingsFileIsPrivate()
+{
+    QFETCH(int, before);
+    QFETCH(int, umask);
+    const QString file = gl::views::accessSettingsFile();
+    if (before >= 0) {
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[General]\nOther=1\n");
+        f.close();
+        QCOMPARE(::chmod(qPrintable(file), mode_t(before)), 0);
+    }
+    const mode_t oldMask = ::umask(mode_t(umask));
+    gl::views::storeAccessCode(AccessLevel::Manager, QStringLiteral("m"));
+    gl::views::storeAccessCode(AccessLevel::Administrator, QStringLiteral("A"));
+    ::umask(oldMask);
+    struct stat st {};
+    QCOMPARE(::stat(qPrintable(file), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), 0600);
+    if (before < 0) {
+        QCOMPARE(::stat(qPrintable(QFileInfo(file).absolutePath()), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0700);
+    }
+    QVERIFY(gl::views::accessCodeMatches(AccessLevel::Manager, QStringLiteral("m")));
+    QVERIFY(gl::views::accessCodeMatches(AccessLevel::Administrator, QStringLiteral("A")));
+    if (before >= 0) QCOMPARE(std::unique_ptr<QSettings>(rawSettings())->value(QStringLiteral("Other")).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestAccessCodes)

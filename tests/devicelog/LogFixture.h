@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QVariantMap>
+#include <sqlite3.h>
 
 namespace gl::test {
 
@@ -62,5 +63,75 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// Overwrites `path` with what `change` makes of its bytes; false on error.
+template <class Change>
+bool rewriteFile(const QString &path, Change change)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) return false;
+    QByteArray b = f.readAll();
+    change(b);
+    return f.resize(0) && f.seek(0) && f.write(b) == b.size();
+}
+
+// Runs SQL on a file through SQLite itself; false on error.
+inline bool execSql(const QString &path, const char *sqlText)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, sqlText, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// A copy of a WAL-mode log taken while the controller's connection was open:
+// its -wal holds the readings of `sqlText` (run with automatic checkpoints
+// off) as well. `damage` is then applied to the copied -wal. Returns false on error.
+template <class Damage>
+bool writeWalCopy(LogFolder &folder, const QString &name, const QList<Row> &rows, const char *sqlText, Damage damage)
+{
+    LogFolder staging;
+    staging.write(name, rows, devicelog::DeviceLogWriter::allColumns(), true);
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open(staging.file(name).toUtf8().constData(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr) == SQLITE_OK &&
+              sqlite3_exec(db, sqlText, nullptr, nullptr, nullptr) == SQLITE_OK &&
+              QFile::copy(staging.file(name), folder.file(name)) &&
+              QFile::copy(staging.file(name + "-wal"), folder.file(name + "-wal"));
+    sqlite3_close(db);
+    return ok && rewriteFile(folder.file(name + "-wal"), damage);
+}
+
+// Three readings in the file and two commits of three more each in its -wal,
+// the second commit's last frame damaged: SQLite reads 6 readings and drops
+// the second commit without a word.
+inline bool writeWalWithLostFrames(LogFolder &folder, const QString &name)
+{
+    return writeWalCopy(folder, name, {Row{at(2024, 10, 1, 9)}, Row{at(2024, 10, 1, 10)}, Row{at(2024, 10, 2, 9)}},
+                        "CREATE TEMP TABLE t AS SELECT * FROM log; UPDATE t SET id = id + 100;"
+                        "INSERT INTO log SELECT * FROM t; UPDATE t SET id = id + 100; INSERT INTO log SELECT * FROM t;",
+                        [](QByteArray &b) { b[b.size() - 100] = char(b[b.size() - 100] ^ 0x55); });
+}
+
+// A log copied, with its -journal, while its writer was in the middle of a
+// transaction (the controller lost power): a hot journal that only a writer
+// may roll back.
+inline bool writeHotJournal(LogFolder &folder, const QString &name)
+{
+    LogFolder staging;
+    QList<Row> rows;
+    for (int i = 0; i < 200; ++i) rows << Row{at(2024, 11, 1, 8, i % 60, i / 60)};
+    staging.write(name, rows);
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open(staging.file(name).toUtf8().constData(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, "PRAGMA cache_size = 2; BEGIN; UPDATE log SET door = 1, prod_code = 'HALF-WRITTEN'",
+                           nullptr, nullptr, nullptr) == SQLITE_OK &&
+              QFile::copy(staging.file(name), folder.file(name)) &&
+              QFile::copy(staging.file(name + "-journal"), folder.file(name + "-journal"));
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return ok;
+}
 
 } // namespace gl::test

@@ -54,6 +54,7 @@ private slots:
     void dateTextAgrees();
     void errors_data();
     void errors();
+    void damagedWalWarns();
 
 private:
     std::unique_ptr<LogFolder> folder;
@@ -79,7 +80,8 @@ void TestImportCli::summary()
     const QJsonObject o = QJsonDocument::fromJson(r.out, &pe).object();
     QCOMPARE(pe.error, QJsonParseError::NoError);
     QCOMPARE(o.keys(), (QStringList{"compartment_b", "counters", "daily", "date_from", "date_to", "files", "labels",
-                                    "product_code", "records"}));
+                                    "product_code", "records", "warnings"}));
+    QCOMPARE(o["warnings"].toArray(), QJsonArray());
     QCOMPARE(o["files"].toArray(), (QJsonArray{"logdb2.db", "logdb10.db"}));
     QCOMPARE(o["records"].toInt(), 4);
     QCOMPARE(o["compartment_b"].toBool(), true);
@@ -178,6 +180,21 @@ void TestImportCli::errors()
     QVERIFY2(QString::fromUtf8(r.err).startsWith(message), r.err.constData());
     QCOMPARE(r.err.count('\n'), status == 1 ? 1 : int(r.err.count('\n')));
     if (status == 1) QVERIFY(r.out.isEmpty());
+}
+
+void TestImportCli::damagedWalWarns()
+{
+    LogFolder f;
+    QVERIFY(gl::test::writeWalWithLostFrames(f, QStringLiteral("logdb1.db")));
+    const auto r = cli({QStringLiteral("summary"), f.path()});
+    QCOMPARE(r.status, 0);
+    const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+    QCOMPARE(o["records"].toInt(), 6);
+    const QJsonArray warnings = o["warnings"].toArray();
+    QCOMPARE(warnings.size(), 1);
+    const QString wal = QDir::toNativeSeparators(f.file(QStringLiteral("logdb1.db-wal")));
+    QVERIFY2(warnings[0].toString().startsWith(wal + ": "), qPrintable(warnings[0].toString()));
+    QCOMPARE(QString::fromUtf8(r.err), "glacelog-cli: warning: " + warnings[0].toString() + "\n");
 }
 
 QTEST_GUILESS_MAIN(TestImportCli)

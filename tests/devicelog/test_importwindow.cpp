@@ -8,6 +8,8 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTest>
 
 using gl::test::at;
@@ -25,6 +27,11 @@ private slots:
     void cancelBeforeAnyImport();
     void errorShowsWhatWasLoaded();
     void folderWithoutReadings();
+    void refusedFolderKeepsWhatIsLoaded_data();
+    void refusedFolderKeepsWhatIsLoaded();
+    void nothingReadClearsTheProductCode_data();
+    void nothingReadClearsTheProductCode();
+    void damagedWalWarnsInTheStatusBar();
 
 private:
     void click() { gl::guarded([&] { w->dxCaricaLettureClick(); }); }
@@ -180,16 +187,106 @@ void TestImportWindow::folderWithoutReadings()
     QCOMPARE(w->edDataDa->date(), QDate(1899, 12, 30));
     QCOMPARE(w->edDataA->date(), QDate(1899, 12, 30));
 
-    // No log file at all: the chart title takes the product-code label's earlier text.
-    LogFolder other;
-    other.writeBytes(QStringLiteral("other.db"), {});
-    w->lbProductCodeLetto->setText(QStringLiteral("EARLIER"));
-    scope->prompts.answerFile(other.file("other.db"));
+}
+
+void TestImportWindow::refusedFolderKeepsWhatIsLoaded_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message"); // @ stands for the folder
+    QTest::newRow("no log file") << "none" << "no log files (logdb*.db) in @";
+    QTest::newRow("the workspace's own Glacelog.db") << "workspace" << "no log files (logdb*.db) in @";
+    QTest::newRow("folder that cannot be listed") << "unlistable" << "@: cannot list the folder: Permission denied";
+}
+
+void TestImportWindow::refusedFolderKeepsWhatIsLoaded()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    LogFolder f;
+    writeCabinet(f);
+    scope->prompts.answerFile(f.file("logdb1.db"));
     click();
-    QCOMPARE(label("lbProductCodeLetto"), QStringLiteral("EARLIER"));
-    QCOMPARE(w->chartTitleText(), QStringLiteral("EARLIER"));
-    QCOMPARE(w->ProgressBar->maximum(), 1);
-    QCOMPARE(w->ProgressBar->value(), 0);
+    QCOMPARE(w->cdsLog->recordCount(), 4);
+
+    LogFolder other;
+    other.writeBytes(kind == "workspace" ? QStringLiteral("Glacelog.db") : QStringLiteral("other.db"), {});
+    const auto perms = QFile::permissions(other.path());
+    if (kind == "unlistable") {
+        QFile::setPermissions(other.path(), QFileDevice::ExeOwner | QFileDevice::WriteOwner);
+        if (QDir(other.path()).isReadable() && QDir(other.path()).entryList(QDir::Files).size() == 1) {
+            QFile::setPermissions(other.path(), perms);
+            QSKIP("root lists every folder");
+        }
+    }
+    scope->prompts.clear();
+    scope->prompts.answerFile(other.file(kind == "workspace" ? "Glacelog.db" : "other.db"));
+    click();
+    QFile::setPermissions(other.path(), perms);
+    QCOMPARE(scope->prompts.errors(), QStringList{QString(message).replace('@', QDir::toNativeSeparators(other.path()))});
+    QCOMPARE(w->cdsLog->recordCount(), 4);
+    QCOMPARE(w->cdsMinMax->recordCount(), 3);
+    QCOMPARE(label("lbProductCodeLetto"), QStringLiteral("GL-600"));
+    // The chart of the whole loaded range, charted by the import that loaded it.
+    QCOMPARE(w->chartTitleText(), gl::chart::chartTitleLines(QStringLiteral("GL-600"), gl::dt::fromParts(2024, 4, 1),
+                                                              gl::dt::fromParts(2024, 4, 3)).join('\n'));
+    QCOMPARE(counterLabels(), (QStringList{"60 sec", "30 sec", "1", "1", "0", "0"}));
+    QCOMPARE(w->statusPanelText(2), QStringLiteral("N. record: 4"));
+    QVERIFY(!w->cdsLog->controlsDisabled());
+}
+
+void TestImportWindow::nothingReadClearsTheProductCode_data()
+{
+    QTest::addColumn<bool>("firstFileFails");
+    QTest::newRow("first file fails") << true;
+    QTest::newRow("only file has no log table") << false;
+}
+
+void TestImportWindow::nothingReadClearsTheProductCode()
+{
+    QFETCH(bool, firstFileFails);
+    LogFolder f;
+    writeCabinet(f);
+    scope->prompts.answerFile(f.file("logdb1.db"));
+    click();
+    // The chart of the whole loaded range, charted by the import that loaded it.
+    QCOMPARE(w->chartTitleText(), gl::chart::chartTitleLines(QStringLiteral("GL-600"), gl::dt::fromParts(2024, 4, 1),
+                                                              gl::dt::fromParts(2024, 4, 3)).join('\n'));
+
+    LogFolder other;
+    other.writeBytes(QStringLiteral("logdb1.db"), QByteArray("not a database at all, just text\n").repeated(200));
+    if (firstFileFails) other.write(QStringLiteral("logdb2.db"), {Row{at(2024, 5, 1), {{"prod_code", "NEVER"}}}});
+    scope->prompts.clear();
+    scope->prompts.answerFile(other.file("logdb1.db"));
+    click();
+    QCOMPARE(scope->prompts.errors().size(), 1);
+    QVERIFY2(scope->prompts.errors()[0].contains(QDir::toNativeSeparators(other.file("logdb1.db"))),
+             qPrintable(scope->prompts.errors()[0]));
+    QCOMPARE(w->cdsLog->recordCount(), 0);
+    QCOMPARE(label("lbProductCodeLetto"), QString());
+    QCOMPARE(w->chartTitleText(), QString());
+}
+
+void TestImportWindow::damagedWalWarnsInTheStatusBar()
+{
+    LogFolder f;
+    gl::test::writeWalWithLostFrames(f, QStringLiteral("logdb1.db"));
+    scope->prompts.answerFile(f.file("logdb1.db"));
+    click();
+    QCOMPARE(scope->prompts.errors(), QStringList());
+    auto *panel = w->StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel4"));
+    QVERIFY(panel);
+    QVERIFY2(panel->toolTip().contains(QDir::toNativeSeparators(f.file("logdb1.db-wal"))), qPrintable(panel->toolTip()));
+    QVERIFY2(panel->toolTip().contains(QLatin1String("not read")), qPrintable(panel->toolTip()));
+    QCOMPARE(panel->text(), QStringLiteral("\u26A0 logdb1.db-wal"));
+    QVERIFY(panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width());
+
+    // The next import without such a file clears the warning.
+    LogFolder clean;
+    writeCabinet(clean);
+    scope->prompts.answerFile(clean.file("logdb1.db"));
+    click();
+    QCOMPARE(panel->text(), QString());
+    QCOMPARE(panel->toolTip(), QString());
 }
 
 QTEST_MAIN(TestImportWindow)

@@ -11,6 +11,7 @@
 
 #include <QTest>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace gl;
 using namespace gl::devicelog;
@@ -99,6 +100,13 @@ private slots:
     void deviceFilesUnchanged_data();
     void deviceFilesUnchanged();
     void missingFileNotCreated();
+    void damagedFiles_data();
+    void damagedFiles();
+    void ordinaryNulls_data();
+    void ordinaryNulls();
+    void walLosses_data();
+    void walLosses();
+    void unlistableFolder();
     void folderNameWithUriCharacters();
 };
 
@@ -436,6 +444,15 @@ void TestLogImport::badFiles_data()
     QTest::newRow("compartment B without its columns")
         << "nobcolumns" << QStringList{"row id 2", "compartment B", "'s1_B' not found"} << 4;
     QTest::newRow("folder named like a log file") << "folder" << QStringList{"is a folder"} << 3;
+    QTest::newRow("infinity in a float column") << "inf" << QStringList{"row id 2", "column s1", "'Inf'", "finite number"} << 4;
+    QTest::newRow("minus infinity") << "-inf" << QStringList{"row id 2", "column TS1", "'-Inf'", "finite number"} << 4;
+    QTest::newRow("value of 10 MB quoted in part")
+        << "huge" << QStringList{"row id 2", "column door", "'xxxxxxxxxx", "... (10485760 characters)"} << 4;
+    QTest::newRow("a view named log") << "view" << QStringList{"'log' is a view, not a table"} << 3;
+    QTest::newRow("FIFO named like a log file") << "fifo" << QStringList{"not a regular file"} << 3;
+    QTest::newRow("FIFO as its -journal") << "fifojournal" << QStringList{"-journal: not a regular file"} << 3;
+    QTest::newRow("zero-byte file") << "empty" << QStringList{"the file is empty"} << 3;
+    QTest::newRow("hot journal beside it") << "hot" << QStringList{"unfinished write", "left as it is"} << 3;
 }
 
 void TestLogImport::badFiles()
@@ -477,12 +494,33 @@ void TestLogImport::badFiles()
         badRow("TS1", QByteArray("\x01\x02\x03", 3));
     } else if (kind == "folder") {
         folder.makeFolder(bad);
+    } else if (kind == "inf") {
+        badRow("s1", qInf());
+    } else if (kind == "-inf") {
+        badRow("TS1", -qInf());
+    } else if (kind == "huge") {
+        badRow("door", QString(10 * 1024 * 1024, 'x'));
+    } else if (kind == "view") {
+        // 4 KB whose view would produce readings without end.
+        QVERIFY(gl::test::execSql(folder.file(bad), "CREATE VIEW log AS WITH RECURSIVE n(id) AS (SELECT 1 UNION ALL "
+                                                    "SELECT id + 1 FROM n) SELECT * FROM n"));
+    } else if (kind == "fifo" || kind == "fifojournal") {
+        if (kind == "fifojournal") badRow("door", 1);
+        QCOMPARE(::mkfifo(QFile::encodeName(folder.file(kind == "fifo" ? bad : bad + "-journal")).constData(), 0600), 0);
+    } else if (kind == "empty") {
+        folder.writeBytes(bad, {});
+        folder.writeBytes(bad + "-wal", "not empty");
+    } else if (kind == "hot") {
+        QVERIFY(gl::test::writeHotJournal(folder, bad));
     }
     folder.write(QStringLiteral("logdb3.db"), {Row{at(2024, 8, 3, 9)}});
 
+    const QMap<QString, QByteArray> before = folderHashes(folder.path());
     auto l = load(folder.path());
     QVERIFY(!l->r.ok());
-    QVERIFY2(l->r.error.contains(QDir::toNativeSeparators(folder.file(bad))), qPrintable(l->r.error));
+    QVERIFY2(l->r.error.contains(QDir::toNativeSeparators(folder.file(bad))), qPrintable(l->r.error.left(500)));
+    QVERIFY2(l->r.error.size() < 400, qPrintable(l->r.error.left(500)));
+    QCOMPARE(folderHashes(folder.path()), before);
     for (const QString &part : message) QVERIFY2(l->r.error.contains(part), qPrintable(l->r.error));
     // What was read before the error stays; the file after it is not read.
     QCOMPARE(l->log->recordCount(), kept);
@@ -612,6 +650,178 @@ void TestLogImport::folderNameWithUriCharacters()
     QVERIFY2(l->r.ok(), qPrintable(l->r.error));
     QCOMPARE(l->log->recordCount(), 1);
     QCOMPARE(QDir(folder.file(sub)).entryList(QDir::Files), QStringList{"logdb1.db"});
+}
+
+void TestLogImport::damagedFiles_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("random bytes") << "random" << "file is not a database";
+    QTest::newRow("cut to half") << "truncated" << "malformed";
+    QTest::newRow("a page in the middle overwritten") << "page" << "malformed";
+}
+
+void TestLogImport::damagedFiles()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, message);
+    LogFolder folder;
+    folder.write(QStringLiteral("logdb1.db"), {Row{at(2024, 8, 1, 9)}});
+    const QString bad = folder.file(QStringLiteral("logdb2.db"));
+    QList<Row> rows;
+    for (int i = 0; i < 3000; ++i) rows << Row{at(2024, 8, 2) + i / 2880.0, {{"prod_code", QStringLiteral("P%1").arg(i)}}};
+    folder.write(QStringLiteral("logdb2.db"), rows);
+    QVERIFY(QFileInfo(bad).size() > 100 * 4096);
+    QVERIFY(gl::test::rewriteFile(bad, [&](QByteArray &bytes) {
+        if (damage == "random") {
+            for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 7919 + 13) % 251);
+        } else if (damage == "truncated") {
+            bytes.truncate(bytes.size() / 2);
+        } else {
+            // A leaf page of the table, well after the first rows.
+            const qsizetype page = (bytes.size() / 4096 / 2) * 4096;
+            for (qsizetype i = page; i < page + 4096; ++i) bytes[i] = char((i * 31 + 7) % 256);
+        }
+    }));
+    const QByteArray hash = gl::test::fileHash(bad);
+
+    auto l = load(folder.path());
+    QVERIFY(!l->r.ok());
+    QVERIFY2(l->r.error.startsWith(QDir::toNativeSeparators(bad) + QLatin1Char(':')), qPrintable(l->r.error));
+    QVERIFY2(l->r.error.contains(message), qPrintable(l->r.error));
+    QCOMPARE(l->r.files, QStringList{"logdb1.db"});
+    QCOMPARE(l->log->state(), MemTable::State::Browse);
+    QCOMPARE(gl::test::openFilesUnder(folder.path()), QStringList());
+    QCOMPARE(gl::test::fileHash(bad), hash);
+}
+
+void TestLogImport::ordinaryNulls_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("records");
+    QTest::newRow("rows of nulls only, no primary key") << "allnull" << 3;
+    QTest::newRow("prod_code and address_B null twice running") << "nulltexts" << 3;
+    QTest::newRow("table without rowid") << "withoutrowid" << 3;
+}
+
+void TestLogImport::ordinaryNulls()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, records);
+    LogFolder folder;
+    const QString file = folder.file(QStringLiteral("logdb1.db"));
+    if (kind == "allnull") {
+        const QByteArray sqlText = "CREATE TABLE log (" + DeviceLogWriter::allColumns().join(", ").toUtf8() +
+                                   "); INSERT INTO log DEFAULT VALUES; INSERT INTO log DEFAULT VALUES;"
+                                   "INSERT INTO log DEFAULT VALUES;";
+        QVERIFY(gl::test::execSql(file, sqlText.constData()));
+    } else {
+        QList<Row> rows;
+        for (int i = 0; i < records; ++i)
+            rows << Row{at(2024, 8, 1, 9, i), {{"prod_code", QVariant()}, {"address_B", QVariant()}, {"address", QVariant()}}};
+        LogFolder staging;
+        (kind == "withoutrowid" ? staging : folder).write(QStringLiteral("logdb1.db"), rows);
+        if (kind == "withoutrowid") {
+            sql::Connection c(QString(), sql::Connection::Mode::ReadOnly);
+            c.params() << "DriverID=SQLite" << "Database=" + staging.file("logdb1.db");
+            sql::Statement q(c, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'log'"));
+            q.open();
+            const QString create = q.fieldText(QStringLiteral("sql")) + QStringLiteral(" WITHOUT ROWID");
+            c.close();
+            const QByteArray sqlText = (create + QStringLiteral("; ATTACH '%1' AS s; INSERT INTO log SELECT * FROM s.log;")
+                                                     .arg(staging.file("logdb1.db"))).toUtf8();
+            QVERIFY(gl::test::execSql(file, sqlText.constData()));
+        }
+    }
+    const QByteArray hash = gl::test::fileHash(file);
+    auto l = load(folder.path());
+    QVERIFY2(l->r.ok(), qPrintable(l->r.error));
+    QCOMPARE(l->log->recordCount(), records);
+    QCOMPARE(l->r.productCode, std::optional<QString>(QString()));
+    QVERIFY(!l->r.compartmentBSeen);
+    l->log->first();
+    QCOMPARE(l->log->asText(l->log->fieldByName(u"address_B")), QString());
+    QCOMPARE(l->log->asText(l->log->fieldByName(u"address")), QStringLiteral("0"));
+    QCOMPARE(gl::test::fileHash(file), hash);
+}
+
+void TestLogImport::walLosses_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("warning"); // empty: none
+    QTest::newRow("a damaged commit") << "lost" << 6 << "frames of the log were not read";
+    QTest::newRow("every commit intact") << "intact" << 9 << "";
+    QTest::newRow("frames left from before a checkpoint") << "stale" << 19 << "";
+    QTest::newRow("damaged header") << "header" << 3 << "header is damaged";
+}
+
+void TestLogImport::walLosses()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, records);
+    QFETCH(QString, warning);
+    LogFolder folder;
+    const QString name = QStringLiteral("logdb1.db");
+    const QList<Row> rows = {Row{at(2024, 10, 1, 9)}, Row{at(2024, 10, 1, 10)}, Row{at(2024, 10, 2, 9)}};
+    const char *twoCommits = "CREATE TEMP TABLE t AS SELECT * FROM log; UPDATE t SET id = id + 100;"
+                             "INSERT INTO log SELECT * FROM t; UPDATE t SET id = id + 100; INSERT INTO log SELECT * FROM t;";
+    const auto none = [](QByteArray &) {};
+    if (kind == "lost") {
+        QVERIFY(gl::test::writeWalWithLostFrames(folder, name));
+    } else if (kind == "intact") {
+        QVERIFY(gl::test::writeWalCopy(folder, name, rows, twoCommits, none));
+    } else if (kind == "stale") {
+        // Five commits, a checkpoint, then one commit that starts the log anew over the old frames.
+        QByteArray sqlText = "CREATE TEMP TABLE t AS SELECT * FROM log;";
+        for (int i = 0; i < 5; ++i) sqlText += "UPDATE t SET id = id + 100; INSERT INTO log SELECT * FROM t;";
+        sqlText += "PRAGMA wal_checkpoint(PASSIVE); UPDATE t SET id = id + 100; INSERT INTO log SELECT * FROM t LIMIT 1;";
+        QVERIFY(gl::test::writeWalCopy(folder, name, rows, sqlText.constData(), none));
+    } else {
+        QVERIFY(gl::test::writeWalCopy(folder, name, rows, twoCommits, [](QByteArray &b) { b[20] = char(b[20] ^ 1); }));
+    }
+    QVERIFY(QFileInfo(folder.file(name + "-wal")).size() > 0);
+    const QMap<QString, QByteArray> before = folderHashes(folder.path());
+    auto l = load(folder.path());
+    QVERIFY2(l->r.ok(), qPrintable(l->r.error));
+    QCOMPARE(l->log->recordCount(), records);
+    if (warning.isEmpty()) {
+        QCOMPARE(l->r.warnings.size(), 0);
+    } else {
+        QCOMPARE(l->r.warnings.size(), 1);
+        const ImportWarning &w = l->r.warnings[0];
+        QCOMPARE(w.file, name + QStringLiteral("-wal"));
+        QVERIFY2(w.text.startsWith(QDir::toNativeSeparators(folder.file(name + "-wal")) + ": "), qPrintable(w.text));
+        QVERIFY2(w.text.contains(warning), qPrintable(w.text));
+    }
+    QMap<QString, QByteArray> after = folderHashes(folder.path());
+    after.remove(name + QStringLiteral("-shm"));
+    QCOMPARE(after, before);
+}
+
+void TestLogImport::unlistableFolder()
+{
+    LogFolder folder;
+    folder.write(QStringLiteral("logdb1.db"), {Row{at(2024, 8, 1, 9)}});
+    const auto perms = QFile::permissions(folder.path());
+    QFile::setPermissions(folder.path(), QFileDevice::ExeOwner | QFileDevice::WriteOwner);
+    const bool listable = !QDir(folder.path()).entryList(QDir::Files).isEmpty();
+    std::unique_ptr<Loaded> l;
+    QString thrown;
+    if (!listable) {
+        l = load(folder.path());
+        try {
+            requireLogFiles(folder.path());
+        } catch (const gl::UserError &e) {
+            thrown = e.text();
+        }
+    }
+    QFile::setPermissions(folder.path(), perms);
+    if (listable) QSKIP("root lists every folder (the command-line corpus covers it as another user)");
+    const QString expected = QDir::toNativeSeparators(folder.path()) + QStringLiteral(": cannot list the folder: ");
+    QVERIFY2(l->r.error.startsWith(expected), qPrintable(l->r.error));
+    QVERIFY2(thrown.startsWith(expected), qPrintable(thrown));
+    QCOMPARE(l->log->recordCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLogImport)

@@ -2,20 +2,31 @@
 #include "ChartPlot.h"
 #include "FMain.h"
 #include "GapLayer.h"
+#include "RecordNavigator.h"
 #include "Sqlite.h"
 #include "TestSupport.h"
 #include "WindowTranslation.h"
 #include "Errors.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QColor>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QTabBar>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <sqlite3.h>
 
 using namespace gl;
+using PartOf = std::function<bool(TFRM_Main &w, QWidget *widget)>;
+Q_DECLARE_METATYPE(PartOf)
 
 namespace {
 
@@ -68,6 +79,10 @@ private slots:
     void siteDialogTranslatedOnceAtCreation();
     void kindsOfOurWidgets_data();
     void kindsOfOurWidgets();
+    void partsLeftAlone_data();
+    void partsLeftAlone();
+    void qtDialogsFollowTheLanguageBox_data();
+    void qtDialogsFollowTheLanguageBox();
 
 private:
     std::unique_ptr<test::PromptsScope> scope;
@@ -281,6 +296,104 @@ void TestWindowTranslation::kindsOfOurWidgets()
     auto *w = win.w->findChild<QWidget *>(objectName);
     QVERIFY2(w, qPrintable(objectName));
     QCOMPARE(refdb::elementKind(w), kind);
+}
+
+namespace {
+
+// The widgets of a part of the window that translation leaves alone.
+bool inside(QWidget *widget, const std::function<bool(QWidget *)> &holder)
+{
+    for (QWidget *p = widget->parentWidget(); p; p = p->parentWidget())
+        if (holder(p)) return true;
+    return false;
+}
+
+// Each widget's displayed text and tool tip.
+QMap<QWidget *, QString> textsOf(TFRM_Main &w, const PartOf &part)
+{
+    QMap<QWidget *, QString> out;
+    for (QWidget *c : w.findChildren<QWidget *>()) {
+        if (!part(w, c)) continue;
+        QString text;
+        if (auto *b = qobject_cast<QAbstractButton *>(c)) text = b->text();
+        else if (auto *l = qobject_cast<QLabel *>(c)) text = l->text();
+        out.insert(c, text + QStringLiteral(" | ") + c->toolTip());
+    }
+    return out;
+}
+
+} // namespace
+
+void TestWindowTranslation::partsLeftAlone_data()
+{
+    QTest::addColumn<PartOf>("part");
+    QTest::addColumn<QStringList>("texts"); // texts of the part that the dictionary must not gain
+    QTest::newRow("record navigators")
+        << PartOf([](TFRM_Main &, QWidget *c) {
+               return inside(c, [](QWidget *p) { return qobject_cast<refdb::RecordNavigator *>(p) != nullptr; });
+           })
+        << QStringList{"|<", ">|", "+", "Primo record", "Inserisci record", "Aggiorna dati", "\u2713"};
+    QTest::newRow("the tab bar's scroll buttons")
+        << PartOf([](TFRM_Main &w, QWidget *c) { return c->parentWidget() == w.PageControl1->tabBar(); })
+        << QStringList();
+    QTest::newRow("inner parts of Qt's widgets")
+        << PartOf([](TFRM_Main &, QWidget *c) {
+               return inside(c, [](QWidget *p) {
+                   return qobject_cast<QAbstractSpinBox *>(p) || qobject_cast<QComboBox *>(p) ||
+                          qobject_cast<QAbstractItemView *>(p) || qobject_cast<QTabBar *>(p);
+               });
+           })
+        << QStringList();
+}
+
+void TestWindowTranslation::partsLeftAlone()
+{
+    QFETCH(PartOf, part);
+    QFETCH(QStringList, texts);
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("Glacelog.db"));
+    // English rows that would rewrite the navigator and every empty text.
+    applySchema(db, {QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) VALUES "
+                                    "('EN', '+', 'ADD'), ('EN', 'Primo record', 'First record'), "
+                                    "('EN', '|<', 'FIRST'), ('EN', '', 'EMPTY')")});
+    Window win(dir.path());
+    const QMap<QWidget *, QString> before = textsOf(*win.w, part);
+    QVERIFY(!before.isEmpty());
+    win.pick(QStringLiteral("EN"));
+    QCOMPARE(scope->prompts.errors(), QStringList());
+    QCOMPARE(win.w->PageControl1->tabToolTip(0), QStringLiteral("EMPTY")); // the empty text is translated elsewhere
+    QCOMPARE(textsOf(*win.w, part), before);
+    // Start-up added no dictionary rows for them.
+    const QStringList it = query(win.w->SQLConnection, QStringLiteral("SELECT Italiano FROM traduzioni WHERE Lingua = 'IT'"));
+    for (const QString &t : texts) QVERIFY2(!it.contains(t), qPrintable(t));
+}
+
+void TestWindowTranslation::qtDialogsFollowTheLanguageBox_data()
+{
+    QTest::addColumn<QStringList>("picked"); // in the language box, in turn
+    QTest::addColumn<QString>("yes");        // a question box's Yes button afterwards
+    QTest::addColumn<QString>("cancel");
+    QTest::newRow("start-up, Italian") << QStringList() << "&Sì" << "Annulla";
+    QTest::newRow("German") << QStringList{"DE"} << "&Ja" << "Abbrechen";
+    QTest::newRow("English") << QStringList{"EN"} << "&Yes" << "Cancel";
+    QTest::newRow("French, then back to Italian") << QStringList{"FR", "IT"} << "&Sì" << "Annulla";
+    QTest::newRow("Spanish") << QStringList{"ES"} << "&Sí" << "Cancelar";
+}
+
+void TestWindowTranslation::qtDialogsFollowTheLanguageBox()
+{
+    QFETCH(QStringList, picked);
+    QFETCH(QString, yes);
+    QFETCH(QString, cancel);
+    QTemporaryDir dir;
+    applySchema(dir.filePath(QStringLiteral("Glacelog.db")));
+    Window win(dir.path());
+    for (const QString &l : picked) win.pick(l);
+    QCOMPARE(scope->prompts.errors(), QStringList());
+    // The buttons Qt gives its message boxes and dialogs.
+    QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::Cancel);
+    QCOMPARE(box.button(QDialogButtonBox::Yes)->text(), yes);
+    QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), cancel);
 }
 
 QTEST_MAIN(TestWindowTranslation)

@@ -53,6 +53,10 @@ private slots:
     void rejectedChange();
     void leavingTheRowPostsIt();
     void gridKeys();
+    void strayKeysWriteNothing_data();
+    void strayKeysWriteNothing();
+    void closingPostsThePendingEdit_data();
+    void closingPostsThePendingEdit();
     void passwordsAreMasked();
     void testPage_data();
     void testPage();
@@ -297,6 +301,138 @@ void TestRefdbWindow::gridKeys()
     QCOMPARE(test::queryRows(w->SQLConnection, QStringLiteral("SELECT ID FROM Errori ORDER BY ID")),
              (QStringList{"2", "3"}));
     QCOMPARE(scope->prompts.errors(), QStringList());
+}
+
+void TestRefdbWindow::strayKeysWriteNothing_data()
+{
+    QTest::addColumn<QString>("table"); // "Errori" or "ftp"
+    // Steps: key names on the grid ("Down", "Up", "Insert", "Escape"), navigator
+    // buttons ("+", "post", "refresh"), "toggle", "row0" (click on the first
+    // row), "type:TEXT" (into the open editor, or the current cell).
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("added"); // rows written
+    const QStringList both{"Errori", "ftp"};
+    for (const QString &t : both) {
+        const auto row = [&](const char *name, const QStringList &steps, int added) {
+            QTest::addRow("%s: %s", qPrintable(t), name) << t << steps << added;
+        };
+        row("Down on the last row, then Up", {"Down", "Up"}, 0);
+        row("Down on the last row, then back to the first", {"Down", "row0"}, 0);
+        row("Insert, then Up", {"Insert", "Up"}, 0);
+        row("+, then a click on another row", {"+", "row0"}, 0);
+        row("+, then the check mark", {"+", "post"}, 0);
+        row("+, then refresh", {"+", "refresh"}, 0);
+        row("+, then the table closed", {"+", "toggle"}, 0);
+        row("+, typed, erased, moved away", {"+", "type:x", "type:", "row0"}, 0);
+        row("+, then typed and moved away", {"+", "type:x", "row0"}, 1);
+        row("Down on the last row, typed, Up", {"Down", "type:x", "Up"}, 1);
+    }
+}
+
+void TestRefdbWindow::strayKeysWriteNothing()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, steps);
+    QFETCH(int, added);
+    openWith();
+    const bool errori = table == QLatin1String("Errori");
+    if (!errori) w->VisualizzaDatiAmministratore();
+    else w->VisualizzaDatiGestore();
+    w->PageControl1->setCurrentWidget(errori ? w->pageDatabase : w->pageFTP);
+    QTableView *grid = errori ? w->gridErrori : w->gridFTP;
+    refdb::RefTableModel &m = errori ? w->tbErrori : w->tbFTP;
+    Nav *nav = errori ? w->navErrori : w->navFTP;
+    (errori ? w->btnAproTabellaErrori : w->btnAproTabellaFTP)->click();
+    const QString count = QStringLiteral("SELECT count(*) FROM ") + table;
+    const int before = test::queryRows(w->SQLConnection, count).value(0).toInt();
+    const int firstText = errori ? 1 : 0;
+    grid->setFocus();
+    grid->setCurrentIndex(m.index(m.rowCount() - 1, firstText));
+
+    for (const QString &step : steps) {
+        if (step == QLatin1String("Down")) QTest::keyClick(grid, Qt::Key_Down);
+        else if (step == QLatin1String("Up")) QTest::keyClick(grid, Qt::Key_Up);
+        else if (step == QLatin1String("Insert")) QTest::keyClick(grid, Qt::Key_Insert);
+        else if (step == QLatin1String("+")) nav->button(Nav::Insert)->click();
+        else if (step == QLatin1String("post")) nav->button(Nav::Post)->click();
+        else if (step == QLatin1String("refresh")) nav->button(Nav::Refresh)->click();
+        else if (step == QLatin1String("toggle")) (errori ? w->btnAproTabellaErrori : w->btnAproTabellaFTP)->click();
+        else if (step == QLatin1String("row0")) grid->setCurrentIndex(m.index(0, firstText));
+        else if (step.startsWith(QLatin1String("type:"))) {
+            const QString text = step.mid(5);
+            if (auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(grid->currentIndex())))
+                editor->setText(text);
+            else
+                QVERIFY(m.setData(grid->currentIndex(), text));
+        } else QFAIL(qPrintable(step));
+    }
+    QCOMPARE(scope->prompts.errors(), QStringList());
+    QCOMPARE(test::queryRows(w->SQLConnection, count).value(0).toInt(), before + added);
+    // No row of the file holds nothing at all.
+    const QString blank = errori ? QStringLiteral("SELECT count(*) FROM Errori WHERE coalesce(Lingua, '') = '' AND "
+                                                  "coalesce(Tipologia, '') = '' AND Bit_Numero IS NULL AND "
+                                                  "coalesce(Bit_Errore, '') = ''")
+                                 : QStringLiteral("SELECT count(*) FROM ftp WHERE coalesce(Nome, '') = '' AND "
+                                                  "coalesce(Host, '') = '' AND coalesce(User, '') = ''");
+    QCOMPARE(test::queryRows(w->SQLConnection, blank), QStringList{"0"});
+    if (m.active() && m.editingRow() < 0) QCOMPARE(m.rowCount(), before + added);
+}
+
+void TestRefdbWindow::closingPostsThePendingEdit_data()
+{
+    QTest::addColumn<QString>("how");      // "cell" (value set), "editor" (text still in the open editor), "new row"
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("refused");     // a trigger refuses the write
+    QTest::newRow("changed cell") << "cell" << "Sonda 1 guasta" << false;
+    QTest::newRow("text still in the open editor") << "editor" << "Sonda 1 guasta" << false;
+    QTest::newRow("new row") << "new row" << "Nuovo errore" << false;
+    QTest::newRow("change refused: the table stays open") << "cell" << "rifiutato" << true;
+    QTest::newRow("open editor refused: the table stays open") << "editor" << "rifiutato" << true;
+}
+
+void TestRefdbWindow::closingPostsThePendingEdit()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, typed);
+    QFETCH(bool, refused);
+    openWith({QStringLiteral("CREATE TRIGGER no_u BEFORE UPDATE ON Errori WHEN NEW.Bit_Errore = 'rifiutato' "
+                             "BEGIN SELECT RAISE(ABORT, 'not this text'); END")});
+    w->VisualizzaDatiGestore();
+    w->PageControl1->setCurrentWidget(w->pageDatabase); // a cell editor opens only on a page on view
+    w->btnAproTabellaErrori->click();
+    auto &m = w->tbErrori;
+    const int col = m.columnOf(QStringLiteral("Bit_Errore"));
+    const QString rows = QStringLiteral("SELECT Bit_Errore FROM Errori ORDER BY ID");
+    const QStringList before = test::queryRows(w->SQLConnection, rows);
+    int row = 0;
+    if (how == QLatin1String("new row")) {
+        w->navErrori->button(Nav::Insert)->click();
+        row = m.rowCount() - 1;
+    }
+    w->gridErrori->setCurrentIndex(m.index(row, col));
+    if (how == QLatin1String("editor")) {
+        w->gridErrori->edit(w->gridErrori->currentIndex());
+        auto *editor = qobject_cast<QLineEdit *>(w->gridErrori->indexWidget(w->gridErrori->currentIndex()));
+        QVERIFY(editor);
+        editor->setText(typed);
+    } else {
+        if (auto *editor = w->gridErrori->indexWidget(w->gridErrori->currentIndex())) editor->close();
+        QVERIFY(m.setData(m.index(row, col), typed));
+    }
+    w->btnAproTabellaErrori->click();
+
+    QStringList expected = before;
+    if (how == QLatin1String("new row")) expected << typed;
+    else if (!refused) expected[0] = typed;
+    QCOMPARE(test::queryRows(w->SQLConnection, rows), expected);
+    QCOMPARE(scope->prompts.errors().size(), refused ? 1 : 0);
+    QCOMPARE(m.active(), refused);
+    if (refused) {
+        // The change is still there to be mended or given up.
+        QCOMPARE(m.editingRow(), 0);
+        QCOMPARE(m.valueAt(0, col).toString(), typed);
+        QVERIFY(w->navErrori->isEnabled());
+    }
 }
 
 void TestRefdbWindow::passwordsAreMasked()

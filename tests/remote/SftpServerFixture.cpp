@@ -3,7 +3,27 @@
 #include <QDeadlineTimer>
 #include <QFile>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace gl::test {
+
+int freeLoopbackPort()
+{
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (::bind(sock, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+        ::getsockname(sock, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    ::close(sock);
+    return port;
+}
 
 SftpTestServer::SftpTestServer(Options o) : o_(std::move(o)) {}
 SftpTestServer::~SftpTestServer() { stop(); }
@@ -19,6 +39,11 @@ bool SftpTestServer::start(QString *error)
     if (!o_.authorizedKeys.isEmpty()) args << QStringLiteral("--authorized-keys") << o_.authorizedKeys;
     if (o_.readDelayMs > 0) args << QStringLiteral("--read-delay-ms") << QString::number(o_.readDelayMs);
     if (!o_.stall.isEmpty()) args << QStringLiteral("--stall") << o_.stall;
+    if (o_.stallAfter >= 0) args << QStringLiteral("--stall-after") << QString::number(o_.stallAfter);
+    if (o_.maxRead > 0) args << QStringLiteral("--max-read") << QString::number(o_.maxRead);
+    if (o_.shortReadAt >= 0) args << QStringLiteral("--short-read-at") << QString::number(o_.shortReadAt);
+    if (o_.rate > 0) args << QStringLiteral("--rate") << QString::number(o_.rate);
+    if (!o_.endless.isEmpty()) args << QStringLiteral("--endless") << o_.endless;
     for (const QString &n : o_.extraNames) args << QStringLiteral("--extra-name") << n;
     if (!o_.ciphers.isEmpty()) args << QStringLiteral("--ciphers") << o_.ciphers;
 

@@ -9,6 +9,10 @@
 
 namespace gl::test {
 
+// A port of 127.0.0.1 that nobody listens on right now (bound, never
+// listened on, closed); 0 when none could be had.
+int freeLoopbackPort();
+
 class SftpTestServer {
 public:
     struct Options {
@@ -21,6 +25,11 @@ public:
         QString authorizedKeys;            // public keys that may log in as `user`
         int readDelayMs = 0;               // per read request
         QString stall;                     // "", "banner", "opendir" or "read"
+        qint64 stallAfter = -1;            // reads at or past this offset are never answered
+        int maxRead = 0;                   // bytes a read answer holds at most, 0 for no cap
+        qint64 shortReadAt = -1;           // the first read at or past this offset gets half
+        int rate = 0;                      // bytes a second from server to client, 0 for no limit
+        QString endless;                   // a listed file that never ends
         QStringList extraNames;            // made-up listing entries
         QString ciphers;                   // comma list, empty for asyncssh's defaults
     };

@@ -10,7 +10,12 @@ Misbehaviours the tests need:
   --stall banner      accept TCP connections but never speak SSH
   --stall opendir     never answer an opendir
   --stall read        never answer a read
-  --extra-name NAME   add a made-up entry to every listing (names with separators)
+  --stall-after N     never answer a read at or past offset N (a link that dies mid-file)
+  --max-read N        answer every read with at most N bytes (servers that cap replies)
+  --short-read-at N   answer the first read at or past offset N with half of what it asked
+  --rate N            the server's bytes reach the client at N bytes a second (a slow link)
+  --endless NAME      list a file NAME that reports 1000 bytes and never ends
+  --extra-name NAME   add a made-up entry to every listing (names with separators, too long)
 """
 import argparse
 import asyncio
@@ -33,6 +38,11 @@ def parse():
     p.add_argument("--authorized-keys")
     p.add_argument("--read-delay-ms", type=float, default=0)
     p.add_argument("--stall", choices=["banner", "opendir", "read"])
+    p.add_argument("--stall-after", type=int, default=-1)
+    p.add_argument("--max-read", type=int, default=0)
+    p.add_argument("--short-read-at", type=int, default=-1)
+    p.add_argument("--rate", type=int, default=0)
+    p.add_argument("--endless")
     p.add_argument("--extra-name", action="append", default=[])
     p.add_argument("--ciphers")
     return p.parse_args()
@@ -52,6 +62,19 @@ class Server(asyncssh.SSHServer):
         return username == ARGS.user and password == ARGS.password
 
 
+def made_up(name, size=1):
+    return asyncssh.SFTPName(os.fsencode(name), attrs=asyncssh.SFTPAttrs(
+        type=asyncssh.FILEXFER_TYPE_REGULAR, size=size, permissions=0o100644))
+
+
+class Endless:
+    """The open file behind --endless: any read gets all it asks for."""
+
+
+SHORT_READ_DONE = False
+ENDLESS_PATTERN = bytes(range(251))
+
+
 class Sftp(asyncssh.SFTPServer):
     def __init__(self, chan):
         super().__init__(chan, chroot=ARGS.root.encode())
@@ -60,17 +83,73 @@ class Sftp(asyncssh.SFTPServer):
         if ARGS.stall == "opendir":
             await asyncio.Event().wait()
         names = list(super().listdir(path))
-        for extra in ARGS.extra_name:
-            names.append(asyncssh.SFTPName(extra.encode(), attrs=asyncssh.SFTPAttrs(
-                type=asyncssh.FILEXFER_TYPE_REGULAR, size=1, permissions=0o100644)))
-        return names
+        # Made-up entries come first (after "." and ".."), so the tests see
+        # the visit go on past them.
+        extra = [made_up(n) for n in ARGS.extra_name]
+        if ARGS.endless:
+            extra.append(made_up(ARGS.endless, 1000))
+        return names[:2] + extra + names[2:]
+
+    def _endless(self, path):
+        return ARGS.endless and os.path.basename(path) == os.fsencode(ARGS.endless)
+
+    def open(self, path, pflags, attrs):
+        if self._endless(path):
+            return Endless()
+        return super().open(path, pflags, attrs)
+
+    def fstat(self, file_obj):
+        if isinstance(file_obj, Endless):
+            return asyncssh.SFTPAttrs(type=asyncssh.FILEXFER_TYPE_REGULAR, size=1000, permissions=0o100644)
+        return super().fstat(file_obj)
+
+    def close(self, file_obj):
+        if not isinstance(file_obj, Endless):
+            return super().close(file_obj)
 
     async def read(self, file_obj, offset, size):
-        if ARGS.stall == "read":
+        global SHORT_READ_DONE
+        if ARGS.stall == "read" or (0 <= ARGS.stall_after <= offset):
             await asyncio.Event().wait()
         if ARGS.read_delay_ms:
             await asyncio.sleep(ARGS.read_delay_ms / 1000.0)
+        if ARGS.max_read:
+            size = min(size, ARGS.max_read)
+        if 0 <= ARGS.short_read_at <= offset and not SHORT_READ_DONE:
+            SHORT_READ_DONE = True
+            size = max(1, size // 2)
+        if isinstance(file_obj, Endless):
+            start = offset % 251
+            return (ENDLESS_PATTERN * (size // 251 + 2))[start:start + size]
         return super().read(file_obj, offset, size)
+
+
+async def throttled_proxy(target_port):
+    """A listening socket whose connections reach the SSH server on
+    `target_port`, the server's bytes trickling back at --rate bytes a second."""
+    step = 0.05
+    per_step = max(1, int(ARGS.rate * step))
+
+    async def pipe(reader, writer, throttle):
+        try:
+            while True:
+                data = await reader.read(per_step if throttle else 65536)
+                if not data:
+                    break
+                writer.write(data)
+                await writer.drain()
+                if throttle:
+                    await asyncio.sleep(step * len(data) / per_step)
+        except (ConnectionError, OSError):
+            pass
+        finally:
+            writer.close()
+
+    async def handle(creader, cwriter):
+        sreader, swriter = await asyncio.open_connection("127.0.0.1", target_port)
+        await asyncio.gather(pipe(creader, swriter, False), pipe(sreader, cwriter, True))
+
+    return await asyncio.start_server(handle, "127.0.0.1", ARGS.port)
 
 
 async def silent(reader, writer):
@@ -90,11 +169,14 @@ async def main():
         if ARGS.ciphers:
             extra["encryption_algs"] = ARGS.ciphers.split(",")
         server = await asyncssh.create_server(
-            Server, "127.0.0.1", ARGS.port,
+            Server, "127.0.0.1", 0 if ARGS.rate else ARGS.port,
             server_host_keys=[ARGS.host_key],
             authorized_client_keys=ARGS.authorized_keys,
             sftp_factory=Sftp, allow_scp=False, **extra)
         port = server.sockets[0].getsockname()[1]
+        if ARGS.rate:
+            proxy = await throttled_proxy(port)
+            port = proxy.sockets[0].getsockname()[1]
     print("PORT %d" % port, flush=True)
     # Ends when the fixture closes our stdin or kills us.
     loop = asyncio.get_running_loop()

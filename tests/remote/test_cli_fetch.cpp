@@ -58,6 +58,8 @@ private slots:
         QString err;
         server_ = gl::test::startTwoSiteServer(base_.path(), &err);
         QVERIFY2(server_, qPrintable(err));
+        // A name that cannot be a file here: reported on one line, escaped.
+        QVERIFY(writeFile(base_.filePath(QStringLiteral("root/b/two\nlines.db")), "x"));
 
         QVERIFY(QDir().mkpath(bin()));
         QVERIFY(QFile::copy(QStringLiteral(GLACELOG_CLI), bin() + QStringLiteral("/glacelog-cli")));
@@ -104,7 +106,8 @@ private slots:
         QVERIFY(!r.err.contains(QStringLiteral("wrong")));
         QCOMPARE(r.out.size(), 2); // SiteA held everything already; SiteB's one file
         QVERIFY(r.out[0].endsWith(QStringLiteral("logdb_b1.db\t2")));
-        QVERIFY(r.out.last().endsWith(QStringLiteral("1 failed")));
+        QVERIFY(r.out.last().endsWith(QStringLiteral("1 not fetched; 1 failed")));
+        QVERIFY2(r.err.contains(QStringLiteral("site \"SiteB\": not fetched: two\\nlines.db: ")), qPrintable(r.err));
     }
 
     void badCommandLines_data()

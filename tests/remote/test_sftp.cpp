@@ -17,8 +17,11 @@
 #include <QtTest>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace gl;
@@ -26,6 +29,8 @@ using namespace gl::remote;
 using gl::test::readAll;
 using gl::test::SftpTestServer;
 using gl::test::writeFile;
+
+Q_DECLARE_METATYPE(gl::test::SftpTestServer::Options)
 
 namespace {
 
@@ -38,6 +43,22 @@ QByteArray randomBytes(qint64 n)
         std::memcpy(b.data() + i, &v, size_t(std::min<qint64>(4, n - i)));
     }
     return b;
+}
+
+// A file whose name is any bytes, not only what a QString can carry.
+bool writeRawName(const QString &dir, const QByteArray &name, const QByteArray &bytes)
+{
+    const QByteArray path = QFile::encodeName(dir) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && ok;
+}
+
+qint64 freeBytes(const QString &dir)
+{
+    struct statvfs st {};
+    return ::statvfs(QFile::encodeName(dir).constData(), &st) == 0 ? qint64(st.f_bavail) * qint64(st.f_frsize) : -1;
 }
 
 // Temporary files a download may leave behind in a folder.
@@ -143,9 +164,25 @@ private slots:
         QVERIFY(writeFile(remote(QStringLiteral("withsub/f.db")), "f"));
         QVERIFY(writeFile(remote(QStringLiteral("withsub/sub/inner.db")), "inner"));
         QVERIFY(writeFile(remote(QStringLiteral("big/big.db")), randomBytes(6 * 1024 * 1024)));
+        QVERIFY(writeFile(remote(QStringLiteral("slow/slow.db")), randomBytes(4000)));
+        // Names a real server may list: bytes that are not UTF-8, a newline,
+        // valid UTF-8 beyond ASCII, links to a folder, to a file and to nothing.
+        const QString odd = remote(QStringLiteral("odd"));
+        QVERIFY(QDir().mkpath(odd + QStringLiteral("/sub")));
+        QVERIFY(writeRawName(odd, "caff\xe8.db", "latin-1 name"));
+        QVERIFY(writeRawName(odd, "a\nb.db", "newline"));
+        QVERIFY(writeRawName(odd, "caff\xc3\xa8.db", randomBytes(70 * 1024)));
+        QVERIFY(::symlink("sub", QFile::encodeName(odd + QStringLiteral("/link_dir")).constData()) == 0);
+        QVERIFY(::symlink("caff\xc3\xa8.db", QFile::encodeName(odd + QStringLiteral("/link_file.db")).constData()) == 0);
+        QVERIFY(::symlink("nowhere.db", QFile::encodeName(odd + QStringLiteral("/broken.db")).constData()) == 0);
         server_ = startServer({});
     }
-    void cleanupTestCase() { server_.reset(); }
+    void cleanupTestCase()
+    {
+        server_.reset();
+        // QDir cannot name a file whose name is not UTF-8.
+        ::unlink(QFile::encodeName(remote(QStringLiteral("odd"))).append("/caff\xe8.db").constData());
+    }
 
     // ---------------- site list and plain rules ----------------
 
@@ -240,6 +277,15 @@ private slots:
         QVERIFY(leftovers(c.local(QStringLiteral("A"))).isEmpty());
         QVERIFY(!c.fetcher.connected());
 
+        // A new file gets the mode the umask gives, like any file the user creates.
+        const mode_t before = ::umask(027);
+        QFile::remove(c.local(QStringLiteral("A/logdb_a2.db")));
+        c.fetcher.visit(site(QStringLiteral("A"), QStringLiteral("/a")));
+        ::umask(before);
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(c.local(QStringLiteral("A/logdb_a2.db"))).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 0777), 0640);
+
         const SiteResult again = c.fetcher.visit(site(QStringLiteral("A"), QStringLiteral("/a")));
         QVERIFY(again.fetched.empty());
     }
@@ -288,6 +334,108 @@ private slots:
         QCOMPARE(int(r.fetched.size()), 1);
         QCOMPARE(r.fetched[0].name, QStringLiteral("logdb_b1.db"));
         QVERIFY(!QFileInfo::exists(c.dir.filePath(QStringLiteral("escape.db"))));
+    }
+
+    // Servers and links as they are met in the field, one row each. Every
+    // file that ends up under its final name is whole; no temporary file stays.
+    void realServers_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<SftpTestServer::Options>("server");
+        QTest::addColumn<int>("idleSeconds");
+        QTest::addColumn<qint64>("maxFileBytes");   // 0: the program's own
+        QTest::addColumn<qint64>("minFreeFromNow"); // 0: the program's own; else the free space now plus this
+        QTest::addColumn<QStringList>("fetched");   // escaped names, sorted
+        QTest::addColumn<QStringList>("skipped");   // "name: part of the reason", sorted
+        QTest::addColumn<QString>("failure");       // part of the error that ends the visit, empty when none
+
+        const auto opts = [](auto set) {
+            SftpTestServer::Options o;
+            set(o);
+            return o;
+        };
+        const QStringList big{"big.db"}, a{"logdb_a1.db", "logdb_a2.db"}, none;
+        QTest::newRow("replies capped at 32 KiB")
+            << "big" << opts([](auto &o) { o.maxRead = 32 * 1024; }) << 5 << 0LL << 0LL << big << none << "";
+        QTest::newRow("replies capped at 60 KiB")
+            << "big" << opts([](auto &o) { o.maxRead = 60 * 1024; }) << 5 << 0LL << 0LL << big << none << "";
+        QTest::newRow("replies capped at 1000 bytes")
+            << "a" << opts([](auto &o) { o.maxRead = 1000; }) << 5 << 0LL << 0LL << a << none << "";
+        QTest::newRow("one short reply mid-file")
+            << "big" << opts([](auto &o) { o.shortReadAt = 1000000; }) << 5 << 0LL << 0LL << big << none << "";
+        // One reply takes two seconds to trickle in; a second of silence would end it.
+        QTest::newRow("slow link, bytes flowing")
+            << "slow" << opts([](auto &o) { o.rate = 2000; }) << 1 << 0LL << 0LL << QStringList{"slow.db"} << none << "";
+        QTest::newRow("link dies mid-file")
+            << "big" << opts([](auto &o) { o.stallAfter = 1 << 20; }) << 1 << 0LL << 0LL << none << none << "non risponde";
+        QTest::newRow("endless file cut at the size limit, the visit goes on")
+            << "b" << opts([](auto &o) { o.endless = QStringLiteral("endless.db"); }) << 5 << (1LL << 20) << 0LL
+            << QStringList{"logdb_b1.db"} << QStringList{"endless.db: supera 1 MiB"} << "";
+        // Alone in its folder: other programs writing meanwhile may take the
+        // room of any file after it too. The size limit only keeps a wrong
+        // result from taking long.
+        QTest::newRow("disk filling while the file grows")
+            << "empty" << opts([](auto &o) { o.endless = QStringLiteral("endless.db"); }) << 5 << (512LL << 20)
+            << -(4LL << 20) << none << QStringList{"endless.db: liberi sul disco: interrotto"} << "";
+        QTest::newRow("no room before the file")
+            << "a" << SftpTestServer::Options() << 5 << 0LL << (1LL << 40) << none
+            << QStringList{"logdb_a1.db: liberi sul disco", "logdb_a2.db: liberi sul disco"} << "";
+        const QString tooLong = QString(300, QLatin1Char('n')) + QStringLiteral(".db");
+        QTest::newRow("odd names and links")
+            << "odd" << opts([&](auto &o) { o.extraNames = {tooLong}; }) << 5 << 0LL << 0LL
+            << QStringList{QStringLiteral("caff\u00e8.db"), "link_file.db"}
+            << QStringList{"a\\nb.db: controllo", "broken.db: collegamento", "caff\\xe8.db: codifica", tooLong + ": lungo"}
+            << "";
+    }
+    void realServers()
+    {
+        QFETCH(QString, folder);
+        QFETCH(SftpTestServer::Options, server);
+        QFETCH(int, idleSeconds);
+        QFETCH(qint64, maxFileBytes);
+        QFETCH(qint64, minFreeFromNow);
+        QFETCH(QStringList, fetched);
+        QFETCH(QStringList, skipped);
+        QFETCH(QString, failure);
+        server.hostKey = base_.filePath(QStringLiteral("hostkey_misbehaving"));
+        auto srv = startServer(server);
+        Client c;
+        c.fetcher.setTimeouts({5, idleSeconds});
+        Limits limits;
+        if (maxFileBytes) limits.maxFileBytes = maxFileBytes;
+        if (minFreeFromNow) limits.minFreeBytes = freeBytes(c.bin()) + minFreeFromNow;
+        c.fetcher.setLimits(limits);
+        QStringList reported;
+        c.fetcher.onSkipped = [&](const SkippedFile &f) { reported << f.name + QStringLiteral(": ") + f.reason; };
+
+        QString error;
+        SiteResult r;
+        try {
+            r = c.fetcher.visit(site(QStringLiteral("S"), folder, srv->port()));
+        } catch (const ConnectError &e) {
+            QFAIL(qPrintable(e.reason()));
+        } catch (const UserError &e) {
+            error = e.text();
+        }
+        if (failure.isEmpty()) QVERIFY2(error.isEmpty(), qPrintable(error));
+        else QVERIFY2(error.contains(failure), qPrintable(error));
+
+        const QString dir = c.local(QStringLiteral("S"));
+        QStringList got = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        got.sort();
+        QCOMPARE(got, fetched);
+        for (const QString &name : got)
+            QVERIFY2(readAll(dir + QLatin1Char('/') + name) == readAll(remote(folder + QLatin1Char('/') + name)),
+                     qPrintable(name));
+        reported.sort();
+        QCOMPARE(reported.size(), skipped.size());
+        for (int i = 0; i < skipped.size(); ++i) {
+            const QString name = skipped[i].section(QStringLiteral(": "), 0, 0);
+            const QString why = skipped[i].section(QStringLiteral(": "), 1);
+            QVERIFY2(reported[i].startsWith(name + QStringLiteral(": ")) && reported[i].contains(why), qPrintable(reported[i]));
+        }
+        if (error.isEmpty()) QCOMPARE(int(r.skipped.size()), skipped.size());
+        QVERIFY(leftovers(dir).isEmpty());
     }
 
     void siteNameLeadingOutsideRefused_data()
@@ -397,16 +545,8 @@ private slots:
 
     void unreachable()
     {
-        // A port nobody listens on: bound, never listened, closed.
-        const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        QVERIFY(::bind(sock, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0);
-        QVERIFY(::getsockname(sock, reinterpret_cast<sockaddr *>(&a), &len) == 0);
-        ::close(sock);
-        const int port = ntohs(a.sin_port);
+        const int port = gl::test::freeLoopbackPort();
+        QVERIFY(port > 0);
         Client c;
         QVERIFY_THROWS_EXCEPTION(ConnectError, c.fetcher.visit(site(QStringLiteral("B"), QStringLiteral("b"), port)));
     }

@@ -2,6 +2,7 @@
 // database and the visits of the ticked sites, against a real SSH/SFTP
 // server on 127.0.0.1.
 #include "FMain.h"
+#include "QtPrompts.h"
 #include "RemoteTestHelpers.h"
 #include "SftpServerFixture.h"
 #include "TestSupport.h"
@@ -9,7 +10,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -152,9 +156,14 @@ private slots:
         QCOMPARE(win.prompts().errors(), QStringList());
         const QStringList msgs = win.prompts().messages();
         QCOMPARE(msgs.size(), 3);
-        QCOMPARE(msgs[0], QStringLiteral("Errore nel collegamento al sito Ftp: 127.0.0.1"));
+        // The host as the site list carries it, then why.
+        QVERIFY2(msgs[0].startsWith(QStringLiteral("Errore nel collegamento al sito Ftp: 127.0.0.1\n")), qPrintable(msgs[0]));
+        QVERIFY2(msgs[0].contains(QStringLiteral("password")), qPrintable(msgs[0]));
         QVERIFY(msgs[1].contains(QStringLiteral("\"..\"")));
-        QCOMPARE(msgs[2], QStringLiteral("Scarico Finito"));
+        // Not "Scarico Finito" after failures: what was done instead.
+        QVERIFY2(msgs[2].contains(QStringLiteral("Siti visitati: 4")) && msgs[2].contains(QStringLiteral("File scaricati: 3")) &&
+                     msgs[2].contains(QStringLiteral("Siti non riusciti: 2")),
+                 qPrintable(msgs[2]));
         QCOMPARE(win.prompts().questions().size(), 1);
         QVERIFY(win.prompts().questions()[0].contains(QStringLiteral("SHA256:")));
         QCOMPARE(readAll(bin() + QStringLiteral("/SiteB/logdb_b1.db")), QByteArray("b1"));
@@ -169,15 +178,111 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
     }
 
+    // The real question box: refusing is the default for Enter and Escape
+    // alike, and the buttons speak the language shown.
+    void hostKeyQuestionRefusesByDefault_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+    void hostKeyQuestionRefusesByDefault()
+    {
+        QFETCH(int, key);
+        writeRefdb({});
+        Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
+        win.w.SQLConnection.exec(QStringLiteral("insert into traduzioni (Lingua, Italiano, Desc_Lingua) values "
+                                                "('EN', 'Sì', 'Yes'), ('EN', 'No', 'No')"));
+        win.w.LinguaTarget = QStringLiteral("EN");
+        gl::QtPrompts qt;
+        gl::installPrompts(&qt);
+        QStringList buttons;
+        QString defaultButton;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box) return;
+            poll.stop();
+            for (QAbstractButton *b : box->buttons()) buttons << b->text();
+            defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            QTest::keyClick(box, Qt::Key(key));
+            // Still open after the key: close it, so the test ends either way.
+            QTimer::singleShot(500, box, [box] { box->done(0); });
+        });
+        poll.start(20);
+        const bool accepted =
+            win.w.ScSSHClientServerKeyValidate(QStringLiteral("127.0.0.1"), 22, QStringLiteral("ssh-ed25519"),
+                                               QStringLiteral("SHA256:abc"));
+        gl::installPrompts(&win.scope.prompts);
+        QVERIFY(!accepted);
+        buttons.sort();
+        QCOMPARE(buttons, QStringList({QStringLiteral("No"), QStringLiteral("Yes")}));
+        QCOMPARE(defaultButton, QStringLiteral("No"));
+    }
+
+    // While a slow site is fetched, its progress shows in one panel; the
+    // other panels, the keyboard state included, keep what they show.
+    void progressInOnePanel()
+    {
+        SftpTestServer::Options o;
+        o.root = base_.filePath(QStringLiteral("slowroot"));
+        o.hostKey = base_.filePath(QStringLiteral("hostkey_slow"));
+        o.readDelayMs = 150;
+        QVERIFY(writeFile(o.root + QStringLiteral("/s/logdb_s1.db"), QByteArray(5 * 64 * 1024, 's')));
+        SftpTestServer slow(o);
+        QString err;
+        QVERIFY2(slow.start(&err), qPrintable(err));
+        QFile::remove(work() + QStringLiteral("/Glacelog.db"));
+        gl::sql::Connection c;
+        gl::test::createReferenceDb(c, work() + QStringLiteral("/Glacelog.db"));
+        c.exec(QStringLiteral("insert into ftp (Nome, Host, User, Password, Porta, Cartella) values "
+                              "('Slow', '127.0.0.1', 'glace', 'secret', %1, '/s')")
+                   .arg(slow.port()));
+        c.close();
+        Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
+        win.prompts().answerQuestion(true);
+        win.w.setStatusPanelText(2, QStringLiteral("N. record: 5"));
+        const QString keys = win.w.statusPanelText(7);
+        QStringList seen;
+        bool othersKept = true;
+        QTimer sample;
+        connect(&sample, &QTimer::timeout, this, [&] {
+            if (!win.w.StatusBar->currentMessage().isEmpty()) othersKept = false;
+            if (win.w.statusPanelText(2) != QLatin1String("N. record: 5") || win.w.statusPanelText(7) != keys)
+                othersKept = false;
+            if (!win.w.statusPanelText(0).isEmpty()) seen << win.w.statusPanelText(0);
+        });
+        sample.start(20);
+        win.import([](TFRM_SceltaFTP *d) {
+            tick(d, 0);
+            d->btnContinua->click();
+        });
+        sample.stop();
+        QCOMPARE(win.prompts().messages(), QStringList({QStringLiteral("Scarico Finito")}));
+        QVERIFY(othersKept);
+        QVERIFY(!seen.isEmpty());
+        QVERIFY2(seen.last().startsWith(QStringLiteral("Slow: ")), qPrintable(seen.last()));
+        QCOMPARE(win.w.statusPanelText(0), QString()); // cleared at the end
+    }
+
     void everyShowingStartsUntickedFromTheTable()
     {
         writeRefdb({{QStringLiteral("SiteB"), QStringLiteral("/b"), {}}});
         Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
         win.prompts().answerQuestion(true);
-        // The close box goes on to the download like "Continua".
+        // "Annulla" and the close box end the command: nothing visited, nothing said.
+        for (bool closeBox : {false, true}) {
+            win.import([closeBox](TFRM_SceltaFTP *d) {
+                tick(d, 0);
+                if (closeBox) d->close();
+                else d->btnAnnulla->click();
+            });
+            QVERIFY(!QFileInfo::exists(bin() + QStringLiteral("/SiteB")));
+            QCOMPARE(win.prompts().messages(), QStringList());
+        }
         win.import([](TFRM_SceltaFTP *d) {
             tick(d, 0);
-            d->close();
+            d->btnContinua->click();
         });
         QVERIFY(QFileInfo::exists(bin() + QStringLiteral("/SiteB/logdb_b1.db")));
 

@@ -28,6 +28,8 @@ private slots:
     void focusFollowsTheCursorAndAClickMovesIt();
     void headerClickSortsAndTheReadingStaysFocused();
     void filterFromTheHeaderShowsItsBar();
+    void arrowOntoAFilteredReading_data();
+    void arrowOntoAFilteredReading();
     void customizationListSwitchesColumns();
     void translatedCaptionLosesItsHighlighting();
     void gridLinesInButtonFace();
@@ -230,6 +232,57 @@ void TestGridWindow::filterFromTheHeaderShowsItsBar()
     QTest::mouseClick(bar->clearButton(), Qt::LeftButton);
     QCOMPARE(g->model()->rowCount(), 9);
     QVERIFY(!bar->isVisible());
+}
+
+void TestGridWindow::arrowOntoAFilteredReading_data()
+{
+    // Nine readings, door open on the 1st, 4th and 7th (ids 1, 4, 7).
+    QTest::addColumn<QString>("door");   // the filter: rows whose door equals this
+    QTest::addColumn<int>("start");      // id of the reading focused first
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("reached");    // id of the reading the search stops on
+    QTest::addColumn<bool>("cleared");   // the filter had to go
+    QTest::newRow("found reading hidden by the filter") << "0" << 2 << "btnAperturaVanoA_A" << 4 << true;
+    QTest::newRow("found reading shown by the filter") << "1" << 1 << "btnAperturaVanoA_A" << 4 << false;
+    QTest::newRow("backwards onto a hidden reading") << "0" << 6 << "btnAperturaVanoA_I" << 4 << true;
+    QTest::newRow("nothing found, last reading hidden") << "1" << 7 << "btnAperturaVanoA_A" << 9 << true;
+    QTest::newRow("event search, end reading shown") << "0" << 2 << "btnEventiA_A" << 9 << false;
+}
+
+void TestGridWindow::arrowOntoAFilteredReading()
+{
+    QFETCH(QString, door);
+    QFETCH(int, start);
+    QFETCH(QString, button);
+    QFETCH(int, reached);
+    QFETCH(bool, cleared);
+    importReadings(9, false);
+    auto *g = static_cast<GridView *>(w_->gridDatiElenco);
+    GridModel &m = *w_->gridDatiDBTableView1;
+    auto *bar = w_->pageDati->findChild<GridFilterBar *>();
+    MemTable &t = *w_->cdsLog;
+    const int id = t.fieldByName(u"id");
+    QVERIFY(t.locate(id, start));
+    prompts_->prompts.answerText(door);
+    g->filterByValue(m.columnByField(u"door"));
+    QVERIFY(m.filtered());
+    QCOMPARE(t.asInt(id), start);
+
+    w_->findChild<QPushButton *>(button)->click();
+    QCOMPARE(prompts_->prompts.errors(), QStringList());
+    QCOMPARE(t.asInt(id), reached);
+    QCOMPARE(m.filtered(), !cleared);
+    QCOMPARE(g->model()->rowCount(), cleared ? 9 : (door == QLatin1String("1") ? 3 : 6));
+    // The grid focuses the reading reached, whatever the filter was.
+    QVERIFY(g->currentIndex().isValid());
+    QCOMPARE(m.storageRow(g->currentIndex().row()), t.currentRow());
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->text(), cleared ? QStringLiteral("Filtro tolto: la lettura raggiunta era nascosta dal filtro")
+                                  : QStringLiteral("Filtro: door = ") + door);
+    QCOMPARE(bar->clearButton()->isVisible(), !cleared);
+    // The notice stays until the focus moves on.
+    g->setCurrentIndex(g->model()->index(0, g->currentIndex().column()));
+    QCOMPARE(bar->isVisible(), !cleared);
 }
 
 void TestGridWindow::customizationListSwitchesColumns()

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cmath>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace gl;
 using gl::views::GridSnapshot;
@@ -77,6 +78,8 @@ private slots:
     void severalGridsInOneWorkbook();
     void targetPath_data();
     void targetPath();
+    void targetKinds_data();
+    void targetKinds();
     void existingTargetQuestion_data();
     void existingTargetQuestion();
     void progressOnTheCallersThread();
@@ -139,8 +142,15 @@ void TestXlsx::cellTypes_data()
     QTest::newRow("daily date") << true << "Data" << QVariant(when) << "d"
                                 << QVariant(QStringLiteral("2024-03-05T00:00:00")) << "dd/mm/yyyy";
     QTest::newRow("daily extreme") << true << "TS1_Min" << QVariant(-21.75) << "n" << QVariant(-21.75) << "General";
-    // Spreadsheet serials count a 29/02/1900 that never was: older dates go out as the grid's text.
-    QTest::newRow("date before March 1900") << false << "Data" << QVariant(10.0) << "s" << QVariant() << "General";
+    // Spreadsheet serials count a 29/02/1900 that never was: older dates go out as text, with the whole year.
+    QTest::newRow("date before March 1900") << false << "Data" << QVariant(10.0) << "s"
+                                            << QVariant(QStringLiteral("09/01/1900 00:00:00")) << "General";
+    QTest::newRow("zero date-time (a null Data)") << false << "Data" << QVariant(0.0) << "s"
+                                                  << QVariant(QStringLiteral("30/12/1899 00:00:00")) << "General";
+    QTest::newRow("year 1") << false << "Data" << QVariant(dt::fromParts(1, 1, 1, 6, 30)) << "s"
+                            << QVariant(QStringLiteral("01/01/0001 06:30:00")) << "General";
+    QTest::newRow("daily date before March 1900") << true << "Data" << QVariant(0.0) << "s"
+                                                  << QVariant(QStringLiteral("30/12/1899")) << "General";
 }
 
 void TestXlsx::cellTypes()
@@ -342,13 +352,76 @@ void TestXlsx::targetPath_data()
     QTest::newRow("only the last extension") << "/d/dati.2024.txt" << "/d/dati.2024.xlsx";
     QTest::newRow("no extension") << "/d/dati" << "/d/dati.xlsx";
     QTest::newRow("dot in the folder only") << "/d.v1/dati" << "/d.v1/dati.xlsx";
+    // No name at all would become the hidden ".xlsx".
+    QTest::newRow("folder only") << "/d/" << "";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("extension only") << "/d/.xlsx" << "";
 }
 
 void TestXlsx::targetPath()
 {
     QFETCH(QString, chosen);
     QFETCH(QString, target);
-    QCOMPARE(views::xlsxTargetPath(chosen), target);
+    if (!target.isEmpty()) {
+        QCOMPARE(views::xlsxTargetPath(chosen), target);
+        return;
+    }
+    try {
+        const QString t = views::xlsxTargetPath(chosen);
+        QFAIL(qPrintable(QStringLiteral("accepted as %1").arg(t)));
+    } catch (const UserError &e) {
+        QVERIFY2(e.text().contains(QLatin1String("nome di file vuoto")), qPrintable(e.text()));
+    }
+}
+
+void TestXlsx::targetKinds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("refusal"); // empty: written
+    QTest::newRow("new file") << "new" << "";
+    QTest::newRow("name of 250 characters") << "long" << "";
+    QTest::newRow("link to a file: the file replaced, the link kept") << "link" << "";
+    QTest::newRow("FIFO") << "fifo" << "non è un file regolare";
+    QTest::newRow("link to a FIFO") << "linkfifo" << "non è un file regolare";
+    QTest::newRow("link to nothing") << "dangling" << "collegamento simbolico interrotto";
+}
+
+void TestXlsx::targetKinds()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    QString path = dir.filePath(kind == "long" ? QString(245, QLatin1Char('n')) + QStringLiteral(".xlsx")
+                                               : QStringLiteral("out.xlsx"));
+    const QString elsewhere = dir.filePath(QStringLiteral("real.xlsx"));
+    if (kind == "link" || kind == "linkfifo" || kind == "dangling") {
+        if (kind == "link") QVERIFY(test::writeBytes(elsewhere, "old"));
+        if (kind == "linkfifo") QCOMPARE(::mkfifo(QFile::encodeName(elsewhere).constData(), 0600), 0);
+        QVERIFY(QFile::link(elsewhere, path));
+    }
+    if (kind == "fifo") QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const QStringList before = entries(dir.path());
+    const auto t = readings({{dt::fromParts(2024, 1, 1), 4.5, 1, QVariant()}});
+    const GridSnapshot s = snapshot(*t, {QStringLiteral("Data"), QStringLiteral("s1")},
+                                    {QStringLiteral("Data"), QStringLiteral("s1")}, t->order());
+    QString error;
+    try {
+        views::writeXlsx(s, path);
+    } catch (const UserError &e) {
+        error = e.text();
+    }
+    if (!refusal.isEmpty()) {
+        QVERIFY2(error.contains(refusal), qPrintable(error));
+        QCOMPARE(entries(dir.path()), before);
+        if (kind != "dangling") QVERIFY(!QFileInfo(kind == "fifo" ? path : elsewhere).isFile());
+        return;
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(test::readXlsx(path).size(), 1);
+    if (kind == "link") {
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(test::readXlsx(elsewhere).size(), 1);
+    }
 }
 
 void TestXlsx::existingTargetQuestion_data()

@@ -113,6 +113,10 @@ void TestXlsxCli::badCommandLines_data()
     QTest::newRow("daily has no profile") << QStringList{"FOLDER", "o.xlsx", "--daily", "--columns", "all"} << 2;
     QTest::newRow("unknown option") << QStringList{"FOLDER", "o.xlsx", "--fast"} << 2;
     QTest::newRow("no such folder") << QStringList{"/nonexistent/folder", "o.xlsx"} << 1;
+    QTest::newRow("folder without log files") << QStringList{"FOLDER", "o.xlsx"} << 1;
+    // Neither may become a hidden ".xlsx".
+    QTest::newRow("a folder as output") << QStringList{"LOGS", "DIR/"} << 1;
+    QTest::newRow("empty output name") << QStringList{"LOGS", ""} << 1;
 }
 
 void TestXlsxCli::badCommandLines()
@@ -120,13 +124,22 @@ void TestXlsxCli::badCommandLines()
     QFETCH(QStringList, args);
     QFETCH(int, status);
     QTemporaryDir dir;
+    LogFolder logs;
+    logs.write(QStringLiteral("logdb1.db"), {Row{at(2024, 1, 1)}});
     for (QString &a : args)
         if (a == u"o.xlsx") a = dir.filePath(a);
         else if (a == u"FOLDER") a = dir.path();
-    const auto r = cli(args);
-    QCOMPARE(r.status, status);
-    QVERIFY(r.err.startsWith(status == 2 ? "usage: glacelog-cli export" : "glacelog-cli: "));
-    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("o.xlsx"))));
+        else if (a == u"LOGS") a = logs.path();
+        else if (a == u"DIR/") a = dir.path() + QLatin1Char('/');
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral(GLACELOG_CLI), QStringList{QStringLiteral("export")} + args);
+    QVERIFY(p.waitForFinished(60000));
+    const QByteArray err = p.readAllStandardError();
+    QCOMPARE(p.exitCode(), status);
+    QVERIFY2(err.startsWith(status == 2 ? "usage: glacelog-cli export" : "glacelog-cli: "), err.constData());
+    QCOMPARE(err.count('\n'), 1);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_APPLESS_MAIN(TestXlsxCli)

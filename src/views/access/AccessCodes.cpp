@@ -2,6 +2,9 @@
 
 #include "Errors.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <memory>
 #include <sodium.h>
@@ -15,6 +18,26 @@ std::unique_ptr<QSettings> settings()
 {
     return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Glacelog"),
                                        QStringLiteral("Glacelog"));
+}
+
+// A hash is no code, but whoever reads it can try codes against it at
+// leisure: the settings file is the user's alone (0600), and so is its folder
+// when the program creates it. QSettings keeps the mode of a file that exists,
+// so the file is made, or made private, before anything is written to it.
+void makeSettingsFilePrivate(const QString &file)
+{
+    const QString dir = QFileInfo(file).absolutePath();
+    if (!QFileInfo::exists(dir)) {
+        if (!QDir().mkpath(dir)) throw UserError(QStringLiteral("Unable to create the settings folder %1").arg(dir));
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+    QFile f(file);
+    if (!f.exists() && !f.open(QIODevice::ReadWrite, owner))
+        throw UserError(QStringLiteral("Unable to write the settings file %1: %2").arg(file, f.errorString()));
+    f.close();
+    if (!QFile::setPermissions(file, owner))
+        throw UserError(QStringLiteral("Unable to make the settings file %1 private").arg(file));
 }
 
 void ensureSodium()
@@ -59,6 +82,7 @@ void storeAccessCode(AccessLevel level, const QString &code)
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         throw UserError(QStringLiteral("Not enough memory to hash the access code"));
     auto s = settings();
+    makeSettingsFilePrivate(s->fileName());
     s->setValue(key, QString::fromLatin1(hash));
     s->sync();
     if (s->status() != QSettings::NoError)

@@ -1,7 +1,7 @@
 #include "XlsxExport.h"
 
+#include "DateTime.h"
 #include "Errors.h"
-#include "MemTableModel.h"
 #include "PackageCheck.h"
 #include "Prompts.h"
 #include "ReplacingFile.h"
@@ -31,6 +31,9 @@ FileDialogRequest xlsxSaveRequest()
 QString xlsxTargetPath(const QString &chosen)
 {
     const QFileInfo fi(chosen);
+    // "DIR/" or "" would become the hidden "DIR/.xlsx" or "./.xlsx".
+    if (fi.fileName().isEmpty() || fi.completeBaseName().isEmpty())
+        throw UserError(cannotWriteText(chosen, QStringLiteral("nome di file vuoto")));
     const QString suffix = fi.suffix();
     if (suffix.compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) return chosen;
     QString base = chosen;
@@ -47,10 +50,17 @@ namespace {
 
 // Days since 30/12/1899 are the spreadsheet's own date serials from
 // 1 March 1900 on; before that spreadsheets count a 29 February 1900 that
-// never was, so such (in practice bogus) dates go out as the grid's text.
+// never was, so such (in practice bogus) dates go out as text, with the whole
+// year: the grid's short format would make 30/12/1899 read as 30/12/99.
 constexpr double kFirstSharedSerial = 61.0;
 
 enum class CellKind { Number, DateTime, Date, Text, Seconds, TwoDecimals };
+
+QString earlyDateText(double v, CellKind kind)
+{
+    return kind == CellKind::Date ? dt::toDate(v).toString(QStringLiteral("dd/MM/yyyy"))
+                                  : dt::toDateTime(v).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
 
 struct Column {
     int field;
@@ -211,7 +221,7 @@ private:
         // A duration as the spreadsheet's own time value (days), shown as it is on screen.
         if (col.kind == CellKind::Seconds) return check(worksheet_write_number(ws, r, c, v / 86400.0, durationFmt_));
         if (col.kind == CellKind::TwoDecimals) return check(worksheet_write_number(ws, r, c, v, twoDecimalsFmt_));
-        if (v < kFirstSharedSerial) return writeText(ws, r, c, MemTableModel::displayText(*t_, row, col.field));
+        if (v < kFirstSharedSerial) return writeText(ws, r, c, earlyDateText(v, col.kind));
         check(worksheet_write_number(ws, r, c, v, col.kind == CellKind::DateTime ? dateTimeFmt_ : dateFmt_));
     }
 

@@ -25,14 +25,25 @@ GridFilterBar::GridFilterBar(GridView *view, QWidget *parent) : QWidget(parent),
     if (GridModel *m = view_->gridModel()) {
         connect(m, &GridModel::viewOrderChanged, this, &GridFilterBar::refresh);
         connect(m, &QAbstractItemModel::headerDataChanged, this, &GridFilterBar::refresh);
+        connect(m, &GridModel::currentRowChanged, this, [this] {
+            if (!view_->gridModel()->filtered()) refresh();
+        });
     }
     refresh();
 }
 
 QString GridFilterBar::text() const { return label_->text(); }
 
+void GridFilterBar::showNotice(const QString &text)
+{
+    label_->setText(text);
+    clear_->setVisible(false);
+    setVisible(true);
+}
+
 void GridFilterBar::refresh()
 {
+    clear_->setVisible(true);
     GridModel *m = view_->gridModel();
     const bool on = m && m->filtered();
     label_->setText(on ? QStringLiteral("Filtro: ") + m->filterDescription() : QString());

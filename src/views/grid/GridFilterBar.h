@@ -15,6 +15,8 @@ public:
     GridFilterBar(GridView *view, QWidget *parent = nullptr);
     QString text() const;
     QPushButton *clearButton() const { return clear_; }
+    // Says why the filters went (the bar shows it until the focused row next moves).
+    void showNotice(const QString &text);
 
 private:
     void refresh();

@@ -242,6 +242,14 @@ void GridModel::clearFilters()
     applyViewOrder();
 }
 
+bool GridModel::clearFiltersHidingCurrent()
+{
+    if (!table_ || !filtered() || table_->controlsDisabled() || table_->recordCount() == 0 || currentViewRow() >= 0)
+        return false;
+    clearFilters();
+    return true;
+}
+
 const ColumnFilter *GridModel::filterOf(int column) const
 {
     for (const auto &[c, f] : filters_)

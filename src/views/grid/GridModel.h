@@ -66,6 +66,9 @@ public:
     const ColumnFilter *filterOf(int column) const;
     bool filtered() const { return !filters_.empty(); }
     QString filterDescription() const;
+    // A command moved the table's cursor onto a reading the filters hide, and
+    // the grid would focus no row: the filters go, and true says so.
+    bool clearFiltersHidingCurrent();
 
     int storageRow(int viewRow) const;  // -1 outside the view
     int viewRowOf(int storageRow) const; // -1 when the view does not show it
