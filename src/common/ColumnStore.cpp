@@ -569,13 +569,6 @@ qsizetype ColumnStore::find(int f, const QVariant &v, std::span<const int32_t> r
     return -1;
 }
 
-size_t ColumnStore::bytes() const
-{
-    size_t b = 0;
-    for (const auto &c : cols_) b += c.bytes();
-    return b;
-}
-
 namespace {
 // Calls `run(chunk, first, k, m)` for each stretch of storage rows
 // firstRow + k .. firstRow + k + m that lies in one chunk (first: the slot of
@@ -631,7 +624,11 @@ template <class T> void maskNulls(const Chunk &ch, int first, int m, T *out, T i
 void ColumnStore::readFloats(int f, int firstRow, int count, double *out, double ifNull) const
 {
     const Column &col = cols_[size_t(f)];
-    const auto one = [&](int k) { out[k] = col.isNull(firstRow + k) ? ifNull : floatAt(firstRow + k, f); };
+    // One row at a time: a row past the store is null.
+    const auto one = [&](int k) {
+        const int row = firstRow + k;
+        out[k] = row >= rows_ || col.isNull(row) ? ifNull : floatAt(row, f);
+    };
     if (col.usesInts()) {
         for (int k = 0; k < count; ++k) one(k);
         return;
@@ -656,7 +653,10 @@ void ColumnStore::readFloats(int f, int firstRow, int count, double *out, double
 void ColumnStore::readInts(int f, int firstRow, int count, int32_t *out, int32_t ifNull) const
 {
     const Column &col = cols_[size_t(f)];
-    const auto one = [&](int k) { out[k] = col.isNull(firstRow + k) ? ifNull : intAt(firstRow + k, f); };
+    const auto one = [&](int k) {
+        const int row = firstRow + k;
+        out[k] = row >= rows_ || col.isNull(row) ? ifNull : intAt(row, f);
+    };
     if (col.type != FieldType::Integer) {
         for (int k = 0; k < count; ++k) one(k);
         return;
@@ -687,7 +687,7 @@ void ColumnStore::readTextEquals(int f, int firstRow, int count, const QString &
     if (col.type != FieldType::Text) {
         for (int k = 0; k < count; ++k) {
             const int row = firstRow + k;
-            out[k] = !col.isNull(row) && textAt(row, f) == text;
+            out[k] = row < rows_ && !col.isNull(row) && textAt(row, f) == text;
         }
         return;
     }
@@ -703,6 +703,13 @@ void ColumnStore::readTextEquals(int f, int firstRow, int count, const QString &
         for (int j = 0; j < m; ++j) o[j] = ch.getInt(first + j) == code;
         maskNulls(ch, first, m, o, uint8_t(0));
     }, [&](int k) { out[k] = 0; });
+}
+
+size_t ColumnStore::bytes() const
+{
+    size_t b = 0;
+    for (const auto &c : cols_) b += c.bytes();
+    return b;
 }
 
 } // namespace gl

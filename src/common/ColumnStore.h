@@ -69,10 +69,10 @@ public:
     QString textAt(int row, int f) const;  // numbers in their plain text
     QVariant valueAt(int row, int f) const; // null, int, double (date-times as days) or text
 
-    // ---- reading one field of many rows (passes over a whole table) ----
-    // out[k] = the value at row firstRow + k (k < count) as floatAt / intAt
-    // give it, or `ifNull` where the value is null; chunk by chunk, without a
-    // call per value.
+    // ---- reading one field of a stretch of rows ----
+    // out[k] = the value at row firstRow + k (k < count) as floatAt / intAt give
+    // it, or `ifNull` where the value is null (or the row is past the store);
+    // chunk by chunk, without a call per value.
     void readFloats(int f, int firstRow, int count, double *out, double ifNull) const;
     void readInts(int f, int firstRow, int count, int32_t *out, int32_t ifNull) const;
     // out[k] = 1 when the text at row firstRow + k equals `text` exactly (a null never does).

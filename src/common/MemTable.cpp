@@ -337,6 +337,7 @@ void MemTable::moved()
     if (!disabled_ && isSignalConnected(QMetaMethod::fromSignal(&MemTable::cursorMoved))) emit cursorMoved(recNo());
 }
 
+
 size_t MemTable::storageBytes() const
 {
     return order_.capacity() * 4 + pos_.capacity() * 4 + store_.bytes();

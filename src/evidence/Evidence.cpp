@@ -49,6 +49,9 @@ struct Run {
     std::vector<int32_t> codes;
 };
 
+// Readings a block holds: each field of a block is read at once.
+constexpr int kBlock = 4096;
+
 // The tenths from -3276.8 to 3276.7 as doubles (t / 10.0), by t + 32768.
 const double *tenthValues()
 {
@@ -70,54 +73,72 @@ struct Accumulator {
     std::vector<uint32_t> tenths;   // kinetic: readings per tenth, from -3276.8 on
     Extreme min, max;
 
+    std::vector<int32_t> scratch_; // a block's tenth indexes
+
     explicit Accumulator(bool kinetic)
     {
-        if (kinetic) tenths.assign(65536, 0);
+        if (kinetic) tenths.assign(65536, 0), scratch_.resize(kBlock);
     }
     // The block's values x[j] (NaN: no reading), dated data[j]. Extremes and
     // the tenths go in loops of their own, which the compiler can keep tight;
     // the sum stays in reading order.
     void addBlock(const double *x, const double *data, int count)
     {
-        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-        int m = 0;
-        for (int j = 0; j < count; ++j) {
-            const double v = x[j];
-            lo = v < lo ? v : lo; // a NaN never wins
-            hi = v > hi ? v : hi;
+        // Four lanes each, so the comparisons need not wait on each other.
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        double los[4] = {inf, inf, inf, inf}, his[4] = {-inf, -inf, -inf, -inf};
+        int j = 0;
+        for (; j + 4 <= count; j += 4)
+            for (int q = 0; q < 4; ++q) {
+                const double v = x[j + q];
+                los[q] = v < los[q] ? v : los[q]; // a NaN never wins
+                his[q] = v > his[q] ? v : his[q];
+            }
+        for (; j < count; ++j) {
+            los[0] = x[j] < los[0] ? x[j] : los[0];
+            his[0] = x[j] > his[0] ? x[j] : his[0];
         }
-        for (int j = 0; j < count; ++j) {
+        double lo = los[0], hi = his[0];
+        for (int q = 1; q < 4; ++q) {
+            lo = los[q] < lo ? los[q] : lo;
+            hi = his[q] > hi ? his[q] : hi;
+        }
+        int m = 0;
+        for (j = 0; j < count; ++j) {
             const bool ok = x[j] == x[j];
             m += ok;
             sum += ok ? x[j] : 0.0;
         }
         if (m == 0) return;
         // The first reading with a new extreme gives its time; an equal one later does not.
-        if (n == 0 || lo < min.value) min = {lo, data[std::find(x, x + count, lo) - x]};
-        if (n == 0 || hi > max.value) max = {hi, data[std::find(x, x + count, hi) - x]};
+        // (The value is the first such reading's own, as a reading-by-reading walk keeps it.)
+        if (n == 0 || lo < min.value) {
+            const ptrdiff_t at = std::find(x, x + count, lo) - x;
+            min = {x[at], data[at]};
+        }
+        if (n == 0 || hi > max.value) {
+            const ptrdiff_t at = std::find(x, x + count, hi) - x;
+            max = {x[at], data[at]};
+        }
         n += m;
         if (tenths.empty()) return;
+        // First the tenth of each value (a loop the compiler can make wide; a
+        // NaN or a far value takes 0's, which it never equals), then the counts.
         const double *values = tenthValues();
-        size_t last = 0;
-        uint32_t run = 0; // readings of the same tenth one after the other, counted before they are stored
-        for (int j = 0; j < count; ++j) {
+        int32_t *index = scratch_.data();
+        for (j = 0; j < count; ++j) {
             const double v = x[j];
-            if (!(v == v)) continue;
-            if (std::fabs(v) <= 3276.7) {
-                const size_t t = size_t(int(v * 10.0 + (v < 0 ? -0.5 : 0.5)) + 32768);
-                if (values[t] == v) { // no division per reading
-                    if (t != last) {
-                        tenths[last] += run;
-                        last = t;
-                        run = 0;
-                    }
-                    ++run;
-                    continue;
-                }
-            }
-            kineticSum += std::exp(-10000.0 / (v + 273.15));
+            const double c = std::fabs(v) <= 3276.7 ? v : 0.0; // NaN and the far ones take 0 here
+            // Rounded to the nearest by the 2^52 + 2^51 trick, which the compiler keeps wide.
+            index[j] = int32_t((c * 10.0 + 0x1.8p52) - 0x1.8p52) + 32768;
         }
-        tenths[last] += run;
+        for (j = 0; j < count; ++j) {
+            const double v = x[j];
+            if (values[index[j]] == v) [[likely]]
+                ++tenths[size_t(index[j])];
+            else if (v == v)
+                kineticSum += std::exp(-10000.0 / (v + 273.15));
+        }
     }
     void fill(SensorStats &s) const
     {
@@ -207,12 +228,12 @@ namespace {
 // One block of readings, each field read for the whole block at once. A
 // null reading is NaN (it satisfies no comparison), a null door, blackout
 // or event 0 (not an episode value), a null Data the zero date-time.
-constexpr int kBlock = 4096;
 struct Block {
     double data[kBlock], s1[kBlock], high[kBlock], low[kBlock], ts1[kBlock], ts2[kBlock], s1B[kBlock],
         highB[kBlock], lowB[kBlock];
     int32_t door[kBlock], blackout[kBlock], eventsA[kBlock], eventsMonitor[kBlock], doorB[kBlock], eventsB[kBlock];
     uint8_t hasB[kBlock];
+    uint16_t on[kBlock]; // the kinds whose condition each reading satisfies, a bit per kind
 
     void read(const MemTable &t, const Fields &f, const int32_t *rows, int n)
     {
@@ -293,84 +314,99 @@ Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options)
         const int n = std::min(end - from, kBlock);
         Block &k = *block;
         k.read(cdsLog, f, order.data() + from, n);
+        // Compartment B's values count only on its own readings.
+        bool anyB = false;
         for (int j = 0; j < n; ++j) {
-            const int pos = from + j;
-            const double data = k.data[j];
-            if (pos > begin && data - prevData > gapDays) {
-                const int64_t apart = secondsBetween(prevData, data);
+            anyB |= k.hasB[j] != 0;
+            if (!k.hasB[j]) k.s1B[j] = std::numeric_limits<double>::quiet_NaN();
+        }
+        seenB = seenB || anyB;
+        // The condition of each kind, a bit per kind in their order, in loops the
+        // compiler can make wide. A null (NaN) reading or limit satisfies no
+        // comparison: null limits or a null S1 give no excursion.
+        uint16_t *on = k.on;
+        for (int j = 0; j < n; ++j)
+            on[j] = uint16_t(devicelog::isEpisodeValue(k.door[j]) |
+                             (k.hasB[j] && devicelog::isEpisodeValue(k.doorB[j])) << 1 |
+                             devicelog::isEpisodeValue(k.blackout[j]) << 2 |
+                             devicelog::isEpisodeValue(k.eventsA[j]) << 3 |
+                             (k.hasB[j] && devicelog::isEpisodeValue(k.eventsB[j])) << 4 |
+                             devicelog::isEpisodeValue(k.eventsMonitor[j]) << 5);
+        for (int j = 0; j < n; ++j) {
+            const bool limits = k.low[j] < k.high[j];
+            on[j] |= uint16_t((limits && k.s1[j] > k.high[j]) << 6 | (limits && k.s1[j] < k.low[j]) << 7);
+        }
+        for (int j = 0; j < n; ++j) {
+            const bool limits = k.lowB[j] < k.highB[j];
+            on[j] |= uint16_t((limits && k.s1B[j] > k.highB[j]) << 8 | (limits && k.s1B[j] < k.lowB[j]) << 9);
+        }
+        // Gaps: whether the block has a candidate at all, then the seconds of those.
+        int candidates = from > begin && k.data[0] - prevData > gapDays;
+        for (int j = 1; j < n; ++j) candidates += k.data[j] - k.data[j - 1] > gapDays;
+        const bool anyGap = candidates > 0;
+        for (int j = 0; anyGap && j < n; ++j) {
+            const double before = j ? k.data[j - 1] : prevData;
+            if ((j || from > begin) && k.data[j] - before > gapDays) {
+                const int64_t apart = secondsBetween(before, k.data[j]);
                 if (apart > options.gapS) {
-                    e.gaps.push_back({prevData, data, apart});
+                    e.gaps.push_back({before, k.data[j], apart});
                     e.gapTotalS += apart;
                     e.longestGapS = std::max(e.longestGapS, apart);
                 }
             }
-            prevData = data;
+        }
+        prevData = k.data[n - 1];
 
-            const bool hasB = k.hasB[j];
-            seenB = seenB || hasB;
+        // The runs: only readings that satisfy a condition or end a run need a look.
+        for (int j = 0; j < n; ++j) {
+            if (!(on[j] | active)) [[likely]]
+                continue;
+            const int pos = from + j;
+            const double data = k.data[j];
             const bool okS1 = usable(k.s1[j]);
-            const bool okS1B = hasB && usable(k.s1B[j]);
-            const bool limitsA = k.low[j] < k.high[j]; // false when either is null
-            const bool limitsB = hasB && k.lowB[j] < k.highB[j];
-            // The condition of each kind, bit by bit in the order of the kinds.
-            const unsigned on = unsigned(devicelog::isEpisodeValue(k.door[j])) |
-                                unsigned(hasB && devicelog::isEpisodeValue(k.doorB[j])) << 1 |
-                                unsigned(devicelog::isEpisodeValue(k.blackout[j])) << 2 |
-                                unsigned(devicelog::isEpisodeValue(k.eventsA[j])) << 3 |
-                                unsigned(hasB && devicelog::isEpisodeValue(k.eventsB[j])) << 4 |
-                                unsigned(devicelog::isEpisodeValue(k.eventsMonitor[j])) << 5 |
-                                unsigned(limitsA && k.s1[j] > k.high[j]) << 6 |
-                                unsigned(limitsA && k.s1[j] < k.low[j]) << 7 |
-                                unsigned(limitsB && k.s1B[j] > k.highB[j]) << 8 |
-                                unsigned(limitsB && k.s1B[j] < k.lowB[j]) << 9;
-            if (on | active) [[unlikely]] {
-                for (int kind = 0; kind < kEpisodeKindCount; ++kind) {
-                    const unsigned bit = 1u << kind;
-                    Run &r = runs[size_t(kind)];
-                    if (!(on & bit)) {
-                        if (active & bit) {
-                            close(kind, data, pos - 1, false);
-                            active &= ~bit;
-                        }
-                        continue;
+            const bool okS1B = usable(k.s1B[j]);
+            for (int kind = 0; kind < kEpisodeKindCount; ++kind) {
+                const unsigned bit = 1u << kind;
+                Run &r = runs[size_t(kind)];
+                if (!(on[j] & bit)) {
+                    if (active & bit) {
+                        close(kind, data, pos - 1, false);
+                        active &= ~bit;
                     }
-                    if (!(active & bit)) {
-                        r.firstPos = pos;
-                        r.start = data;
-                        active |= bit;
-                    }
-                    ++r.readings;
-                    switch (EpisodeKind(kind)) {
-                    case EpisodeKind::EventsA:
-                    case EpisodeKind::EventsB:
-                    case EpisodeKind::EventsMonitor: {
-                        const int32_t c = kind == int(EpisodeKind::EventsA)   ? k.eventsA[j]
-                                          : kind == int(EpisodeKind::EventsB) ? k.eventsB[j]
-                                                                              : k.eventsMonitor[j];
-                        if (std::find(r.codes.begin(), r.codes.end(), c) == r.codes.end()) r.codes.push_back(c);
-                        break;
-                    }
-                    case EpisodeKind::LowA:
-                    case EpisodeKind::LowB: {
-                        const double v = kind == int(EpisodeKind::LowA) ? k.s1[j] : k.s1B[j];
-                        if (!r.peak || v < *r.peak) r.peak = v;
-                        break;
-                    }
-                    default: { // the highest S1 of the compartment (A for a blackout)
-                        const bool isB = kind == int(EpisodeKind::DoorB) || kind == int(EpisodeKind::HighB);
-                        if (isB ? okS1B : okS1) {
-                            const double v = isB ? k.s1B[j] : k.s1[j];
-                            if (!r.peak || v > *r.peak) r.peak = v;
-                        }
-                    }
+                    continue;
+                }
+                if (!(active & bit)) {
+                    r.firstPos = pos;
+                    r.start = data;
+                    active |= bit;
+                }
+                ++r.readings;
+                switch (EpisodeKind(kind)) {
+                case EpisodeKind::EventsA:
+                case EpisodeKind::EventsB:
+                case EpisodeKind::EventsMonitor: {
+                    const int32_t c = kind == int(EpisodeKind::EventsA)   ? k.eventsA[j]
+                                      : kind == int(EpisodeKind::EventsB) ? k.eventsB[j]
+                                                                          : k.eventsMonitor[j];
+                    if (std::find(r.codes.begin(), r.codes.end(), c) == r.codes.end()) r.codes.push_back(c);
+                    break;
+                }
+                case EpisodeKind::LowA:
+                case EpisodeKind::LowB: {
+                    const double v = kind == int(EpisodeKind::LowA) ? k.s1[j] : k.s1B[j];
+                    if (!r.peak || v < *r.peak) r.peak = v;
+                    break;
+                }
+                default: { // the highest S1 of the compartment (A for a blackout)
+                    const bool isB = kind == int(EpisodeKind::DoorB) || kind == int(EpisodeKind::HighB);
+                    if (isB ? okS1B : okS1) {
+                        const double v = isB ? k.s1B[j] : k.s1[j];
+                        if (!r.peak || v > *r.peak) r.peak = v;
                     }
                 }
+                }
             }
-
         }
-        // Compartment B's values count only on its own readings.
-        for (int j = 0; j < n; ++j)
-            if (!k.hasB[j]) k.s1B[j] = std::numeric_limits<double>::quiet_NaN();
         a.addBlock(k.s1, k.data, n);
         b.addBlock(k.s1B, k.data, n);
         ts1.addBlock(k.ts1, k.data, n);

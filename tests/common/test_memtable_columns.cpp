@@ -49,7 +49,8 @@ void TestMemTableColumns::sameAsOneByOne()
         t.post();
     }
     // Stretches starting and ending anywhere, across chunks, and past the last row.
-    const QList<QPair<int, int>> stretches{{0, kRows}, {60, 70}, {65530, 12}, {131000, 9000}, {kRows - 3, 10}};
+    const QList<QPair<int, int>> stretches{{0, kRows}, {60, 70}, {65530, 12}, {131000, 9000}, {kRows - 3, 10},
+                                           {kRows + 70000, 5}}; // past the last chunk
     for (const auto &[first, count] : stretches) {
         std::vector<double> f(static_cast<size_t>(count));
         std::vector<int32_t> n(static_cast<size_t>(count));
@@ -79,7 +80,9 @@ void TestMemTableColumns::textEquals()
         t.setInt(1, i == 1 ? 2 : 20);
         t.post();
     }
-    std::vector<uint8_t> out(6);
+    std::vector<uint8_t> out(6), past(3, 9);
+    t.readTextEquals(0, 5, 3, QStringLiteral("02"), past.data()); // the null row, then past the store
+    QCOMPARE(past, std::vector<uint8_t>(3, 0));
     t.readTextEquals(0, 0, 6, QStringLiteral("02"), out.data());
     QCOMPARE(out, std::vector<uint8_t>({1, 0, 0, 0, 1, 0}));
     t.readTextEquals(0, 0, 6, QStringLiteral("absent"), out.data());

@@ -112,6 +112,8 @@ private slots:
     void missingFieldIsAnError();
     void episodeTable();
     void statisticsAndGapTables();
+    void longLogAgreesWithAPlainWalk_data();
+    void longLogAgreesWithAPlainWalk();
 };
 
 void TestEvidence::episodes_data()
@@ -422,6 +424,156 @@ void TestEvidence::statisticsAndGapTables()
     QCOMPARE(gaps->recordCount(), 1);
     QCOMPARE(gaps->textAt(0, 2), QStringLiteral("970"));
     QCOMPARE(offsetOf(gaps->floatAt(0, 0)), 30);
+}
+
+void TestEvidence::longLogAgreesWithAPlainWalk_data()
+{
+    QTest::addColumn<bool>("shuffled"); // loaded out of order: the table's order is not the storage order
+    QTest::newRow("loaded in order") << false;
+    QTest::newRow("loaded out of order") << true;
+}
+
+// 10,000 readings (runs, gaps, nulls and compartment-B changes across the
+// boundaries of the blocks the pass reads) against a reading-by-reading walk
+// written from the definitions.
+void TestEvidence::longLogAgreesWithAPlainWalk()
+{
+    QFETCH(bool, shuffled);
+    constexpr int kRows = 10000;
+    auto log = devicelog::makeLogTable();
+    const auto fld = [&](const char *n) { return log->fieldByName(QString::fromLatin1(n)); };
+    const int fData = fld("Data"), fOra = fld("Ora"), fS1 = fld("s1"), fHigh = fld("high_temp_lim"),
+              fLow = fld("low_temp_lim"), fDoor = fld("door"), fBlack = fld("assenza_rete"), fEvA = fld("eventi_A"),
+              fEvM = fld("eventi_monitor"), fTs1 = fld("TS1"), fTs2 = fld("TS2"), fAddr = fld("address_B"),
+              fS1B = fld("s1_B"), fHighB = fld("high_temp_lim_B"), fLowB = fld("low_temp_lim_B"),
+              fDoorB = fld("door_B"), fEvB = fld("eventi_B");
+    uint32_t seed = 7;
+    const auto rnd = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    std::vector<int> rows(kRows);
+    for (int i = 0; i < kRows; ++i) rows[size_t(i)] = i;
+    if (shuffled)
+        for (int i = kRows - 1; i > 0; --i) std::swap(rows[size_t(i)], rows[rnd(uint32_t(i + 1))]);
+    double t = kBase;
+    std::vector<double> when(kRows);
+    for (int i = 0; i < kRows; ++i) {
+        // Now and then a gap, and one where each block of the pass begins.
+        t += (rnd(500) == 0 || i == 4096 || i == 8192 ? 400 + rnd(4000) : 30) / 86400.0;
+        when[size_t(i)] = t;
+    }
+    for (int i : rows) {
+        const bool b = (i / 700) % 3 != 0; // compartment B comes and goes
+        log->append();
+        log->setFloat(fData, when[size_t(i)]);
+        log->setInt(fOra, i); // Ora keeps equal Data in reading order
+        const auto maybe = [&](int f, double v) {
+            if (rnd(97) == 0) log->setNull(f);
+            else log->setFloat(f, v);
+        };
+        maybe(fS1, (int(rnd(120)) - 20) / 10.0); // -2.0 .. 9.9 around limits 0 .. 8
+        maybe(fHigh, rnd(50) == 0 ? 0.0 : 8.0);  // now and then not configured
+        maybe(fLow, 0.0);
+        maybe(fTs1, (int(rnd(100)) - 50) / 10.0);
+        maybe(fTs2, rnd(7) + 0.25);
+        log->setInt(fDoor, (i / 37) % 5 == 0 ? int(rnd(3)) : 0);
+        log->setInt(fBlack, (i / 1500) % 4 == 1 ? 1 : 0);
+        log->setInt(fEvA, (i / 50) % 7 == 0 ? int(rnd(4)) - 1 : 0);
+        log->setInt(fEvM, (i / 300) % 3 == 0 ? 2 : 0);
+        log->setText(fAddr, b ? QStringLiteral("02") : QStringLiteral("00"));
+        if (b) {
+            maybe(fS1B, (int(rnd(100)) - 250) / 10.0); // -25.0 .. -15.1 around -22 .. -16
+            log->setFloat(fHighB, -16.0);
+            log->setFloat(fLowB, -22.0);
+            log->setInt(fDoorB, (i / 41) % 6 == 0 ? 1 : 0);
+            log->setInt(fEvB, (i / 90) % 5 == 0 ? 8 : 0);
+        }
+        log->post();
+    }
+    EvidenceOptions o;
+    o.delayS = 60;
+    o.gapS = 300;
+    const Evidence e = computeEvidence(*log, o);
+
+    // The walk: every kind's condition per reading, runs closed by the next reading.
+    const std::vector<int32_t> &order = log->order();
+    QStringList want;
+    struct Open { int first = -1; double peak = NAN; QList<int> codes; };
+    std::array<Open, kEpisodeKindCount> open;
+    QList<QPair<double, QString>> listed;
+    double sumA = 0, kinA = 0, minA = INFINITY;
+    int nA = 0;
+    int gaps = 0;
+    const auto value = [&](int row, int f) { return log->isNullAt(row, f) ? NAN : log->floatAt(row, f); };
+    for (int p = 0; p <= int(order.size()); ++p) {
+        const bool end = p == int(order.size());
+        const int row = end ? -1 : order[size_t(p)];
+        bool on[kEpisodeKindCount] = {};
+        double s1 = NAN, s1B = NAN;
+        int codes[kEpisodeKindCount] = {};
+        if (!end) {
+            const bool b = log->textAt(row, fAddr) == u"02";
+            s1 = value(row, fS1);
+            s1B = b ? value(row, fS1B) : NAN;
+            const double hi = value(row, fHigh), lo = value(row, fLow), hiB = value(row, fHighB), loB = value(row, fLowB);
+            on[0] = log->intAt(row, fDoor) >= 1;
+            on[1] = b && log->intAt(row, fDoorB) >= 1;
+            on[2] = log->intAt(row, fBlack) >= 1;
+            on[3] = log->intAt(row, fEvA) >= 1, codes[3] = log->intAt(row, fEvA);
+            on[4] = b && log->intAt(row, fEvB) >= 1, codes[4] = log->intAt(row, fEvB);
+            on[5] = log->intAt(row, fEvM) >= 1, codes[5] = log->intAt(row, fEvM);
+            on[6] = lo < hi && s1 > hi;
+            on[7] = lo < hi && s1 < lo;
+            on[8] = b && loB < hiB && s1B > hiB;
+            on[9] = b && loB < hiB && s1B < loB;
+            if (s1 == s1) sumA += s1, ++nA, kinA += std::exp(-10000.0 / (s1 + 273.15)), minA = std::min(minA, s1);
+            if (p > 0 && std::llround((log->floatAt(row, fData) - log->floatAt(order[size_t(p - 1)], fData)) * 86400) > 300)
+                ++gaps;
+        }
+        for (int k = 0; k < kEpisodeKindCount; ++k) {
+            Open &r = open[size_t(k)];
+            if (on[k]) {
+                if (r.first < 0) r = Open{p};
+                const double v = k == 1 || k >= 8 ? s1B : s1;
+                if (k == 7 || k == 9) r.peak = v == v && !(r.peak <= v) ? v : r.peak;
+                else if (k < 3 || k == 6 || k == 8) r.peak = v == v && !(r.peak >= v) ? v : r.peak;
+                if (codes[k] && !r.codes.contains(codes[k])) r.codes << codes[k];
+            } else if (r.first >= 0) {
+                const int last = p - 1;
+                const double start = log->floatAt(order[size_t(r.first)], fData);
+                const double stop = log->floatAt(order[size_t(end ? last : p)], fData);
+                QString d = QStringLiteral("%1 %2 %3 @%4-%5%6").arg(kindName(EpisodeKind(k))).arg(offsetOf(start))
+                                .arg(offsetOf(stop)).arg(r.first).arg(last).arg(end ? " open" : "");
+                if (r.peak == r.peak) d += QStringLiteral(" peak=") + number(r.peak);
+                QStringList c;
+                for (int code : r.codes) c << QString::number(code);
+                if (!c.isEmpty()) d += QStringLiteral(" codes=") + c.join(u',');
+                listed.append({start + k * 1e-9, d}); // by start, then kind
+                r = Open{};
+            }
+        }
+    }
+    std::stable_sort(listed.begin(), listed.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+    for (const auto &l : listed) want << l.second;
+    QStringList got;
+    for (const Episode &ep : e.episodes) {
+        QString d = QStringLiteral("%1 %2 %3 @%4-%5%6").arg(kindName(ep.kind)).arg(offsetOf(ep.start))
+                        .arg(offsetOf(ep.end)).arg(ep.firstPos).arg(ep.lastPos).arg(ep.open ? " open" : "");
+        if (ep.peak) d += QStringLiteral(" peak=") + number(*ep.peak);
+        QStringList c;
+        for (int32_t code : ep.codes) c << QString::number(code);
+        if (!c.isEmpty()) d += QStringLiteral(" codes=") + c.join(u',');
+        got << d;
+    }
+    QVERIFY(want.size() > 200); // every kind, many runs across the blocks
+    QCOMPARE(got, want);
+    QCOMPARE(e.a.readings, nA);
+    QCOMPARE(*e.a.mean, sumA / nA);
+    QCOMPARE(*e.a.mkt, 10000.0 / -std::log(kinA / nA) - 273.15);
+    QCOMPARE(e.a.min->value, minA);
+    QCOMPARE(int(e.gaps.size()), gaps);
+    QVERIFY(gaps > 5);
 }
 
 QTEST_APPLESS_MAIN(TestEvidence)
