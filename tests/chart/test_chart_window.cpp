@@ -67,6 +67,7 @@ private slots:
     void logCursorIsMarked();
     void scrollAndWheelStopAtTheReadings();
     void rectangleZoomOnBothAxes();
+    void queuedInputCostsOneReplot();
     void reversedRangeRefusedAndEmptyRangeSaysSo();
     void dateEditors();
     void episodeChartedWithAMargin();
@@ -691,6 +692,38 @@ void TestChartWindow::scrollAndWheelStopAtTheReadings()
                    Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(w_->Grafico, &in);
     QVERIFY(w_->Grafico->xAxis->range().size() < 2879);
+}
+
+void TestChartWindow::queuedInputCostsOneReplot()
+{
+    chartDays(2);
+    QCoreApplication::processEvents();
+    int replots = 0;
+    connect(w_->Grafico, &QCustomPlot::afterReplot, this, [&] { ++replots; });
+    const QPointF mid(w_->Grafico->axisRect()->rect().center());
+    // Five wheel notches and a drag of three steps arrive before the window gets to draw.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::postEvent(w_->Grafico, new QWheelEvent(mid, w_->Grafico->mapToGlobal(mid), QPoint(),
+                                                                 QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                                                                 Qt::NoScrollPhase, false));
+    QTRY_COMPARE(replots, 1);
+    QTest::qWait(50);
+    QCOMPARE(replots, 1);
+    const QCPRange afterWheel = w_->Grafico->xAxis->range();
+    QVERIFY(qAbs(afterWheel.size() - 5759 * std::pow(0.85, 5)) < 1); // every notch counted
+    replots = 0;
+    QTest::mousePress(w_->Grafico, Qt::RightButton, {}, mid.toPoint());
+    QTest::qWait(50);
+    replots = 0;
+    for (int i = 1; i <= 3; ++i)
+        QCoreApplication::postEvent(w_->Grafico, new QMouseEvent(QEvent::MouseMove, mid + QPointF(10 * i, 0),
+                                                                 w_->Grafico->mapToGlobal(mid + QPointF(10 * i, 0)),
+                                                                 Qt::NoButton, Qt::RightButton, Qt::NoModifier));
+    QTRY_COMPARE(replots, 1);
+    QTest::qWait(50);
+    QCOMPARE(replots, 1);
+    QVERIFY(w_->Grafico->xAxis->range().lower < afterWheel.lower);
+    QTest::mouseRelease(w_->Grafico, Qt::RightButton, {}, (mid + QPointF(30, 0)).toPoint());
 }
 
 void TestChartWindow::rectangleZoomOnBothAxes()
