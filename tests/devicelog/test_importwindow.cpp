@@ -49,6 +49,12 @@ private:
                                               Row{at(2024, 4, 3, 9), {{"door_B", 2}, {"prod_code", "GL-600"}}}});
         f.writeBytes(QStringLiteral("settings.db"), {});
     }
+    // The chart title once the cabinet's readings (1 to 3 April 2024) are charted, as an import does.
+    static QString chartedTitle(const char *code)
+    {
+        return gl::chart::chartTitleLines(QLatin1String(code), gl::dt::fromParts(2024, 4, 1), gl::dt::fromParts(2024, 4, 3))
+            .join(QLatin1Char('\n'));
+    }
 
     QTemporaryDir work;
     std::unique_ptr<gl::test::PromptsScope> scope;
@@ -89,8 +95,7 @@ void TestImportWindow::importFillsTheWindow()
     // door 1, 1 | 1, 0: one run across the files of three readings counts 2.
     QCOMPARE(counterLabels(), (QStringList{"60 sec", "30 sec", "1", "1", "0", "0"}));
     QCOMPARE(label("lbProductCodeLetto"), QStringLiteral("GL-600"));
-    QCOMPARE(w->chartTitleText(), gl::chart::chartTitleLines(QStringLiteral("GL-600"), gl::dt::fromParts(2024, 4, 1),
-                                                              gl::dt::fromParts(2024, 4, 3)).join('\n'));
+    QCOMPARE(w->chartTitleText(), chartedTitle("GL-600"));
     QCOMPARE(w->statusPanelText(2), QStringLiteral("N. record: 4"));
     QCOMPARE(w->statusPanelText(3), QStringLiteral("Sec: 0"));
     QCOMPARE(w->edDataDa->date(), QDate(2024, 4, 1));
@@ -157,8 +162,7 @@ void TestImportWindow::errorShowsWhatWasLoaded()
     QCOMPARE(w->cdsLog->recordCount(), 3);
     QCOMPARE(counterLabels(), (QStringList{"30 sec", "0 sec", "0", "0", "0", "1"}));
     QCOMPARE(label("lbProductCodeLetto"), QStringLiteral("FIRST"));
-    QCOMPARE(w->chartTitleText(), gl::chart::chartTitleLines(QStringLiteral("FIRST"), gl::dt::fromParts(2024, 4, 1),
-                                                              gl::dt::fromParts(2024, 4, 3)).join('\n'));
+    QCOMPARE(w->chartTitleText(), chartedTitle("FIRST"));
     QCOMPARE(w->statusPanelText(2), QStringLiteral("N. record: 3"));
     QCOMPARE(w->statusPanelText(3), QStringLiteral("Sec: 0"));
     QCOMPARE(w->edDataDa->date(), QDate(2024, 4, 1));
@@ -226,9 +230,7 @@ void TestImportWindow::refusedFolderKeepsWhatIsLoaded()
     QCOMPARE(w->cdsLog->recordCount(), 4);
     QCOMPARE(w->cdsMinMax->recordCount(), 3);
     QCOMPARE(label("lbProductCodeLetto"), QStringLiteral("GL-600"));
-    // The chart of the whole loaded range, charted by the import that loaded it.
-    QCOMPARE(w->chartTitleText(), gl::chart::chartTitleLines(QStringLiteral("GL-600"), gl::dt::fromParts(2024, 4, 1),
-                                                              gl::dt::fromParts(2024, 4, 3)).join('\n'));
+    QCOMPARE(w->chartTitleText(), chartedTitle("GL-600"));
     QCOMPARE(counterLabels(), (QStringList{"60 sec", "30 sec", "1", "1", "0", "0"}));
     QCOMPARE(w->statusPanelText(2), QStringLiteral("N. record: 4"));
     QVERIFY(!w->cdsLog->controlsDisabled());
@@ -248,9 +250,7 @@ void TestImportWindow::nothingReadClearsTheProductCode()
     writeCabinet(f);
     scope->prompts.answerFile(f.file("logdb1.db"));
     click();
-    // The chart of the whole loaded range, charted by the import that loaded it.
-    QCOMPARE(w->chartTitleText(), gl::chart::chartTitleLines(QStringLiteral("GL-600"), gl::dt::fromParts(2024, 4, 1),
-                                                              gl::dt::fromParts(2024, 4, 3)).join('\n'));
+    QCOMPARE(w->chartTitleText(), chartedTitle("GL-600"));
 
     LogFolder other;
     other.writeBytes(QStringLiteral("logdb1.db"), QByteArray("not a database at all, just text\n").repeated(200));
