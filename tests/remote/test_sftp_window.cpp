@@ -77,6 +77,14 @@ class TestSftpWindow : public QObject {
             });
             w.dxBarImportFTP->click();
         }
+        // Ticks the first site and presses "Continua".
+        void importFirstSite()
+        {
+            import([](TFRM_SceltaFTP *d) {
+                tick(d, 0);
+                d->btnContinua->click();
+            });
+        }
     };
 
     static void tick(TFRM_SceltaFTP *d, int row)
@@ -253,16 +261,39 @@ private slots:
             if (!win.w.statusPanelText(0).isEmpty()) seen << win.w.statusPanelText(0);
         });
         sample.start(20);
-        win.import([](TFRM_SceltaFTP *d) {
-            tick(d, 0);
-            d->btnContinua->click();
-        });
+        win.importFirstSite();
         sample.stop();
         QCOMPARE(win.prompts().messages(), QStringList({QStringLiteral("Scarico Finito")}));
         QVERIFY(othersKept);
         QVERIFY(!seen.isEmpty());
         QVERIFY2(seen.last().startsWith(QStringLiteral("Slow: ")), qPrintable(seen.last()));
         QCOMPARE(win.w.statusPanelText(0), QString()); // cleared at the end
+    }
+
+    // A name that cannot be a file here is noted under the listing, after
+    // the empty line that ends it; the site's other files still come.
+    void skippedNamesNotedUnderTheListing()
+    {
+        const QString odd = base_.filePath(QStringLiteral("root/b/two\nlines.db"));
+        QVERIFY(writeFile(odd, "x"));
+        writeRefdb({{QStringLiteral("SiteB"), QStringLiteral("/b"), {}}});
+        Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
+        win.prompts().answerQuestion(true);
+        win.importFirstSite();
+        QFile::remove(odd);
+        QVERIFY(QFileInfo::exists(bin() + QStringLiteral("/SiteB/logdb_b1.db")));
+        const QStringList memo = win.w.memfileScaricati->toPlainText().split(QLatin1Char('\n'));
+        const int end = memo.indexOf(QString());
+        QVERIFY2(end > 0, qPrintable(memo.join(QLatin1Char('|'))));
+        QStringList listed = memo.mid(0, end);
+        listed.sort();
+        QCOMPARE(listed, QStringList({QStringLiteral("logdb_b1.db"), QStringLiteral("two\\nlines.db")}));
+        QCOMPARE(memo.size(), end + 2);
+        QVERIFY2(memo[end + 1].startsWith(QStringLiteral("Non scaricato: two\\nlines.db (")), qPrintable(memo[end + 1]));
+        const QStringList msgs = win.prompts().messages();
+        QCOMPARE(msgs.size(), 1);
+        QVERIFY2(msgs[0].contains(QStringLiteral("File scaricati: 1")) && msgs[0].contains(QStringLiteral("File non scaricati: 1")),
+                 qPrintable(msgs[0]));
     }
 
     void everyShowingStartsUntickedFromTheTable()
@@ -280,10 +311,7 @@ private slots:
             QVERIFY(!QFileInfo::exists(bin() + QStringLiteral("/SiteB")));
             QCOMPARE(win.prompts().messages(), QStringList());
         }
-        win.import([](TFRM_SceltaFTP *d) {
-            tick(d, 0);
-            d->btnContinua->click();
-        });
+        win.importFirstSite();
         QVERIFY(QFileInfo::exists(bin() + QStringLiteral("/SiteB/logdb_b1.db")));
 
         addSite(win.w.SQLConnection, {QStringLiteral("SiteA"), QStringLiteral("/a"), {}});
@@ -302,10 +330,7 @@ private slots:
         writeRefdb({{QStringLiteral("SiteB"), QStringLiteral("/b"), {}}});
         Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
         win.prompts().answerQuestion(true);
-        win.import([](TFRM_SceltaFTP *d) {
-            tick(d, 0);
-            d->btnContinua->click();
-        });
+        win.importFirstSite();
         QFile::remove(bin() + QStringLiteral("/SiteB/logdb_b1.db"));
         win.w.SQLConnection.exec(QStringLiteral("drop table ftp"));
         win.prompts().clear();
