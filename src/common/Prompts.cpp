@@ -2,6 +2,9 @@
 
 #include "Errors.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace gl {
 
 namespace {
@@ -15,6 +18,15 @@ Prompts &prompts()
 }
 
 void installPrompts(Prompts *p) { g_prompts = p; }
+
+std::optional<QString> confirmChangedTarget(const QString &chosen, const QString &target)
+{
+    if (target != chosen && QFileInfo::exists(target)) {
+        const QString q = QStringLiteral("Il file %1 esiste già. Sostituirlo?").arg(QDir::toNativeSeparators(target));
+        if (!prompts().question(q)) return std::nullopt;
+    }
+    return target;
+}
 
 void reportError(const std::exception &e) { prompts().errorReport(errorText(e)); }
 void reportError(const QString &text) { prompts().errorReport(text); }

@@ -45,6 +45,11 @@ public:
 Prompts &prompts();
 void installPrompts(Prompts *p);
 
+// A save dialog asked before replacing the name typed (`chosen`); when the
+// file written is another one (`target`, an extension added or replaced)
+// that exists, the user is asked here. nullopt: not to be replaced.
+std::optional<QString> confirmChangedTarget(const QString &chosen, const QString &target);
+
 // The general error report: the single place where an error that a command
 // did not catch itself is shown.
 void reportError(const std::exception &e);

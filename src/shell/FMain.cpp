@@ -165,6 +165,8 @@ void TFRM_Main::buildRibbon()
         &TFRM_Main::dxBarAmministratoreClick);
     cmd(dxBarExportExcel, "dxBarExportExcel", QStringLiteral("Export Excel"), RibbonIcon::ExportExcel,
         &TFRM_Main::dxBarExportExcelClick);
+    cmd(dxBarRapportoPDF, "dxBarRapportoPDF", QStringLiteral("Rapporto PDF"), RibbonIcon::RapportoPDF,
+        &TFRM_Main::dxBarRapportoPDFClick);
     cmd(dxBarImportFTP, "dxBarImportFTP", QStringLiteral("Import FTP"), RibbonIcon::ImportFTP,
         &TFRM_Main::dxBarImportFTPClick);
     bh->addStretch(1);

@@ -15,6 +15,7 @@
 #include "GridSnapshot.h"
 #include "FSceltaFTP.h"
 #include "SftpDownload.h"
+#include "ReportContent.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -84,6 +85,7 @@ public:
     QToolButton *dxCaricaLetture = nullptr;
     QToolButton *dxBarAmministratore = nullptr;
     QToolButton *dxBarExportExcel = nullptr;
+    QToolButton *dxBarRapportoPDF = nullptr;
     QToolButton *dxBarImportFTP = nullptr;
 
     // Pages.
@@ -257,6 +259,11 @@ public:
 
     // ======================= xlsx =======================
     void dxBarExportExcelClick();
+
+    // ======================= report =======================
+    // "Rapporto PDF": the report of the chart's date range, in the language shown.
+    void dxBarRapportoPDFClick();
+    QList<gl::report::LoadedFile> reportFiles; // the files of the last import and their readings
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -7,6 +7,7 @@
 #include "EvidencePage.h"
 #include "FileListing.h"
 #include "LogImport.h"
+#include "ReportFile.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -65,8 +66,13 @@ void TFRM_Main::dxCaricaLettureClick()
             ProgressBar->setValue(0);
         };
         progress.advance = [this](int position) { ProgressBar->setValue(position); };
-        progress.fileRead = [this](const QString &code) { lbProductCodeLetto->setText(code); };
+        QList<int> countsAfter; // for the report: the readings each file gave
+        progress.fileRead = [this, &countsAfter](const QString &code) {
+            lbProductCodeLetto->setText(code);
+            countsAfter << cdsLog->recordCount();
+        };
         result = importFolder(QFileInfo(*chosen).absolutePath(), *cdsLog, *cdsMinMax, progress);
+        reportFiles = gl::report::loadedFiles(result->files, countsAfter);
         // No file read to its end: the product code of an earlier folder would now be wrong.
         if (!result->productCode) lbProductCodeLetto->clear();
         setChartTitleLines({lbProductCodeLetto->text()});

@@ -63,6 +63,33 @@ void drawSheet(QPainter &p)
     p.drawLine(QPointF(13, 13), QPointF(6, 20));
 }
 
+// A page with a chart line and a red band with "PDF".
+void drawReport(QPainter &p)
+{
+    p.setPen(QPen(QColor(0x60, 0x60, 0x60), 1.2));
+    p.setBrush(Qt::white);
+    QPainterPath page;
+    page.moveTo(7, 3);
+    page.lineTo(21, 3);
+    page.lineTo(27, 9);
+    page.lineTo(27, 29);
+    page.lineTo(7, 29);
+    page.closeSubpath();
+    p.drawPath(page);
+    p.drawPolyline(QPolygonF({QPointF(21, 3), QPointF(21, 9), QPointF(27, 9)}));
+    p.setPen(QPen(QColor(0x1f, 0x6f, 0xc5), 1.5));
+    p.drawPolyline(QPolygonF({QPointF(10, 15), QPointF(13, 11), QPointF(16, 14), QPointF(19, 10), QPointF(24, 13)}));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xc6, 0x28, 0x28));
+    p.drawRoundedRect(QRectF(4, 18, 20, 9), 1.5, 1.5);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(7);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRectF(4, 18, 20, 9), Qt::AlignCenter, QStringLiteral("PDF"));
+}
+
 // A server with an arrow coming down from it.
 void drawDownload(QPainter &p)
 {
@@ -94,6 +121,7 @@ QIcon ribbonIcon(RibbonIcon which)
         case RibbonIcon::CaricaLetture: drawOpen(p); break;
         case RibbonIcon::Amministratore: drawKey(p); break;
         case RibbonIcon::ExportExcel: drawSheet(p); break;
+        case RibbonIcon::RapportoPDF: drawReport(p); break;
         case RibbonIcon::ImportFTP: drawDownload(p); break;
         }
         p.end();

@@ -4,7 +4,7 @@
 
 namespace gl::shell {
 
-enum class RibbonIcon { CaricaLetture, Amministratore, ExportExcel, ImportFTP };
+enum class RibbonIcon { CaricaLetture, Amministratore, ExportExcel, RapportoPDF, ImportFTP };
 
 QIcon ribbonIcon(RibbonIcon which);
 

@@ -207,7 +207,8 @@ void TestMainWindow::ribbonOpensItsToolbar()
     QVERIFY(w->isRibbonToolbarOpen());
     QStringList captions, hints;
     int x = -1;
-    for (QToolButton *b : {w->dxCaricaLetture, w->dxBarAmministratore, w->dxBarExportExcel, w->dxBarImportFTP}) {
+    for (QToolButton *b :
+         {w->dxCaricaLetture, w->dxBarAmministratore, w->dxBarExportExcel, w->dxBarRapportoPDF, w->dxBarImportFTP}) {
         QCOMPARE(b->parentWidget(), w->bmMain);
         QVERIFY(b->isVisible());
         QVERIFY(b->x() > x);
@@ -215,7 +216,7 @@ void TestMainWindow::ribbonOpensItsToolbar()
         captions << b->text();
         hints << b->toolTip();
     }
-    QCOMPARE(captions, (QStringList{"Carica Letture", "Amministratore", "Export Excel", "Import FTP"}));
+    QCOMPARE(captions, (QStringList{"Carica Letture", "Amministratore", "Export Excel", "Rapporto PDF", "Import FTP"}));
     QCOMPARE(hints, captions);
     // The toolbar drops down just below the tab row.
     QCOMPARE(w->bmMain->mapToGlobal(QPoint(0, 0)).y(), w->Ribbon->mapToGlobal(QPoint(0, w->Ribbon->height())).y());

@@ -43,12 +43,7 @@ QString xlsxTargetPath(const QString &chosen)
 
 std::optional<QString> confirmXlsxTarget(const QString &chosen)
 {
-    const QString target = xlsxTargetPath(chosen);
-    if (target != chosen && QFileInfo::exists(target)) {
-        const QString q = QStringLiteral("Il file %1 esiste già. Sostituirlo?").arg(QDir::toNativeSeparators(target));
-        if (!prompts().question(q)) return std::nullopt;
-    }
-    return target;
+    return confirmChangedTarget(chosen, xlsxTargetPath(chosen));
 }
 
 namespace {

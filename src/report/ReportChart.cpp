@@ -1,0 +1,65 @@
+#include "ReportChart.h"
+
+#include "ChartEvidence.h"
+#include "ChartSeries.h"
+#include "ChartTable.h"
+#include "ChartTableBuild.h"
+
+#include <qcustomplot.h>
+
+namespace gl::report {
+
+ReportChart::ReportChart(MemTable &log, const evidence::Evidence &e, double from, double to, const QStringList &title,
+                         const std::vector<bool> &active, const std::function<QString(const QString &)> &translate)
+    : table_(chart::makeChartTable()), plot_(std::make_unique<QCustomPlot>())
+{
+    const int pos = log.recNo();
+    chart::buildChartTable(log, *table_, from, to);
+    if (pos >= 0) log.moveTo(pos);
+
+    chart_ = new chart::ChartPlot(plot_.get(), table_.get());
+    if (translate) chart_->setTranslator(translate);
+    const auto &defs = chart::chartSeries();
+    std::vector<bool> on(size_t(chart::kSeriesCount));
+    for (int i = 0; i < chart::kSeriesCount; ++i) {
+        const bool state = defs[size_t(i)].kind == chart::SeriesKind::Point;
+        on[size_t(i)] = active.empty() ? defs[size_t(i)].activeAtStart || state
+                                       : (size_t(i) < active.size() && active[size_t(i)]);
+    }
+    if (active.empty() && e.b)
+        for (const char *name : chart::compartmentBSelectionBoxes())
+            on[size_t(chart::checkBoxByName(QString::fromLatin1(name))->series)] = true;
+    // Each series read once: the shown ones by reload, those switched on after it when they are.
+    chart_->setTitleLines(title);
+    chart_->setBuilt(true);
+    chart_->setEvidence({chart::excursionBands(e, log, *table_), chart::gapsOnChart(e, *table_)});
+    for (int i = 0; i < chart::kSeriesCount; ++i)
+        if (!on[size_t(i)]) chart_->setActive(i, false);
+    chart_->reload();
+    for (int i = 0; i < chart::kSeriesCount; ++i)
+        if (on[size_t(i)]) chart_->setActive(i, true);
+}
+
+ReportChart::~ReportChart() = default;
+
+int ReportChart::rows() const { return table_->recordCount(); }
+
+void ReportChart::paint(QCPPainter &p, const QRectF &r)
+{
+    // Laid out as on a screen of a window's width, then scaled onto the
+    // page: the legend beside the plot leaves the time axis room for its
+    // labels, and adaptive sampling keeps a year of readings to a few points
+    // per column.
+    constexpr double kScale = 0.72;
+    const int w = int(r.width() / kScale), h = int(r.height() / kScale);
+    plot_->resize(w, h);
+    chart_->unzoom();
+    p.save();
+    p.translate(r.topLeft());
+    p.scale(kScale, kScale);
+    plot_->toPainter(&p, w, h);
+    p.restore();
+
+}
+
+} // namespace gl::report

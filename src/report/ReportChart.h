@@ -1,0 +1,44 @@
+#pragma once
+// The report's chart: the window's chart (ChartPlot: series, limits, title)
+// drawn for the report's range on a plot of its own, never shown, and
+// painted into the PDF as vector graphics through QCustomPlot's painter
+// export.
+#include "ChartPlot.h"
+#include "Evidence.h"
+#include "MemTable.h"
+
+#include <QRectF>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QCustomPlot;
+class QCPPainter;
+
+namespace gl::report {
+
+class ReportChart {
+public:
+    // Copies the range of `log` into a chart table of its own; the cursor of
+    // `log` is put back where it was. `e` is the evidence of that range (its
+    // excursions shaded, its gaps marked). `active`: the series shown, by
+    // index; when empty, the chart's start selection, compartment B's when
+    // it has readings, and every state series, so the state lanes show.
+    // `translate` gives the chart's own texts (axis labels) in the report's language.
+    ReportChart(MemTable &log, const evidence::Evidence &e, double from, double to, const QStringList &title,
+                const std::vector<bool> &active, const std::function<QString(const QString &)> &translate);
+    ~ReportChart();
+
+    // Draws the chart to fill `r`, in the painter's units (points).
+    void paint(QCPPainter &p, const QRectF &r);
+
+    int rows() const;
+
+private:
+    std::unique_ptr<MemTable> table_;
+    std::unique_ptr<QCustomPlot> plot_;
+    chart::ChartPlot *chart_ = nullptr;
+};
+
+} // namespace gl::report

@@ -1,0 +1,364 @@
+#include "ReportContent.h"
+
+#include "ChartTableBuild.h"
+#include "DateTime.h"
+#include "EvidenceTables.h"
+
+#include <QHash>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace gl::report {
+
+using evidence::Episode;
+using evidence::EpisodeKind;
+
+QString formatTemperature(double v) { return QString::number(v, 'f', 1) + QStringLiteral(" °C"); }
+
+QString formatTime(double v)
+{
+    // As dt::toDateTime(v).toString("dd/MM/yyyy hh:mm") (the millisecond
+    // rounding, then the minute cut), without a QDateTime per value: a year's
+    // episode list has tens of thousands of them.
+    double day = std::floor(v);
+    long long ms = std::llround((v - day) * 86400000.0);
+    if (ms >= 86400000) {
+        day += 1;
+        ms -= 86400000;
+    }
+    const QDate d = dt::epoch().addDays(qint64(day));
+    char buf[40];
+    const int n = std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d", d.day(), d.month(), d.year(),
+                                int(ms / 3600000), int(ms / 60000 % 60));
+    return QString::fromLatin1(buf, n);
+}
+
+QString programName() { return QStringLiteral("Glacelog 6.1"); }
+
+evidence::Evidence reportEvidence(const ReportRequest &r)
+{
+    evidence::EvidenceOptions o;
+    o.from = r.from;
+    o.to = r.to;
+    o.delayS = r.delayS;
+    o.gapS = r.gapS;
+    return evidence::computeEvidence(*r.log, o);
+}
+
+namespace {
+
+class Builder {
+public:
+    Builder(const ReportRequest &r, const evidence::Evidence &e) : r_(r), e_(e) {}
+
+    ReportContent build();
+
+private:
+    // Each text is looked up once per report: a year's episode list repeats a few texts thousands of times.
+    QString tr(const QString &italian) const
+    {
+        if (!r_.translate) return italian;
+        auto it = translated_.constFind(italian);
+        if (it == translated_.cend()) it = translated_.insert(italian, r_.translate(italian));
+        return *it;
+    }
+    QString tr(const char *italian) const { return tr(QString::fromUtf8(italian)); }
+
+    void heading(const QString &t)
+    {
+        ReportBlock b;
+        b.kind = ReportBlock::Kind::Heading;
+        b.text = t;
+        c_.blocks.push_back(std::move(b));
+    }
+    void paragraph(const QString &t, bool bold = false)
+    {
+        ReportBlock b;
+        b.text = t;
+        b.bold = bold;
+        c_.blocks.push_back(std::move(b));
+    }
+    void table(TextTable t)
+    {
+        ReportBlock b;
+        b.kind = ReportBlock::Kind::Table;
+        b.table = std::move(t);
+        c_.blocks.push_back(std::move(b));
+    }
+
+    void header();
+    void summary();
+    void chart();
+    void episodes();
+    void daily();
+
+    QString share(int64_t seconds) const;
+    QString extreme(const std::optional<evidence::Extreme> &x) const
+    {
+        return x ? formatTemperature(x->value) + QLatin1Char('\n') + formatTime(x->at) : QStringLiteral("-");
+    }
+    QString kindText(EpisodeKind k) const;
+    QString detail(const Episode &ep) const;
+
+    const ReportRequest &r_;
+    const evidence::Evidence &e_;
+    ReportContent c_;
+    QString range_;
+    mutable QHash<QString, QString> translated_;
+};
+
+QString Builder::share(int64_t seconds) const
+{
+    QString s = dt::formatDuration(seconds);
+    if (e_.from && e_.to && *e_.to > *e_.from) {
+        const double period = (*e_.to - *e_.from) * 86400.0;
+        s += QStringLiteral(" (%1 %)").arg(QString::number(100.0 * double(seconds) / period, 'f', 1));
+    }
+    return s;
+}
+
+QString Builder::kindText(EpisodeKind k) const
+{
+    switch (k) {
+    case EpisodeKind::DoorA: return tr("Porta VANO A");
+    case EpisodeKind::DoorB: return tr("Porta VANO B");
+    case EpisodeKind::Blackout: return tr("Blackout");
+    case EpisodeKind::EventsA: return tr("Eventi VANO A");
+    case EpisodeKind::EventsB: return tr("Eventi VANO B");
+    case EpisodeKind::EventsMonitor: return tr("Eventi MONITOR");
+    case EpisodeKind::HighA: return tr("Sopra il limite VANO A");
+    case EpisodeKind::LowA: return tr("Sotto il limite VANO A");
+    case EpisodeKind::HighB: return tr("Sopra il limite VANO B");
+    case EpisodeKind::LowB: return tr("Sotto il limite VANO B");
+    }
+    return {};
+}
+
+QString Builder::detail(const Episode &ep) const
+{
+    if (!evidence::isEventKind(ep.kind)) return ep.peak ? formatTemperature(*ep.peak) : QString();
+    QStringList codes;
+    for (const int32_t code : ep.codes) codes << QString::number(code);
+    QStringList lines{tr("Codici %1").arg(codes.join(QStringLiteral(", ")))};
+    lines << evidence::episodeMessages(ep, r_.messages);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void Builder::header()
+{
+    const double from = dt::fromDate(r_.from), to = dt::fromDate(r_.to);
+    c_.chartFrom = from;
+    c_.chartTo = to;
+    c_.chartTitle = chart::chartTitleLines(r_.productCode, from, to);
+    range_ = c_.chartTitle.value(1);
+    heading(tr("Rapporto delle temperature"));
+    TextTable t;
+    t.header = QStringList{tr("Product Code"), r_.productCode};
+    t.widths = {1, 3};
+    t.fontSize = 9;
+    int total = 0;
+    for (const LoadedFile &f : r_.files) total += f.readings;
+    t.rows.push_back({tr("Intervallo"), range_});
+    t.rows.push_back({tr("Letture nell'intervallo"), QString::number(e_.records)});
+    t.rows.push_back({tr("File caricati"), tr("%1 file, %2 letture").arg(r_.files.size()).arg(total)});
+    t.rows.push_back({tr("Programma"), programName()});
+    t.rows.push_back({tr("Generato il"), r_.generatedAt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))});
+    table(std::move(t));
+
+    if (!r_.files.isEmpty()) {
+        TextTable files;
+        files.header = QStringList{tr("File"), tr("Letture")};
+        files.widths = {3, 1};
+        files.align = {Qt::AlignLeft, Qt::AlignRight};
+        for (const LoadedFile &f : r_.files) files.rows.push_back({f.name, QString::number(f.readings)});
+        table(std::move(files));
+    }
+    if (e_.records == 0) paragraph(tr("Nessuna lettura nell'intervallo"), true);
+}
+
+void Builder::summary()
+{
+    heading(tr("Riepilogo"));
+    struct Column {
+        QString title;
+        const evidence::SensorStats *s;
+        const evidence::CompartmentStats *c; // null for the monitor's sensors
+    };
+    std::vector<Column> cols{{QStringLiteral("VANO A"), &e_.a, &e_.a}};
+    if (e_.b) cols.push_back({QStringLiteral("VANO B"), &*e_.b, &*e_.b});
+    cols.push_back({QStringLiteral("MONITOR TS1"), &e_.monitor.ts1, nullptr});
+    cols.push_back({QStringLiteral("MONITOR TS2"), &e_.monitor.ts2, nullptr});
+
+    TextTable t;
+    t.header << QString();
+    for (const Column &c : cols) t.header << tr(c.title);
+    t.widths.push_back(1.6);
+    t.align.push_back(Qt::AlignLeft);
+    for (size_t i = 0; i < cols.size(); ++i) {
+        t.widths.push_back(1);
+        t.align.push_back(Qt::AlignRight);
+    }
+    const QString none = QStringLiteral("-");
+    const auto row = [&](const char *label, const std::function<QString(const Column &)> &value) {
+        QStringList cells{tr(label)};
+        for (const Column &c : cols) cells << value(c);
+        t.rows.push_back(cells);
+    };
+    row("Letture", [](const Column &c) { return QString::number(c.s->readings); });
+    row("Minimo", [&](const Column &c) { return extreme(c.s->min); });
+    row("Massimo", [&](const Column &c) { return extreme(c.s->max); });
+    row("Media", [&](const Column &c) { return c.s->mean ? formatTemperature(*c.s->mean) : none; });
+    row("MKT", [&](const Column &c) { return c.c && c.c->mkt ? formatTemperature(*c.c->mkt) : none; });
+    row("Tempo sopra il limite", [&](const Column &c) { return c.c ? share(c.c->timeAboveS) : none; });
+    row("Tempo sotto il limite", [&](const Column &c) { return c.c ? share(c.c->timeBelowS) : none; });
+    row("Allarmi", [&](const Column &c) { return c.c ? QString::number(c.c->alarms) : none; });
+    row("Allarme più lungo", [&](const Column &c) {
+        return c.c && c.c->alarms ? dt::formatDuration(c.c->longestAlarmS) : none;
+    });
+    row("Primo allarme", [&](const Column &c) {
+        return c.c && c.c->firstAlarmAt ? formatTime(*c.c->firstAlarmAt) : none;
+    });
+    table(std::move(t));
+
+    // The verdict per compartment, the line a customer reads first.
+    for (const Column &c : cols) {
+        if (!c.c) continue;
+        const QString verdict = c.c->alarms == 0 ? tr("Nessun allarme")
+                                : c.c->alarms == 1 ? tr("1 allarme")
+                                                   : tr("%1 allarmi").arg(c.c->alarms);
+        paragraph(tr(c.title) + QStringLiteral(": ") + verdict, true);
+    }
+    if (r_.delayS > 0) paragraph(tr("Ritardo di allarme: %1").arg(dt::formatDuration(r_.delayS)));
+    paragraph(tr("Interruzioni dei dati (oltre %1): %2, totale %3, la più lunga %4")
+                  .arg(dt::formatDuration(r_.gapS))
+                  .arg(e_.gaps.size())
+                  .arg(dt::formatDuration(e_.gapTotalS), dt::formatDuration(e_.longestGapS)));
+}
+
+void Builder::chart()
+{
+    heading(tr("Grafico"));
+    ReportBlock b;
+    b.kind = ReportBlock::Kind::Chart;
+    c_.blocks.push_back(std::move(b));
+}
+
+void Builder::episodes()
+{
+    heading(tr("Allarmi ed episodi"));
+    c_.episodes = int(e_.episodes.size());
+    if (e_.episodes.empty()) {
+        paragraph(tr("Nessun episodio nell'intervallo"));
+        return;
+    }
+    TextTable t;
+    t.header = QStringList{tr("Tipo"), tr("Inizio"), tr("Fine"), tr("Durata"), tr("Allarme"),
+                           tr("Picco / messaggi")};
+    t.widths = {1.5, 1.15, 1.15, 0.8, 0.6, 2.6};
+    t.align = {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft};
+    t.fontSize = 7.5;
+    const QString yes = tr("sì"), open = tr("in corso");
+    for (const Episode &ep : e_.episodes) {
+        QString end = formatTime(ep.end);
+        if (ep.open) end += QLatin1Char('\n') + open;
+        t.rows.push_back({kindText(ep.kind), formatTime(ep.start), end, dt::formatDuration(ep.durationS),
+                          ep.alarm ? yes : QString(), detail(ep)});
+    }
+    table(std::move(t));
+}
+
+void Builder::daily()
+{
+    heading(tr("Minimo / Massimo"));
+    const MemTable &mm = *r_.minMax;
+    const bool b = e_.b.has_value();
+    struct Col {
+        const char *field;
+        bool compartmentB;
+    };
+    const Col fields[] = {{"S1_Min", false}, {"S1_Max", false}, {"S1B_Min", true}, {"S1B_Max", true},
+                          {"TS1_Min", false}, {"TS1_Max", false}, {"TS2_Min", false}, {"TS2_Max", false}};
+    TextTable t;
+    t.fontSize = 7;
+    t.header << tr("Data");
+    t.widths.push_back(1.2);
+    t.align.push_back(Qt::AlignLeft);
+    std::vector<int> idx;
+    for (const Col &c : fields) {
+        if (c.compartmentB && !b) continue;
+        const int f = mm.fieldByName(QString::fromLatin1(c.field));
+        idx.push_back(f);
+        t.header << tr(mm.field(f).label());
+        t.widths.push_back(1);
+        t.align.push_back(Qt::AlignRight);
+    }
+    QStringList extra{tr("Sopra A"), tr("Sotto A")};
+    if (b) extra << tr("Sopra B") << tr("Sotto B");
+    for (const QString &x : extra) {
+        t.header << x;
+        t.widths.push_back(1.0);
+        t.align.push_back(Qt::AlignRight);
+    }
+
+    // Time above / below per day: each excursion split at midnight.
+    const double first = dt::fromDate(r_.from), last = dt::fromDate(r_.to);
+    const int days = std::max(0, int(last - first) + 1);
+    std::vector<std::array<int64_t, 4>> out(size_t(days), std::array<int64_t, 4>{});
+    for (const Episode &ep : e_.episodes) {
+        int slot = -1;
+        switch (ep.kind) {
+        case EpisodeKind::HighA: slot = 0; break;
+        case EpisodeKind::LowA: slot = 1; break;
+        case EpisodeKind::HighB: slot = 2; break;
+        case EpisodeKind::LowB: slot = 3; break;
+        default: continue;
+        }
+        for (double d = std::floor(ep.start); d < ep.end; d += 1) {
+            const int i = int(d - first);
+            if (i < 0 || i >= days) continue;
+            const double s = std::max(ep.start, d), en = std::min(ep.end, d + 1);
+            out[size_t(i)][size_t(slot)] += std::llround((en - s) * 86400.0);
+        }
+    }
+
+    const int fData = mm.fieldByName(u"Data");
+    for (int pos = 0; pos < mm.recordCount(); ++pos) {
+        const int row = mm.rowAt(pos);
+        const double day = dt::dateOnly(mm.floatAt(row, fData));
+        if (day < first || day > last) continue;
+        QStringList cells{dt::toDate(day).toString(QStringLiteral("dd/MM/yyyy"))};
+        for (const int f : idx) cells << QString::number(mm.floatAt(row, f), 'f', 1);
+        const auto &o = out[size_t(day - first)];
+        for (int k = 0; k < (b ? 4 : 2); ++k) cells << dt::formatDuration(o[size_t(k)]);
+        t.rows.push_back(cells);
+    }
+    if (t.rows.empty()) {
+        paragraph(tr("Nessuna lettura nell'intervallo"));
+        return;
+    }
+    table(std::move(t));
+}
+
+ReportContent Builder::build()
+{
+    c_.records = e_.records;
+    header();
+    if (e_.records > 0) {
+        summary();
+        chart();
+        episodes();
+        daily();
+    }
+    c_.footer = programName() + QStringLiteral(" - ") + r_.productCode + QStringLiteral(" - ") + range_ +
+                QStringLiteral(" - ") + tr("Generato il") + QLatin1Char(' ') +
+                r_.generatedAt.toString(QStringLiteral("dd/MM/yyyy hh:mm"));
+    return std::move(c_);
+}
+
+} // namespace
+
+ReportContent buildReportContent(const ReportRequest &r, const evidence::Evidence &e) { return Builder(r, e).build(); }
+
+} // namespace gl::report

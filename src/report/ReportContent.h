@@ -1,0 +1,75 @@
+#pragma once
+// What the PDF report says, worked out without painting anything: the
+// header, the summary per compartment and of the monitor board, the verdict
+// lines, the episode list and the daily table, as blocks of finished texts.
+// The texts are the program's own Italian ones, each passed through the
+// caller's translation (the translation dictionary, like window texts).
+#include "Evidence.h"
+#include "MemTable.h"
+#include "TextTable.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace gl::report {
+
+struct LoadedFile {
+    QString name;     // file name, no folder
+    int readings = 0; // readings it gave
+};
+
+// Everything a report is made from. The tables must outlive the request.
+struct ReportRequest {
+    MemTable *log = nullptr;          // cdsLog (its cursor is put back after the chart copy)
+    const MemTable *minMax = nullptr; // cdsMinMax
+    QString productCode;
+    QList<LoadedFile> files;
+    QDate from, to;                   // the range, whole days, both included
+    int64_t delayS = 0;               // alarm delay
+    int64_t gapS = 300;               // readings further apart make a gap
+    QDateTime generatedAt;
+    // An Italian text as the reader is to see it; the text itself when unset.
+    std::function<QString(const QString &)> translate;
+    // The decoded messages of an event code of a family ("VANO", "MONITOR");
+    // none when unset (the report then shows the codes alone).
+    std::function<QStringList(const QString &family, int32_t code)> messages; // an evidence::MessageLookup
+    // The chart's series switched on, by series index; the chart's start
+    // selection when empty.
+    std::vector<bool> activeSeries;
+};
+
+struct ReportBlock {
+    enum class Kind { Heading, Paragraph, Table, Chart };
+    Kind kind = Kind::Paragraph;
+    QString text;
+    bool bold = false;
+    TextTable table;
+};
+
+struct ReportContent {
+    std::vector<ReportBlock> blocks;
+    QString footer;          // left part of every page's footer (program, generation date-time)
+    QStringList chartTitle;  // the chart's title lines
+    double chartFrom = 0, chartTo = 0; // the range as dates for the chart table
+    int records = 0;         // readings in the range
+    int episodes = 0;
+};
+
+// The evidence of the request's range.
+evidence::Evidence reportEvidence(const ReportRequest &r);
+
+// The report's blocks; `e` is reportEvidence(r).
+ReportContent buildReportContent(const ReportRequest &r, const evidence::Evidence &e);
+
+// Display forms: one decimal and the unit; "dd/mm/yyyy hh:mm".
+QString formatTemperature(double v);
+QString formatTime(double v);
+
+// "Glacelog 6.1": the program's name and version.
+QString programName();
+
+} // namespace gl::report

@@ -1,0 +1,106 @@
+#include "ReportPdf.h"
+
+#include "Errors.h"
+#include "PdfPages.h"
+#include "ReplacingFile.h"
+#include "ReportChart.h"
+
+#include <qcustomplot.h>
+
+#include <QFile>
+#include <QPageSize>
+#include <QPdfWriter>
+
+namespace gl::report {
+
+namespace {
+
+// QPdfWriter says nothing when the disk fills up: a file that does not end
+// with the PDF trailer was cut short.
+bool completePdf(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 64) return false;
+    f.seek(f.size() - 32);
+    return f.read(32).contains("%%EOF");
+}
+
+void layout(PdfPages &pages, const ReportContent &c, ReportChart *chart, QCPPainter *&painter)
+{
+    const double chartHeight = pages.contentWidth() * 0.55;
+    for (size_t i = 0; i < c.blocks.size(); ++i) {
+        const ReportBlock &b = c.blocks[i];
+        switch (b.kind) {
+        case ReportBlock::Kind::Heading:
+            // The chart's heading goes to the page the chart goes to.
+            if (chart && i + 1 < c.blocks.size() && c.blocks[i + 1].kind == ReportBlock::Kind::Chart)
+                pages.keepTogether(chartHeight + 24);
+            pages.heading(b.text);
+            break;
+        case ReportBlock::Kind::Paragraph: pages.paragraph(b.text, 9, b.bold); break;
+        case ReportBlock::Kind::Table: pages.table(b.table); break;
+        case ReportBlock::Kind::Chart:
+            if (chart)
+                pages.drawing(chartHeight, [chart, &painter](QPainter &, const QRectF &r) {
+                    chart->paint(*painter, r);
+                });
+            break;
+        }
+    }
+}
+
+} // namespace
+
+ReportResult writeReport(const ReportRequest &r, const QString &path)
+{
+    const evidence::Evidence e = reportEvidence(r);
+    const ReportContent c = buildReportContent(r, e);
+    std::unique_ptr<ReportChart> chart;
+    if (c.records > 0)
+        chart = std::make_unique<ReportChart>(*r.log, e, c.chartFrom, c.chartTo, c.chartTitle, r.activeSeries,
+                                              r.translate);
+
+    views::ReplacingFile file(path);
+    ReportResult result;
+    result.records = c.records;
+    result.episodes = c.episodes;
+    {
+        QPdfWriter writer(file.tempPath());
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageOrientation(QPageLayout::Portrait);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(72); // the layout works in points
+        writer.setCreator(programName());
+        writer.setTitle(c.chartTitle.join(QLatin1Char(' ')));
+
+        QCPPainter *painter = nullptr;
+        PdfPages pages(writer);
+        layout(pages, c, chart.get(), painter);
+        result.pages = pages.pageCount();
+
+        QCPPainter p;
+        if (!p.begin(&writer))
+            throw UserError(views::cannotWriteText(file.target(), QStringLiteral("PDF non creato")));
+        p.setMode(QCPPainter::pmVectorized);
+        p.setMode(QCPPainter::pmNoCaching);
+        p.setMode(QCPPainter::pmNonCosmetic);
+        painter = &p;
+        const QString left = c.footer;
+        pages.paint(p, [&](QPainter &fp, const QRectF &band, int n, int total) {
+            fp.setPen(QPen(QColor(0x80, 0x80, 0x80), 0.5));
+            fp.drawLine(band.topLeft(), band.topRight());
+            fp.setFont(pages.font(7.5));
+            fp.setPen(QColor(0x40, 0x40, 0x40));
+            const QRectF text = band.adjusted(0, 3, 0, 0);
+            fp.drawText(text, Qt::AlignLeft | Qt::AlignTop, left);
+            fp.drawText(text, Qt::AlignRight | Qt::AlignTop, QStringLiteral("%1 / %2").arg(n).arg(total));
+        });
+        if (!p.end()) throw UserError(views::cannotWriteText(file.target(), QStringLiteral("PDF non completato")));
+    }
+    if (!completePdf(file.tempPath()))
+        throw UserError(views::cannotWriteText(file.target(), QStringLiteral("PDF incompleto (disco pieno?)")));
+    file.commit();
+    return result;
+}
+
+} // namespace gl::report

@@ -1,0 +1,119 @@
+// glacelog-report FOLDER OUT.pdf [--from D] [--to D] [--delay S] [--gap S] [--lang L] [--refdb FILE]
+// The PDF report without a window, run by `glacelog-cli report` (which stays
+// free of the widget stack, while the report's chart is a widget): imports
+// FOLDER as "Carica Letture" does and writes the report "Rapporto PDF"
+// writes, rendered offscreen.
+#include "Errors.h"
+#include "RefStatements.h"
+#include "ReportFile.h"
+#include "ReportFolder.h"
+#include "ReportPdf.h"
+#include "ReportTexts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+#include <cstdio>
+#include <memory>
+
+using namespace gl;
+
+namespace {
+
+const char *kUsage =
+    "usage: glacelog-cli report FOLDER OUT.pdf [--from D] [--to D] [--delay S] [--gap S] [--lang L] [--refdb FILE]\n";
+
+struct Usage {};
+
+QDate parseDay(const QString &text)
+{
+    QDate d = QDate::fromString(text, Qt::ISODate);
+    if (!d.isValid()) d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+    if (!d.isValid()) throw UserError(QStringLiteral("'%1' is not a date (YYYY-MM-DD or dd/mm/yyyy)").arg(text));
+    return d;
+}
+
+int64_t parseSeconds(const QString &text)
+{
+    bool ok = false;
+    const qlonglong v = text.toLongLong(&ok);
+    if (!ok || v < 0) throw UserError(QStringLiteral("'%1' is not a number of seconds").arg(text));
+    return v;
+}
+
+int run(const QStringList &argsIn)
+{
+    QStringList positional;
+    std::optional<QDate> from, to;
+    int64_t delay = 0, gap = 300;
+    QString lang, refdb;
+    for (int i = 0; i < argsIn.size(); ++i) {
+        const QString &a = argsIn[i];
+        const auto value = [&]() -> QString {
+            if (i + 1 >= argsIn.size()) throw Usage();
+            return argsIn[++i];
+        };
+        if (a == u"--from") from = parseDay(value());
+        else if (a == u"--to") to = parseDay(value());
+        else if (a == u"--delay") delay = parseSeconds(value());
+        else if (a == u"--gap") gap = parseSeconds(value());
+        else if (a == u"--lang") lang = value();
+        else if (a == u"--refdb") refdb = value();
+        else if (a.startsWith(u"--")) throw Usage();
+        else positional << a;
+    }
+    if (positional.size() != 2) throw Usage();
+    static const QStringList languages{"IT", "ES", "DE", "FR", "EN"};
+    if (!lang.isEmpty() && !languages.contains(lang)) throw Usage();
+
+    // The dictionary and the event messages come from a reference database
+    // only when one is asked for (by name or by a language); a missing file is
+    // an error, never created.
+    std::unique_ptr<sql::Connection> conn;
+    std::unique_ptr<sql::Statement> qItaliano, qTraduzione, qCreo, qErrori;
+    if (!refdb.isEmpty() || !lang.isEmpty()) {
+        if (refdb.isEmpty()) refdb = QString::fromLatin1(refdb::kReferenceFile);
+        if (lang.isEmpty()) lang = QStringLiteral("IT");
+        if (!QFileInfo(refdb).isFile())
+            throw UserError(QStringLiteral("Reference database not found: %1").arg(refdb));
+        conn = std::make_unique<sql::Connection>(QStringLiteral("SQLConnection"));
+        refdb::setConnectionParams(*conn, refdb);
+        qItaliano = std::make_unique<sql::Statement>(*conn, refdb::sqlCercoTraduzioneItaliano());
+        qTraduzione = std::make_unique<sql::Statement>(*conn, refdb::sqlCercoTraduzione());
+        qCreo = std::make_unique<sql::Statement>(*conn, refdb::sqlCreoRigaTraduzione());
+        qErrori = std::make_unique<sql::Statement>(*conn, refdb::sqlCercaErrori());
+    }
+
+    report::ReportFolder folder = report::importReportFolder(positional[0]);
+    report::ReportRequest r = report::folderReportRequest(folder, from, to);
+    r.delayS = delay;
+    r.gapS = gap;
+    if (conn) {
+        r.translate = report::dictionaryTranslation({*qItaliano, *qTraduzione, *qCreo}, lang);
+        r.messages = report::eventMessages(*qErrori, lang);
+    }
+    const QString target = report::withPdfExtension(positional[1]);
+    const report::ReportResult written = report::writeReport(r, target);
+    QTextStream(stdout) << QDir::toNativeSeparators(target) << ": " << written.pages << " pages, " << written.records
+                        << " readings, " << written.episodes << " episodes\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // No display is needed: the chart is drawn offscreen unless a platform is named.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    try {
+        return run(app.arguments().mid(1));
+    } catch (const Usage &) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    } catch (const std::exception &e) {
+        QTextStream(stderr) << "glacelog-cli: " << errorText(e) << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,260 @@
+// glacelog-cli report: the document a reader opens (pdfinfo, pdftotext,
+// pdfimages), its figures against `stats` and `episodes` of the same folder, the
+// dictionary and the event messages, an empty range, a year's page count,
+// and the command line's failures.
+#include "DateTime.h"
+#include "DemoLogs.h"
+#include "DeviceLogWriter.h"
+#include "ReportContent.h"
+#include "RefStatements.h"
+#include "ReportTestSupport.h"
+#include "SampleReadings.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace gl;
+
+namespace {
+
+test::ProgramRun runReport(const QStringList &args)
+{
+    return test::runProgram(QStringLiteral(GLACELOG_CLI), QStringList{QStringLiteral("report")} + args);
+}
+
+int pagesPrinted(const QByteArray &out)
+{
+    return QRegularExpression(QStringLiteral(": (\\d+) pages")).match(QString::fromUtf8(out)).captured(1).toInt();
+}
+
+// A leap year of readings every `stepMinutes` without compartment B, whose
+// only episodes are `doors` single door openings spread over the year.
+void writeYear(const QString &folder, int stepMinutes, int doors)
+{
+    QDir().mkpath(folder);
+    devicelog::DeviceLogWriter w(folder + QStringLiteral("/logdb1.db"));
+    const QStringList cols = devicelog::DeviceLogWriter::allColumns();
+    QList<qsizetype> quiet;
+    for (const char *c : {"door", "assenza_rete", "eventi_A", "eventi_monitor"})
+        quiet << cols.indexOf(QString::fromLatin1(c));
+    const qsizetype door = cols.indexOf(QStringLiteral("door"));
+    const int n = 366 * 1440 / stepMinutes;
+    const double start = dt::fromParts(2024, 1, 1);
+    for (int i = 0; i < n; ++i) {
+        QVariantList v = devicelog::sampleReadingValues(i + 1, start + i * stepMinutes / 1440.0, false);
+        for (const qsizetype q : quiet) v[q] = 0;
+        if (doors > 0 && i % (n / doors) == n / doors / 2) v[door] = 1;
+        w.addValues(v);
+    }
+    w.finish();
+}
+
+} // namespace
+
+class TestReportCli : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void demoWeek();
+    void dictionaryAndMessages();
+    void emptyRange();
+    void pagesFollowEpisodes();
+    void failures_data();
+    void failures();
+    void reportProgramBesideTheCli();
+
+private:
+    QTemporaryDir dir_;
+    QString logs_, refdb_;
+};
+
+void TestReportCli::initTestCase()
+{
+    logs_ = dir_.filePath(QStringLiteral("logs"));
+    refdb_ = dir_.filePath(QStringLiteral("Glacelog.db"));
+    devicelog::writeDemoLogs(logs_);
+    devicelog::writeDemoReferenceDb(refdb_);
+}
+
+void TestReportCli::demoWeek()
+{
+    const QString out = dir_.filePath(QStringLiteral("week.pdf"));
+    QFile::remove(out);
+    const test::ProgramRun run = runReport({logs_, out});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.trimmed().isEmpty() || !run.err.contains("glacelog"), run.err.constData());
+    const test::PdfFacts pdf = test::readPdf(out);
+    QVERIFY(pdf.pages >= 2);
+    QCOMPARE(pagesPrinted(run.out), pdf.pages);
+    QVERIFY2(pdf.pageSize.contains(QStringLiteral("A4")), qPrintable(pdf.pageSize));
+    // The chart is drawn, not pasted as a picture: no raster image at all,
+    // and its title and axis labels are text.
+    QCOMPARE(pdf.images, 0);
+    const QString &text = pdf.text;
+
+    // What `glacelog-cli stats` and `episodes` say about the same folder.
+    const auto json = [&](const char *command) {
+        const test::ProgramRun r = test::runProgram(QStringLiteral(GLACELOG_CLI), {QLatin1String(command), logs_});
+        return QJsonDocument::fromJson(r.out);
+    };
+    const QJsonObject stats = json("stats").object();
+    const QJsonArray episodes = json("episodes").array();
+    const auto time = [](const QJsonValue &iso) { return report::formatTime(*dt::parseIso(iso.toString())); };
+    const auto temperature = [](const QJsonValue &v) { return report::formatTemperature(v.toDouble()); };
+    const double from = *dt::parseIso(stats[u"from"].toString()), to = *dt::parseIso(stats[u"to"].toString());
+
+    QVERIFY(text.contains(QStringLiteral("GLX-2C-0715")));
+    QVERIFY(text.contains(dt::formatDmySlash(from) + QStringLiteral(" - ") + dt::formatDmySlash(to)));
+    for (const QJsonValue &f : stats[u"files"].toArray()) QVERIFY2(text.contains(f.toString()), qPrintable(f.toString()));
+    QVERIFY(text.contains(QString::number(stats[u"records"].toInt())));
+    QVERIFY(text.contains(QStringLiteral("Glacelog 6.1")));
+    const QJsonObject monitor = stats[u"monitor"].toObject();
+    for (const QJsonValue &sensor : {stats[u"A"], stats[u"B"], monitor[u"TS1"], monitor[u"TS2"]}) {
+        const QJsonObject s = sensor.toObject();
+        for (const char *x : {"min", "max"}) {
+            const QJsonObject e = s[QLatin1String(x)].toObject();
+            QVERIFY2(text.contains(temperature(e[u"value"])), qPrintable(temperature(e[u"value"])));
+            QVERIFY2(text.contains(time(e[u"at"])), qPrintable(time(e[u"at"])));
+        }
+        QVERIFY(text.contains(temperature(s[u"mean"])));
+        if (!s.contains(u"mkt")) continue; // the monitor's sensors
+        QVERIFY(text.contains(temperature(s[u"mkt"])));
+        QVERIFY(text.contains(dt::formatDuration(s[u"time_above_s"].toInteger())));
+        QVERIFY(text.contains(dt::formatDuration(s[u"time_below_s"].toInteger())));
+    }
+    const QJsonObject a = stats[u"A"].toObject();
+    QCOMPARE(a[u"alarms"].toInt(), 1);
+    QVERIFY(text.contains(QStringLiteral("VANO A: 1 allarme")));
+    QVERIFY(text.contains(QStringLiteral("VANO B: Nessun allarme")));
+    QVERIFY(text.contains(dt::formatDuration(a[u"longest_alarm_s"].toInteger())));
+    QVERIFY(text.contains(time(a[u"first_alarm_at"])));
+    QVERIFY(text.contains(QStringLiteral("Interruzioni dei dati (oltre 0:05:00): %1").arg(stats[u"gaps"].toInt())));
+    // Every episode, alarms first of all, with its start and duration.
+    QVERIFY(episodes.size() > 10);
+    for (const QJsonValue &v : episodes) {
+        const QJsonObject ep = v.toObject();
+        QVERIFY2(text.contains(time(ep[u"start"])), qPrintable(time(ep[u"start"])));
+        QVERIFY(text.contains(dt::formatDuration(ep[u"duration_s"].toInteger())));
+    }
+    // The daily table, day by day.
+    QVERIFY(text.contains(QStringLiteral("Minimo / Massimo")));
+    for (double d = std::floor(from); d <= to; d += 1)
+        QVERIFY(text.contains(dt::toDate(d).toString(QStringLiteral("dd/MM/yyyy"))));
+    // The footer of every page.
+    for (int p = 1; p <= pdf.pages; ++p)
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b%1 ?/ ?%2\\b").arg(p).arg(pdf.pages))));
+    QVERIFY(text.contains(QStringLiteral("Generato il ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))));
+    // Nothing is left beside the file.
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")), QStringList());
+}
+
+void TestReportCli::dictionaryAndMessages()
+{
+    // A row for English: the report's title in English; its other texts,
+    // which have no row yet, stay Italian and fill the dictionary.
+    {
+        sql::Connection c(QStringLiteral("seed"));
+        refdb::setConnectionParams(c, refdb_);
+        c.exec(QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) "
+                              "VALUES ('EN', 'Rapporto delle temperature', 'Temperature report')"));
+    }
+    const QString out = dir_.filePath(QStringLiteral("en.pdf"));
+    const test::ProgramRun run = runReport({logs_, out, QStringLiteral("--lang"), QStringLiteral("EN"),
+                                         QStringLiteral("--refdb"), refdb_});
+    QCOMPARE(run.status, 0);
+    const QString text = test::readPdf(out).text;
+    QVERIFY(text.contains(QStringLiteral("Temperature report")));
+    QVERIFY(!text.contains(QStringLiteral("Rapporto delle temperature")));
+    QVERIFY(text.contains(QStringLiteral("Riepilogo")));
+    // The demo's compartment-A event code 2 and its English message.
+    QVERIFY2(text.contains(QStringLiteral("High temperature alarm")), qPrintable(text.left(3000)));
+    sql::Connection c(QStringLiteral("check"));
+    refdb::setConnectionParams(c, refdb_);
+    QCOMPARE(test::queryRows(c, QStringLiteral("SELECT Desc_Lingua FROM traduzioni WHERE Lingua = 'EN' AND "
+                                               "Italiano = 'Riepilogo'")),
+             QStringList{QStringLiteral("Riepilogo")});
+}
+
+void TestReportCli::emptyRange()
+{
+    const QString out = dir_.filePath(QStringLiteral("empty.pdf"));
+    const test::ProgramRun run =
+        runReport({logs_, out, QStringLiteral("--from"), QStringLiteral("2030-01-01"), QStringLiteral("--to"),
+                QStringLiteral("2030-01-31")});
+    QCOMPARE(run.status, 0);
+    const test::PdfFacts pdf = test::readPdf(out);
+    QCOMPARE(pdf.pages, 1);
+    QVERIFY(pdf.text.contains(QStringLiteral("Nessuna lettura nell'intervallo")));
+    QVERIFY(pdf.text.contains(QStringLiteral("01/01/2030 - 31/01/2030")));
+}
+
+void TestReportCli::pagesFollowEpisodes()
+{
+    const auto pages = [&](int step, int doors) {
+        const QString folder = dir_.filePath(QStringLiteral("year-%1-%2").arg(step).arg(doors));
+        writeYear(folder, step, doors);
+        const QString out = folder + QStringLiteral(".pdf");
+        const test::ProgramRun run = runReport({folder, out, QStringLiteral("--gap"), QStringLiteral("3600")});
+        if (run.status != 0) qWarning() << run.err;
+        return test::readPdf(out).pages;
+    };
+    const int few = pages(10, 40), fewDense = pages(5, 40), many = pages(10, 400);
+    QVERIFY(few > 0);
+    QCOMPARE(fewDense, few);    // twice the readings, the same pages
+    QVERIFY2(many >= few + 6, qPrintable(QStringLiteral("%1 -> %2 pages").arg(few).arg(many)));
+}
+
+void TestReportCli::failures_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("no such folder") << QStringList{"/nonexistent/logs", "x.pdf"} << 1 << "no such folder";
+    QTest::newRow("folder of the file missing") << QStringList{"LOGS", "/nonexistent/dir/x.pdf"} << 1
+                                                << "Impossibile scrivere il file";
+    QTest::newRow("reference database missing")
+        << QStringList{"LOGS", "x.pdf", "--refdb", "/nonexistent/Glacelog.db"} << 1 << "Reference database not found";
+    QTest::newRow("bad date") << QStringList{"LOGS", "x.pdf", "--from", "yesterday"} << 1 << "not a date";
+    QTest::newRow("unknown language") << QStringList{"LOGS", "x.pdf", "--lang", "XX"} << 2 << "usage:";
+    QTest::newRow("one argument") << QStringList{"LOGS"} << 2 << "usage: glacelog-cli report";
+    QTest::newRow("unknown option") << QStringList{"LOGS", "x.pdf", "--fast"} << 2 << "usage:";
+}
+
+void TestReportCli::failures()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    args.replaceInStrings(QStringLiteral("LOGS"), logs_);
+    args.replaceInStrings(QStringLiteral("x.pdf"), dir_.filePath(QStringLiteral("x.pdf")));
+    const test::ProgramRun run = runReport(args);
+    QCOMPARE(run.status, status);
+    const QString err = QString::fromUtf8(run.err).remove(QRegularExpression(QStringLiteral("QStandardPaths[^\\n]*\\n")));
+    QVERIFY2(err.contains(says), qPrintable(err));
+    if (status == 1) QCOMPARE(err.trimmed().count(QLatin1Char('\n')), 0); // one clear line
+    QVERIFY(!QFileInfo::exists(dir_.filePath(QStringLiteral("x.pdf"))));
+}
+
+void TestReportCli::reportProgramBesideTheCli()
+{
+    // A glacelog-cli without glacelog-report in its folder says so, even with
+    // one on PATH: the command runs only the program built with it.
+    QTemporaryDir alone;
+    const QString cli = alone.filePath(QStringLiteral("glacelog-cli"));
+    QVERIFY(QFile::copy(QStringLiteral(GLACELOG_CLI), cli));
+    const QString built = QFileInfo(QStringLiteral(GLACELOG_CLI)).absolutePath();
+    QVERIFY(QFileInfo::exists(built + QStringLiteral("/glacelog-report")));
+    qputenv("PATH", (built + QStringLiteral(":") + qEnvironmentVariable("PATH")).toLocal8Bit());
+    const QString out = dir_.filePath(QStringLiteral("alone.pdf"));
+    const test::ProgramRun run = test::runProgram(cli, {QStringLiteral("report"), logs_, out});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains("glacelog-report not found"), run.err.constData());
+    QVERIFY(!QFileInfo::exists(out));
+}
+
+QTEST_GUILESS_MAIN(TestReportCli)
+#include "test_report_cli.moc"

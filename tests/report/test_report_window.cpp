@@ -1,0 +1,168 @@
+// "Rapporto PDF" in the window: the save dialog, the range of the chart's
+// date editors, the language shown, the question for a changed extension,
+// the error box, and the readings grid left where it was.
+#include "DateTime.h"
+#include "DemoLogs.h"
+#include "EvidencePage.h"
+#include "FMain.h"
+#include "ReportTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace gl;
+using Kind = ScriptedPrompts::Kind;
+
+class TestReportWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void writesTheReportOfTheChartRange();
+    void followsTheLanguageShown();
+    void takesTheAlarmDelayOfEpisodi();
+    void replacedExtensionAsks_data();
+    void replacedExtensionAsks();
+    void unwritableFolderShowsError();
+
+private:
+    QTemporaryDir work_;
+    QString logs_;
+    std::unique_ptr<test::PromptsScope> scope_;
+    std::unique_ptr<TFRM_Main> w_;
+};
+
+void TestReportWindow::initTestCase()
+{
+    // The window opens its reference database in the working folder.
+    QDir::setCurrent(work_.path());
+    devicelog::writeDemoReferenceDb(work_.filePath(QStringLiteral("Glacelog.db")));
+    logs_ = work_.filePath(QStringLiteral("logs"));
+    devicelog::writeDemoLogs(logs_);
+}
+
+void TestReportWindow::init()
+{
+    scope_ = std::make_unique<test::PromptsScope>();
+    w_ = std::make_unique<TFRM_Main>();
+    w_->show();
+    QCoreApplication::processEvents();
+    scope_->prompts.answerFile(logs_ + QStringLiteral("/logdb1.db"));
+    w_->dxCaricaLettureClick();
+    QVERIFY(w_->cdsLog->recordCount() > 0);
+    scope_->prompts.clear();
+}
+
+void TestReportWindow::cleanup()
+{
+    w_.reset();
+    scope_.reset();
+}
+
+void TestReportWindow::writesTheReportOfTheChartRange()
+{
+    // The user narrows the chart's range to the day of the blackout and puts the grid on some reading.
+    w_->edDataDa->setDate(QDate(2025, 11, 6));
+    w_->edDataA->setDate(QDate(2025, 11, 6));
+    w_->cdsLog->moveTo(1234);
+    const QString path = work_.filePath(QStringLiteral("day"));
+    scope_->prompts.answerFile(path);
+    w_->dxBarRapportoPDF->click();
+
+    const auto asked = scope_->prompts.askedOf(Kind::SaveFile);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].file.defaultExt, QStringLiteral("pdf"));
+    QCOMPARE(asked[0].file.filter, QStringLiteral("PDF |*.pdf"));
+    QCOMPARE(asked[0].file.proposedName, QStringLiteral("Rapporto 06-11-2025 al 06-11-2025.pdf"));
+    QVERIFY(asked[0].file.overwritePrompt);
+    QVERIFY2(scope_->prompts.errors().isEmpty(), qPrintable(scope_->prompts.errors().join('\n')));
+    QCOMPARE(w_->cdsLog->recNo(), 1234);
+
+    const test::PdfFacts pdf = test::readPdf(path + QStringLiteral(".pdf"));
+    QVERIFY(pdf.pages >= 1);
+    QCOMPARE(pdf.images, 0);
+    QVERIFY(pdf.text.contains(w_->lbProductCodeLetto->text()));
+    QVERIFY(pdf.text.contains(dt::formatDmySlash(dt::fromParts(2025, 11, 6)) + QStringLiteral(" - ") +
+                              dt::formatDmySlash(dt::fromParts(2025, 11, 6))));
+    for (const char *f : {"logdb1.db", "logdb2.db", "logdb3.db"}) QVERIFY(pdf.text.contains(QLatin1String(f)));
+    // The day's blackout and its alarm are there; the days around it are not.
+    QVERIFY(pdf.text.contains(QStringLiteral("06/11/2025 02:10")));
+    QVERIFY(pdf.text.contains(QStringLiteral("VANO A: 1 allarme")));
+    QVERIFY(!pdf.text.contains(QStringLiteral("05/11/2025")));
+    QVERIFY(!pdf.text.contains(QStringLiteral("07/11/2025")));
+}
+
+void TestReportWindow::followsTheLanguageShown()
+{
+    w_->SQLConnection.exec(QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) "
+                                          "VALUES ('EN', 'Riepilogo', 'Summary')"));
+    w_->cbLingua->setCurrentIndex(w_->cbLingua->findData(QStringLiteral("EN")));
+    w_->cbLinguaClick();
+    const QString path = work_.filePath(QStringLiteral("en.pdf"));
+    scope_->prompts.answerFile(path);
+    w_->dxBarRapportoPDF->click();
+    const QString text = test::readPdf(path).text;
+    QVERIFY(text.contains(QStringLiteral("Summary")));
+    QVERIFY(!text.contains(QStringLiteral("Riepilogo")));
+    // Event messages in the language shown, as the arrows decode them.
+    QVERIFY(text.contains(QStringLiteral("High temperature alarm")));
+    // Texts without a row yet stay Italian, and now have one.
+    QVERIFY(text.contains(QStringLiteral("Allarmi ed episodi")));
+    QCOMPARE(test::queryRows(w_->SQLConnection, QStringLiteral("SELECT Desc_Lingua FROM traduzioni WHERE Lingua = "
+                                                               "'EN' AND Italiano = 'Allarmi ed episodi'")),
+             QStringList{QStringLiteral("Allarmi ed episodi")});
+}
+
+void TestReportWindow::takesTheAlarmDelayOfEpisodi()
+{
+    // The blackout's excursion lasts 14 minutes: no alarm once the delay is 15.
+    w_->EvidenzaEpisodi->edRitardoAllarme->setValue(15);
+    const QString path = work_.filePath(QStringLiteral("delay.pdf"));
+    scope_->prompts.answerFile(path);
+    w_->dxBarRapportoPDF->click();
+    const QString text = test::readPdf(path).text;
+    QVERIFY(text.contains(QStringLiteral("VANO A: Nessun allarme")));
+    QVERIFY(text.contains(QStringLiteral("Ritardo di allarme: 0:15:00")));
+}
+
+void TestReportWindow::replacedExtensionAsks_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("replace") << true;
+    QTest::newRow("keep") << false;
+}
+
+void TestReportWindow::replacedExtensionAsks()
+{
+    QFETCH(bool, yes);
+    // "old.txt" becomes "old.txt.pdf", which exists: the dialog asked about the other name.
+    const QString typed = work_.filePath(QStringLiteral("old.txt"));
+    const QString written = typed + QStringLiteral(".pdf");
+    QFile f(written);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("earlier");
+    f.close();
+    scope_->prompts.answerFile(typed);
+    scope_->prompts.answerQuestion(yes);
+    w_->dxBarRapportoPDF->click();
+    QCOMPARE(scope_->prompts.questions().size(), 1);
+    QVERIFY(scope_->prompts.questions()[0].contains(QDir::toNativeSeparators(written)));
+    QCOMPARE(test::readPdf(written).pages > 0, yes);
+    QVERIFY(!QFileInfo::exists(typed));
+    QFile::remove(written);
+}
+
+void TestReportWindow::unwritableFolderShowsError()
+{
+    scope_->prompts.answerFile(QStringLiteral("/nonexistent/folder/r.pdf"));
+    w_->dxBarRapportoPDF->click();
+    QCOMPARE(scope_->prompts.errors().size(), 1);
+    QVERIFY(scope_->prompts.errors()[0].contains(QStringLiteral("Impossibile scrivere il file")));
+}
+
+QTEST_MAIN(TestReportWindow)
+#include "test_report_window.moc"
