@@ -7,6 +7,8 @@
 #include <exception>
 #include <optional>
 
+class QDialog;
+
 namespace gl {
 
 struct FileDialogRequest {
@@ -38,6 +40,9 @@ public:
         return question(text);
     }
     virtual void errorReport(const QString &text) = 0;    // the general error report
+    // One of the program's own dialogs (the site choice), shown modal; true
+    // when the user accepted it. `name` is the dialog's object name.
+    virtual bool dialog(QDialog &d, const QString &name) = 0;
 };
 
 // The installed implementation (the window's or a test's). Never null once

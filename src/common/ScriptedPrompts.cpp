@@ -24,6 +24,7 @@ void ScriptedPrompts::clear()
     files_.clear();
     texts_.clear();
     answers_.clear();
+    dialogs_.clear();
 }
 
 static std::optional<QString> take(std::deque<std::optional<QString>> &q)
@@ -69,5 +70,14 @@ bool ScriptedPrompts::question(const QString &text)
 }
 
 void ScriptedPrompts::errorReport(const QString &text) { asked_.append({Kind::ErrorReport, text, {}, false}); }
+
+bool ScriptedPrompts::dialog(QDialog &d, const QString &name)
+{
+    asked_.append({Kind::Dialog, name, {}, false});
+    if (dialogs_.empty()) return false;
+    const DialogAnswer answer = std::move(dialogs_.front());
+    dialogs_.pop_front();
+    return answer(d);
+}
 
 } // namespace gl

@@ -5,15 +5,16 @@
 
 #include <QList>
 #include <deque>
+#include <functional>
 
 namespace gl {
 
 class ScriptedPrompts : public Prompts {
 public:
-    enum class Kind { OpenFile, SaveFile, InputText, Message, Question, ErrorReport };
+    enum class Kind { OpenFile, SaveFile, InputText, Message, Question, ErrorReport, Dialog };
     struct Asked {
         Kind kind;
-        QString text;              // prompt, message or error text
+        QString text;              // prompt, message or error text; the dialog's name
         FileDialogRequest file;    // for the two file dialogs
         bool masked = false;       // for InputText
     };
@@ -25,12 +26,18 @@ public:
     void answerText(const QString &t) { texts_.push_back(t); }
     void cancelText() { texts_.push_back(std::nullopt); }
     void answerQuestion(bool yes) { answers_.push_back(yes); }
+    // The program's own dialogs: an answer works the dialog as the user would
+    // and says whether it was accepted; with none queued the dialog is
+    // cancelled without being shown.
+    using DialogAnswer = std::function<bool(QDialog &)>;
+    void answerDialog(DialogAnswer a) { dialogs_.push_back(std::move(a)); }
 
     const QList<Asked> &asked() const { return asked_; }
     QList<Asked> askedOf(Kind k) const;
     QStringList messages() const { return textsOf(Kind::Message); }
     QStringList errors() const { return textsOf(Kind::ErrorReport); }
     QStringList questions() const { return textsOf(Kind::Question); }
+    QStringList dialogs() const { return textsOf(Kind::Dialog); }
     void clear();
 
     std::optional<QString> openFile(const FileDialogRequest &req) override;
@@ -40,6 +47,7 @@ public:
     void message(const QString &text) override;
     bool question(const QString &text) override;
     void errorReport(const QString &text) override;
+    bool dialog(QDialog &d, const QString &name) override;
 
 private:
     QStringList textsOf(Kind k) const;
@@ -47,6 +55,7 @@ private:
     std::deque<std::optional<QString>> files_;
     std::deque<std::optional<QString>> texts_;
     std::deque<bool> answers_;
+    std::deque<DialogAnswer> dialogs_;
 };
 
 } // namespace gl

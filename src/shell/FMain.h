@@ -1,7 +1,8 @@
 #pragma once
 // TFRM_Main: the main window. It owns the program's state (tables,
 // connections, language fields, found-reading ids) and every handler; the
-// handlers stay a few lines each and call into the subsystems.
+// handlers stay a few lines each and call into the subsystems. All of it is
+// private: window tests go through FMainTestSurface.h.
 //
 // The class is split over several files by subsystem (FMain_<subsystem>.cpp);
 // each section below lists the members that subsystem's file uses.
@@ -49,6 +50,10 @@ class TFRM_Main : public QMainWindow {
 public:
     explicit TFRM_Main(QWidget *parent = nullptr);
     ~TFRM_Main() override;
+
+private:
+    // The window tests reach the members below only through their surface.
+    friend class TFRM_MainTestSurface;
 
     // ======================= shell (start-up, layout) =======================
     void FormCreate();
@@ -162,6 +167,8 @@ public:
     void chTS1Click(); void chTS2Click(); void chTensione_battClick(); void chEventi_monitorClick();
     void chartSeriesSwitch(QCheckBox *box);  // the box's series active exactly when it is checked
     QDateEdit *makeDateEditor(QWidget *bar, class QHBoxLayout *h, const QString &name);
+    struct BoxSlot;                              // a check box, its member and its click handler
+    static const BoxSlot &boxSlot(const char *name);
     bool chartRowToLogCursor(int row);       // the log's cursor to a charted reading; false when not in the log
     void markLogCursorOnChart();             // the chart marks the log cursor's reading
     void chartLoadedRange();                 // after an import: the chart of the date editors' range

@@ -22,32 +22,28 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
 // Each check box of the design, its member and its click handler.
-struct BoxSlot {
+struct TFRM_Main::BoxSlot {
     const char *name;
     QCheckBox *TFRM_Main::*box;
     void (TFRM_Main::*click)();
 };
-#define GL_BOX(n) BoxSlot{#n, &TFRM_Main::n, &TFRM_Main::n##Click}
-const BoxSlot kBoxSlots[] = {
-    GL_BOX(chS1), GL_BOX(chS2), GL_BOX(chS3), GL_BOX(chBlackout), GL_BOX(chEventi), GL_BOX(chDoor),
-    GL_BOX(chSetPoint), GL_BOX(chWatt), GL_BOX(chRH), GL_BOX(chTensione), GL_BOX(chLowTempLim),
-    GL_BOX(chHighTempLim), GL_BOX(chS1B), GL_BOX(chS2B), GL_BOX(chS3B), GL_BOX(chBlackoutB), GL_BOX(chEventiB),
-    GL_BOX(chDoorB), GL_BOX(chSetPointB), GL_BOX(chWattB), GL_BOX(chRHB), GL_BOX(chLowTempLimB),
-    GL_BOX(chHighTempLimB), GL_BOX(chTS1), GL_BOX(chTS2), GL_BOX(chTensione_batt), GL_BOX(chEventi_monitor),
-};
-#undef GL_BOX
 
-const BoxSlot &slotOf(const char *name)
+const TFRM_Main::BoxSlot &TFRM_Main::boxSlot(const char *name)
 {
+#define GL_BOX(n) BoxSlot{#n, &TFRM_Main::n, &TFRM_Main::n##Click}
+    static const BoxSlot kBoxSlots[] = {
+        GL_BOX(chS1), GL_BOX(chS2), GL_BOX(chS3), GL_BOX(chBlackout), GL_BOX(chEventi), GL_BOX(chDoor),
+        GL_BOX(chSetPoint), GL_BOX(chWatt), GL_BOX(chRH), GL_BOX(chTensione), GL_BOX(chLowTempLim),
+        GL_BOX(chHighTempLim), GL_BOX(chS1B), GL_BOX(chS2B), GL_BOX(chS3B), GL_BOX(chBlackoutB), GL_BOX(chEventiB),
+        GL_BOX(chDoorB), GL_BOX(chSetPointB), GL_BOX(chWattB), GL_BOX(chRHB), GL_BOX(chLowTempLimB),
+        GL_BOX(chHighTempLimB), GL_BOX(chTS1), GL_BOX(chTS2), GL_BOX(chTensione_batt), GL_BOX(chEventi_monitor),
+    };
+#undef GL_BOX
     for (const BoxSlot &s : kBoxSlots)
         if (qstrcmp(s.name, name) == 0) return s;
     throw gl::UserError(QStringLiteral("Check box %1 missing").arg(QLatin1String(name)));
 }
-
-} // namespace
 
 void TFRM_Main::buildPageGrafici()
 {
@@ -80,7 +76,7 @@ void TFRM_Main::buildPageGrafici()
     }
     pv->addStretch(1);
     for (const gl::chart::CheckBoxDef &d : gl::chart::chartCheckBoxes()) {
-        const BoxSlot &slot = slotOf(d.name);
+        const BoxSlot &slot = boxSlot(d.name);
         auto *box = new QCheckBox(QString::fromLatin1(d.caption), panel);
         box->setObjectName(QLatin1String(d.name));
         box->setChecked(gl::chart::chartSeries()[size_t(d.series)].activeAtStart);
@@ -219,7 +215,7 @@ void TFRM_Main::compartmentBChartSelection()
     // Checking a box that was unchecked runs its handler too, which sets the
     // same series: either way the series ends up active.
     for (const char *name : gl::chart::compartmentBSelectionBoxes()) {
-        QCheckBox *box = this->*slotOf(name).box;
+        QCheckBox *box = this->*boxSlot(name).box;
         box->setChecked(true);
         chartPlot->setActive(gl::chart::checkBoxByName(QString::fromLatin1(name))->series, box->isChecked());
     }

@@ -10,19 +10,19 @@
 #include <qcustomplot.h>
 
 // The components whose Qt class alone does not tell their element kind.
-static void markElementKinds(TFRM_Main *w)
+static void markElementKinds(QWidget *ribMain, QWidget *bmMain, QWidget *Panel1)
 {
     using namespace gl::refdb;
-    w->ribMain->setProperty(kKindProperty, QStringLiteral("tdxribbontab"));
-    w->bmMain->setProperty(kKindProperty, QStringLiteral("tdxbar"));
-    if (w->bmMain->windowTitle().isEmpty()) w->bmMain->setWindowTitle(QStringLiteral("Main"));
-    w->Panel1->setProperty(kKindProperty, QStringLiteral("tpanel"));
-    if (!w->Panel1->property(kCaptionProperty).isValid()) w->Panel1->setProperty(kCaptionProperty, QString());
+    ribMain->setProperty(kKindProperty, QStringLiteral("tdxribbontab"));
+    bmMain->setProperty(kKindProperty, QStringLiteral("tdxbar"));
+    if (bmMain->windowTitle().isEmpty()) bmMain->setWindowTitle(QStringLiteral("Main"));
+    Panel1->setProperty(kKindProperty, QStringLiteral("tpanel"));
+    if (!Panel1->property(kCaptionProperty).isValid()) Panel1->setProperty(kCaptionProperty, QString());
 }
 
 void TFRM_Main::TraducoOggetti(QWidget *Form, const QString &loc_LinguaTarget, const QString &loc_LinguaAttuale)
 {
-    if (Form == this) markElementKinds(this);
+    if (Form == this) markElementKinds(ribMain, bmMain, Panel1);
     const gl::refdb::TranslationQueries q{qryCercoTraduzioneItaliano, qryCercoTraduzione, qryCreoRigaTraduzione};
     gl::refdb::WindowTranslationHooks hooks;
     hooks.seriesTitles = [this](QWidget *chart) {

@@ -69,7 +69,7 @@ void TFRM_Main::dxBarImportFTPClick()
 {
     if (!FRM_SceltaFTP) createSceltaFTP(); // start-up ended before it got there
     // "Continua" goes on; "Annulla", Escape and the close box end the command.
-    if (FRM_SceltaFTP->exec() != QDialog::Accepted) return;
+    if (!gl::prompts().dialog(*FRM_SceltaFTP, FRM_SceltaFTP->objectName())) return;
     ftpRun_ = {};
     for (const gl::remote::Site &s : gl::remote::tickedSites(*FRM_SceltaFTP->cdsFTP))
         ScaricoFileFTP(s.host, s.user, s.password, s.cartella, s.port, s.nome);

@@ -1,6 +1,7 @@
 #include "QtPrompts.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -87,5 +88,7 @@ void QtPrompts::errorReport(const QString &text)
 {
     QMessageBox::critical(owner(), QApplication::applicationName(), text);
 }
+
+bool QtPrompts::dialog(QDialog &d, const QString &) { return d.exec() == QDialog::Accepted; }
 
 } // namespace gl

@@ -14,6 +14,7 @@ public:
     bool question(const QString &text) override;
     bool questionDefaultNo(const QString &text, const QString &yes, const QString &no) override;
     void errorReport(const QString &text) override;
+    bool dialog(QDialog &d, const QString &name) override;
 
 private:
     QString lastOpenDir_;

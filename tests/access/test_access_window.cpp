@@ -2,7 +2,7 @@
 // place and without selecting them, the message for everything else, and
 // that nothing about the access level is written.
 #include "AccessCodes.h"
-#include "FMain.h"
+#include "FMainTestSurface.h"
 #include "GridModel.h"
 #include "TestSupport.h"
 
@@ -44,7 +44,7 @@ QMap<QString, QByteArray> snapshot(const QString &dir)
 
 int hiddenReadingsColumns(const TFRM_Main &w)
 {
-    const gl::views::GridModel &g = *w.gridDatiDBTableView1;
+    const gl::views::GridModel &g = *surface(w).gridDatiDBTableView1();
     int n = 0;
     for (int c = 0; c < g.columnCount(); ++c) n += g.isColumnVisible(c) ? 0 : 1;
     return n;
@@ -119,9 +119,9 @@ void TestAccessWindow::codes()
     gl::test::PromptsScope ps;
     TFRM_Main w;
     w.show(); // the first showing hides the four management tabs
-    QCOMPARE(w.visibleTabCaptions(), tabsFor(QString()));
+    QCOMPARE(surface(w).visibleTabCaptions(), tabsFor(QString()));
     QCOMPARE(ps.prompts.errors(), QStringList());
-    w.PageControl1->setCurrentWidget(w.pageGrafici);
+    surface(w).PageControl1()->setCurrentWidget(surface(w).pageGrafici());
     const int hiddenAtStart = hiddenReadingsColumns(w);
     QCOMPARE(hiddenAtStart, 84 - 26); // the user profile
     const auto configBefore = snapshot(config->path());
@@ -134,7 +134,7 @@ void TestAccessWindow::codes()
             ps.prompts.cancelText();
         else
             ps.prompts.answerText(typed[i]);
-        w.dxBarAmministratore->click();
+        surface(w).dxBarAmministratore()->click();
 
         const auto asked = ps.prompts.askedOf(ScriptedPrompts::Kind::InputText);
         QCOMPARE(asked.size(), 1);
@@ -146,8 +146,8 @@ void TestAccessWindow::codes()
         const bool refused = after[i].contains(QLatin1Char('!'));
         QCOMPARE(ps.prompts.messages(), refused ? QStringList{"Password non corretta"} : QStringList());
         QCOMPARE(ps.prompts.errors(), QStringList());
-        QCOMPARE(w.visibleTabCaptions(), tabsFor(views));
-        QCOMPARE(w.PageControl1->currentWidget(), w.pageGrafici); // shown in place, not selected
+        QCOMPARE(surface(w).visibleTabCaptions(), tabsFor(views));
+        QCOMPARE(surface(w).PageControl1()->currentWidget(), surface(w).pageGrafici()); // shown in place, not selected
 
         // The administrator view shows every readings column; nothing else touches them.
         adminSeen = adminSeen || (!refused && typed[i] == adminCode);

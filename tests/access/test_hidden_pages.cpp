@@ -3,7 +3,7 @@
 // shortcuts, clicks on the tab row, programmatic page changes, programmatic
 // focus and the Tab key's focus chain. Pages once shown are reached by the
 // same inputs, which shows that each way is really tried.
-#include "FMain.h"
+#include "FMainTestSurface.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -31,7 +31,7 @@ void wheel(QWidget *on, int delta)
 QWidget *pageOf(const TFRM_Main &win, QWidget *w)
 {
     for (QWidget *p = w; p; p = p->parentWidget())
-        if (win.PageControl1->indexOf(p) >= 0) return p;
+        if (surface(win).PageControl1()->indexOf(p) >= 0) return p;
     return nullptr;
 }
 
@@ -105,17 +105,17 @@ void TestHiddenPages::everyWayIn()
     w.show();
     QApplication::setActiveWindow(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    if (views.contains(QLatin1Char('M'))) w.VisualizzaDatiGestore();
-    if (views.contains(QLatin1Char('A'))) w.VisualizzaDatiAmministratore();
-    if (views.contains(QLatin1Char('G'))) w.setPageTabVisible(w.pageGrafici, false);
-    if (views.contains(QLatin1Char('D'))) w.PageControl1->setTabVisible(w.PageControl1->indexOf(w.pageDatabase), true);
-    if (views.contains(QLatin1Char('g'))) w.PageControl1->setTabVisible(w.PageControl1->indexOf(w.pageGrafici), false);
+    if (views.contains(QLatin1Char('M'))) surface(w).VisualizzaDatiGestore();
+    if (views.contains(QLatin1Char('A'))) surface(w).VisualizzaDatiAmministratore();
+    if (views.contains(QLatin1Char('G'))) surface(w).setPageTabVisible(surface(w).pageGrafici(), false);
+    if (views.contains(QLatin1Char('D'))) surface(w).PageControl1()->setTabVisible(surface(w).PageControl1()->indexOf(surface(w).pageDatabase()), true);
+    if (views.contains(QLatin1Char('g'))) surface(w).PageControl1()->setTabVisible(surface(w).PageControl1()->indexOf(surface(w).pageGrafici()), false);
     // The site table is open, as if someone had used the page before: a stray
     // key reaching its grid would append a row.
-    w.tbFTP.activate();
-    const int ftpRows = w.tbFTP.rowCount();
+    surface(w).tbFTP().activate();
+    const int ftpRows = surface(w).tbFTP().rowCount();
 
-    QTabWidget *tabs = w.PageControl1;
+    QTabWidget *tabs = surface(w).PageControl1();
     QTabBar *bar = tabs->tabBar();
     QList<QWidget *> shown, hidden;
     for (int i = 0; i < tabs->count(); ++i) (tabs->isTabVisible(i) ? shown : hidden) << tabs->widget(i);
@@ -214,8 +214,8 @@ void TestHiddenPages::everyWayIn()
         QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("not reached: ") + missed.join(QLatin1Char(' '))));
     }
     // Nothing reached the site grid either.
-    QCOMPARE(w.tbFTP.rowCount(), ftpRows);
-    QCOMPARE(w.tbFTP.editingRow(), -1);
+    QCOMPARE(surface(w).tbFTP().rowCount(), ftpRows);
+    QCOMPARE(surface(w).tbFTP().editingRow(), -1);
     QCOMPARE(ps.prompts.errors(), QStringList());
 }
 

@@ -2,7 +2,7 @@
 // demo dictionary brings every text back after a trip through the other
 // languages, and the header labels show their whole text in every language.
 #include "DemoLogs.h"
-#include "FMain.h"
+#include "FMainTestSurface.h"
 #include "TestSupport.h"
 
 #include <QAbstractButton>
@@ -20,9 +20,9 @@ QMap<QString, QString> windowTexts(TFRM_Main &w)
 {
     QMap<QString, QString> out;
     out.insert(QStringLiteral("caption"), w.windowTitle());
-    for (int i = 0; i < w.PageControl1->count(); ++i)
+    for (int i = 0; i < surface(w).PageControl1()->count(); ++i)
         out.insert(QStringLiteral("tab %1").arg(i),
-                   w.PageControl1->tabText(i) + QLatin1Char('|') + w.PageControl1->tabToolTip(i));
+                   surface(w).PageControl1()->tabText(i) + QLatin1Char('|') + surface(w).PageControl1()->tabToolTip(i));
     for (QWidget *c : w.findChildren<QWidget *>()) {
         const QString at =
             c->objectName().isEmpty() ? QString::asprintf("%p", static_cast<void *>(c)) : c->objectName();
@@ -34,7 +34,7 @@ QMap<QString, QString> windowTexts(TFRM_Main &w)
                 out.insert(at + QStringLiteral(" column %1").arg(col),
                            v->model()->headerData(col, Qt::Horizontal).toString());
     }
-    const QStringList series = w.chartSeriesTitles();
+    const QStringList series = surface(w).chartSeriesTitles();
     for (int i = 0; i < series.size(); ++i) out.insert(QStringLiteral("series %1").arg(i), series[i]);
     return out;
 }
@@ -97,8 +97,8 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         scope->prompts.answerFile(work.filePath(QStringLiteral("logs/logdb1.db")));
-        w->dxCaricaLettureClick();
-        QCOMPARE(w->lbProductCodeLetto->text(), QStringLiteral("GLX-2C-0715"));
+        surface(*w).dxCaricaLettureClick();
+        QCOMPARE(surface(*w).lbProductCodeLetto()->text(), QStringLiteral("GLX-2C-0715"));
         QCOMPARE(scope->prompts.errors(), QStringList());
     }
     void cleanup()
@@ -114,8 +114,8 @@ private slots:
 private:
     void pick(const QString &lang)
     {
-        w->cbLingua->setCurrentIndex(w->cbLingua->findData(lang));
-        w->cbLinguaClick();
+        surface(*w).cbLingua()->setCurrentIndex(surface(*w).cbLingua()->findData(lang));
+        surface(*w).cbLinguaClick();
     }
     QTemporaryDir work;
     QString oldCwd;
@@ -136,12 +136,12 @@ void TestDemoWindow::dictionaryRoundTrip()
 {
     QFETCH(QStringList, languages);
     const QMap<QString, QString> italian = windowTexts(*w);
-    QCOMPARE(columnCaption(w->gridDatiElenco, w->gridDatiDBTableView1->columnByField(u"Data")), QStringLiteral("Data"));
+    QCOMPARE(columnCaption(surface(*w).gridDatiElenco(), surface(*w).gridDatiDBTableView1()->columnByField(u"Data")), QStringLiteral("Data"));
     for (const QString &l : languages) pick(l);
     QCOMPARE(scope->prompts.errors(), QStringList());
     // The date columns first: the exports carry their captions.
-    QCOMPARE(columnCaption(w->gridDatiElenco, w->gridDatiDBTableView1->columnByField(u"Data")), QStringLiteral("Data"));
-    QCOMPARE(columnCaption(w->gridMinMax, w->cxGridDBTableView6->columnByField(u"Data")), QStringLiteral("Data"));
+    QCOMPARE(columnCaption(surface(*w).gridDatiElenco(), surface(*w).gridDatiDBTableView1()->columnByField(u"Data")), QStringLiteral("Data"));
+    QCOMPARE(columnCaption(surface(*w).gridMinMax(), surface(*w).cxGridDBTableView6()->columnByField(u"Data")), QStringLiteral("Data"));
     const QMap<QString, QString> back = windowTexts(*w);
     QStringList changed;
     for (auto it = italian.cbegin(); it != italian.cend(); ++it)
@@ -166,9 +166,9 @@ void TestDemoWindow::headerLabelsFit()
     QFETCH(bool, largest);
     if (largest) {
         // A year of readings every 30 s, every one of them counted.
-        for (QLabel *l : {w->lbMinutiAperturaVanoA, w->lbMinutiAperturaVanoB})
+        for (QLabel *l : {surface(*w).lbMinutiAperturaVanoA(), surface(*w).lbMinutiAperturaVanoB()})
             l->setText(QString::number(qint64(366) * 2880 * 30) + QStringLiteral(" sec"));
-        for (QLabel *l : {w->lbTotaleBlackOUT, w->lbTotaleEventiA, w->lbTotaleEventiB, w->lbTotaleEventiMONITOR})
+        for (QLabel *l : {surface(*w).lbTotaleBlackOUT(), surface(*w).lbTotaleEventiA(), surface(*w).lbTotaleEventiB(), surface(*w).lbTotaleEventiMONITOR()})
             l->setText(QString::number(366 * 2880));
     }
     pick(language);
@@ -178,12 +178,12 @@ void TestDemoWindow::headerLabelsFit()
     // The demo texts fit the default size; the largest counters may widen the window.
     if (largest) QVERIFY(w->width() >= 1165 && w->height() == 586);
     else QCOMPARE(w->size(), QSize(1165, 586));
-    if (language == QLatin1String("EN")) QCOMPARE(w->gbAperturaPorte->title(), QStringLiteral("DOOR OPENINGS"));
+    if (language == QLatin1String("EN")) QCOMPARE(surface(*w).gbAperturaPorte()->title(), QStringLiteral("DOOR OPENINGS"));
     QStringList faults;
-    if (!w->Panel1->isVisible() || w->Panel1->width() > w->pageDati->width())
+    if (!surface(*w).Panel1()->isVisible() || surface(*w).Panel1()->width() > surface(*w).pageDati()->width())
         faults << QStringLiteral("the panel is cut");
-    for (QWidget *c : w->Panel1->findChildren<QWidget *>())
-        if (const QString f = clipped(c, w->Panel1); !f.isEmpty()) faults << f;
+    for (QWidget *c : surface(*w).Panel1()->findChildren<QWidget *>())
+        if (const QString f = clipped(c, surface(*w).Panel1()); !f.isEmpty()) faults << f;
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 

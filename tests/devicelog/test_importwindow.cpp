@@ -3,7 +3,7 @@
 // a cancelled dialog and after an error.
 #include "ChartTableBuild.h"
 #include "DateTime.h"
-#include "FMain.h"
+#include "FMainTestSurface.h"
 #include "LogFixture.h"
 #include "TestSupport.h"
 
@@ -34,7 +34,7 @@ private slots:
     void damagedWalWarnsInTheStatusBar();
 
 private:
-    void click() { gl::guarded([&] { w->dxCaricaLettureClick(); }); }
+    void click() { gl::guarded([&] { surface(*w).dxCaricaLettureClick(); }); }
     QString label(const char *name) const { return w->findChild<QLabel *>(QLatin1String(name))->text(); }
     QStringList counterLabels() const
     {
@@ -81,33 +81,33 @@ void TestImportWindow::importFillsTheWindow()
     LogFolder f;
     writeCabinet(f);
     scope->prompts.answerFile(f.file("logdb2.db"));
-    w->cdsGrafico->append();
-    w->cdsGrafico->post();
+    surface(*w).cdsGrafico()->append();
+    surface(*w).cdsGrafico()->post();
     click();
     QCOMPARE(scope->prompts.errors(), QStringList());
     const auto asked = scope->prompts.askedOf(gl::ScriptedPrompts::Kind::OpenFile);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0].file.filter, QStringLiteral("Dati|*.db"));
 
-    QCOMPARE(w->cdsLog->recordCount(), 4);
+    QCOMPARE(surface(*w).cdsLog()->recordCount(), 4);
     // The chart shows the loaded range at once, as "Creo Grafico" over the date editors would.
-    QCOMPARE(w->cdsGrafico->recordCount(), 4);
+    QCOMPARE(surface(*w).cdsGrafico()->recordCount(), 4);
     // door 1, 1 | 1, 0: one run across the files of three readings counts 2.
     QCOMPARE(counterLabels(), (QStringList{"60 sec", "30 sec", "1", "1", "0", "0"}));
     QCOMPARE(label("lbProductCodeLetto"), QStringLiteral("GL-600"));
-    QCOMPARE(w->chartTitleText(), chartedTitle("GL-600"));
-    QCOMPARE(w->statusPanelText(2), QStringLiteral("N. record: 4"));
-    QCOMPARE(w->statusPanelText(3), QStringLiteral("Sec: 0"));
-    QCOMPARE(w->edDataDa->date(), QDate(2024, 4, 1));
-    QCOMPARE(w->edDataA->date(), QDate(2024, 4, 3)); // last reading appended, of the last file
-    QCOMPARE(w->ProgressBar->maximum(), 3);           // every .db of the folder
-    QCOMPARE(w->ProgressBar->value(), 2);             // the two log files
-    QVERIFY(w->ProgressBar->isHidden());
-    QVERIFY(!w->cdsLog->controlsDisabled());
-    QVERIFY(!w->cdsMinMax->controlsDisabled());
+    QCOMPARE(surface(*w).chartTitleText(), chartedTitle("GL-600"));
+    QCOMPARE(surface(*w).statusPanelText(2), QStringLiteral("N. record: 4"));
+    QCOMPARE(surface(*w).statusPanelText(3), QStringLiteral("Sec: 0"));
+    QCOMPARE(surface(*w).edDataDa()->date(), QDate(2024, 4, 1));
+    QCOMPARE(surface(*w).edDataA()->date(), QDate(2024, 4, 3)); // last reading appended, of the last file
+    QCOMPARE(surface(*w).ProgressBar()->maximum(), 3);           // every .db of the folder
+    QCOMPARE(surface(*w).ProgressBar()->value(), 2);             // the two log files
+    QVERIFY(surface(*w).ProgressBar()->isHidden());
+    QVERIFY(!surface(*w).cdsLog()->controlsDisabled());
+    QVERIFY(!surface(*w).cdsMinMax()->controlsDisabled());
     QCOMPARE(gl::test::openFilesUnder(f.path()), QStringList());
-    QCOMPARE(w->cdsLog->recNo(), 0);
-    QCOMPARE(w->cdsMinMax->recordCount(), 3);
+    QCOMPARE(surface(*w).cdsLog()->recNo(), 0);
+    QCOMPARE(surface(*w).cdsMinMax()->recordCount(), 3);
 }
 
 void TestImportWindow::cancelKeepsWhatIsLoaded()
@@ -117,35 +117,35 @@ void TestImportWindow::cancelKeepsWhatIsLoaded()
     scope->prompts.answerFile(f.file("logdb1.db"));
     click();
     const QStringList labels = counterLabels();
-    w->cdsLog->last();
+    surface(*w).cdsLog()->last();
     scope->prompts.cancelFile();
     click();
     QCOMPARE(scope->prompts.errors(), QStringList());
     // The dialog proposes the file chosen last.
     QCOMPARE(scope->prompts.askedOf(gl::ScriptedPrompts::Kind::OpenFile).last().file.proposedName, f.file("logdb1.db"));
-    QCOMPARE(w->cdsLog->recordCount(), 4);
-    QCOMPARE(w->cdsLog->recNo(), 0);
+    QCOMPARE(surface(*w).cdsLog()->recordCount(), 4);
+    QCOMPARE(surface(*w).cdsLog()->recNo(), 0);
     QCOMPARE(counterLabels(), labels);
-    QCOMPARE(w->statusPanelText(2), QStringLiteral("N. record: 4"));
-    QCOMPARE(w->statusPanelText(3), QStringLiteral("Sec: 0"));
-    QCOMPARE(w->edDataDa->date(), QDate(2024, 4, 1));
-    QCOMPARE(w->edDataA->date(), QDate(2024, 4, 3)); // the current row before the first-row move
-    QVERIFY(!w->cdsLog->controlsDisabled());
+    QCOMPARE(surface(*w).statusPanelText(2), QStringLiteral("N. record: 4"));
+    QCOMPARE(surface(*w).statusPanelText(3), QStringLiteral("Sec: 0"));
+    QCOMPARE(surface(*w).edDataDa()->date(), QDate(2024, 4, 1));
+    QCOMPARE(surface(*w).edDataA()->date(), QDate(2024, 4, 3)); // the current row before the first-row move
+    QVERIFY(!surface(*w).cdsLog()->controlsDisabled());
 }
 
 void TestImportWindow::cancelBeforeAnyImport()
 {
-    w->setStatusPanelText(3, QString());
+    surface(*w).setStatusPanelText(3, QString());
     scope->prompts.cancelFile();
     click();
     QCOMPARE(counterLabels(), QStringList(6, QStringLiteral("...")));
     QCOMPARE(label("lbProductCodeLetto"), QStringLiteral("..."));
-    QCOMPARE(w->statusPanelText(2), QStringLiteral("N. record: 0"));
-    QCOMPARE(w->statusPanelText(3), QString());
-    QCOMPARE(w->edDataDa->date(), QDate(1899, 12, 30));
-    QCOMPARE(w->edDataA->date(), QDate(1899, 12, 30));
-    QVERIFY(!w->cdsLog->controlsDisabled());
-    QVERIFY(!w->cdsMinMax->controlsDisabled());
+    QCOMPARE(surface(*w).statusPanelText(2), QStringLiteral("N. record: 0"));
+    QCOMPARE(surface(*w).statusPanelText(3), QString());
+    QCOMPARE(surface(*w).edDataDa()->date(), QDate(1899, 12, 30));
+    QCOMPARE(surface(*w).edDataA()->date(), QDate(1899, 12, 30));
+    QVERIFY(!surface(*w).cdsLog()->controlsDisabled());
+    QVERIFY(!surface(*w).cdsMinMax()->controlsDisabled());
 }
 
 void TestImportWindow::errorShowsWhatWasLoaded()
@@ -159,20 +159,20 @@ void TestImportWindow::errorShowsWhatWasLoaded()
     const QStringList errors = scope->prompts.errors();
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].contains("logdb2.db: row id 2, column Data: '04/04/2024'"), qPrintable(errors[0]));
-    QCOMPARE(w->cdsLog->recordCount(), 3);
+    QCOMPARE(surface(*w).cdsLog()->recordCount(), 3);
     QCOMPARE(counterLabels(), (QStringList{"30 sec", "0 sec", "0", "0", "0", "1"}));
     QCOMPARE(label("lbProductCodeLetto"), QStringLiteral("FIRST"));
-    QCOMPARE(w->chartTitleText(), chartedTitle("FIRST"));
-    QCOMPARE(w->statusPanelText(2), QStringLiteral("N. record: 3"));
-    QCOMPARE(w->statusPanelText(3), QStringLiteral("Sec: 0"));
-    QCOMPARE(w->edDataDa->date(), QDate(2024, 4, 1));
-    QCOMPARE(w->edDataA->date(), QDate(2024, 4, 3));
-    QVERIFY(w->ProgressBar->isHidden());
-    QVERIFY(!w->cdsLog->controlsDisabled());
-    QVERIFY(!w->cdsMinMax->controlsDisabled());
+    QCOMPARE(surface(*w).chartTitleText(), chartedTitle("FIRST"));
+    QCOMPARE(surface(*w).statusPanelText(2), QStringLiteral("N. record: 3"));
+    QCOMPARE(surface(*w).statusPanelText(3), QStringLiteral("Sec: 0"));
+    QCOMPARE(surface(*w).edDataDa()->date(), QDate(2024, 4, 1));
+    QCOMPARE(surface(*w).edDataA()->date(), QDate(2024, 4, 3));
+    QVERIFY(surface(*w).ProgressBar()->isHidden());
+    QVERIFY(!surface(*w).cdsLog()->controlsDisabled());
+    QVERIFY(!surface(*w).cdsMinMax()->controlsDisabled());
     QCOMPARE(gl::test::openFilesUnder(f.path()), QStringList());
-    QCOMPARE(w->cdsLog->state(), gl::MemTable::State::Browse);
-    QCOMPARE(w->cdsMinMax->recordCount(), 3);
+    QCOMPARE(surface(*w).cdsLog()->state(), gl::MemTable::State::Browse);
+    QCOMPARE(surface(*w).cdsMinMax()->recordCount(), 3);
 }
 
 void TestImportWindow::folderWithoutReadings()
@@ -183,13 +183,13 @@ void TestImportWindow::folderWithoutReadings()
     scope->prompts.answerFile(f.file("other.db"));
     click();
     QCOMPARE(scope->prompts.errors(), QStringList());
-    QCOMPARE(w->cdsLog->recordCount(), 0);
-    QCOMPARE(w->statusPanelText(2), QStringLiteral("N. record: 0"));
+    QCOMPARE(surface(*w).cdsLog()->recordCount(), 0);
+    QCOMPARE(surface(*w).statusPanelText(2), QStringLiteral("N. record: 0"));
     QCOMPARE(counterLabels(), (QStringList{"0 sec", "0 sec", "0", "0", "0", "0"}));
     QCOMPARE(label("lbProductCodeLetto"), QString()); // an empty table's last prod_code
-    QCOMPARE(w->chartTitleText(), QString());
-    QCOMPARE(w->edDataDa->date(), QDate(1899, 12, 30));
-    QCOMPARE(w->edDataA->date(), QDate(1899, 12, 30));
+    QCOMPARE(surface(*w).chartTitleText(), QString());
+    QCOMPARE(surface(*w).edDataDa()->date(), QDate(1899, 12, 30));
+    QCOMPARE(surface(*w).edDataA()->date(), QDate(1899, 12, 30));
 
 }
 
@@ -210,7 +210,7 @@ void TestImportWindow::refusedFolderKeepsWhatIsLoaded()
     writeCabinet(f);
     scope->prompts.answerFile(f.file("logdb1.db"));
     click();
-    QCOMPARE(w->cdsLog->recordCount(), 4);
+    QCOMPARE(surface(*w).cdsLog()->recordCount(), 4);
 
     LogFolder other;
     other.writeBytes(kind == "workspace" ? QStringLiteral("Glacelog.db") : QStringLiteral("other.db"), {});
@@ -227,13 +227,13 @@ void TestImportWindow::refusedFolderKeepsWhatIsLoaded()
     click();
     QFile::setPermissions(other.path(), perms);
     QCOMPARE(scope->prompts.errors(), QStringList{QString(message).replace('@', QDir::toNativeSeparators(other.path()))});
-    QCOMPARE(w->cdsLog->recordCount(), 4);
-    QCOMPARE(w->cdsMinMax->recordCount(), 3);
+    QCOMPARE(surface(*w).cdsLog()->recordCount(), 4);
+    QCOMPARE(surface(*w).cdsMinMax()->recordCount(), 3);
     QCOMPARE(label("lbProductCodeLetto"), QStringLiteral("GL-600"));
-    QCOMPARE(w->chartTitleText(), chartedTitle("GL-600"));
+    QCOMPARE(surface(*w).chartTitleText(), chartedTitle("GL-600"));
     QCOMPARE(counterLabels(), (QStringList{"60 sec", "30 sec", "1", "1", "0", "0"}));
-    QCOMPARE(w->statusPanelText(2), QStringLiteral("N. record: 4"));
-    QVERIFY(!w->cdsLog->controlsDisabled());
+    QCOMPARE(surface(*w).statusPanelText(2), QStringLiteral("N. record: 4"));
+    QVERIFY(!surface(*w).cdsLog()->controlsDisabled());
 }
 
 void TestImportWindow::nothingReadClearsTheProductCode_data()
@@ -250,7 +250,7 @@ void TestImportWindow::nothingReadClearsTheProductCode()
     writeCabinet(f);
     scope->prompts.answerFile(f.file("logdb1.db"));
     click();
-    QCOMPARE(w->chartTitleText(), chartedTitle("GL-600"));
+    QCOMPARE(surface(*w).chartTitleText(), chartedTitle("GL-600"));
 
     LogFolder other;
     other.writeBytes(QStringLiteral("logdb1.db"), QByteArray("not a database at all, just text\n").repeated(200));
@@ -261,9 +261,9 @@ void TestImportWindow::nothingReadClearsTheProductCode()
     QCOMPARE(scope->prompts.errors().size(), 1);
     QVERIFY2(scope->prompts.errors()[0].contains(QDir::toNativeSeparators(other.file("logdb1.db"))),
              qPrintable(scope->prompts.errors()[0]));
-    QCOMPARE(w->cdsLog->recordCount(), 0);
+    QCOMPARE(surface(*w).cdsLog()->recordCount(), 0);
     QCOMPARE(label("lbProductCodeLetto"), QString());
-    QCOMPARE(w->chartTitleText(), QString());
+    QCOMPARE(surface(*w).chartTitleText(), QString());
 }
 
 void TestImportWindow::damagedWalWarnsInTheStatusBar()
@@ -273,7 +273,7 @@ void TestImportWindow::damagedWalWarnsInTheStatusBar()
     scope->prompts.answerFile(f.file("logdb1.db"));
     click();
     QCOMPARE(scope->prompts.errors(), QStringList());
-    auto *panel = w->StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel4"));
+    auto *panel = surface(*w).StatusBar()->findChild<QLabel *>(QStringLiteral("StatusPanel4"));
     QVERIFY(panel);
     QVERIFY2(panel->toolTip().contains(QDir::toNativeSeparators(f.file("logdb1.db-wal"))), qPrintable(panel->toolTip()));
     QVERIFY2(panel->toolTip().contains(QLatin1String("not read")), qPrintable(panel->toolTip()));

@@ -7,7 +7,7 @@
 #include "DateTime.h"
 #include "DemoLogs.h"
 #include "EvidencePage.h"
-#include "FMain.h"
+#include "FMainTestSurface.h"
 #include "GridView.h"
 #include "TestSupport.h"
 #include "XlsxTestSupport.h"
@@ -55,7 +55,7 @@ private slots:
     void exportWritesEpisodesStatisticsAndGaps();
 
 private:
-    EvidencePage &page() { return *w_->EvidenzaEpisodi; }
+    EvidencePage &page() { return *surface(*w_).EvidenzaEpisodi(); }
     QTemporaryDir work_;
     QString startDir_;
     std::unique_ptr<test::PromptsScope> scope_;
@@ -77,7 +77,7 @@ void TestEvidenceWindow::init()
     w_->show();
     QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
     scope_->prompts.answerFile(work_.filePath(QStringLiteral("logs/logdb1.db")));
-    w_->dxCaricaLetture->click();
+    surface(*w_).dxCaricaLetture()->click();
     QVERIFY(scope_->prompts.errors().isEmpty());
     QCoreApplication::processEvents(); // the page refreshes once the import has returned
     scope_->prompts.clear();
@@ -91,16 +91,16 @@ void TestEvidenceWindow::cleanup()
 
 void TestEvidenceWindow::pageAfterMinimoMassimo()
 {
-    const QStringList tabs = w_->visibleTabCaptions();
+    const QStringList tabs = surface(*w_).visibleTabCaptions();
     QCOMPARE(tabs.mid(0, 4), QStringList({"Dati", "Grafici", "Minimo / Massimo", "Episodi"}));
-    QCOMPARE(w_->PageControl1->indexOf(w_->pageEpisodi), 3);
+    QCOMPARE(surface(*w_).PageControl1()->indexOf(surface(*w_).pageEpisodi()), 3);
 }
 
 void TestEvidenceWindow::fillsAfterTheImport()
 {
     const views::GridModel &m = *page().cxGridEpisodiView;
-    const Evidence expected = computeEvidence(*w_->cdsLog, page().evidence().options);
-    QCOMPARE(page().evidence().records, w_->cdsLog->recordCount());
+    const Evidence expected = computeEvidence(*surface(*w_).cdsLog(), page().evidence().options);
+    QCOMPARE(page().evidence().records, surface(*w_).cdsLog()->recordCount());
     QCOMPARE(m.rowCount(), int(expected.episodes.size()));
     // The 6 November blackout: 45 minutes, shown as h:mm:ss; its high-temperature excursion.
     const int blackout = rowOfKind(m, QStringLiteral("blackout"));
@@ -125,8 +125,8 @@ void TestEvidenceWindow::fillsAfterTheImport()
 
 void TestEvidenceWindow::followsTheChartsDateEditors()
 {
-    w_->edDataDa->setDate(QDate(2025, 11, 6));
-    w_->edDataA->setDate(QDate(2025, 11, 6));
+    surface(*w_).edDataDa()->setDate(QDate(2025, 11, 6));
+    surface(*w_).edDataA()->setDate(QDate(2025, 11, 6));
     QCoreApplication::processEvents();
     const Evidence &e = page().evidence();
     QCOMPARE(e.records, 2880); // one day of readings every 30 s
@@ -169,14 +169,14 @@ void TestEvidenceWindow::messagesInTheLanguageShown()
     const views::GridModel &m = *page().cxGridEpisodiView;
     const int events = rowOfKind(m, QStringLiteral("events_A"));
     QCOMPARE(shown(m, events, "Messaggi"), QStringLiteral("Allarme alta temperatura"));
-    w_->cbLingua->setCurrentIndex(w_->cbLingua->findData(QStringLiteral("EN")));
-    emit w_->cbLingua->activated(w_->cbLingua->currentIndex());
+    surface(*w_).cbLingua()->setCurrentIndex(surface(*w_).cbLingua()->findData(QStringLiteral("EN")));
+    emit surface(*w_).cbLingua()->activated(surface(*w_).cbLingua()->currentIndex());
     QCOMPARE(shown(m, events, "Messaggi"), QStringLiteral("High temperature alarm"));
 }
 
 void TestEvidenceWindow::doubleClickShowsTheFirstReading()
 {
-    w_->PageControl1->setCurrentWidget(w_->pageEpisodi);
+    surface(*w_).PageControl1()->setCurrentWidget(surface(*w_).pageEpisodi());
     views::GridView *grid = page().gridEpisodi;
     const views::GridModel &m = *page().cxGridEpisodiView;
     const int row = rowOfKind(m, QStringLiteral("blackout"));
@@ -187,21 +187,21 @@ void TestEvidenceWindow::doubleClickShowsTheFirstReading()
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
 
-    QCOMPARE(w_->PageControl1->currentWidget(), w_->pageDati);
-    const MemTable &log = *w_->cdsLog;
+    QCOMPARE(surface(*w_).PageControl1()->currentWidget(), surface(*w_).pageDati());
+    const MemTable &log = *surface(*w_).cdsLog();
     QCOMPARE(dt::toIsoText(log.floatAt(log.currentRow(), log.fieldByName(u"Data"))),
              QStringLiteral("2025-11-06 02:10:00"));
     QCOMPARE(log.intAt(log.currentRow(), log.fieldByName(u"assenza_rete")), 1);
     // The readings grid follows the cursor.
-    QCOMPARE(w_->gridDatiElenco->currentIndex().row(), w_->gridDatiDBTableView1->currentViewRow());
-    QCOMPARE(w_->gridDatiDBTableView1->currentViewRow(), log.recNo());
+    QCOMPARE(surface(*w_).gridDatiElenco()->currentIndex().row(), surface(*w_).gridDatiDBTableView1()->currentViewRow());
+    QCOMPARE(surface(*w_).gridDatiDBTableView1()->currentViewRow(), log.recNo());
     // "Grafici" charts the episode (45 minutes) with ten minutes either side, its first reading marked.
     const int pos = log.recNo();
-    w_->PageControl1->setCurrentWidget(w_->pageGrafici);
-    const int marked = w_->chartPlot->markedRow();
+    surface(*w_).PageControl1()->setCurrentWidget(surface(*w_).pageGrafici());
+    const int marked = surface(*w_).chartPlot()->markedRow();
     QVERIFY(marked >= 0);
-    QCOMPARE(chart::logPositionOfChartRow(log, *w_->cdsGrafico, marked), pos);
-    const QCPRange view = w_->Grafico->xAxis->range();
+    QCOMPARE(chart::logPositionOfChartRow(log, *surface(*w_).cdsGrafico(), marked), pos);
+    const QCPRange view = surface(*w_).Grafico()->xAxis->range();
     QVERIFY2(qAbs(view.lower - (marked - 20)) <= 1 && qAbs(view.size() - (90 + 40)) <= 2,
              qPrintable(QStringLiteral("%1 .. %2, mark %3").arg(view.lower).arg(view.upper).arg(marked)));
 }
@@ -209,20 +209,20 @@ void TestEvidenceWindow::doubleClickShowsTheFirstReading()
 void TestEvidenceWindow::exportWritesEpisodesStatisticsAndGaps()
 {
     // A gap of 20 minutes: the third sheet lists it.
-    w_->cdsLog->moveTo(100);
-    w_->cdsLog->edit();
-    w_->cdsLog->setFloat(w_->cdsLog->fieldByName(u"Data"), dt::fromParts(2025, 11, 10, 0, 20));
-    w_->cdsLog->post();
-    w_->edDataA->setDate(QDate(2025, 11, 10));
+    surface(*w_).cdsLog()->moveTo(100);
+    surface(*w_).cdsLog()->edit();
+    surface(*w_).cdsLog()->setFloat(surface(*w_).cdsLog()->fieldByName(u"Data"), dt::fromParts(2025, 11, 10, 0, 20));
+    surface(*w_).cdsLog()->post();
+    surface(*w_).edDataA()->setDate(QDate(2025, 11, 10));
     page().refreshNow();
     // The user's view: door openings only, longest first.
     page().cbTipoEpisodio->setCurrentIndex(page().cbTipoEpisodio->findText(QStringLiteral("door_B")));
     page().cxGridEpisodiView->setSort(page().cxGridEpisodiView->columnByField(u"Durata"), views::SortOrder::Descending);
 
-    w_->PageControl1->setCurrentWidget(w_->pageEpisodi);
+    surface(*w_).PageControl1()->setCurrentWidget(surface(*w_).pageEpisodi());
     const QString path = work_.filePath(QStringLiteral("episodi.xlsx"));
     scope_->prompts.answerFile(path);
-    w_->dxBarExportExcel->click();
+    surface(*w_).dxBarExportExcel()->click();
     QVERIFY(scope_->prompts.errors().isEmpty());
     const auto sheets = test::readXlsx(path);
     QCOMPARE(sheets.size(), 3);

@@ -1,6 +1,6 @@
 // Whole-window translation and the language box, against a real reference database.
 #include "ChartPlot.h"
-#include "FMain.h"
+#include "FMainTestSurface.h"
 #include "GapLayer.h"
 #include "RecordNavigator.h"
 #include "Sqlite.h"
@@ -53,8 +53,8 @@ struct Window {
     ~Window() { w.reset(); }
     void pick(const QString &lang)
     {
-        w->cbLingua->setCurrentIndex(w->cbLingua->findData(lang));
-        w->cbLinguaClick();
+        surface(*w).cbLingua()->setCurrentIndex(surface(*w).cbLingua()->findData(lang));
+        surface(*w).cbLinguaClick();
     }
     std::unique_ptr<TFRM_Main> w;
 };
@@ -97,10 +97,10 @@ void TestWindowTranslation::emptyDictionaryFillsOnceAndKeepsItalian()
         Window win(dir.path());
         QCOMPARE(scope->prompts.errors(), QStringList());
         QCOMPARE(win.w->windowTitle(), QStringLiteral("Glacelog 6.1"));
-        QCOMPARE(win.w->PageControl1->tabText(0), QStringLiteral("Dati"));
-        QCOMPARE(win.w->dxCaricaLetture->text(), QStringLiteral("Carica Letture"));
-        QCOMPARE(win.w->LinguaAttuale, QStringLiteral("IT"));
-        QCOMPARE(win.w->LinguaTarget, QStringLiteral("IT"));
+        QCOMPARE(surface(*win.w).PageControl1()->tabText(0), QStringLiteral("Dati"));
+        QCOMPARE(surface(*win.w).dxCaricaLetture()->text(), QStringLiteral("Carica Letture"));
+        QCOMPARE(surface(*win.w).LinguaAttuale(), QStringLiteral("IT"));
+        QCOMPARE(surface(*win.w).LinguaTarget(), QStringLiteral("IT"));
     }
     // One "IT" row per distinct text, each its own translation.
     QCOMPARE(query(db, QStringLiteral("SELECT Lingua, Italiano, count(*) FROM traduzioni GROUP BY Lingua, Italiano "
@@ -127,26 +127,26 @@ void TestWindowTranslation::roundTripItalianEnglishItalian()
     Window win(dir.path());
     win.pick(QStringLiteral("EN"));
     QCOMPARE(scope->prompts.errors(), QStringList());
-    QCOMPARE(win.w->LinguaAttuale, QStringLiteral("IT"));
-    QCOMPARE(win.w->LinguaTarget, QStringLiteral("EN"));
-    QCOMPARE(win.w->PageControl1->tabText(0), QStringLiteral("Data"));
-    QCOMPARE(win.w->dxCaricaLetture->text(), QStringLiteral("Load readings"));
-    QCOMPARE(win.w->dxCaricaLetture->toolTip(), QStringLiteral("Load readings"));
-    QCOMPARE(win.w->gbAperturaPorte->title(), QStringLiteral("DOOR OPENINGS"));
-    QCOMPARE(win.w->PageControl1->tabText(1), QStringLiteral("Grafici")); // no EN row yet: stays Italian
-    QCOMPARE(win.w->chartSeriesTitles().value(10), QStringLiteral("High limit"));
+    QCOMPARE(surface(*win.w).LinguaAttuale(), QStringLiteral("IT"));
+    QCOMPARE(surface(*win.w).LinguaTarget(), QStringLiteral("EN"));
+    QCOMPARE(surface(*win.w).PageControl1()->tabText(0), QStringLiteral("Data"));
+    QCOMPARE(surface(*win.w).dxCaricaLetture()->text(), QStringLiteral("Load readings"));
+    QCOMPARE(surface(*win.w).dxCaricaLetture()->toolTip(), QStringLiteral("Load readings"));
+    QCOMPARE(surface(*win.w).gbAperturaPorte()->title(), QStringLiteral("DOOR OPENINGS"));
+    QCOMPARE(surface(*win.w).PageControl1()->tabText(1), QStringLiteral("Grafici")); // no EN row yet: stays Italian
+    QCOMPARE(surface(*win.w).chartSeriesTitles().value(10), QStringLiteral("High limit"));
     // The EN rows the window lacked were added, holding the Italian text.
-    QCOMPARE(query(win.w->SQLConnection,
+    QCOMPARE(query(surface(*win.w).SQLConnection(),
                    QStringLiteral("SELECT Desc_Lingua FROM traduzioni WHERE Lingua = 'EN' AND Italiano = 'Grafici'")),
              QStringList{QStringLiteral("Grafici")});
 
     win.pick(QStringLiteral("IT"));
-    QCOMPARE(win.w->LinguaAttuale, QStringLiteral("EN"));
-    QCOMPARE(win.w->LinguaTarget, QStringLiteral("IT"));
-    QCOMPARE(win.w->PageControl1->tabText(0), QStringLiteral("Dati"));
-    QCOMPARE(win.w->dxCaricaLetture->text(), QStringLiteral("Carica Letture"));
-    QCOMPARE(win.w->gbAperturaPorte->title(), QStringLiteral("APERTURE PORTE"));
-    QCOMPARE(win.w->chartSeriesTitles().value(10), QStringLiteral("HightTempLim"));
+    QCOMPARE(surface(*win.w).LinguaAttuale(), QStringLiteral("EN"));
+    QCOMPARE(surface(*win.w).LinguaTarget(), QStringLiteral("IT"));
+    QCOMPARE(surface(*win.w).PageControl1()->tabText(0), QStringLiteral("Dati"));
+    QCOMPARE(surface(*win.w).dxCaricaLetture()->text(), QStringLiteral("Carica Letture"));
+    QCOMPARE(surface(*win.w).gbAperturaPorte()->title(), QStringLiteral("APERTURE PORTE"));
+    QCOMPARE(surface(*win.w).chartSeriesTitles().value(10), QStringLiteral("HightTempLim"));
     QCOMPARE(scope->prompts.errors(), QStringList());
 }
 
@@ -158,17 +158,17 @@ void TestWindowTranslation::chartTextsGoThroughTheDictionary()
                                     "('EN', 'Temperatura (\u00B0C)', 'Temperature (\u00B0C)'), ('EN', 'nessun dato', 'no data'), "
                                     "('EN', 'nessuna lettura nell''intervallo', 'no readings in the range')")});
     Window win(dir.path());
-    gl::chart::ChartPlot &chart = *win.w->chartPlot;
+    gl::chart::ChartPlot &chart = *surface(*win.w).chartPlot();
     // The first start fills the dictionary with the chart's texts too.
     for (const char *t : {"Temperatura (\u00B0C)", "nessun dato"})
-        QCOMPARE(query(win.w->SQLConnection, QStringLiteral("SELECT count(*) FROM traduzioni WHERE Lingua = 'IT' AND "
+        QCOMPARE(query(surface(*win.w).SQLConnection(), QStringLiteral("SELECT count(*) FROM traduzioni WHERE Lingua = 'IT' AND "
                                                              "Italiano = '%1'").arg(QString::fromUtf8(t))),
                  QStringList{QStringLiteral("1")});
     QCOMPARE(chart.valueAxisLabel(), QStringLiteral("Temperatura (\u00B0C)"));
     win.pick(QStringLiteral("EN"));
     QCOMPARE(chart.valueAxisLabel(), QStringLiteral("Temperature (\u00B0C)"));
     QCOMPARE(chart.gapLayer()->prefix(), QStringLiteral("no data"));
-    win.w->btnCalcoloCDSperGraficoClick(); // an empty log: nothing in the range
+    surface(*win.w).btnCalcoloCDSperGraficoClick(); // an empty log: nothing in the range
     QCOMPARE(chart.messageText(), QStringLiteral("no readings in the range"));
     win.pick(QStringLiteral("IT"));
     QCOMPARE(chart.valueAxisLabel(), QStringLiteral("Temperatura (\u00B0C)"));
@@ -188,9 +188,9 @@ void TestWindowTranslation::readOnlyDictionaryStillSwitches()
     {
         Window win(dir.path());
         win.pick(QStringLiteral("EN"));
-        QCOMPARE(win.w->PageControl1->tabText(0), QStringLiteral("Data"));
+        QCOMPARE(surface(*win.w).PageControl1()->tabText(0), QStringLiteral("Data"));
         win.pick(QStringLiteral("IT"));
-        QCOMPARE(win.w->PageControl1->tabText(0), QStringLiteral("Dati"));
+        QCOMPARE(surface(*win.w).PageControl1()->tabText(0), QStringLiteral("Dati"));
         QCOMPARE(scope->prompts.errors(), QStringList());
     }
     QCOMPARE(test::fileHash(db), before);
@@ -209,8 +209,8 @@ void TestWindowTranslation::lookUpErrorEndsTheRunButTheWindowOpens()
     scope->prompts.clear();
     // The handler's error reaches the caller (the box's signal reports it).
     QVERIFY_THROWS_EXCEPTION(UserError, win.pick(QStringLiteral("EN")));
-    QCOMPARE(win.w->LinguaTarget, QStringLiteral("EN"));
-    QCOMPARE(win.w->PageControl1->tabText(0), QStringLiteral("Dati"));
+    QCOMPARE(surface(*win.w).LinguaTarget(), QStringLiteral("EN"));
+    QCOMPARE(surface(*win.w).PageControl1()->tabText(0), QStringLiteral("Dati"));
 }
 
 void TestWindowTranslation::translatedCaptionEndsHighlighting()
@@ -219,14 +219,14 @@ void TestWindowTranslation::translatedCaptionEndsHighlighting()
     applySchema(dir.filePath(QStringLiteral("Glacelog.db")),
                 {QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) VALUES ('EN', 'door', 'Door A')")});
     Window win(dir.path());
-    MemTable &log = *win.w->cdsLog;
+    MemTable &log = *surface(*win.w).cdsLog();
     log.append();
     log.setInt(log.fieldByName(u"id"), 1);
     log.setFloat(log.fieldByName(u"Data"), 45000.5);
     log.setInt(log.fieldByName(u"door"), 1);
     log.setInt(log.fieldByName(u"assenza_rete"), 1);
     log.post();
-    QAbstractItemModel *m = win.w->gridDatiElenco->model();
+    QAbstractItemModel *m = surface(*win.w).gridDatiElenco()->model();
     const auto column = [m](const QString &caption) {
         for (int c = 0; c < m->columnCount(); ++c)
             if (m->headerData(c, Qt::Horizontal).toString() == caption) return c;
@@ -253,12 +253,12 @@ void TestWindowTranslation::siteDialogTranslatedOnceAtCreation()
     applySchema(db, {QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) VALUES "
                                     "('EN', 'Continua', 'Continue'), ('EN', 'Scelta FTP', 'Choose sites')")});
     Window win(dir.path());
-    QWidget *dialog = win.w->sceltaFTPWindow();
+    QWidget *dialog = surface(*win.w).sceltaFTPWindow();
     QVERIFY(dialog);
     auto *cont = dialog->findChild<QPushButton *>(QStringLiteral("btnContinua"));
     QVERIFY(cont);
     // Its texts joined the dictionary at start-up...
-    const QStringList it = query(win.w->SQLConnection, QStringLiteral("SELECT Italiano FROM traduzioni WHERE Lingua = 'IT'"));
+    const QStringList it = query(surface(*win.w).SQLConnection(), QStringLiteral("SELECT Italiano FROM traduzioni WHERE Lingua = 'IT'"));
     for (const char *t : {"Scelta FTP", "Continua", "Nome", "Host"}) QVERIFY2(it.contains(QString::fromUtf8(t)), t);
     // ...but later switches reach only the main window.
     win.pick(QStringLiteral("EN"));
@@ -334,7 +334,7 @@ void TestWindowTranslation::partsLeftAlone_data()
            })
         << QStringList{"|<", ">|", "+", "Primo record", "Inserisci record", "Aggiorna dati", "\u2713"};
     QTest::newRow("the tab bar's scroll buttons")
-        << PartOf([](TFRM_Main &w, QWidget *c) { return c->parentWidget() == w.PageControl1->tabBar(); })
+        << PartOf([](TFRM_Main &w, QWidget *c) { return c->parentWidget() == surface(w).PageControl1()->tabBar(); })
         << QStringList();
     QTest::newRow("inner parts of Qt's widgets")
         << PartOf([](TFRM_Main &, QWidget *c) {
@@ -361,10 +361,10 @@ void TestWindowTranslation::partsLeftAlone()
     QVERIFY(!before.isEmpty());
     win.pick(QStringLiteral("EN"));
     QCOMPARE(scope->prompts.errors(), QStringList());
-    QCOMPARE(win.w->PageControl1->tabToolTip(0), QStringLiteral("EMPTY")); // the empty text is translated elsewhere
+    QCOMPARE(surface(*win.w).PageControl1()->tabToolTip(0), QStringLiteral("EMPTY")); // the empty text is translated elsewhere
     QCOMPARE(textsOf(*win.w, part), before);
     // Start-up added no dictionary rows for them.
-    const QStringList it = query(win.w->SQLConnection, QStringLiteral("SELECT Italiano FROM traduzioni WHERE Lingua = 'IT'"));
+    const QStringList it = query(surface(*win.w).SQLConnection(), QStringLiteral("SELECT Italiano FROM traduzioni WHERE Lingua = 'IT'"));
     for (const QString &t : texts) QVERIFY2(!it.contains(t), qPrintable(t));
 }
 

@@ -1,6 +1,6 @@
 // The window's reference database: start-up against missing, empty and
 // locked files, the maintenance pages against a real file, and the Test page.
-#include "FMain.h"
+#include "FMainTestSurface.h"
 #include "RefGrid.h"
 #include "Sqlite.h"
 #include "TestSupport.h"
@@ -122,20 +122,20 @@ void TestRefdbWindow::startUp()
     QVERIFY(w->isVisible());
     QCOMPARE(w->windowTitle(), QStringLiteral("Glacelog 6.1"));
     QCOMPARE(scope->prompts.messages(), openMessage.isEmpty() ? QStringList() : QStringList{openMessage});
-    QCOMPARE(w->SQLConnection.isOpen(), openMessage.isEmpty());
+    QCOMPARE(surface(*w).SQLConnection().isOpen(), openMessage.isEmpty());
     QVERIFY(QFile::exists(db)); // a missing file is created empty
     // The look-ups of start-up met the missing tables or the lock.
     QVERIFY(!scope->prompts.errors().isEmpty());
 
     // The pages still work as far as the file lets them: a toggle reports and stays closed.
     scope->prompts.clear();
-    w->btnAproTabellaErrori->click();
+    surface(*w).btnAproTabellaErrori()->click();
     QCOMPARE(scope->prompts.errors().size(), 1);
     QVERIFY2(scope->prompts.errors().first().contains(file == QLatin1String("locked") ? "locked" : "Errori"),
              qPrintable(scope->prompts.errors().first()));
-    QVERIFY(!w->tbErrori.active());
-    QVERIFY(!w->navErrori->isEnabled());
-    QCOMPARE(w->gridErrori->model()->rowCount(), 0);
+    QVERIFY(!surface(*w).tbErrori().active());
+    QVERIFY(!surface(*w).navErrori()->isEnabled());
+    QCOMPARE(surface(*w).gridErrori()->model()->rowCount(), 0);
     if (holder.state() == QProcess::Running) {
         holder.closeWriteChannel();
         QVERIFY(holder.waitForFinished(10000));
@@ -176,31 +176,31 @@ void TestRefdbWindow::toggleTwice()
 void TestRefdbWindow::appendedRowGetsItsId()
 {
     openWith();
-    w->btnAproTabellaErrori->click();
-    auto &m = w->tbErrori;
+    surface(*w).btnAproTabellaErrori()->click();
+    auto &m = surface(*w).tbErrori();
     QCOMPARE(m.headerData(0, Qt::Horizontal).toString(), QStringLiteral("ID"));
     QVERIFY(!(m.flags(m.index(0, 0)) & Qt::ItemIsEditable));
     QVERIFY(!m.setData(m.index(0, 0), 77));
-    w->navErrori->button(Nav::Insert)->click();
+    surface(*w).navErrori()->button(Nav::Insert)->click();
     const int row = m.rowCount() - 1;
     QCOMPARE(row, 3);
-    QCOMPARE(w->gridErrori->currentIndex().row(), row);
+    QCOMPARE(surface(*w).gridErrori()->currentIndex().row(), row);
     QVERIFY(m.setData(m.index(row, m.columnOf(QStringLiteral("Lingua"))), QStringLiteral("DE")));
     QVERIFY(m.setData(m.index(row, m.columnOf(QStringLiteral("Tipologia"))), QStringLiteral("MONITOR")));
     QVERIFY(m.setData(m.index(row, m.columnOf(QStringLiteral("Bit_Numero"))), QStringLiteral("7")));
     QVERIFY(m.setData(m.index(row, m.columnOf(QStringLiteral("Bit_Errore"))), QStringLiteral("Tür offen")));
-    QCOMPARE(test::queryRows(w->SQLConnection, QStringLiteral("SELECT count(*) FROM Errori")), QStringList{"3"});
-    w->navErrori->button(Nav::Post)->click();
+    QCOMPARE(test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT count(*) FROM Errori")), QStringList{"3"});
+    surface(*w).navErrori()->button(Nav::Post)->click();
     QCOMPARE(scope->prompts.errors(), QStringList());
     QCOMPARE(m.data(m.index(row, 0)).toString(), QStringLiteral("4"));
-    QCOMPARE(test::queryRows(w->SQLConnection, QStringLiteral("SELECT * FROM Errori WHERE ID = 4")),
+    QCOMPARE(test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT * FROM Errori WHERE ID = 4")),
              QStringList{QStringLiteral("4|DE|MONITOR|7|Tür offen")});
     // Cancelled before posting: nothing is written.
-    w->navErrori->button(Nav::Insert)->click();
+    surface(*w).navErrori()->button(Nav::Insert)->click();
     QVERIFY(m.setData(m.index(4, 1), QStringLiteral("FR")));
-    w->navErrori->button(Nav::Cancel)->click();
+    surface(*w).navErrori()->button(Nav::Cancel)->click();
     QCOMPARE(m.rowCount(), 4);
-    QCOMPARE(test::queryRows(w->SQLConnection, QStringLiteral("SELECT count(*) FROM Errori")), QStringList{"4"});
+    QCOMPARE(test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT count(*) FROM Errori")), QStringList{"4"});
 }
 
 void TestRefdbWindow::deleteAsksFirst_data()
@@ -214,14 +214,14 @@ void TestRefdbWindow::deleteAsksFirst()
 {
     QFETCH(bool, yes);
     openWith();
-    w->btnAproTabellaErrori->click();
-    w->gridErrori->setCurrentIndex(w->tbErrori.index(1, 1));
+    surface(*w).btnAproTabellaErrori()->click();
+    surface(*w).gridErrori()->setCurrentIndex(surface(*w).tbErrori().index(1, 1));
     scope->prompts.answerQuestion(yes);
-    w->navErrori->button(Nav::Delete)->click();
+    surface(*w).navErrori()->button(Nav::Delete)->click();
     QCOMPARE(scope->prompts.questions().size(), 1);
-    QCOMPARE(w->tbErrori.rowCount(), yes ? 2 : 3);
+    QCOMPARE(surface(*w).tbErrori().rowCount(), yes ? 2 : 3);
     const QStringList ids = yes ? QStringList{"1", "3"} : QStringList{"1", "2", "3"};
-    QCOMPARE(test::queryRows(w->SQLConnection, QStringLiteral("SELECT ID FROM Errori ORDER BY ID")), ids);
+    QCOMPARE(test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT ID FROM Errori ORDER BY ID")), ids);
 }
 
 void TestRefdbWindow::rejectedChange_data()
@@ -245,23 +245,23 @@ void TestRefdbWindow::rejectedChange()
                              "BEGIN SELECT RAISE(ABORT, 'no XX here'); END"),
               QStringLiteral("CREATE TRIGGER no_xx_i BEFORE INSERT ON Errori WHEN NEW.Lingua = 'XX' "
                              "BEGIN SELECT RAISE(ABORT, 'no XX here'); END")});
-    w->btnAproTabellaErrori->click();
-    const QStringList before = test::queryRows(w->SQLConnection, QStringLiteral("SELECT * FROM Errori ORDER BY ID"));
-    auto &m = w->tbErrori;
+    surface(*w).btnAproTabellaErrori()->click();
+    const QStringList before = test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT * FROM Errori ORDER BY ID"));
+    auto &m = surface(*w).tbErrori();
     int row = 0;
     if (append) {
-        w->navErrori->button(Nav::Insert)->click();
+        surface(*w).navErrori()->button(Nav::Insert)->click();
         row = m.rowCount() - 1;
     } else {
-        w->gridErrori->setCurrentIndex(m.index(row, 1));
+        surface(*w).gridErrori()->setCurrentIndex(m.index(row, 1));
     }
     m.setData(m.index(row, m.columnOf(column)), typed);
-    w->navErrori->button(Nav::Post)->click();
+    surface(*w).navErrori()->button(Nav::Post)->click();
     QCOMPARE(scope->prompts.errors().size(), 1);
     QVERIFY2(scope->prompts.errors().first().contains(error), qPrintable(scope->prompts.errors().first()));
-    QCOMPARE(test::queryRows(w->SQLConnection, QStringLiteral("SELECT * FROM Errori ORDER BY ID")), before);
+    QCOMPARE(test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT * FROM Errori ORDER BY ID")), before);
     // The refused row can be given up; the grid then shows the file again.
-    w->navErrori->button(Nav::Cancel)->click();
+    surface(*w).navErrori()->button(Nav::Cancel)->click();
     QCOMPARE(m.rowCount(), 3);
     QCOMPARE(m.data(m.index(0, m.columnOf(QStringLiteral("Lingua")))).toString(), QStringLiteral("IT"));
     QCOMPARE(m.data(m.index(0, m.columnOf(QStringLiteral("Bit_Numero")))).toString(), QStringLiteral("28"));
@@ -270,14 +270,14 @@ void TestRefdbWindow::rejectedChange()
 void TestRefdbWindow::leavingTheRowPostsIt()
 {
     openWith();
-    w->btnAproTabellaErrori->click();
-    auto &m = w->tbErrori;
-    w->gridErrori->setCurrentIndex(m.index(0, 4));
+    surface(*w).btnAproTabellaErrori()->click();
+    auto &m = surface(*w).tbErrori();
+    surface(*w).gridErrori()->setCurrentIndex(m.index(0, 4));
     QVERIFY(m.setData(m.index(0, 4), QStringLiteral("Sonda 1 guasta")));
-    QCOMPARE(test::queryRows(w->SQLConnection, QStringLiteral("SELECT Bit_Errore FROM Errori WHERE ID = 1")),
+    QCOMPARE(test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT Bit_Errore FROM Errori WHERE ID = 1")),
              QStringList{"Sonda guasta"});
-    w->gridErrori->setCurrentIndex(m.index(1, 4));
-    QCOMPARE(test::queryRows(w->SQLConnection, QStringLiteral("SELECT Bit_Errore FROM Errori WHERE ID = 1")),
+    surface(*w).gridErrori()->setCurrentIndex(m.index(1, 4));
+    QCOMPARE(test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT Bit_Errore FROM Errori WHERE ID = 1")),
              QStringList{"Sonda 1 guasta"});
     QCOMPARE(m.editingRow(), -1);
 }
@@ -285,20 +285,20 @@ void TestRefdbWindow::leavingTheRowPostsIt()
 void TestRefdbWindow::gridKeys()
 {
     openWith();
-    w->btnAproTabellaErrori->click();
-    auto &m = w->tbErrori;
-    w->gridErrori->setFocus();
-    w->gridErrori->setCurrentIndex(m.index(2, 1));
-    QTest::keyClick(w->gridErrori, Qt::Key_Down); // past the last row: a new row
+    surface(*w).btnAproTabellaErrori()->click();
+    auto &m = surface(*w).tbErrori();
+    surface(*w).gridErrori()->setFocus();
+    surface(*w).gridErrori()->setCurrentIndex(m.index(2, 1));
+    QTest::keyClick(surface(*w).gridErrori(), Qt::Key_Down); // past the last row: a new row
     QCOMPARE(m.rowCount(), 4);
     QVERIFY(m.editingNewRow());
-    QTest::keyClick(w->gridErrori, Qt::Key_Escape);
+    QTest::keyClick(surface(*w).gridErrori(), Qt::Key_Escape);
     QCOMPARE(m.rowCount(), 3);
-    w->gridErrori->setCurrentIndex(m.index(0, 1));
+    surface(*w).gridErrori()->setCurrentIndex(m.index(0, 1));
     scope->prompts.answerQuestion(true);
-    QTest::keyClick(w->gridErrori, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(surface(*w).gridErrori(), Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(scope->prompts.questions(), QStringList{"Eliminare il record?"});
-    QCOMPARE(test::queryRows(w->SQLConnection, QStringLiteral("SELECT ID FROM Errori ORDER BY ID")),
+    QCOMPARE(test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT ID FROM Errori ORDER BY ID")),
              (QStringList{"2", "3"}));
     QCOMPARE(scope->prompts.errors(), QStringList());
 }
@@ -336,15 +336,15 @@ void TestRefdbWindow::strayKeysWriteNothing()
     QFETCH(int, added);
     openWith();
     const bool errori = table == QLatin1String("Errori");
-    if (!errori) w->VisualizzaDatiAmministratore();
-    else w->VisualizzaDatiGestore();
-    w->PageControl1->setCurrentWidget(errori ? w->pageDatabase : w->pageFTP);
-    QTableView *grid = errori ? w->gridErrori : w->gridFTP;
-    refdb::RefTableModel &m = errori ? w->tbErrori : w->tbFTP;
-    Nav *nav = errori ? w->navErrori : w->navFTP;
-    (errori ? w->btnAproTabellaErrori : w->btnAproTabellaFTP)->click();
+    if (!errori) surface(*w).VisualizzaDatiAmministratore();
+    else surface(*w).VisualizzaDatiGestore();
+    surface(*w).PageControl1()->setCurrentWidget(errori ? surface(*w).pageDatabase() : surface(*w).pageFTP());
+    QTableView *grid = errori ? surface(*w).gridErrori() : surface(*w).gridFTP();
+    refdb::RefTableModel &m = errori ? surface(*w).tbErrori() : surface(*w).tbFTP();
+    Nav *nav = errori ? surface(*w).navErrori() : surface(*w).navFTP();
+    (errori ? surface(*w).btnAproTabellaErrori() : surface(*w).btnAproTabellaFTP())->click();
     const QString count = QStringLiteral("SELECT count(*) FROM ") + table;
-    const int before = test::queryRows(w->SQLConnection, count).value(0).toInt();
+    const int before = test::queryRows(surface(*w).SQLConnection(), count).value(0).toInt();
     const int firstText = errori ? 1 : 0;
     grid->setFocus();
     grid->setCurrentIndex(m.index(m.rowCount() - 1, firstText));
@@ -356,7 +356,7 @@ void TestRefdbWindow::strayKeysWriteNothing()
         else if (step == QLatin1String("+")) nav->button(Nav::Insert)->click();
         else if (step == QLatin1String("post")) nav->button(Nav::Post)->click();
         else if (step == QLatin1String("refresh")) nav->button(Nav::Refresh)->click();
-        else if (step == QLatin1String("toggle")) (errori ? w->btnAproTabellaErrori : w->btnAproTabellaFTP)->click();
+        else if (step == QLatin1String("toggle")) (errori ? surface(*w).btnAproTabellaErrori() : surface(*w).btnAproTabellaFTP())->click();
         else if (step == QLatin1String("row0")) grid->setCurrentIndex(m.index(0, firstText));
         else if (step.startsWith(QLatin1String("type:"))) {
             const QString text = step.mid(5);
@@ -367,14 +367,14 @@ void TestRefdbWindow::strayKeysWriteNothing()
         } else QFAIL(qPrintable(step));
     }
     QCOMPARE(scope->prompts.errors(), QStringList());
-    QCOMPARE(test::queryRows(w->SQLConnection, count).value(0).toInt(), before + added);
+    QCOMPARE(test::queryRows(surface(*w).SQLConnection(), count).value(0).toInt(), before + added);
     // No row of the file holds nothing at all.
     const QString blank = errori ? QStringLiteral("SELECT count(*) FROM Errori WHERE coalesce(Lingua, '') = '' AND "
                                                   "coalesce(Tipologia, '') = '' AND Bit_Numero IS NULL AND "
                                                   "coalesce(Bit_Errore, '') = ''")
                                  : QStringLiteral("SELECT count(*) FROM ftp WHERE coalesce(Nome, '') = '' AND "
                                                   "coalesce(Host, '') = '' AND coalesce(User, '') = ''");
-    QCOMPARE(test::queryRows(w->SQLConnection, blank), QStringList{"0"});
+    QCOMPARE(test::queryRows(surface(*w).SQLConnection(), blank), QStringList{"0"});
     if (m.active() && m.editingRow() < 0) QCOMPARE(m.rowCount(), before + added);
 }
 
@@ -397,69 +397,69 @@ void TestRefdbWindow::closingPostsThePendingEdit()
     QFETCH(bool, refused);
     openWith({QStringLiteral("CREATE TRIGGER no_u BEFORE UPDATE ON Errori WHEN NEW.Bit_Errore = 'rifiutato' "
                              "BEGIN SELECT RAISE(ABORT, 'not this text'); END")});
-    w->VisualizzaDatiGestore();
-    w->PageControl1->setCurrentWidget(w->pageDatabase); // a cell editor opens only on a page on view
-    w->btnAproTabellaErrori->click();
-    auto &m = w->tbErrori;
+    surface(*w).VisualizzaDatiGestore();
+    surface(*w).PageControl1()->setCurrentWidget(surface(*w).pageDatabase()); // a cell editor opens only on a page on view
+    surface(*w).btnAproTabellaErrori()->click();
+    auto &m = surface(*w).tbErrori();
     const int col = m.columnOf(QStringLiteral("Bit_Errore"));
     const QString rows = QStringLiteral("SELECT Bit_Errore FROM Errori ORDER BY ID");
-    const QStringList before = test::queryRows(w->SQLConnection, rows);
+    const QStringList before = test::queryRows(surface(*w).SQLConnection(), rows);
     int row = 0;
     if (how == QLatin1String("new row")) {
-        w->navErrori->button(Nav::Insert)->click();
+        surface(*w).navErrori()->button(Nav::Insert)->click();
         row = m.rowCount() - 1;
     }
-    w->gridErrori->setCurrentIndex(m.index(row, col));
+    surface(*w).gridErrori()->setCurrentIndex(m.index(row, col));
     if (how == QLatin1String("editor")) {
-        w->gridErrori->edit(w->gridErrori->currentIndex());
-        auto *editor = qobject_cast<QLineEdit *>(w->gridErrori->indexWidget(w->gridErrori->currentIndex()));
+        surface(*w).gridErrori()->edit(surface(*w).gridErrori()->currentIndex());
+        auto *editor = qobject_cast<QLineEdit *>(surface(*w).gridErrori()->indexWidget(surface(*w).gridErrori()->currentIndex()));
         QVERIFY(editor);
         editor->setText(typed);
     } else {
-        if (auto *editor = w->gridErrori->indexWidget(w->gridErrori->currentIndex())) editor->close();
+        if (auto *editor = surface(*w).gridErrori()->indexWidget(surface(*w).gridErrori()->currentIndex())) editor->close();
         QVERIFY(m.setData(m.index(row, col), typed));
     }
-    w->btnAproTabellaErrori->click();
+    surface(*w).btnAproTabellaErrori()->click();
 
     QStringList expected = before;
     if (how == QLatin1String("new row")) expected << typed;
     else if (!refused) expected[0] = typed;
-    QCOMPARE(test::queryRows(w->SQLConnection, rows), expected);
+    QCOMPARE(test::queryRows(surface(*w).SQLConnection(), rows), expected);
     QCOMPARE(scope->prompts.errors().size(), refused ? 1 : 0);
     QCOMPARE(m.active(), refused);
     if (refused) {
         // The change is still there to be mended or given up.
         QCOMPARE(m.editingRow(), 0);
         QCOMPARE(m.valueAt(0, col).toString(), typed);
-        QVERIFY(w->navErrori->isEnabled());
+        QVERIFY(surface(*w).navErrori()->isEnabled());
     }
 }
 
 void TestRefdbWindow::passwordsAreMasked()
 {
     openWith();
-    w->btnAproTabellaFTP->click();
-    auto &m = w->tbFTP;
+    surface(*w).btnAproTabellaFTP()->click();
+    auto &m = surface(*w).tbFTP();
     QCOMPARE(m.columnCount(), 6); // no ID column
     const int pw = m.columnOf(QStringLiteral("Password"));
     QCOMPARE(m.headerData(pw, Qt::Horizontal).toString(), QStringLiteral("Password"));
     QCOMPARE(m.data(m.index(0, pw)).toString(), QString(7, QChar(0x25CF)));
-    auto *delegate = qobject_cast<refdb::PasswordDelegate *>(w->gridFTP->itemDelegateForColumn(pw));
+    auto *delegate = qobject_cast<refdb::PasswordDelegate *>(surface(*w).gridFTP()->itemDelegateForColumn(pw));
     QVERIFY(delegate);
-    std::unique_ptr<QWidget> editor(delegate->createEditor(w->gridFTP->viewport(), {}, m.index(0, pw)));
+    std::unique_ptr<QWidget> editor(delegate->createEditor(surface(*w).gridFTP()->viewport(), {}, m.index(0, pw)));
     auto *line = qobject_cast<QLineEdit *>(editor.get());
     QVERIFY(line);
     QCOMPARE(line->echoMode(), QLineEdit::Password);
     // The text typed is what is stored.
     line->setText(QStringLiteral("n3w pass"));
     delegate->setModelData(line, &m, m.index(0, pw));
-    w->navFTP->button(Nav::Post)->click();
+    surface(*w).navFTP()->button(Nav::Post)->click();
     QCOMPARE(scope->prompts.errors(), QStringList());
-    QCOMPARE(test::queryRows(w->SQLConnection, QStringLiteral("SELECT Password, Porta FROM ftp")), QStringList{"n3w pass|22"});
+    QCOMPARE(test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT Password, Porta FROM ftp")), QStringList{"n3w pass|22"});
     QCOMPARE(m.data(m.index(0, pw)).toString(), QString(8, QChar(0x25CF)));
     // Captions can be set by the window translation.
     QVERIFY(m.setHeaderData(pw, Qt::Horizontal, QStringLiteral("Parola chiave")));
-    QCOMPARE(w->gridFTP->model()->headerData(pw, Qt::Horizontal).toString(), QStringLiteral("Parola chiave"));
+    QCOMPARE(surface(*w).gridFTP()->model()->headerData(pw, Qt::Horizontal).toString(), QStringLiteral("Parola chiave"));
 }
 
 void TestRefdbWindow::testPage_data()
@@ -489,18 +489,18 @@ void TestRefdbWindow::testPage()
     QFETCH(QString, memo);
     QFETCH(QString, error);
     openWith();
-    QCOMPARE(w->edErrore->text(), QStringLiteral("3"));
-    QCOMPARE(w->edTipoErrore->text(), QStringLiteral("VANO"));
-    QCOMPARE(w->gbTest->title(), QStringLiteral("Test "));
-    w->edErrore->setText(typed);
-    w->edTipoErrore->setText(family);
-    w->edRisultato->setText(QStringLiteral("(previous)"));
-    w->memErroriTEST->setPlainText(QStringLiteral("old entry"));
-    w->LinguaTarget = language;
-    w->btnTestErrore->click();
+    QCOMPARE(surface(*w).edErrore()->text(), QStringLiteral("3"));
+    QCOMPARE(surface(*w).edTipoErrore()->text(), QStringLiteral("VANO"));
+    QCOMPARE(surface(*w).gbTest()->title(), QStringLiteral("Test "));
+    surface(*w).edErrore()->setText(typed);
+    surface(*w).edTipoErrore()->setText(family);
+    surface(*w).edRisultato()->setText(QStringLiteral("(previous)"));
+    surface(*w).memErroriTEST()->setPlainText(QStringLiteral("old entry"));
+    surface(*w).LinguaTarget() = language;
+    surface(*w).btnTestErrore()->click();
     QCOMPARE(scope->prompts.errors(), error.isEmpty() ? QStringList() : QStringList{error});
-    QCOMPARE(w->edRisultato->text(), bits);
-    QCOMPARE(w->memErroriTEST->toPlainText(), memo);
+    QCOMPARE(surface(*w).edRisultato()->text(), bits);
+    QCOMPARE(surface(*w).memErroriTEST()->toPlainText(), memo);
 }
 
 namespace {
@@ -550,30 +550,30 @@ void TestRefdbWindow::arrowButtons()
     QFETCH(QString, memo);
     openWith();
     //               door eventi_A eventi_monitor
-    fillLog(*w->cdsLog, {{1, 1, 0}, {0, 1, 0}, {0, 3, 0}, {2, 3, 2}});
-    w->cdsLog->moveTo(start);
-    w->IDApertureA = w->IDEventiA = w->IDEventiMonitor = w->IDBlackOUT = -1;
-    w->memErrori->setPlainText(QStringLiteral("from before"));
+    fillLog(*surface(*w).cdsLog(), {{1, 1, 0}, {0, 1, 0}, {0, 3, 0}, {2, 3, 2}});
+    surface(*w).cdsLog()->moveTo(start);
+    surface(*w).IDApertureA() = surface(*w).IDEventiA() = surface(*w).IDEventiMonitor() = surface(*w).IDBlackOUT() = -1;
+    surface(*w).memErrori()->setPlainText(QStringLiteral("from before"));
     w->findChild<QPushButton *>(button)->click();
     QCOMPARE(scope->prompts.errors(), QStringList());
-    QCOMPARE(w->cdsLog->recNo(), stop);
-    QCOMPARE(w->IDApertureA + w->IDEventiA + w->IDEventiMonitor, found);
-    QCOMPARE(w->IDBlackOUT, 0);
-    QCOMPARE(w->memErrori->toPlainText(), memo);
-    QVERIFY(!w->cdsLog->controlsDisabled());
+    QCOMPARE(surface(*w).cdsLog()->recNo(), stop);
+    QCOMPARE(surface(*w).IDApertureA() + surface(*w).IDEventiA() + surface(*w).IDEventiMonitor(), found);
+    QCOMPARE(surface(*w).IDBlackOUT(), 0);
+    QCOMPARE(surface(*w).memErrori()->toPlainText(), memo);
+    QVERIFY(!surface(*w).cdsLog()->controlsDisabled());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
 void TestRefdbWindow::searchErrorResumesTheGrid()
 {
     openWith({QStringLiteral("DROP TABLE Errori")});
-    fillLog(*w->cdsLog, {{0, 0, 0}, {0, 4, 0}});
-    w->btnEventiA_A->click();
+    fillLog(*surface(*w).cdsLog(), {{0, 0, 0}, {0, 4, 0}});
+    surface(*w).btnEventiA_A()->click();
     QCOMPARE(scope->prompts.errors().size(), 1);
     QVERIFY2(scope->prompts.errors().first().contains(QStringLiteral("errori")), qPrintable(scope->prompts.errors().first()));
-    QCOMPARE(w->cdsLog->recNo(), 1);
-    QCOMPARE(w->IDEventiA, 501);
-    QVERIFY(!w->cdsLog->controlsDisabled());
+    QCOMPARE(surface(*w).cdsLog()->recNo(), 1);
+    QCOMPARE(surface(*w).IDEventiA(), 501);
+    QVERIFY(!surface(*w).cdsLog()->controlsDisabled());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 

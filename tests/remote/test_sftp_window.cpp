@@ -1,9 +1,10 @@
 // "Import FTP" through the window: the site-choice dialog over the reference
 // database and the visits of the ticked sites, against a real SSH/SFTP
 // server on 127.0.0.1.
-#include "FMain.h"
+#include "FMainTestSurface.h"
 #include "QtPrompts.h"
 #include "RemoteTestHelpers.h"
+#include "ScriptedDialog.h"
 #include "SftpServerFixture.h"
 #include "TestSupport.h"
 
@@ -62,20 +63,23 @@ class TestSftpWindow : public QObject {
         TFRM_Main w;
         Window(const QString &bin, const QString &knownHosts)
         {
-            w.ScSSHClient.setSitesRoot(bin);
-            w.ScSSHClient.setKnownHostsFile(knownHosts);
-            w.ScSSHClient.setTimeouts({5, 5});
+            surface(w).ScSSHClient().setSitesRoot(bin);
+            surface(w).ScSSHClient().setKnownHostsFile(knownHosts);
+            surface(w).ScSSHClient().setTimeouts({5, 5});
         }
         gl::ScriptedPrompts &prompts() { return scope.prompts; }
-        // Presses "Import FTP"; `inDialog` acts on the open dialog and must close it.
+        // Presses "Import FTP"; `inDialog` acts on the shown site choice as
+        // the user would (a dialog it leaves open is cancelled).
         void import(const std::function<void(TFRM_SceltaFTP *)> &inDialog)
         {
-            QTimer::singleShot(0, &w, [this, inDialog] {
-                QVERIFY(w.FRM_SceltaFTP->isVisible());
-                inDialog(w.FRM_SceltaFTP);
-                if (w.FRM_SceltaFTP->isVisible()) w.FRM_SceltaFTP->reject();
-            });
-            w.dxBarImportFTP->click();
+            const int before = prompts().dialogs().size();
+            prompts().answerDialog(gl::test::actOnDialog<TFRM_SceltaFTP>([this, inDialog](TFRM_SceltaFTP *d) {
+                QCOMPARE(d, surface(w).FRM_SceltaFTP());
+                QVERIFY(d->isVisible());
+                inDialog(d);
+            }));
+            surface(w).dxBarImportFTP()->click();
+            QCOMPARE(prompts().dialogs().mid(before), QStringList({QStringLiteral("FRM_SceltaFTP")}));
         }
         // Ticks the first site and presses "Continua".
         void importFirstSite()
@@ -155,7 +159,7 @@ private slots:
                     {QStringLiteral("SiteA"), QStringLiteral("a"), {}},
                     {QStringLiteral("Unticked"), QStringLiteral("/b"), {}}});
         Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
-        QVERIFY(win.w.memfileScaricati);
+        QVERIFY(surface(win.w).memfileScaricati());
         win.prompts().answerQuestion(true); // trust the server the first time
         win.import([](TFRM_SceltaFTP *d) {
             for (int r : {0, 1, 2, 3}) tick(d, r);
@@ -180,7 +184,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(bin() + QStringLiteral("/Unticked")));
         QVERIFY(!QFileInfo::exists(base_.filePath(QStringLiteral("work/logdb_b1.db"))));
         // The listing shown is the last site's: SiteA was visited after SiteB.
-        QStringList listed = win.w.memfileScaricati->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList listed = surface(win.w).memfileScaricati()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         listed.sort();
         QCOMPARE(listed, QStringList({QStringLiteral("logdb_a1.db"), QStringLiteral("logdb_a2.db")}));
         QVERIFY(!QApplication::overrideCursor());
@@ -199,9 +203,9 @@ private slots:
         QFETCH(int, key);
         writeRefdb({});
         Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
-        win.w.SQLConnection.exec(QStringLiteral("insert into traduzioni (Lingua, Italiano, Desc_Lingua) values "
+        surface(win.w).SQLConnection().exec(QStringLiteral("insert into traduzioni (Lingua, Italiano, Desc_Lingua) values "
                                                 "('EN', 'Sì', 'Yes'), ('EN', 'No', 'No')"));
-        win.w.LinguaTarget = QStringLiteral("EN");
+        surface(win.w).LinguaTarget() = QStringLiteral("EN");
         gl::QtPrompts qt;
         gl::installPrompts(&qt);
         QStringList buttons;
@@ -219,7 +223,7 @@ private slots:
         });
         poll.start(20);
         const bool accepted =
-            win.w.ScSSHClientServerKeyValidate(QStringLiteral("127.0.0.1"), 22, QStringLiteral("ssh-ed25519"),
+            surface(win.w).ScSSHClientServerKeyValidate(QStringLiteral("127.0.0.1"), 22, QStringLiteral("ssh-ed25519"),
                                                QStringLiteral("SHA256:abc"));
         gl::installPrompts(&win.scope.prompts);
         QVERIFY(!accepted);
@@ -249,16 +253,16 @@ private slots:
         c.close();
         Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
         win.prompts().answerQuestion(true);
-        win.w.setStatusPanelText(2, QStringLiteral("N. record: 5"));
-        const QString keys = win.w.statusPanelText(7);
+        surface(win.w).setStatusPanelText(2, QStringLiteral("N. record: 5"));
+        const QString keys = surface(win.w).statusPanelText(7);
         QStringList seen;
         bool othersKept = true;
         QTimer sample;
         connect(&sample, &QTimer::timeout, this, [&] {
-            if (!win.w.StatusBar->currentMessage().isEmpty()) othersKept = false;
-            if (win.w.statusPanelText(2) != QLatin1String("N. record: 5") || win.w.statusPanelText(7) != keys)
+            if (!surface(win.w).StatusBar()->currentMessage().isEmpty()) othersKept = false;
+            if (surface(win.w).statusPanelText(2) != QLatin1String("N. record: 5") || surface(win.w).statusPanelText(7) != keys)
                 othersKept = false;
-            if (!win.w.statusPanelText(0).isEmpty()) seen << win.w.statusPanelText(0);
+            if (!surface(win.w).statusPanelText(0).isEmpty()) seen << surface(win.w).statusPanelText(0);
         });
         sample.start(20);
         win.importFirstSite();
@@ -267,7 +271,7 @@ private slots:
         QVERIFY(othersKept);
         QVERIFY(!seen.isEmpty());
         QVERIFY2(seen.last().startsWith(QStringLiteral("Slow: ")), qPrintable(seen.last()));
-        QCOMPARE(win.w.statusPanelText(0), QString()); // cleared at the end
+        QCOMPARE(surface(win.w).statusPanelText(0), QString()); // cleared at the end
     }
 
     // A name that cannot be a file here is noted under the listing, after
@@ -282,7 +286,7 @@ private slots:
         win.importFirstSite();
         QFile::remove(odd);
         QVERIFY(QFileInfo::exists(bin() + QStringLiteral("/SiteB/logdb_b1.db")));
-        const QStringList memo = win.w.memfileScaricati->toPlainText().split(QLatin1Char('\n'));
+        const QStringList memo = surface(win.w).memfileScaricati()->toPlainText().split(QLatin1Char('\n'));
         const int end = memo.indexOf(QString());
         QVERIFY2(end > 0, qPrintable(memo.join(QLatin1Char('|'))));
         QStringList listed = memo.mid(0, end);
@@ -314,7 +318,7 @@ private slots:
         win.importFirstSite();
         QVERIFY(QFileInfo::exists(bin() + QStringLiteral("/SiteB/logdb_b1.db")));
 
-        addSite(win.w.SQLConnection, {QStringLiteral("SiteA"), QStringLiteral("/a"), {}});
+        addSite(surface(win.w).SQLConnection(), {QStringLiteral("SiteA"), QStringLiteral("/a"), {}});
         win.prompts().clear();
         win.import([](TFRM_SceltaFTP *d) {
             QCOMPARE(shownNames(d), QStringList({QStringLiteral("SiteB"), QStringLiteral("SiteA")}));
@@ -332,7 +336,7 @@ private slots:
         win.prompts().answerQuestion(true);
         win.importFirstSite();
         QFile::remove(bin() + QStringLiteral("/SiteB/logdb_b1.db"));
-        win.w.SQLConnection.exec(QStringLiteral("drop table ftp"));
+        surface(win.w).SQLConnection().exec(QStringLiteral("drop table ftp"));
         win.prompts().clear();
         win.import([](TFRM_SceltaFTP *d) {
             QCOMPARE(shownNames(d), QStringList({QStringLiteral("SiteB")}));
@@ -361,7 +365,7 @@ private slots:
         QCOMPARE(win.prompts().messages(), QStringList()); // no "Scarico Finito"
         QVERIFY(!QFileInfo::exists(bin() + QStringLiteral("/SiteB")));
         QVERIFY(!QApplication::overrideCursor());
-        QVERIFY(win.w.ScSSHClient.connected()); // closed by the next visit
+        QVERIFY(surface(win.w).ScSSHClient().connected()); // closed by the next visit
     }
 };
 

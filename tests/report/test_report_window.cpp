@@ -4,7 +4,7 @@
 #include "DateTime.h"
 #include "DemoLogs.h"
 #include "EvidencePage.h"
-#include "FMain.h"
+#include "FMainTestSurface.h"
 #include "ReportTestSupport.h"
 
 #include <QApplication>
@@ -52,8 +52,8 @@ void TestReportWindow::init()
     w_->show();
     QCoreApplication::processEvents();
     scope_->prompts.answerFile(logs_ + QStringLiteral("/logdb1.db"));
-    w_->dxCaricaLettureClick();
-    QVERIFY(w_->cdsLog->recordCount() > 0);
+    surface(*w_).dxCaricaLettureClick();
+    QVERIFY(surface(*w_).cdsLog()->recordCount() > 0);
     scope_->prompts.clear();
 }
 
@@ -66,12 +66,12 @@ void TestReportWindow::cleanup()
 void TestReportWindow::writesTheReportOfTheChartRange()
 {
     // The user narrows the chart's range to the day of the blackout and puts the grid on some reading.
-    w_->edDataDa->setDate(QDate(2025, 11, 6));
-    w_->edDataA->setDate(QDate(2025, 11, 6));
-    w_->cdsLog->moveTo(1234);
+    surface(*w_).edDataDa()->setDate(QDate(2025, 11, 6));
+    surface(*w_).edDataA()->setDate(QDate(2025, 11, 6));
+    surface(*w_).cdsLog()->moveTo(1234);
     const QString path = work_.filePath(QStringLiteral("day"));
     scope_->prompts.answerFile(path);
-    w_->dxBarRapportoPDF->click();
+    surface(*w_).dxBarRapportoPDF()->click();
 
     const auto asked = scope_->prompts.askedOf(Kind::SaveFile);
     QCOMPARE(asked.size(), 1);
@@ -80,12 +80,12 @@ void TestReportWindow::writesTheReportOfTheChartRange()
     QCOMPARE(asked[0].file.proposedName, QStringLiteral("Rapporto 06-11-2025 al 06-11-2025.pdf"));
     QVERIFY(asked[0].file.overwritePrompt);
     QVERIFY2(scope_->prompts.errors().isEmpty(), qPrintable(scope_->prompts.errors().join('\n')));
-    QCOMPARE(w_->cdsLog->recNo(), 1234);
+    QCOMPARE(surface(*w_).cdsLog()->recNo(), 1234);
 
     const test::PdfFacts pdf = test::readPdf(path + QStringLiteral(".pdf"));
     QVERIFY(pdf.pages >= 1);
     QCOMPARE(pdf.images, 0);
-    QVERIFY(pdf.text.contains(w_->lbProductCodeLetto->text()));
+    QVERIFY(pdf.text.contains(surface(*w_).lbProductCodeLetto()->text()));
     QVERIFY(pdf.text.contains(dt::formatDmySlash(dt::fromParts(2025, 11, 6)) + QStringLiteral(" - ") +
                               dt::formatDmySlash(dt::fromParts(2025, 11, 6))));
     for (const char *f : {"logdb1.db", "logdb2.db", "logdb3.db"}) QVERIFY(pdf.text.contains(QLatin1String(f)));
@@ -98,13 +98,13 @@ void TestReportWindow::writesTheReportOfTheChartRange()
 
 void TestReportWindow::followsTheLanguageShown()
 {
-    w_->SQLConnection.exec(QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) "
+    surface(*w_).SQLConnection().exec(QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) "
                                           "VALUES ('EN', 'Riepilogo', 'Summary')"));
-    w_->cbLingua->setCurrentIndex(w_->cbLingua->findData(QStringLiteral("EN")));
-    w_->cbLinguaClick();
+    surface(*w_).cbLingua()->setCurrentIndex(surface(*w_).cbLingua()->findData(QStringLiteral("EN")));
+    surface(*w_).cbLinguaClick();
     const QString path = work_.filePath(QStringLiteral("en.pdf"));
     scope_->prompts.answerFile(path);
-    w_->dxBarRapportoPDF->click();
+    surface(*w_).dxBarRapportoPDF()->click();
     const QString text = test::readPdf(path).text;
     QVERIFY(text.contains(QStringLiteral("Summary")));
     QVERIFY(!text.contains(QStringLiteral("Riepilogo")));
@@ -112,7 +112,7 @@ void TestReportWindow::followsTheLanguageShown()
     QVERIFY(text.contains(QStringLiteral("High temperature alarm")));
     // Texts without a row yet stay Italian, and now have one.
     QVERIFY(text.contains(QStringLiteral("Allarmi ed episodi")));
-    QCOMPARE(test::queryRows(w_->SQLConnection, QStringLiteral("SELECT Desc_Lingua FROM traduzioni WHERE Lingua = "
+    QCOMPARE(test::queryRows(surface(*w_).SQLConnection(), QStringLiteral("SELECT Desc_Lingua FROM traduzioni WHERE Lingua = "
                                                                "'EN' AND Italiano = 'Allarmi ed episodi'")),
              QStringList{QStringLiteral("Allarmi ed episodi")});
 }
@@ -120,10 +120,10 @@ void TestReportWindow::followsTheLanguageShown()
 void TestReportWindow::takesTheAlarmDelayOfEpisodi()
 {
     // The blackout's excursion lasts 14 minutes: no alarm once the delay is 15.
-    w_->EvidenzaEpisodi->edRitardoAllarme->setValue(15);
+    surface(*w_).EvidenzaEpisodi()->edRitardoAllarme->setValue(15);
     const QString path = work_.filePath(QStringLiteral("delay.pdf"));
     scope_->prompts.answerFile(path);
-    w_->dxBarRapportoPDF->click();
+    surface(*w_).dxBarRapportoPDF()->click();
     const QString text = test::readPdf(path).text;
     QVERIFY(text.contains(QStringLiteral("VANO A: Nessun allarme")));
     QVERIFY(text.contains(QStringLiteral("Ritardo di allarme: 0:15:00")));
@@ -148,7 +148,7 @@ void TestReportWindow::replacedExtensionAsks()
     f.close();
     scope_->prompts.answerFile(typed);
     scope_->prompts.answerQuestion(yes);
-    w_->dxBarRapportoPDF->click();
+    surface(*w_).dxBarRapportoPDF()->click();
     QCOMPARE(scope_->prompts.questions().size(), 1);
     QVERIFY(scope_->prompts.questions()[0].contains(QDir::toNativeSeparators(written)));
     QCOMPARE(test::readPdf(written).pages > 0, yes);
@@ -159,7 +159,7 @@ void TestReportWindow::replacedExtensionAsks()
 void TestReportWindow::unwritableFolderShowsError()
 {
     scope_->prompts.answerFile(QStringLiteral("/nonexistent/folder/r.pdf"));
-    w_->dxBarRapportoPDF->click();
+    surface(*w_).dxBarRapportoPDF()->click();
     QCOMPARE(scope_->prompts.errors().size(), 1);
     QVERIFY(scope_->prompts.errors()[0].contains(QStringLiteral("Impossibile scrivere il file")));
 }

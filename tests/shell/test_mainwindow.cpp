@@ -1,7 +1,7 @@
 // The main window after start-up: pages, header, ribbon, status bar, the
 // language fields, and start-up with a reference database that is missing
 // or unusable. Also the splash window.
-#include "FMain.h"
+#include "FMainTestSurface.h"
 #include "FSplash.h"
 #include "KeyStatePanel.h"
 #include "Sqlite.h"
@@ -112,45 +112,45 @@ void TestMainWindow::startUpState()
     // The window is there, whatever the reference database did.
     QVERIFY(w->isVisible());
     QCOMPARE(w->windowTitle(), QStringLiteral("Glacelog 6.1"));
-    QCOMPARE(w->visibleTabCaptions(), (QStringList{"Dati", "Grafici", "Minimo / Massimo", "Episodi"}));
-    QCOMPARE(w->PageControl1->currentWidget(), w->pageDati);
-    QCOMPARE(texts({w->lbMinutiAperturaVanoA, w->lbMinutiAperturaVanoB, w->lbTotaleBlackOUT, w->lbTotaleEventiA,
-                    w->lbTotaleEventiB, w->lbTotaleEventiMONITOR, w->lbProductCodeLetto}),
+    QCOMPARE(surface(*w).visibleTabCaptions(), (QStringList{"Dati", "Grafici", "Minimo / Massimo", "Episodi"}));
+    QCOMPARE(surface(*w).PageControl1()->currentWidget(), surface(*w).pageDati());
+    QCOMPARE(texts({surface(*w).lbMinutiAperturaVanoA(), surface(*w).lbMinutiAperturaVanoB(), surface(*w).lbTotaleBlackOUT(), surface(*w).lbTotaleEventiA(),
+                    surface(*w).lbTotaleEventiB(), surface(*w).lbTotaleEventiMONITOR(), surface(*w).lbProductCodeLetto()}),
              QStringList(7, QStringLiteral("...")));
-    for (int panel = 0; panel <= 5; ++panel) QCOMPARE(w->statusPanelText(panel), QString());
-    QCOMPARE(w->chartTitleText(), QString());
-    QCOMPARE(w->cbLingua->currentData().toString(), QStringLiteral("IT"));
-    QCOMPARE(w->LinguaAttuale, QStringLiteral("IT"));
-    QCOMPARE(w->LinguaTarget, QStringLiteral("IT"));
-    for (int id : {w->IDApertureA, w->IDApertureB, w->IDBlackOUT, w->IDEventiA, w->IDEventiMonitor, w->IDEventiB})
+    for (int panel = 0; panel <= 5; ++panel) QCOMPARE(surface(*w).statusPanelText(panel), QString());
+    QCOMPARE(surface(*w).chartTitleText(), QString());
+    QCOMPARE(surface(*w).cbLingua()->currentData().toString(), QStringLiteral("IT"));
+    QCOMPARE(surface(*w).LinguaAttuale(), QStringLiteral("IT"));
+    QCOMPARE(surface(*w).LinguaTarget(), QStringLiteral("IT"));
+    for (int id : {surface(*w).IDApertureA(), surface(*w).IDApertureB(), surface(*w).IDBlackOUT(), surface(*w).IDEventiA(), surface(*w).IDEventiMonitor(), surface(*w).IDEventiB()})
         QCOMPARE(id, 0);
-    for (MemTable *t : {w->cdsLog.get(), w->cdsMinMax.get(), w->cdsGrafico.get()}) QCOMPARE(t->recordCount(), 0);
-    QVERIFY(!w->isRibbonToolbarOpen());
+    for (MemTable *t : {surface(*w).cdsLog().get(), surface(*w).cdsMinMax().get(), surface(*w).cdsGrafico().get()}) QCOMPARE(t->recordCount(), 0);
+    QVERIFY(!surface(*w).isRibbonToolbarOpen());
 }
 
 void TestMainWindow::layoutSizesAndNames()
 {
     start(RefDb::Good);
     QCOMPARE(w->size(), QSize(1165, 586));
-    QCOMPARE(w->Ribbon->height(), 27);
-    QCOMPARE(w->StatusBar->height(), 23);
-    QCOMPARE(w->Panel1->height(), 85);
-    QCOMPARE(w->gbAperturaPorte->width(), 192);
-    QCOMPARE(w->gbBlackout->width(), 218);
-    QCOMPARE(w->gbGuastiEventi->width(), 544);
-    QVERIFY(w->gbDaTogliere->width() > 100); // the rest of the width
-    QCOMPARE(w->gbDaTogliere->title(), QString());
-    QCOMPARE(w->gbDaTogliere->geometry().right(), w->Panel1->width() - 1);
+    QCOMPARE(surface(*w).Ribbon()->height(), 27);
+    QCOMPARE(surface(*w).StatusBar()->height(), 23);
+    QCOMPARE(surface(*w).Panel1()->height(), 85);
+    QCOMPARE(surface(*w).gbAperturaPorte()->width(), 192);
+    QCOMPARE(surface(*w).gbBlackout()->width(), 218);
+    QCOMPARE(surface(*w).gbGuastiEventi()->width(), 544);
+    QVERIFY(surface(*w).gbDaTogliere()->width() > 100); // the rest of the width
+    QCOMPARE(surface(*w).gbDaTogliere()->title(), QString());
+    QCOMPARE(surface(*w).gbDaTogliere()->geometry().right(), surface(*w).Panel1()->width() - 1);
 
     // The memo of decoded events sits at the right edge of its box.
-    QCOMPARE(w->memErrori->width(), 290);
-    QVERIFY2(w->gbGuastiEventi->width() - w->memErrori->geometry().right() <= 6,
-             qPrintable(QString::number(w->memErrori->geometry().right())));
+    QCOMPARE(surface(*w).memErrori()->width(), 290);
+    QVERIFY2(surface(*w).gbGuastiEventi()->width() - surface(*w).memErrori()->geometry().right() <= 6,
+             qPrintable(QString::number(surface(*w).memErrori()->geometry().right())));
 
     // Boxes left to right, with their captions.
     QStringList captions;
     int x = -1;
-    for (QGroupBox *gb : {w->gbAperturaPorte, w->gbBlackout, w->gbGuastiEventi, w->gbDaTogliere}) {
+    for (QGroupBox *gb : {surface(*w).gbAperturaPorte(), surface(*w).gbBlackout(), surface(*w).gbGuastiEventi(), surface(*w).gbDaTogliere()}) {
         QVERIFY(gb->x() > x);
         x = gb->x();
         captions << gb->title();
@@ -159,57 +159,57 @@ void TestMainWindow::layoutSizesAndNames()
 
     // Twelve arrow buttons; "<-" to the left of its "->".
     const QList<QPair<QPushButton *, QPushButton *>> arrows = {
-        {w->btnAperturaVanoA_I, w->btnAperturaVanoA_A}, {w->btn_AperturaVanoB_I, w->btnAperturaVanoB_A},
-        {w->btnBlackOUT_I, w->btnBlackOUT_A},           {w->btnEventiA_I, w->btnEventiA_A},
-        {w->btnEventiB_I, w->btnEventiB_A},             {w->btnEventiMONITOR_I, w->btnEventiMONITOR_A}};
+        {surface(*w).btnAperturaVanoA_I(), surface(*w).btnAperturaVanoA_A()}, {surface(*w).btn_AperturaVanoB_I(), surface(*w).btnAperturaVanoB_A()},
+        {surface(*w).btnBlackOUT_I(), surface(*w).btnBlackOUT_A()},           {surface(*w).btnEventiA_I(), surface(*w).btnEventiA_A()},
+        {surface(*w).btnEventiB_I(), surface(*w).btnEventiB_A()},             {surface(*w).btnEventiMONITOR_I(), surface(*w).btnEventiMONITOR_A()}};
     for (const auto &[back, fwd] : arrows) {
         QCOMPARE(back->text(), QStringLiteral("<-"));
         QCOMPARE(fwd->text(), QStringLiteral("->"));
         QVERIFY(back->x() < fwd->x());
         QVERIFY(!back->objectName().isEmpty() && !fwd->objectName().isEmpty());
     }
-    for (QLabel *l : {w->lbMinutiAperturaVanoA, w->lbTotaleBlackOUT, w->lbTotaleEventiMONITOR, w->lbProductCodeLetto})
+    for (QLabel *l : {surface(*w).lbMinutiAperturaVanoA(), surface(*w).lbTotaleBlackOUT(), surface(*w).lbTotaleEventiMONITOR(), surface(*w).lbProductCodeLetto()})
         QVERIFY(l->font().bold());
 
     QStringList items, codes;
-    for (int i = 0; i < w->cbLingua->count(); ++i) {
-        items << w->cbLingua->itemText(i);
-        codes << w->cbLingua->itemData(i).toString();
+    for (int i = 0; i < surface(*w).cbLingua()->count(); ++i) {
+        items << surface(*w).cbLingua()->itemText(i);
+        codes << surface(*w).cbLingua()->itemData(i).toString();
     }
     QCOMPARE(items, (QStringList{"Italiano", "Español", "Deutsche", "Français", "English"}));
     QCOMPARE(codes, (QStringList{"IT", "ES", "DE", "FR", "EN"}));
-    QVERIFY(w->gbDaTogliere->findChild<QLabel *>(QStringLiteral("lbProductCode")));
+    QVERIFY(surface(*w).gbDaTogliere()->findChild<QLabel *>(QStringLiteral("lbProductCode")));
 
     // The progress bar at the foot of "Dati", under the grid.
-    QCOMPARE(w->ProgressBar->parentWidget(), w->pageDati);
-    QVERIFY(w->ProgressBar->geometry().bottom() >= w->pageDati->height() - 2);
+    QCOMPARE(surface(*w).ProgressBar()->parentWidget(), surface(*w).pageDati());
+    QVERIFY(surface(*w).ProgressBar()->geometry().bottom() >= surface(*w).pageDati()->height() - 2);
 
     // Status bar: eight panels, the widths as laid out (the container gives way).
     const int widths[] = {150, 150, 150, 150, 150, 100};
     for (int i = 0; i < 6; ++i)
-        QCOMPARE(w->StatusBar->findChild<QWidget *>(QStringLiteral("StatusPanel%1").arg(i))->width(), widths[i]);
-    auto *container = w->StatusBar->findChild<QWidget *>(QStringLiteral("StatusPanel6"));
+        QCOMPARE(surface(*w).StatusBar()->findChild<QWidget *>(QStringLiteral("StatusPanel%1").arg(i))->width(), widths[i]);
+    auto *container = surface(*w).StatusBar()->findChild<QWidget *>(QStringLiteral("StatusPanel6"));
     QVERIFY(container && container->width() <= 220);
-    QCOMPARE(w->keyStatePanel->width(), 129);
-    QVERIFY(w->keyStatePanel->geometry().right() < w->width());
+    QCOMPARE(surface(*w).keyStatePanel()->width(), 129);
+    QVERIFY(surface(*w).keyStatePanel()->geometry().right() < w->width());
 
     // The date editors of "Grafici" exist from here on.
-    QVERIFY(w->edDataDa && w->edDataA);
-    QCOMPARE(w->edDataDa->objectName(), QStringLiteral("edDataDa"));
+    QVERIFY(surface(*w).edDataDa() && surface(*w).edDataA());
+    QCOMPARE(surface(*w).edDataDa()->objectName(), QStringLiteral("edDataDa"));
 }
 
 void TestMainWindow::ribbonOpensItsToolbar()
 {
     start(RefDb::Good);
-    QCOMPARE(w->ribMain->text(), QStringLiteral("Main"));
-    QVERIFY(!w->bmMain->isVisible());
-    w->ribMain->click();
-    QVERIFY(w->isRibbonToolbarOpen());
+    QCOMPARE(surface(*w).ribMain()->text(), QStringLiteral("Main"));
+    QVERIFY(!surface(*w).bmMain()->isVisible());
+    surface(*w).ribMain()->click();
+    QVERIFY(surface(*w).isRibbonToolbarOpen());
     QStringList captions, hints;
     int x = -1;
     for (QToolButton *b :
-         {w->dxCaricaLetture, w->dxBarAmministratore, w->dxBarExportExcel, w->dxBarRapportoPDF, w->dxBarImportFTP}) {
-        QCOMPARE(b->parentWidget(), w->bmMain);
+         {surface(*w).dxCaricaLetture(), surface(*w).dxBarAmministratore(), surface(*w).dxBarExportExcel(), surface(*w).dxBarRapportoPDF(), surface(*w).dxBarImportFTP()}) {
+        QCOMPARE(b->parentWidget(), surface(*w).bmMain());
         QVERIFY(b->isVisible());
         QVERIFY(b->x() > x);
         x = b->x();
@@ -219,48 +219,48 @@ void TestMainWindow::ribbonOpensItsToolbar()
     QCOMPARE(captions, (QStringList{"Carica Letture", "Amministratore", "Export Excel", "Rapporto PDF", "Import FTP"}));
     QCOMPARE(hints, captions);
     // The toolbar drops down just below the tab row.
-    QCOMPARE(w->bmMain->mapToGlobal(QPoint(0, 0)).y(), w->Ribbon->mapToGlobal(QPoint(0, w->Ribbon->height())).y());
+    QCOMPARE(surface(*w).bmMain()->mapToGlobal(QPoint(0, 0)).y(), surface(*w).Ribbon()->mapToGlobal(QPoint(0, surface(*w).Ribbon()->height())).y());
 
     // Closing it (a click elsewhere, Esc) lets the tab go back.
-    w->bmMain->hide();
-    QVERIFY(!w->ribMain->isChecked());
-    w->ribMain->click();
-    QVERIFY(w->isRibbonToolbarOpen());
-    w->ribMain->click();
-    QVERIFY(!w->isRibbonToolbarOpen());
+    surface(*w).bmMain()->hide();
+    QVERIFY(!surface(*w).ribMain()->isChecked());
+    surface(*w).ribMain()->click();
+    QVERIFY(surface(*w).isRibbonToolbarOpen());
+    surface(*w).ribMain()->click();
+    QVERIFY(!surface(*w).isRibbonToolbarOpen());
 }
 
 void TestMainWindow::tabsHideAndShowInPlace()
 {
     start(RefDb::Good);
-    w->setPageTabVisible(w->pageAccessiLog, true);
-    w->setPageTabVisible(w->pageTest, true);
-    QCOMPARE(w->visibleTabCaptions(),
+    surface(*w).setPageTabVisible(surface(*w).pageAccessiLog(), true);
+    surface(*w).setPageTabVisible(surface(*w).pageTest(), true);
+    QCOMPARE(surface(*w).visibleTabCaptions(),
              (QStringList{"Dati", "Grafici", "Minimo / Massimo", "Episodi", "Test", "Accessi Log"}));
-    w->setPageTabVisible(w->pageDatabase, true);
-    w->setPageTabVisible(w->pageFTP, true);
-    QCOMPARE(w->visibleTabCaptions(), (QStringList{"Dati", "Grafici", "Minimo / Massimo", "Episodi", "Test",
+    surface(*w).setPageTabVisible(surface(*w).pageDatabase(), true);
+    surface(*w).setPageTabVisible(surface(*w).pageFTP(), true);
+    QCOMPARE(surface(*w).visibleTabCaptions(), (QStringList{"Dati", "Grafici", "Minimo / Massimo", "Episodi", "Test",
                                                    "Gestione Database", "Gestione FTP", "Accessi Log"}));
-    w->setPageTabVisible(w->pageTest, false);
-    QVERIFY(!w->isPageTabVisible(w->pageTest));
-    QCOMPARE(w->PageControl1->indexOf(w->pageTest), 4);
+    surface(*w).setPageTabVisible(surface(*w).pageTest(), false);
+    QVERIFY(!surface(*w).isPageTabVisible(surface(*w).pageTest()));
+    QCOMPARE(surface(*w).PageControl1()->indexOf(surface(*w).pageTest()), 4);
 }
 
 void TestMainWindow::keyboardPanelFollowsInsertAndLocks()
 {
     start(RefDb::Good);
-    KeyStatePanel *k = w->keyStatePanel;
+    KeyStatePanel *k = surface(*w).keyStatePanel();
     QCOMPARE(k->texts().last(), QStringLiteral("INS"));
-    QTest::keyClick(w->cbLingua, Qt::Key_Insert);
+    QTest::keyClick(surface(*w).cbLingua(), Qt::Key_Insert);
     QCOMPARE(k->texts(), (QStringList{"CAPS", "NUM", "SCRL", "OVR"}));
     QVERIFY(!k->inserting());
-    QTest::keyClick(w->cbLingua, Qt::Key_Insert);
+    QTest::keyClick(surface(*w).cbLingua(), Qt::Key_Insert);
     QVERIFY(k->inserting());
     // Without a window system that reports them, the locks follow their keys.
     const bool caps = k->capsLock();
-    QTest::keyClick(w->cbLingua, Qt::Key_CapsLock);
+    QTest::keyClick(surface(*w).cbLingua(), Qt::Key_CapsLock);
     QCOMPARE(k->capsLock(), !caps);
-    QCOMPARE(w->statusPanelText(7), QStringLiteral("CAPS NUM SCRL INS"));
+    QCOMPARE(surface(*w).statusPanelText(7), QStringLiteral("CAPS NUM SCRL INS"));
 }
 
 void TestMainWindow::splashWindow()

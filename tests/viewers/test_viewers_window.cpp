@@ -1,7 +1,7 @@
 // The "Accessi Log" page of the main window: its layout, the two buttons with
 // the shared open dialog, cancel, failure and the other viewer, and the grids.
 #include "ColumnChooser.h"
-#include "FMain.h"
+#include "FMainTestSurface.h"
 #include "SqliteFixture.h"
 #include "TestSupport.h"
 #include "ViewerGrid.h"
@@ -75,31 +75,31 @@ void TestViewersWindow::pageLayout()
 {
     gl::test::PromptsScope ps;
     auto w = makeWindow();
-    QCOMPARE(w->gbAccessi->title(), QStringLiteral("Accessi"));
-    QCOMPARE(w->gbUsers->title(), QStringLiteral("Users"));
-    QCOMPARE(w->btnCaricaAccessi->text(), QStringLiteral("Carica Accessi"));
-    QCOMPARE(w->btnCaricaUser->text(), QStringLiteral("Carica Users"));
-    QCOMPARE(w->btnCaricaAccessi->parentWidget(), w->gbAccessi);
-    QCOMPARE(w->cxGridDBTableView4->parentWidget(), w->gbAccessi);
-    QCOMPARE(w->cxGridDBTableView5->parentWidget(), w->gbUsers);
-    QCOMPARE(w->gbAccessi->parentWidget(), w->pageAccessiLog);
+    QCOMPARE(surface(*w).gbAccessi()->title(), QStringLiteral("Accessi"));
+    QCOMPARE(surface(*w).gbUsers()->title(), QStringLiteral("Users"));
+    QCOMPARE(surface(*w).btnCaricaAccessi()->text(), QStringLiteral("Carica Accessi"));
+    QCOMPARE(surface(*w).btnCaricaUser()->text(), QStringLiteral("Carica Users"));
+    QCOMPARE(surface(*w).btnCaricaAccessi()->parentWidget(), surface(*w).gbAccessi());
+    QCOMPARE(surface(*w).cxGridDBTableView4()->parentWidget(), surface(*w).gbAccessi());
+    QCOMPARE(surface(*w).cxGridDBTableView5()->parentWidget(), surface(*w).gbUsers());
+    QCOMPARE(surface(*w).gbAccessi()->parentWidget(), surface(*w).pageAccessiLog());
 
-    w->PageControl1->setTabVisible(w->PageControl1->indexOf(w->pageAccessiLog), true);
-    w->PageControl1->setCurrentWidget(w->pageAccessiLog);
+    surface(*w).PageControl1()->setTabVisible(surface(*w).PageControl1()->indexOf(surface(*w).pageAccessiLog()), true);
+    surface(*w).PageControl1()->setCurrentWidget(surface(*w).pageAccessiLog());
     QApplication::processEvents();
-    QVERIFY(w->gbAccessi->geometry().right() < w->gbUsers->geometry().left()); // "Accessi" on the left
-    QVERIFY(w->btnCaricaAccessi->geometry().bottom() < w->cxGridDBTableView4->geometry().top());
-    QVERIFY(w->btnCaricaUser->geometry().bottom() < w->cxGridDBTableView5->geometry().top());
+    QVERIFY(surface(*w).gbAccessi()->geometry().right() < surface(*w).gbUsers()->geometry().left()); // "Accessi" on the left
+    QVERIFY(surface(*w).btnCaricaAccessi()->geometry().bottom() < surface(*w).cxGridDBTableView4()->geometry().top());
+    QVERIFY(surface(*w).btnCaricaUser()->geometry().bottom() < surface(*w).cxGridDBTableView5()->geometry().top());
 
-    QCOMPARE(w->SQLConnectionAccessi.connectionName(), QStringLiteral("ConnectionIAccessi"));
-    QCOMPARE(w->SQLConnectionUser.connectionName(), QStringLiteral("ConnectionIUser"));
-    QVERIFY(!w->SQLConnectionAccessi.isOpen());
-    QVERIFY(!w->SQLConnectionUser.isOpen());
-    QCOMPARE(w->cxGridDBTableView4->model()->rowCount(), 0);
-    QCOMPARE(w->cxGridDBTableView5->model()->rowCount(), 0);
+    QCOMPARE(surface(*w).SQLConnectionAccessi().connectionName(), QStringLiteral("ConnectionIAccessi"));
+    QCOMPARE(surface(*w).SQLConnectionUser().connectionName(), QStringLiteral("ConnectionIUser"));
+    QVERIFY(!surface(*w).SQLConnectionAccessi().isOpen());
+    QVERIFY(!surface(*w).SQLConnectionUser().isOpen());
+    QCOMPARE(surface(*w).cxGridDBTableView4()->model()->rowCount(), 0);
+    QCOMPARE(surface(*w).cxGridDBTableView5()->model()->rowCount(), 0);
     const int widths4[] = {31, 102, 130, 130};
-    for (int c = 0; c < 4; ++c) QCOMPARE(w->cxGridDBTableView4->columnWidth(c), widths4[c]);
-    QCOMPARE(w->cxGridDBTableView5->columnWidth(0), 37);
+    for (int c = 0; c < 4; ++c) QCOMPARE(surface(*w).cxGridDBTableView4()->columnWidth(c), widths4[c]);
+    QCOMPARE(surface(*w).cxGridDBTableView5()->columnWidth(0), 37);
 }
 
 void TestViewersWindow::loadBothAndSharedDialog()
@@ -109,8 +109,8 @@ void TestViewersWindow::loadBothAndSharedDialog()
     const QByteArray accessHash = gl::test::fileHash(accessFile), userHash = gl::test::fileHash(userFile);
     ps.prompts.answerFile(accessFile);
     ps.prompts.answerFile(userFile);
-    w->btnCaricaAccessi->click();
-    w->btnCaricaUser->click();
+    surface(*w).btnCaricaAccessi()->click();
+    surface(*w).btnCaricaUser()->click();
     QCOMPARE(ps.prompts.errors(), QStringList());
 
     const auto asked = ps.prompts.askedOf(ScriptedPrompts::Kind::OpenFile);
@@ -119,15 +119,15 @@ void TestViewersWindow::loadBothAndSharedDialog()
     QCOMPARE(asked[1].file.filter, QStringLiteral("Dati|*.db"));
     QCOMPARE(asked[1].file.proposedName, accessFile); // the dialog proposes the file chosen last
 
-    QCOMPARE(columnTexts(w->cxGridDBTableView4, 0), (QStringList{"1", "2"}));
-    QCOMPARE(columnTexts(w->cxGridDBTableView4, 4), (QStringList{"08:00", "18:00"}));
-    QCOMPARE(columnTexts(w->cxGridDBTableView5, 1), QStringList{"Anna"});
-    QCOMPARE(columnTexts(w->cxGridDBTableView5, 3), QStringList{gl::viewers::ViewerModel::maskText()});
-    QCOMPARE(columnTexts(w->cxGridDBTableView5, 4), QStringList{""}); // tel: not in the file
-    QVERIFY(w->SQLConnectionAccessi.isOpen());
-    QVERIFY(w->FDaccessi.active());
-    QVERIFY(w->FDuser.active());
-    QCOMPARE(w->SQLConnectionUser.param(QStringLiteral("Database")), userFile);
+    QCOMPARE(columnTexts(surface(*w).cxGridDBTableView4(), 0), (QStringList{"1", "2"}));
+    QCOMPARE(columnTexts(surface(*w).cxGridDBTableView4(), 4), (QStringList{"08:00", "18:00"}));
+    QCOMPARE(columnTexts(surface(*w).cxGridDBTableView5(), 1), QStringList{"Anna"});
+    QCOMPARE(columnTexts(surface(*w).cxGridDBTableView5(), 3), QStringList{gl::viewers::ViewerModel::maskText()});
+    QCOMPARE(columnTexts(surface(*w).cxGridDBTableView5(), 4), QStringList{""}); // tel: not in the file
+    QVERIFY(surface(*w).SQLConnectionAccessi().isOpen());
+    QVERIFY(surface(*w).FDaccessi().active());
+    QVERIFY(surface(*w).FDuser().active());
+    QCOMPARE(surface(*w).SQLConnectionUser().param(QStringLiteral("Database")), userFile);
 
     w.reset();
     QCOMPARE(gl::test::fileHash(accessFile), accessHash);
@@ -140,13 +140,13 @@ void TestViewersWindow::cancelKeepsFileOnView()
     auto w = makeWindow();
     ps.prompts.answerFile(accessFile);
     ps.prompts.cancelFile();
-    w->btnCaricaAccessi->click();
-    w->btnCaricaAccessi->click();
+    surface(*w).btnCaricaAccessi()->click();
+    surface(*w).btnCaricaAccessi()->click();
     QCOMPARE(ps.prompts.askedOf(ScriptedPrompts::Kind::OpenFile).size(), 2);
-    QCOMPARE(columnTexts(w->cxGridDBTableView4, 0), (QStringList{"1", "2"}));
-    QCOMPARE(w->SQLConnectionAccessi.param(QStringLiteral("Database")), accessFile);
-    QCOMPARE(w->dsAccessi->suspendCount(), 0);
-    QCOMPARE(w->OpenPictureDialog1FileName, accessFile); // a cancel forgets nothing
+    QCOMPARE(columnTexts(surface(*w).cxGridDBTableView4(), 0), (QStringList{"1", "2"}));
+    QCOMPARE(surface(*w).SQLConnectionAccessi().param(QStringLiteral("Database")), accessFile);
+    QCOMPARE(surface(*w).dsAccessi()->suspendCount(), 0);
+    QCOMPARE(surface(*w).OpenPictureDialog1FileName(), accessFile); // a cancel forgets nothing
     QVERIFY(ps.prompts.errors().isEmpty());
     QVERIFY(ps.prompts.messages().isEmpty());
 }
@@ -160,27 +160,27 @@ void TestViewersWindow::failureLeavesOtherViewer()
     ps.prompts.answerFile(badFile);    // the access log fails ...
     ps.prompts.answerFile(userFile);   // ... "users.db" has no table accessi
     ps.prompts.answerFile(accessFile); // and then a good one shows normally
-    w->btnCaricaUser->click();
-    w->btnCaricaAccessi->click();
-    w->btnCaricaAccessi->click();
+    surface(*w).btnCaricaUser()->click();
+    surface(*w).btnCaricaAccessi()->click();
+    surface(*w).btnCaricaAccessi()->click();
     QCOMPARE(ps.prompts.errors().size(), 1);
     QVERIFY2(ps.prompts.errors().constFirst().contains(QLatin1String("not a database")),
              qPrintable(ps.prompts.errors().constFirst()));
-    QCOMPARE(w->cxGridDBTableView4->model()->rowCount(), 0);
-    QVERIFY(!w->FDaccessi.active());
-    QCOMPARE(w->dsAccessi->suspendCount(), 0);
-    QCOMPARE(columnTexts(w->cxGridDBTableView5, 1), QStringList{"Anna"}); // the other viewer is untouched
-    QVERIFY(w->FDuser.active());
+    QCOMPARE(surface(*w).cxGridDBTableView4()->model()->rowCount(), 0);
+    QVERIFY(!surface(*w).FDaccessi().active());
+    QCOMPARE(surface(*w).dsAccessi()->suspendCount(), 0);
+    QCOMPARE(columnTexts(surface(*w).cxGridDBTableView5(), 1), QStringList{"Anna"}); // the other viewer is untouched
+    QVERIFY(surface(*w).FDuser().active());
 
-    w->btnCaricaAccessi->click();
+    surface(*w).btnCaricaAccessi()->click();
     QCOMPARE(ps.prompts.errors().size(), 2);
     QVERIFY(ps.prompts.errors().constLast().contains(QLatin1String("no such table")));
-    QCOMPARE(columnTexts(w->cxGridDBTableView5, 1), QStringList{"Anna"});
+    QCOMPARE(columnTexts(surface(*w).cxGridDBTableView5(), 1), QStringList{"Anna"});
 
-    w->btnCaricaAccessi->click();
+    surface(*w).btnCaricaAccessi()->click();
     QCOMPARE(ps.prompts.errors().size(), 2);
-    QCOMPARE(columnTexts(w->cxGridDBTableView4, 0), (QStringList{"1", "2"}));
-    QCOMPARE(w->dsAccessi->suspendCount(), 0);
+    QCOMPARE(columnTexts(surface(*w).cxGridDBTableView4(), 0), (QStringList{"1", "2"}));
+    QCOMPARE(surface(*w).dsAccessi()->suspendCount(), 0);
 }
 
 void TestViewersWindow::gridsAreReadOnly()
@@ -188,12 +188,12 @@ void TestViewersWindow::gridsAreReadOnly()
     gl::test::PromptsScope ps;
     auto w = makeWindow();
     ps.prompts.answerFile(userFile);
-    w->btnCaricaUser->click();
-    for (QTableView *g : {w->cxGridDBTableView4, w->cxGridDBTableView5}) {
+    surface(*w).btnCaricaUser()->click();
+    for (QTableView *g : {surface(*w).cxGridDBTableView4(), surface(*w).cxGridDBTableView5()}) {
         QCOMPARE(g->editTriggers(), QAbstractItemView::NoEditTriggers);
         QCOMPARE(g->horizontalHeader()->contextMenuPolicy(), Qt::CustomContextMenu);
     }
-    QTableView *g = w->cxGridDBTableView5;
+    QTableView *g = surface(*w).cxGridDBTableView5();
     // The header menu ticks columns off and on again, by their captions.
     std::unique_ptr<QMenu> menu(gl::columnChooserMenu(g));
     const QList<QAction *> actions = menu->actions();
@@ -204,7 +204,7 @@ void TestViewersWindow::gridsAreReadOnly()
     QVERIFY(g->isColumnHidden(4));
     // Opening a file again keeps the user's choice and the widths.
     ps.prompts.answerFile(userFile);
-    w->btnCaricaUser->click();
+    surface(*w).btnCaricaUser()->click();
     QVERIFY(g->isColumnHidden(4));
     QCOMPARE(g->columnWidth(0), 37);
     actions[4]->trigger();

@@ -3,7 +3,7 @@
 // moving it, sorting from the header, filtering with its bar, the column
 // customisation list and what the export reads.
 #include "DateTime.h"
-#include "FMain.h"
+#include "FMainTestSurface.h"
 #include "GridFilterBar.h"
 #include "GridView.h"
 #include "TestSupport.h"
@@ -75,7 +75,7 @@ void TestGridWindow::cleanup()
 
 void TestGridWindow::importReadings(int n, bool withB)
 {
-    MemTable &t = *w_->cdsLog;
+    MemTable &t = *surface(*w_).cdsLog();
     t.disableControls();
     t.empty();
     for (int i = 0; i < n; ++i) {
@@ -91,7 +91,7 @@ void TestGridWindow::importReadings(int n, bool withB)
         t.post();
     }
     t.first();
-    w_->VisualizzaDatiVanoB(withB);
+    surface(*w_).VisualizzaDatiVanoB(withB);
     t.enableControls();
 }
 
@@ -105,100 +105,100 @@ QStringList TestGridWindow::shownCaptions(QTableView *grid) const
 
 QModelIndex TestGridWindow::cell(int row, const char *field) const
 {
-    return w_->gridDatiElenco->model()->index(row, w_->gridDatiDBTableView1->columnByField(QString::fromLatin1(field)));
+    return surface(*w_).gridDatiElenco()->model()->index(row, surface(*w_).gridDatiDBTableView1()->columnByField(QString::fromLatin1(field)));
 }
 
 void TestGridWindow::startUpShowsTheUserProfileAndNoRows()
 {
-    const QStringList caps = shownCaptions(w_->gridDatiElenco);
+    const QStringList caps = shownCaptions(surface(*w_).gridDatiElenco());
     QCOMPARE(caps.size(), 26);
     QCOMPARE(caps.mid(0, 4), (QStringList{"Data", "Ora", "Minuto", "s1"}));
     QCOMPARE(caps.back(), QStringLiteral("pt100_B"));
-    QCOMPARE(w_->gridDatiElenco->model()->rowCount(), 0);
-    QCOMPARE(w_->gridDatiElenco->model()->columnCount(), 84);
-    QCOMPARE(shownCaptions(w_->gridMinMax).size(), 9);
-    QVERIFY(w_->gridDatiElenco->editTriggers() == QAbstractItemView::NoEditTriggers);
+    QCOMPARE(surface(*w_).gridDatiElenco()->model()->rowCount(), 0);
+    QCOMPARE(surface(*w_).gridDatiElenco()->model()->columnCount(), 84);
+    QCOMPARE(shownCaptions(surface(*w_).gridMinMax()).size(), 9);
+    QVERIFY(surface(*w_).gridDatiElenco()->editTriggers() == QAbstractItemView::NoEditTriggers);
 }
 
 void TestGridWindow::importWithoutCompartmentB()
 {
     importReadings(5, false);
-    const QStringList caps = shownCaptions(w_->gridDatiElenco);
+    const QStringList caps = shownCaptions(surface(*w_).gridDatiElenco());
     QCOMPARE(caps.size(), 16);
     QVERIFY(!caps.contains("door_B"));
-    QCOMPARE(w_->gridDatiElenco->model()->rowCount(), 5);
+    QCOMPARE(surface(*w_).gridDatiElenco()->model()->rowCount(), 5);
     QVERIFY(red(cell(0, "door")));
     QVERIFY(!red(cell(1, "door")));
     QVERIFY(!red(cell(0, "eventi_A")));
 
     // Every column shown ("Visualizzo tutti i campi"): the empty compartment-B door and event cells are red.
-    w_->bntVisualizzoTuttiCampi->click();
-    QCOMPARE(shownCaptions(w_->gridDatiElenco).size(), 84);
+    surface(*w_).bntVisualizzoTuttiCampi()->click();
+    QCOMPARE(shownCaptions(surface(*w_).gridDatiElenco()).size(), 84);
     QVERIFY(red(cell(2, "door_B")));
     QVERIFY(red(cell(2, "eventi_B")));
     QVERIFY(!red(cell(2, "assenza_rete_B")));
-    w_->btnNascondoCampiVanoB->click();
-    QCOMPARE(shownCaptions(w_->gridDatiElenco).size(), 74);
+    surface(*w_).btnNascondoCampiVanoB()->click();
+    QCOMPARE(shownCaptions(surface(*w_).gridDatiElenco()).size(), 74);
 
     // What the export reads: the visible columns and their captions, rows in view order.
-    const GridSnapshot s = w_->gridSnapshot(w_->gridDatiElenco);
-    QCOMPARE(s.captions, shownCaptions(w_->gridDatiElenco));
+    const GridSnapshot s = surface(*w_).gridSnapshot(surface(*w_).gridDatiElenco());
+    QCOMPARE(s.captions, shownCaptions(surface(*w_).gridDatiElenco()));
     QCOMPARE(int(s.rows.size()), 5);
 }
 
 void TestGridWindow::focusFollowsTheCursorAndAClickMovesIt()
 {
     importReadings(200, true);
-    QTableView *g = w_->gridDatiElenco;
+    QTableView *g = surface(*w_).gridDatiElenco();
     QCOMPARE(g->currentIndex().row(), 0); // the resume brings the focus to the current row
-    w_->cdsLog->last();
+    surface(*w_).cdsLog()->last();
     QCOMPARE(g->currentIndex().row(), 199);
     QVERIFY(g->viewport()->rect().contains(g->visualRect(g->currentIndex()).center()));
 
     // A cursor move while suspended waits for the resume.
-    w_->cdsLog->disableControls();
-    w_->cdsLog->moveTo(10);
+    surface(*w_).cdsLog()->disableControls();
+    surface(*w_).cdsLog()->moveTo(10);
     QCOMPARE(g->currentIndex().row(), 199);
-    w_->cdsLog->enableControls();
+    surface(*w_).cdsLog()->enableControls();
     QCOMPARE(g->currentIndex().row(), 10);
 
     // Following the cursor scrolls to its row, not back to the first column.
     QScrollBar *hs = g->horizontalScrollBar();
     hs->setValue(hs->maximum());
     QVERIFY(hs->value() > 0);
-    w_->cdsLog->moveTo(150);
+    surface(*w_).cdsLog()->moveTo(150);
     QCOMPARE(g->currentIndex().row(), 150);
     QCOMPARE(hs->value(), hs->maximum());
 
     const QModelIndex target = g->indexAt(g->viewport()->rect().center());
     QVERIFY(target.isValid());
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(target).center());
-    QCOMPARE(w_->cdsLog->recNo(), target.row());
+    QCOMPARE(surface(*w_).cdsLog()->recNo(), target.row());
 }
 
 void TestGridWindow::headerClickSortsAndTheReadingStaysFocused()
 {
     importReadings(30, true);
-    w_->cdsLog->moveTo(7); // s1 = -25.5
-    auto *g = w_->gridDatiElenco;
-    const int s1 = w_->gridDatiDBTableView1->columnByField(u"s1");
+    surface(*w_).cdsLog()->moveTo(7); // s1 = -25.5
+    auto *g = surface(*w_).gridDatiElenco();
+    const int s1 = surface(*w_).gridDatiDBTableView1()->columnByField(u"s1");
     const auto clickHeader = [&] {
         QHeaderView *h = g->horizontalHeader();
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(s1) + 5, h->height() / 2));
     };
     QHeaderView *h = g->horizontalHeader();
     QTest::mouseClick(h->viewport(), Qt::RightButton, {}, QPoint(h->sectionViewportPosition(s1) + 5, h->height() / 2));
-    QCOMPARE(w_->gridDatiDBTableView1->sortOrder(), SortOrder::None); // the right button opens the menu only
+    QCOMPARE(surface(*w_).gridDatiDBTableView1()->sortOrder(), SortOrder::None); // the right button opens the menu only
     clickHeader();
-    QCOMPARE(w_->gridDatiDBTableView1->sortOrder(), SortOrder::Ascending);
+    QCOMPARE(surface(*w_).gridDatiDBTableView1()->sortOrder(), SortOrder::Ascending);
     QCOMPARE(g->model()->index(0, s1).data().toString(), QStringLiteral("-47.5"));
     QCOMPARE(g->currentIndex().row(), 22);
-    QCOMPARE(w_->cdsLog->recNo(), 7);
+    QCOMPARE(surface(*w_).cdsLog()->recNo(), 7);
     QVERIFY(g->horizontalHeader()->isSortIndicatorShown());
     clickHeader();
     QCOMPARE(g->currentIndex().row(), 7);
     clickHeader();
-    QCOMPARE(w_->gridDatiDBTableView1->sortOrder(), SortOrder::None);
+    QCOMPARE(surface(*w_).gridDatiDBTableView1()->sortOrder(), SortOrder::None);
     QVERIFY(!g->horizontalHeader()->isSortIndicatorShown());
     // A reset keeps the columns hidden by the profile.
     QCOMPARE(shownCaptions(g).size(), 26);
@@ -207,21 +207,21 @@ void TestGridWindow::headerClickSortsAndTheReadingStaysFocused()
 void TestGridWindow::filterFromTheHeaderShowsItsBar()
 {
     importReadings(9, true);
-    auto *g = static_cast<GridView *>(w_->gridDatiElenco);
-    auto *bar = w_->pageDati->findChild<GridFilterBar *>();
+    auto *g = static_cast<GridView *>(surface(*w_).gridDatiElenco());
+    auto *bar = surface(*w_).pageDati()->findChild<GridFilterBar *>();
     QVERIFY(bar);
     QVERIFY(!bar->isVisible());
-    const int door = w_->gridDatiDBTableView1->columnByField(u"door");
+    const int door = surface(*w_).gridDatiDBTableView1()->columnByField(u"door");
     prompts_->prompts.answerText(QStringLiteral("1"));
     g->filterByValue(door);
     QCOMPARE(g->model()->rowCount(), 3);
     QVERIFY(bar->isVisible());
     QCOMPARE(bar->text(), QStringLiteral("Filtro: door = 1"));
-    QCOMPARE(int(w_->gridSnapshot(g).rows.size()), 3);
+    QCOMPARE(int(surface(*w_).gridSnapshot(g).rows.size()), 3);
 
     prompts_->prompts.answerText(QStringLiteral("-20"));
     prompts_->prompts.answerText(QString());
-    g->filterByRange(w_->gridDatiDBTableView1->columnByField(u"s1"));
+    g->filterByRange(surface(*w_).gridDatiDBTableView1()->columnByField(u"s1"));
     QCOMPARE(g->model()->rowCount(), 1); // door 1 at s1 -18.5 only
     prompts_->prompts.answerText(QStringLiteral("x"));
     g->filterByValue(door); // refused: the error report, filters unchanged
@@ -257,10 +257,10 @@ void TestGridWindow::arrowOntoAFilteredReading()
     QFETCH(int, reached);
     QFETCH(bool, cleared);
     importReadings(9, false);
-    auto *g = static_cast<GridView *>(w_->gridDatiElenco);
-    GridModel &m = *w_->gridDatiDBTableView1;
-    auto *bar = w_->pageDati->findChild<GridFilterBar *>();
-    MemTable &t = *w_->cdsLog;
+    auto *g = static_cast<GridView *>(surface(*w_).gridDatiElenco());
+    GridModel &m = *surface(*w_).gridDatiDBTableView1();
+    auto *bar = surface(*w_).pageDati()->findChild<GridFilterBar *>();
+    MemTable &t = *surface(*w_).cdsLog();
     const int id = t.fieldByName(u"id");
     QVERIFY(t.locate(id, start));
     prompts_->prompts.answerText(door);
@@ -287,8 +287,8 @@ void TestGridWindow::arrowOntoAFilteredReading()
 
 void TestGridWindow::customizationListSwitchesColumns()
 {
-    auto *g = static_cast<GridView *>(w_->gridDatiElenco);
-    const int door = w_->gridDatiDBTableView1->columnByField(u"door");
+    auto *g = static_cast<GridView *>(surface(*w_).gridDatiElenco());
+    const int door = surface(*w_).gridDatiDBTableView1()->columnByField(u"door");
     std::unique_ptr<QMenu> menu(g->headerMenu(door));
     auto *list = menu->findChild<QListWidget *>(QStringLiteral("columnCustomization"));
     QVERIFY(list);
@@ -296,7 +296,7 @@ void TestGridWindow::customizationListSwitchesColumns()
     QCOMPARE(list->item(door)->checkState(), Qt::Checked);
     list->item(door)->setCheckState(Qt::Unchecked);
     QVERIFY(g->isColumnHidden(door));
-    const int id = w_->gridDatiDBTableView1->columnByField(u"id");
+    const int id = surface(*w_).gridDatiDBTableView1()->columnByField(u"id");
     QCOMPARE(list->item(id)->checkState(), Qt::Unchecked);
     list->item(id)->setCheckState(Qt::Checked);
     QVERIFY(!g->isColumnHidden(id));
@@ -305,18 +305,18 @@ void TestGridWindow::customizationListSwitchesColumns()
 void TestGridWindow::translatedCaptionLosesItsHighlighting()
 {
     importReadings(3, true);
-    QAbstractItemModel *m = w_->gridDatiElenco->model();
-    const int door = w_->gridDatiDBTableView1->columnByField(u"door");
+    QAbstractItemModel *m = surface(*w_).gridDatiElenco()->model();
+    const int door = surface(*w_).gridDatiDBTableView1()->columnByField(u"door");
     QVERIFY(red(cell(0, "door")));
     QVERIFY(m->setHeaderData(door, Qt::Horizontal, QStringLiteral("Porta"), Qt::DisplayRole));
     QCOMPARE(m->headerData(door, Qt::Horizontal).toString(), QStringLiteral("Porta"));
     QVERIFY(!red(cell(0, "door")));
-    QCOMPARE(w_->gridSnapshot(w_->gridDatiElenco).captions.at(7), QStringLiteral("Porta"));
+    QCOMPARE(surface(*w_).gridSnapshot(surface(*w_).gridDatiElenco()).captions.at(7), QStringLiteral("Porta"));
 }
 
 void TestGridWindow::gridLinesInButtonFace()
 {
-    QTableView *g = w_->gridMinMax;
+    QTableView *g = surface(*w_).gridMinMax();
     QStyleOption opt;
     opt.initFrom(g);
     QCOMPARE(QColor::fromRgba(QRgb(g->style()->styleHint(QStyle::SH_Table_GridLineColor, &opt, g))),
@@ -326,14 +326,14 @@ void TestGridWindow::gridLinesInButtonFace()
 void TestGridWindow::widthsSurviveAWalkAndRefitAfterAnImport()
 {
     importReadings(20, true);
-    QHeaderView *h = w_->gridDatiElenco->horizontalHeader();
-    const int s1 = w_->gridDatiDBTableView1->columnByField(u"s1");
+    QHeaderView *h = surface(*w_).gridDatiElenco()->horizontalHeader();
+    const int s1 = surface(*w_).gridDatiDBTableView1()->columnByField(u"s1");
     const int fitted = h->sectionSize(s1);
     h->resizeSection(s1, fitted + 150);
     // A walk that suspends the table (building the chart) leaves the user's widths.
-    w_->cdsLog->disableControls();
-    w_->cdsLog->first();
-    w_->cdsLog->enableControls();
+    surface(*w_).cdsLog()->disableControls();
+    surface(*w_).cdsLog()->first();
+    surface(*w_).cdsLog()->enableControls();
     QCOMPARE(h->sectionSize(s1), fitted + 150);
     importReadings(30, true);
     QCOMPARE(h->sectionSize(s1), fitted);
@@ -342,7 +342,7 @@ void TestGridWindow::widthsSurviveAWalkAndRefitAfterAnImport()
 void TestGridWindow::nothingIsPaintedWhileSuspended()
 {
     importReadings(20, true);
-    QTableView *g = w_->gridDatiElenco;
+    QTableView *g = surface(*w_).gridDatiElenco();
     const auto redPixels = [g] {
         const QImage img = g->viewport()->grab().toImage();
         int n = 0;
@@ -353,9 +353,9 @@ void TestGridWindow::nothingIsPaintedWhileSuspended()
     };
     QVERIFY(redPixels() > 0);
     // Suspended, a repaint shows none of the rows, half-loaded as they may be.
-    w_->cdsLog->disableControls();
+    surface(*w_).cdsLog()->disableControls();
     QCOMPARE(redPixels(), 0);
-    w_->cdsLog->enableControls();
+    surface(*w_).cdsLog()->enableControls();
     QVERIFY(redPixels() > 0);
 }
 

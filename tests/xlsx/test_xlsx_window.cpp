@@ -2,7 +2,7 @@
 // dialog's settings, the question for a replaced extension, and the error
 // box when the file cannot be written.
 #include "DateTime.h"
-#include "FMain.h"
+#include "FMainTestSurface.h"
 #include "GridModel.h"
 #include "TestSupport.h"
 #include "XlsxTestSupport.h"
@@ -62,7 +62,7 @@ void TestXlsxWindow::cleanup()
 
 void TestXlsxWindow::fill()
 {
-    MemTable &log = *w_->cdsLog;
+    MemTable &log = *surface(*w_).cdsLog();
     const int fData = log.fieldByName(u"Data"), fOra = log.fieldByName(u"Ora"), fS1 = log.fieldByName(u"s1"),
               fDoor = log.fieldByName(u"door");
     for (int i : {2, 0, 1}) { // out of order: the grid shows them in Data order
@@ -73,7 +73,7 @@ void TestXlsxWindow::fill()
         log.setInt(fDoor, i % 2);
         log.post();
     }
-    MemTable &mm = *w_->cdsMinMax;
+    MemTable &mm = *surface(*w_).cdsMinMax();
     for (int d : {1, 2}) {
         mm.append();
         mm.setFloat(0, dt::fromParts(2024, 5, d));
@@ -97,13 +97,13 @@ void TestXlsxWindow::exportsTheGridOfThePage()
 {
     QFETCH(QString, page);
     QFETCH(QString, grid);
-    w_->PageControl1->setCurrentWidget(w_->findChild<QWidget *>(page));
+    surface(*w_).PageControl1()->setCurrentWidget(w_->findChild<QWidget *>(page));
     // Two exports in a row: the dialog proposes "Export.xlsx" both times.
     for (const QString &name : {QStringLiteral("first.xlsx"), QStringLiteral("second.xlsx")}) {
         const QString path = work_.filePath(page + name);
         scope_->prompts.clear();
         scope_->prompts.answerFile(path);
-        w_->dxBarExportExcel->click();
+        surface(*w_).dxBarExportExcel()->click();
         const auto asked = scope_->prompts.askedOf(Kind::SaveFile);
         if (grid.isEmpty()) {
             QVERIFY(scope_->prompts.asked().isEmpty());
@@ -117,7 +117,7 @@ void TestXlsxWindow::exportsTheGridOfThePage()
         QVERIFY(asked[0].file.overwritePrompt);
         QVERIFY(scope_->prompts.errors().isEmpty());
 
-        const gl::views::GridSnapshot s = w_->gridSnapshot(w_->findChild<QTableView *>(grid));
+        const gl::views::GridSnapshot s = surface(*w_).gridSnapshot(w_->findChild<QTableView *>(grid));
         QVERIFY(s.rows.size() > 1);
         const auto sheets = test::readXlsx(path);
         QCOMPARE(sheets.size(), 1);
@@ -129,17 +129,17 @@ void TestXlsxWindow::exportsTheGridOfThePage()
 void TestXlsxWindow::followsTheViewState()
 {
     // The user sorts by s1 descending, filters door = 0, hides Ora, renames s1 and selects one row.
-    views::GridModel &v = *w_->gridDatiDBTableView1;
+    views::GridModel &v = *surface(*w_).gridDatiDBTableView1();
     const int s1 = v.columnByField(u"s1"), door = v.columnByField(u"door"), ora = v.columnByField(u"Ora");
     v.setSort(s1, views::SortOrder::Descending);
-    v.setFilter(door, views::equalsFilter(*w_->cdsLog, w_->cdsLog->fieldByName(u"door"), QStringLiteral("0")));
+    v.setFilter(door, views::equalsFilter(*surface(*w_).cdsLog(), surface(*w_).cdsLog()->fieldByName(u"door"), QStringLiteral("0")));
     v.setColumnVisible(ora, false);
     v.setCaption(s1, QStringLiteral("Sonda 1"));
-    w_->gridDatiElenco->selectRow(0);
+    surface(*w_).gridDatiElenco()->selectRow(0);
 
     const QString path = work_.filePath(QStringLiteral("view.xlsx"));
     scope_->prompts.answerFile(path);
-    w_->dxBarExportExcelClick();
+    surface(*w_).dxBarExportExcelClick();
     const auto sheets = test::readXlsx(path);
     QCOMPARE(sheets.size(), 1);
     const QStringList header = sheets[0].header();
@@ -161,7 +161,7 @@ void TestXlsxWindow::cancelWritesNothing()
 {
     const QStringList before = QDir(work_.path()).entryList(QDir::Files | QDir::Hidden);
     scope_->prompts.cancelFile();
-    w_->dxBarExportExcelClick();
+    surface(*w_).dxBarExportExcelClick();
     QCOMPARE(scope_->prompts.asked().size(), 1);
     QCOMPARE(QDir(work_.path()).entryList(QDir::Files | QDir::Hidden), before);
 }
@@ -182,7 +182,7 @@ void TestXlsxWindow::replacedExtensionAsks()
     const QByteArray before = test::fileHash(target);
     scope_->prompts.answerFile(dir.filePath(QStringLiteral("dati.csv")));
     scope_->prompts.answerQuestion(answer);
-    w_->dxBarExportExcelClick();
+    surface(*w_).dxBarExportExcelClick();
     QCOMPARE(scope_->prompts.questions().size(), 1);
     QVERIFY(scope_->prompts.questions().at(0).contains(QDir::toNativeSeparators(target)));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("dati.csv"))));
@@ -201,14 +201,14 @@ void TestXlsxWindow::unwritableFolderShowsError()
     const QString target = dir.filePath(QStringLiteral("Export.xlsx"));
     QVERIFY(test::writeBytes(target, "earlier"));
     const QByteArray before = test::fileHash(target);
-    const int rows = w_->cdsLog->recordCount();
-    const auto snapshotBefore = w_->gridSnapshot(w_->gridDatiElenco);
+    const int rows = surface(*w_).cdsLog()->recordCount();
+    const auto snapshotBefore = surface(*w_).gridSnapshot(surface(*w_).gridDatiElenco());
 
     {
         test::UnwritableFolder locked(dir.path());
         if (!locked.refuses()) QSKIP("this file system lets root write anywhere");
         scope_->prompts.answerFile(target);
-        w_->dxBarExportExcelClick();
+        surface(*w_).dxBarExportExcelClick();
     }
     QCOMPARE(scope_->prompts.errors().size(), 1);
     QVERIFY2(scope_->prompts.errors().at(0).contains(QDir::toNativeSeparators(target)),
@@ -216,8 +216,8 @@ void TestXlsxWindow::unwritableFolderShowsError()
     QCOMPARE(test::fileHash(target), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Export.xlsx")});
     // The grid is as it was, and the wait cursor is gone.
-    QCOMPARE(w_->cdsLog->recordCount(), rows);
-    QCOMPARE(w_->gridSnapshot(w_->gridDatiElenco).rows, snapshotBefore.rows);
+    QCOMPARE(surface(*w_).cdsLog()->recordCount(), rows);
+    QCOMPARE(surface(*w_).gridSnapshot(surface(*w_).gridDatiElenco()).rows, snapshotBefore.rows);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 

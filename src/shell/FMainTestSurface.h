@@ -1,0 +1,181 @@
+#pragma once
+// The window tests' way into TFRM_Main. The window keeps its widgets,
+// tables and handlers private; a test reaches what it checks through these
+// accessors, named as the members they return, so everything the tests rely
+// on is listed here, grouped as in FMain.h. Nothing in the program uses it.
+#include "FMain.h"
+
+class TFRM_MainTestSurface {
+public:
+    // Tests read and drive the window alike, so a const window is accepted too.
+    explicit TFRM_MainTestSurface(const TFRM_Main &w) : w_(const_cast<TFRM_Main &>(w)) {}
+
+    // shell (start-up, layout)
+    void setPageTabVisible(QWidget *page, bool visible) const { w_.setPageTabVisible(page, visible); }
+    bool isPageTabVisible(QWidget *page) const { return w_.isPageTabVisible(page); }
+    QStringList visibleTabCaptions() const { return w_.visibleTabCaptions(); }
+    QString statusPanelText(int panel) const { return w_.statusPanelText(panel); }
+    void setStatusPanelText(int panel, const QString &text) const { w_.setStatusPanelText(panel, text); }
+    QString chartTitleText() const { return w_.chartTitleText(); }
+    bool isRibbonToolbarOpen() const { return w_.isRibbonToolbarOpen(); }
+    QWidget *sceltaFTPWindow() const { return w_.sceltaFTPWindow(); }
+    auto &IDApertureA() const { return w_.IDApertureA; }
+    auto &IDApertureB() const { return w_.IDApertureB; }
+    auto &IDBlackOUT() const { return w_.IDBlackOUT; }
+    auto &IDEventiA() const { return w_.IDEventiA; }
+    auto &IDEventiMonitor() const { return w_.IDEventiMonitor; }
+    auto &IDEventiB() const { return w_.IDEventiB; }
+    auto &LinguaTarget() const { return w_.LinguaTarget; }
+    auto &LinguaAttuale() const { return w_.LinguaAttuale; }
+    auto &cdsLog() const { return w_.cdsLog; }
+    auto &cdsMinMax() const { return w_.cdsMinMax; }
+    auto &cdsGrafico() const { return w_.cdsGrafico; }
+    auto &SQLConnection() const { return w_.SQLConnection; }
+    auto &Ribbon() const { return w_.Ribbon; }
+    auto &ribMain() const { return w_.ribMain; }
+    auto &bmMain() const { return w_.bmMain; }
+    auto &dxCaricaLetture() const { return w_.dxCaricaLetture; }
+    auto &dxBarAmministratore() const { return w_.dxBarAmministratore; }
+    auto &dxBarExportExcel() const { return w_.dxBarExportExcel; }
+    auto &dxBarRapportoPDF() const { return w_.dxBarRapportoPDF; }
+    auto &dxBarImportFTP() const { return w_.dxBarImportFTP; }
+    auto &PageControl1() const { return w_.PageControl1; }
+    auto &pageDati() const { return w_.pageDati; }
+    auto &pageGrafici() const { return w_.pageGrafici; }
+    auto &pageEpisodi() const { return w_.pageEpisodi; }
+    auto &pageTest() const { return w_.pageTest; }
+    auto &pageDatabase() const { return w_.pageDatabase; }
+    auto &pageFTP() const { return w_.pageFTP; }
+    auto &pageAccessiLog() const { return w_.pageAccessiLog; }
+    auto &Panel1() const { return w_.Panel1; }
+    auto &gbAperturaPorte() const { return w_.gbAperturaPorte; }
+    auto &gbBlackout() const { return w_.gbBlackout; }
+    auto &gbGuastiEventi() const { return w_.gbGuastiEventi; }
+    auto &gbDaTogliere() const { return w_.gbDaTogliere; }
+    auto &btnAperturaVanoA_I() const { return w_.btnAperturaVanoA_I; }
+    auto &btnAperturaVanoA_A() const { return w_.btnAperturaVanoA_A; }
+    auto &btn_AperturaVanoB_I() const { return w_.btn_AperturaVanoB_I; }
+    auto &btnAperturaVanoB_A() const { return w_.btnAperturaVanoB_A; }
+    auto &btnBlackOUT_I() const { return w_.btnBlackOUT_I; }
+    auto &btnBlackOUT_A() const { return w_.btnBlackOUT_A; }
+    auto &btnEventiA_I() const { return w_.btnEventiA_I; }
+    auto &btnEventiA_A() const { return w_.btnEventiA_A; }
+    auto &btnEventiB_I() const { return w_.btnEventiB_I; }
+    auto &btnEventiB_A() const { return w_.btnEventiB_A; }
+    auto &btnEventiMONITOR_I() const { return w_.btnEventiMONITOR_I; }
+    auto &btnEventiMONITOR_A() const { return w_.btnEventiMONITOR_A; }
+    auto &lbMinutiAperturaVanoA() const { return w_.lbMinutiAperturaVanoA; }
+    auto &lbMinutiAperturaVanoB() const { return w_.lbMinutiAperturaVanoB; }
+    auto &lbTotaleBlackOUT() const { return w_.lbTotaleBlackOUT; }
+    auto &lbTotaleEventiA() const { return w_.lbTotaleEventiA; }
+    auto &lbTotaleEventiB() const { return w_.lbTotaleEventiB; }
+    auto &lbTotaleEventiMONITOR() const { return w_.lbTotaleEventiMONITOR; }
+    auto &lbProductCodeLetto() const { return w_.lbProductCodeLetto; }
+    auto &memErrori() const { return w_.memErrori; }
+    auto &cbLingua() const { return w_.cbLingua; }
+    auto &ProgressBar() const { return w_.ProgressBar; }
+    auto &StatusBar() const { return w_.StatusBar; }
+    auto &keyStatePanel() const { return w_.keyStatePanel; }
+    auto &memfileScaricati() const { return w_.memfileScaricati; }
+
+    // import
+    void dxCaricaLettureClick() const { w_.dxCaricaLettureClick(); }
+    auto &OpenPictureDialog1FileName() const { return w_.OpenPictureDialog1FileName; }
+
+    // grids
+    auto &gridDatiElenco() const { return w_.gridDatiElenco; }
+    auto &gridMinMax() const { return w_.gridMinMax; }
+    auto &gridDatiDBTableView1() const { return w_.gridDatiDBTableView1; }
+    auto &cxGridDBTableView6() const { return w_.cxGridDBTableView6; }
+    void VisualizzaDatiVanoB(bool Visualizza) const { w_.VisualizzaDatiVanoB(Visualizza); }
+    gl::views::GridSnapshot gridSnapshot(QTableView *grid) const { return w_.gridSnapshot(grid); }
+
+    // chart
+    auto &Grafico() const { return w_.Grafico; }
+    auto &chartPlot() const { return w_.chartPlot; }
+    auto &edDataDa() const { return w_.edDataDa; }
+    auto &edDataA() const { return w_.edDataA; }
+    auto &btnCalcoloCDSperGrafico() const { return w_.btnCalcoloCDSperGrafico; }
+    auto &btnSalvaGrafico() const { return w_.btnSalvaGrafico; }
+    auto &btnNoZoom() const { return w_.btnNoZoom; }
+    auto &gbGraficoVanoA() const { return w_.gbGraficoVanoA; }
+    auto &gbGraficoVanoB() const { return w_.gbGraficoVanoB; }
+    auto &gbGraficoMonitor() const { return w_.gbGraficoMonitor; }
+    auto &chS1() const { return w_.chS1; }
+    auto &chBlackout() const { return w_.chBlackout; }
+    auto &chDoor() const { return w_.chDoor; }
+    auto &chSetPoint() const { return w_.chSetPoint; }
+    auto &chRH() const { return w_.chRH; }
+    auto &chLowTempLim() const { return w_.chLowTempLim; }
+    auto &chHighTempLim() const { return w_.chHighTempLim; }
+    auto &chS1B() const { return w_.chS1B; }
+    auto &chDoorB() const { return w_.chDoorB; }
+    auto &chSetPointB() const { return w_.chSetPointB; }
+    auto &chWattB() const { return w_.chWattB; }
+    auto &chTensione_batt() const { return w_.chTensione_batt; }
+    auto &chEventi_monitor() const { return w_.chEventi_monitor; }
+    void chartReload() const { w_.chartReload(); }
+    void btnCalcoloCDSperGraficoClick() const { w_.btnCalcoloCDSperGraficoClick(); }
+    void btnSalvaGraficoClick() const { w_.btnSalvaGraficoClick(); }
+    void btnNoZoomClick() const { w_.btnNoZoomClick(); }
+    void chartEpisode(double start, double end, int firstPos) const { w_.chartEpisode(start, end, firstPos); }
+    QStringList chartSeriesTitles() const { return w_.chartSeriesTitles(); }
+    void setChartSeriesTitle(int index, const QString &title) const { w_.setChartSeriesTitle(index, title); }
+
+    // evidence (page "Episodi")
+    auto &EvidenzaEpisodi() const { return w_.EvidenzaEpisodi; }
+
+    // refdb, events, navigation
+    auto &tbErrori() const { return w_.tbErrori; }
+    auto &tbFTP() const { return w_.tbFTP; }
+    auto &gridErrori() const { return w_.gridErrori; }
+    auto &gridFTP() const { return w_.gridFTP; }
+    auto &btnAproTabellaErrori() const { return w_.btnAproTabellaErrori; }
+    auto &btnAproTabellaFTP() const { return w_.btnAproTabellaFTP; }
+    auto &navErrori() const { return w_.navErrori; }
+    auto &navFTP() const { return w_.navFTP; }
+    auto &gbTest() const { return w_.gbTest; }
+    auto &edErrore() const { return w_.edErrore; }
+    auto &edTipoErrore() const { return w_.edTipoErrore; }
+    auto &edRisultato() const { return w_.edRisultato; }
+    auto &btnTestErrore() const { return w_.btnTestErrore; }
+    auto &bntVisualizzoTuttiCampi() const { return w_.bntVisualizzoTuttiCampi; }
+    auto &btnNascondoCampiVanoB() const { return w_.btnNascondoCampiVanoB; }
+    auto &memErroriTEST() const { return w_.memErroriTEST; }
+
+    // i18n
+    void cbLinguaClick() const { w_.cbLinguaClick(); }
+
+    // access, viewers
+    void VisualizzaDatiAmministratore() const { w_.VisualizzaDatiAmministratore(); }
+    void VisualizzaDatiGestore() const { w_.VisualizzaDatiGestore(); }
+    auto &SQLConnectionAccessi() const { return w_.SQLConnectionAccessi; }
+    auto &SQLConnectionUser() const { return w_.SQLConnectionUser; }
+    auto &FDaccessi() const { return w_.FDaccessi; }
+    auto &FDuser() const { return w_.FDuser; }
+    auto &dsAccessi() const { return w_.dsAccessi; }
+    auto &gbAccessi() const { return w_.gbAccessi; }
+    auto &gbUsers() const { return w_.gbUsers; }
+    auto &btnCaricaAccessi() const { return w_.btnCaricaAccessi; }
+    auto &btnCaricaUser() const { return w_.btnCaricaUser; }
+    auto &cxGridDBTableView4() const { return w_.cxGridDBTableView4; }
+    auto &cxGridDBTableView5() const { return w_.cxGridDBTableView5; }
+
+    // sftp
+    auto &FRM_SceltaFTP() const { return w_.FRM_SceltaFTP; }
+    auto &ScSSHClient() const { return w_.ScSSHClient; }
+    bool ScSSHClientServerKeyValidate(const QString &host, int port,
+                                      const QString &keyType, const QString &fingerprint) const
+    {
+        return w_.ScSSHClientServerKeyValidate(host, port, keyType, fingerprint);
+    }
+
+    // xlsx
+    void dxBarExportExcelClick() const { w_.dxBarExportExcelClick(); }
+
+private:
+    TFRM_Main &w_;
+};
+
+// surface(w).cdsLog(): the surface of window `w`, for one expression.
+inline TFRM_MainTestSurface surface(const TFRM_Main &w) { return TFRM_MainTestSurface(w); }
