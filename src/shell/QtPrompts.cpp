@@ -73,15 +73,28 @@ bool QtPrompts::question(const QString &text)
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+std::unique_ptr<QMessageBox> QtPrompts::defaultNoBox(const QString &text, const QString &yes, const QString &no,
+                                                     QWidget *parent)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, QApplication::applicationName(), text,
+                                             QMessageBox::NoButton, parent);
+    box->addButton(yes, QMessageBox::YesRole);
+    QPushButton *noButton = box->addButton(no, QMessageBox::NoRole);
+    box->setDefaultButton(noButton);
+    box->setEscapeButton(noButton);
+    return box;
+}
+
+bool QtPrompts::saidYes(const QMessageBox &box)
+{
+    return box.clickedButton() && box.buttonRole(box.clickedButton()) == QMessageBox::YesRole;
+}
+
 bool QtPrompts::questionDefaultNo(const QString &text, const QString &yes, const QString &no)
 {
-    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text, QMessageBox::NoButton, owner());
-    QPushButton *yesButton = box.addButton(yes, QMessageBox::YesRole);
-    QPushButton *noButton = box.addButton(no, QMessageBox::NoRole);
-    box.setDefaultButton(noButton);
-    box.setEscapeButton(noButton);
-    box.exec();
-    return box.clickedButton() == yesButton;
+    const std::unique_ptr<QMessageBox> box = defaultNoBox(text, yes, no, owner());
+    box->exec();
+    return saidYes(*box);
 }
 
 void QtPrompts::errorReport(const QString &text)

@@ -2,6 +2,11 @@
 // The program's Prompts: real Qt dialogs.
 #include "Prompts.h"
 
+#include <memory>
+
+class QMessageBox;
+class QWidget;
+
 namespace gl {
 
 class QtPrompts : public Prompts {
@@ -15,6 +20,12 @@ public:
     bool questionDefaultNo(const QString &text, const QString &yes, const QString &no) override;
     void errorReport(const QString &text) override;
     bool dialog(QDialog &d, const QString &name) override;
+
+    // The box questionDefaultNo() shows, not yet shown, and whether its
+    // user answered yes: apart, so a test can work the real box.
+    static std::unique_ptr<QMessageBox> defaultNoBox(const QString &text, const QString &yes, const QString &no,
+                                                     QWidget *parent);
+    static bool saidYes(const QMessageBox &box);
 
 private:
     QString lastOpenDir_;

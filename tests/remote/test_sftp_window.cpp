@@ -204,28 +204,35 @@ private slots:
         writeRefdb({});
         Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
         surface(win.w).SQLConnection().exec(QStringLiteral("insert into traduzioni (Lingua, Italiano, Desc_Lingua) values "
-                                                "('EN', 'Sì', 'Yes'), ('EN', 'No', 'No')"));
+                                                           "('EN', 'Sì', 'Yes'), ('EN', 'No', 'No')"));
         surface(win.w).LinguaTarget() = QStringLiteral("EN");
-        gl::QtPrompts qt;
+        // The program's own box, shown without a modal loop so the key goes
+        // to it at once and no timer has to close it.
+        struct KeyedBox : gl::QtPrompts {
+            int key = 0;
+            QStringList buttons;
+            QString defaultButton;
+            bool closed = false;
+            bool questionDefaultNo(const QString &text, const QString &yes, const QString &no) override
+            {
+                const std::unique_ptr<QMessageBox> box = defaultNoBox(text, yes, no, nullptr);
+                box->show();
+                for (QAbstractButton *b : box->buttons()) buttons << b->text();
+                defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+                QTest::keyClick(box.get(), Qt::Key(key));
+                closed = !box->isVisible();
+                return saidYes(*box);
+            }
+        } qt;
+        qt.key = key;
         gl::installPrompts(&qt);
-        QStringList buttons;
-        QString defaultButton;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box) return;
-            poll.stop();
-            for (QAbstractButton *b : box->buttons()) buttons << b->text();
-            defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
-            QTest::keyClick(box, Qt::Key(key));
-            // Still open after the key: close it, so the test ends either way.
-            QTimer::singleShot(500, box, [box] { box->done(0); });
-        });
-        poll.start(20);
         const bool accepted =
             surface(win.w).ScSSHClientServerKeyValidate(QStringLiteral("127.0.0.1"), 22, QStringLiteral("ssh-ed25519"),
-                                               QStringLiteral("SHA256:abc"));
+                                                        QStringLiteral("SHA256:abc"));
         gl::installPrompts(&win.scope.prompts);
+        QVERIFY(qt.closed);
+        QStringList buttons = qt.buttons;
+        const QString defaultButton = qt.defaultButton;
         QVERIFY(!accepted);
         buttons.sort();
         QCOMPARE(buttons, QStringList({QStringLiteral("No"), QStringLiteral("Yes")}));
