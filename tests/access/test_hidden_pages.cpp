@@ -108,8 +108,10 @@ void TestHiddenPages::everyWayIn()
     if (views.contains(QLatin1Char('M'))) surface(w).VisualizzaDatiGestore();
     if (views.contains(QLatin1Char('A'))) surface(w).VisualizzaDatiAmministratore();
     if (views.contains(QLatin1Char('G'))) surface(w).setPageTabVisible(surface(w).pageGrafici(), false);
-    if (views.contains(QLatin1Char('D'))) surface(w).PageControl1()->setTabVisible(surface(w).PageControl1()->indexOf(surface(w).pageDatabase()), true);
-    if (views.contains(QLatin1Char('g'))) surface(w).PageControl1()->setTabVisible(surface(w).PageControl1()->indexOf(surface(w).pageGrafici()), false);
+    if (views.contains(QLatin1Char('D')))
+        surface(w).PageControl1()->setTabVisible(surface(w).PageControl1()->indexOf(surface(w).pageDatabase()), true);
+    if (views.contains(QLatin1Char('g')))
+        surface(w).PageControl1()->setTabVisible(surface(w).PageControl1()->indexOf(surface(w).pageGrafici()), false);
     // The site table is open, as if someone had used the page before: a stray
     // key reaching its grid would append a row.
     surface(w).tbFTP().activate();

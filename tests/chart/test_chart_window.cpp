@@ -131,8 +131,8 @@ void TestChartWindow::chartDays(int days)
 
 void TestChartWindow::moveTo(const QPoint &p, Qt::MouseButtons buttons)
 {
-    QMouseEvent move(QEvent::MouseMove, QPointF(p), surface(*w_).Grafico()->mapToGlobal(QPointF(p)), Qt::NoButton, buttons,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(p), surface(*w_).Grafico()->mapToGlobal(QPointF(p)), Qt::NoButton,
+                     buttons, Qt::NoModifier);
     QApplication::sendEvent(surface(*w_).Grafico(), &move);
 }
 
@@ -140,7 +140,8 @@ void TestChartWindow::startState()
 {
     QCOMPARE(activeSeries(*surface(*w_).chartPlot()), (QList<int>{0, 10, 11}));
     for (const chart::CheckBoxDef &d : chart::chartCheckBoxes())
-        QCOMPARE(w_->findChild<QCheckBox *>(QLatin1String(d.name))->isChecked(), surface(*w_).chartPlot()->isActive(d.series));
+        QCOMPARE(w_->findChild<QCheckBox *>(QLatin1String(d.name))->isChecked(),
+                 surface(*w_).chartPlot()->isActive(d.series));
     QCOMPARE(surface(*w_).cdsGrafico()->recordCount(), 0);
     QCOMPARE(surface(*w_).chartTitleText(), QString());
     // Titles in list order; the legend keeps its four fixed texts.
@@ -155,8 +156,9 @@ void TestChartWindow::startState()
 
 void TestChartWindow::checkBoxesInTheirGroups()
 {
-    const QHash<QString, QGroupBox *> groups = {
-        {" Vano A ", surface(*w_).gbGraficoVanoA()}, {" Vano B ", surface(*w_).gbGraficoVanoB()}, {"Monitor", surface(*w_).gbGraficoMonitor()}};
+    const QHash<QString, QGroupBox *> groups = {{" Vano A ", surface(*w_).gbGraficoVanoA()},
+                                                {" Vano B ", surface(*w_).gbGraficoVanoB()},
+                                                {"Monitor", surface(*w_).gbGraficoMonitor()}};
     for (auto it = groups.begin(); it != groups.end(); ++it) QCOMPARE(it.value()->title(), it.key());
     // Vano A above Vano B above Monitor.
     QVERIFY(surface(*w_).gbGraficoVanoA()->y() < surface(*w_).gbGraficoVanoB()->y());
@@ -492,7 +494,8 @@ void TestChartWindow::axesAndLegend()
         if (auto *item = qobject_cast<QCPPlottableLegendItem *>(surface(*w_).Grafico()->legend->item(i)))
             inLegend << item->plottable();
     for (int s = 0; s < chart::kSeriesCount; ++s)
-        QCOMPARE(inLegend.contains(surface(*w_).chartPlot()->graph(s)), surface(*w_).chartPlot()->isActive(s) && !chart::isCompartmentBSeries(s));
+        QCOMPARE(inLegend.contains(surface(*w_).chartPlot()->graph(s)),
+                 surface(*w_).chartPlot()->isActive(s) && !chart::isCompartmentBSeries(s));
 }
 
 void TestChartWindow::stateLanes()
@@ -517,7 +520,8 @@ void TestChartWindow::stateLanes()
     surface(*w_).Grafico()->xAxis->setRange(100, 900);
     QCOMPARE(door->keyAxis()->range(), QCPRange(100, 900));
     // The temperature axis no longer makes room for marks at 0 and 1.
-    QVERIFY(!surface(*w_).Grafico()->yAxis->range().contains(1.0) || surface(*w_).Grafico()->yAxis->range().lower > -25);
+    QVERIFY(!surface(*w_).Grafico()->yAxis->range().contains(1.0) ||
+            surface(*w_).Grafico()->yAxis->range().lower > -25);
     // The lane is drawn: a red band under the blackout's readings.
     surface(*w_).chartPlot()->unzoom();
     surface(*w_).Grafico()->replot();
@@ -544,7 +548,8 @@ void TestChartWindow::gapBands()
     surface(*w_).btnCalcoloCDSperGraficoClick();
     const auto &gaps = surface(*w_).chartPlot()->gapLayer()->gaps();
     QCOMPARE(gaps.size(), size_t(1));
-    QCOMPARE(chart::gapLabel(surface(*w_).chartPlot()->gapLayer()->prefix(), gaps[0]), QStringLiteral("nessun dato 02:30 - 08:00"));
+    QCOMPARE(chart::gapLabel(surface(*w_).chartPlot()->gapLayer()->prefix(), gaps[0]),
+             QStringLiteral("nessun dato 02:30 - 08:00"));
     // A band drawn between the two readings.
     surface(*w_).Grafico()->replot();
     const QImage img = surface(*w_).chartPlot()->image();
@@ -688,8 +693,8 @@ void TestChartWindow::scrollAndWheelStopAtTheReadings()
         QApplication::sendEvent(surface(*w_).Grafico(), &wheel);
     }
     QCOMPARE(surface(*w_).Grafico()->xAxis->range(), QCPRange(0, 2879));
-    QWheelEvent in(QPointF(mid), surface(*w_).Grafico()->mapToGlobal(QPointF(mid)), QPoint(), QPoint(0, 120), Qt::NoButton,
-                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent in(QPointF(mid), surface(*w_).Grafico()->mapToGlobal(QPointF(mid)), QPoint(), QPoint(0, 120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(surface(*w_).Grafico(), &in);
     QVERIFY(surface(*w_).Grafico()->xAxis->range().size() < 2879);
 }
@@ -703,9 +708,10 @@ void TestChartWindow::queuedInputCostsOneReplot()
     const QPointF mid(surface(*w_).Grafico()->axisRect()->rect().center());
     // Five wheel notches and a drag of three steps arrive before the window gets to draw.
     for (int i = 0; i < 5; ++i)
-        QCoreApplication::postEvent(surface(*w_).Grafico(), new QWheelEvent(mid, surface(*w_).Grafico()->mapToGlobal(mid), QPoint(),
-                                                                 QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                                                                 Qt::NoScrollPhase, false));
+        QCoreApplication::postEvent(surface(*w_).Grafico(),
+                                    new QWheelEvent(mid, surface(*w_).Grafico()->mapToGlobal(mid), QPoint(),
+                                                    QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                                                    false));
     QTRY_COMPARE(replots, 1);
     QTest::qWait(50);
     QCOMPARE(replots, 1);
@@ -716,9 +722,10 @@ void TestChartWindow::queuedInputCostsOneReplot()
     QTest::qWait(50);
     replots = 0;
     for (int i = 1; i <= 3; ++i)
-        QCoreApplication::postEvent(surface(*w_).Grafico(), new QMouseEvent(QEvent::MouseMove, mid + QPointF(10 * i, 0),
-                                                                 surface(*w_).Grafico()->mapToGlobal(mid + QPointF(10 * i, 0)),
-                                                                 Qt::NoButton, Qt::RightButton, Qt::NoModifier));
+        QCoreApplication::postEvent(surface(*w_).Grafico(),
+                                    new QMouseEvent(QEvent::MouseMove, mid + QPointF(10 * i, 0),
+                                                    surface(*w_).Grafico()->mapToGlobal(mid + QPointF(10 * i, 0)),
+                                                    Qt::NoButton, Qt::RightButton, Qt::NoModifier));
     QTRY_COMPARE(replots, 1);
     QTest::qWait(50);
     QCOMPARE(replots, 1);
@@ -758,7 +765,8 @@ void TestChartWindow::reversedRangeRefusedAndEmptyRangeSaysSo()
     surface(*w_).edDataDa()->setDate(dt::toDate(D + 2));
     surface(*w_).edDataA()->setDate(dt::toDate(D));
     surface(*w_).btnCalcoloCDSperGraficoClick();
-    QVERIFY2(surface(*w_).chartPlot()->messageText().contains(QStringLiteral("non valido")), qPrintable(surface(*w_).chartPlot()->messageText()));
+    QVERIFY2(surface(*w_).chartPlot()->messageText().contains(QStringLiteral("non valido")),
+             qPrintable(surface(*w_).chartPlot()->messageText()));
     QCOMPARE(surface(*w_).cdsGrafico()->recordCount(), 2880); // nothing rebuilt
     QCOMPARE(surface(*w_).chartTitleText(), title);
     // A range without readings says so on the plot.

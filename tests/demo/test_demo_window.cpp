@@ -136,12 +136,15 @@ void TestDemoWindow::dictionaryRoundTrip()
 {
     QFETCH(QStringList, languages);
     const QMap<QString, QString> italian = windowTexts(*w);
-    QCOMPARE(columnCaption(surface(*w).gridDatiElenco(), surface(*w).gridDatiDBTableView1()->columnByField(u"Data")), QStringLiteral("Data"));
+    QCOMPARE(columnCaption(surface(*w).gridDatiElenco(), surface(*w).gridDatiDBTableView1()->columnByField(u"Data")),
+             QStringLiteral("Data"));
     for (const QString &l : languages) pick(l);
     QCOMPARE(scope->prompts.errors(), QStringList());
     // The date columns first: the exports carry their captions.
-    QCOMPARE(columnCaption(surface(*w).gridDatiElenco(), surface(*w).gridDatiDBTableView1()->columnByField(u"Data")), QStringLiteral("Data"));
-    QCOMPARE(columnCaption(surface(*w).gridMinMax(), surface(*w).cxGridDBTableView6()->columnByField(u"Data")), QStringLiteral("Data"));
+    QCOMPARE(columnCaption(surface(*w).gridDatiElenco(), surface(*w).gridDatiDBTableView1()->columnByField(u"Data")),
+             QStringLiteral("Data"));
+    QCOMPARE(columnCaption(surface(*w).gridMinMax(), surface(*w).cxGridDBTableView6()->columnByField(u"Data")),
+             QStringLiteral("Data"));
     const QMap<QString, QString> back = windowTexts(*w);
     QStringList changed;
     for (auto it = italian.cbegin(); it != italian.cend(); ++it)
@@ -168,7 +171,8 @@ void TestDemoWindow::headerLabelsFit()
         // A year of readings every 30 s, every one of them counted.
         for (QLabel *l : {surface(*w).lbMinutiAperturaVanoA(), surface(*w).lbMinutiAperturaVanoB()})
             l->setText(QString::number(qint64(366) * 2880 * 30) + QStringLiteral(" sec"));
-        for (QLabel *l : {surface(*w).lbTotaleBlackOUT(), surface(*w).lbTotaleEventiA(), surface(*w).lbTotaleEventiB(), surface(*w).lbTotaleEventiMONITOR()})
+        for (QLabel *l : {surface(*w).lbTotaleBlackOUT(), surface(*w).lbTotaleEventiA(), surface(*w).lbTotaleEventiB(),
+                          surface(*w).lbTotaleEventiMONITOR()})
             l->setText(QString::number(366 * 2880));
     }
     pick(language);
@@ -178,7 +182,8 @@ void TestDemoWindow::headerLabelsFit()
     // The demo texts fit the default size; the largest counters may widen the window.
     if (largest) QVERIFY(w->width() >= 1165 && w->height() == 586);
     else QCOMPARE(w->size(), QSize(1165, 586));
-    if (language == QLatin1String("EN")) QCOMPARE(surface(*w).gbAperturaPorte()->title(), QStringLiteral("DOOR OPENINGS"));
+    if (language == QLatin1String("EN"))
+        QCOMPARE(surface(*w).gbAperturaPorte()->title(), QStringLiteral("DOOR OPENINGS"));
     QStringList faults;
     if (!surface(*w).Panel1()->isVisible() || surface(*w).Panel1()->width() > surface(*w).pageDati()->width())
         faults << QStringLiteral("the panel is cut");

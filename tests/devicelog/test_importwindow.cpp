@@ -100,8 +100,8 @@ void TestImportWindow::importFillsTheWindow()
     QCOMPARE(surface(*w).statusPanelText(3), QStringLiteral("Sec: 0"));
     QCOMPARE(surface(*w).edDataDa()->date(), QDate(2024, 4, 1));
     QCOMPARE(surface(*w).edDataA()->date(), QDate(2024, 4, 3)); // last reading appended, of the last file
-    QCOMPARE(surface(*w).ProgressBar()->maximum(), 3);           // every .db of the folder
-    QCOMPARE(surface(*w).ProgressBar()->value(), 2);             // the two log files
+    QCOMPARE(surface(*w).ProgressBar()->maximum(), 3);          // every .db of the folder
+    QCOMPARE(surface(*w).ProgressBar()->value(), 2);            // the two log files
     QVERIFY(surface(*w).ProgressBar()->isHidden());
     QVERIFY(!surface(*w).cdsLog()->controlsDisabled());
     QVERIFY(!surface(*w).cdsMinMax()->controlsDisabled());
@@ -190,7 +190,6 @@ void TestImportWindow::folderWithoutReadings()
     QCOMPARE(surface(*w).chartTitleText(), QString());
     QCOMPARE(surface(*w).edDataDa()->date(), QDate(1899, 12, 30));
     QCOMPARE(surface(*w).edDataA()->date(), QDate(1899, 12, 30));
-
 }
 
 void TestImportWindow::refusedFolderKeepsWhatIsLoaded_data()

@@ -193,7 +193,8 @@ void TestEvidenceWindow::doubleClickShowsTheFirstReading()
              QStringLiteral("2025-11-06 02:10:00"));
     QCOMPARE(log.intAt(log.currentRow(), log.fieldByName(u"assenza_rete")), 1);
     // The readings grid follows the cursor.
-    QCOMPARE(surface(*w_).gridDatiElenco()->currentIndex().row(), surface(*w_).gridDatiDBTableView1()->currentViewRow());
+    QCOMPARE(surface(*w_).gridDatiElenco()->currentIndex().row(),
+             surface(*w_).gridDatiDBTableView1()->currentViewRow());
     QCOMPARE(surface(*w_).gridDatiDBTableView1()->currentViewRow(), log.recNo());
     // "Grafici" charts the episode (45 minutes) with ten minutes either side, its first reading marked.
     const int pos = log.recNo();

@@ -161,8 +161,10 @@ void TestWindowTranslation::chartTextsGoThroughTheDictionary()
     gl::chart::ChartPlot &chart = *surface(*win.w).chartPlot();
     // The first start fills the dictionary with the chart's texts too.
     for (const char *t : {"Temperatura (\u00B0C)", "nessun dato"})
-        QCOMPARE(query(surface(*win.w).SQLConnection(), QStringLiteral("SELECT count(*) FROM traduzioni WHERE Lingua = 'IT' AND "
-                                                             "Italiano = '%1'").arg(QString::fromUtf8(t))),
+        QCOMPARE(query(surface(*win.w).SQLConnection(),
+                       QStringLiteral("SELECT count(*) FROM traduzioni WHERE Lingua = 'IT' AND "
+                                      "Italiano = '%1'")
+                           .arg(QString::fromUtf8(t))),
                  QStringList{QStringLiteral("1")});
     QCOMPARE(chart.valueAxisLabel(), QStringLiteral("Temperatura (\u00B0C)"));
     win.pick(QStringLiteral("EN"));
@@ -258,7 +260,8 @@ void TestWindowTranslation::siteDialogTranslatedOnceAtCreation()
     auto *cont = dialog->findChild<QPushButton *>(QStringLiteral("btnContinua"));
     QVERIFY(cont);
     // Its texts joined the dictionary at start-up...
-    const QStringList it = query(surface(*win.w).SQLConnection(), QStringLiteral("SELECT Italiano FROM traduzioni WHERE Lingua = 'IT'"));
+    const QStringList it =
+        query(surface(*win.w).SQLConnection(), QStringLiteral("SELECT Italiano FROM traduzioni WHERE Lingua = 'IT'"));
     for (const char *t : {"Scelta FTP", "Continua", "Nome", "Host"}) QVERIFY2(it.contains(QString::fromUtf8(t)), t);
     // ...but later switches reach only the main window.
     win.pick(QStringLiteral("EN"));
@@ -361,10 +364,12 @@ void TestWindowTranslation::partsLeftAlone()
     QVERIFY(!before.isEmpty());
     win.pick(QStringLiteral("EN"));
     QCOMPARE(scope->prompts.errors(), QStringList());
-    QCOMPARE(surface(*win.w).PageControl1()->tabToolTip(0), QStringLiteral("EMPTY")); // the empty text is translated elsewhere
+    // The empty text is translated elsewhere.
+    QCOMPARE(surface(*win.w).PageControl1()->tabToolTip(0), QStringLiteral("EMPTY"));
     QCOMPARE(textsOf(*win.w, part), before);
     // Start-up added no dictionary rows for them.
-    const QStringList it = query(surface(*win.w).SQLConnection(), QStringLiteral("SELECT Italiano FROM traduzioni WHERE Lingua = 'IT'"));
+    const QStringList it =
+        query(surface(*win.w).SQLConnection(), QStringLiteral("SELECT Italiano FROM traduzioni WHERE Lingua = 'IT'"));
     for (const QString &t : texts) QVERIFY2(!it.contains(t), qPrintable(t));
 }
 

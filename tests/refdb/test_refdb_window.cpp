@@ -189,7 +189,8 @@ void TestRefdbWindow::appendedRowGetsItsId()
     QVERIFY(m.setData(m.index(row, m.columnOf(QStringLiteral("Tipologia"))), QStringLiteral("MONITOR")));
     QVERIFY(m.setData(m.index(row, m.columnOf(QStringLiteral("Bit_Numero"))), QStringLiteral("7")));
     QVERIFY(m.setData(m.index(row, m.columnOf(QStringLiteral("Bit_Errore"))), QStringLiteral("Tür offen")));
-    QCOMPARE(test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT count(*) FROM Errori")), QStringList{"3"});
+    QCOMPARE(test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT count(*) FROM Errori")),
+             QStringList{"3"});
     surface(*w).navErrori()->button(Nav::Post)->click();
     QCOMPARE(scope->prompts.errors(), QStringList());
     QCOMPARE(m.data(m.index(row, 0)).toString(), QStringLiteral("4"));
@@ -200,7 +201,8 @@ void TestRefdbWindow::appendedRowGetsItsId()
     QVERIFY(m.setData(m.index(4, 1), QStringLiteral("FR")));
     surface(*w).navErrori()->button(Nav::Cancel)->click();
     QCOMPARE(m.rowCount(), 4);
-    QCOMPARE(test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT count(*) FROM Errori")), QStringList{"4"});
+    QCOMPARE(test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT count(*) FROM Errori")),
+             QStringList{"4"});
 }
 
 void TestRefdbWindow::deleteAsksFirst_data()
@@ -246,7 +248,8 @@ void TestRefdbWindow::rejectedChange()
               QStringLiteral("CREATE TRIGGER no_xx_i BEFORE INSERT ON Errori WHEN NEW.Lingua = 'XX' "
                              "BEGIN SELECT RAISE(ABORT, 'no XX here'); END")});
     surface(*w).btnAproTabellaErrori()->click();
-    const QStringList before = test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT * FROM Errori ORDER BY ID"));
+    const QStringList before =
+        test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT * FROM Errori ORDER BY ID"));
     auto &m = surface(*w).tbErrori();
     int row = 0;
     if (append) {
@@ -336,8 +339,10 @@ void TestRefdbWindow::strayKeysWriteNothing()
     QFETCH(int, added);
     openWith();
     const bool errori = table == QLatin1String("Errori");
-    if (!errori) surface(*w).VisualizzaDatiAmministratore();
-    else surface(*w).VisualizzaDatiGestore();
+    if (!errori)
+        surface(*w).VisualizzaDatiAmministratore();
+    else
+        surface(*w).VisualizzaDatiGestore();
     surface(*w).PageControl1()->setCurrentWidget(errori ? surface(*w).pageDatabase() : surface(*w).pageFTP());
     QTableView *grid = errori ? surface(*w).gridErrori() : surface(*w).gridFTP();
     refdb::RefTableModel &m = errori ? surface(*w).tbErrori() : surface(*w).tbFTP();
@@ -356,7 +361,8 @@ void TestRefdbWindow::strayKeysWriteNothing()
         else if (step == QLatin1String("+")) nav->button(Nav::Insert)->click();
         else if (step == QLatin1String("post")) nav->button(Nav::Post)->click();
         else if (step == QLatin1String("refresh")) nav->button(Nav::Refresh)->click();
-        else if (step == QLatin1String("toggle")) (errori ? surface(*w).btnAproTabellaErrori() : surface(*w).btnAproTabellaFTP())->click();
+        else if (step == QLatin1String("toggle"))
+            (errori ? surface(*w).btnAproTabellaErrori() : surface(*w).btnAproTabellaFTP())->click();
         else if (step == QLatin1String("row0")) grid->setCurrentIndex(m.index(0, firstText));
         else if (step.startsWith(QLatin1String("type:"))) {
             const QString text = step.mid(5);
@@ -398,7 +404,8 @@ void TestRefdbWindow::closingPostsThePendingEdit()
     openWith({QStringLiteral("CREATE TRIGGER no_u BEFORE UPDATE ON Errori WHEN NEW.Bit_Errore = 'rifiutato' "
                              "BEGIN SELECT RAISE(ABORT, 'not this text'); END")});
     surface(*w).VisualizzaDatiGestore();
-    surface(*w).PageControl1()->setCurrentWidget(surface(*w).pageDatabase()); // a cell editor opens only on a page on view
+    // A cell editor opens only on a page on view.
+    surface(*w).PageControl1()->setCurrentWidget(surface(*w).pageDatabase());
     surface(*w).btnAproTabellaErrori()->click();
     auto &m = surface(*w).tbErrori();
     const int col = m.columnOf(QStringLiteral("Bit_Errore"));
@@ -412,11 +419,13 @@ void TestRefdbWindow::closingPostsThePendingEdit()
     surface(*w).gridErrori()->setCurrentIndex(m.index(row, col));
     if (how == QLatin1String("editor")) {
         surface(*w).gridErrori()->edit(surface(*w).gridErrori()->currentIndex());
-        auto *editor = qobject_cast<QLineEdit *>(surface(*w).gridErrori()->indexWidget(surface(*w).gridErrori()->currentIndex()));
+        auto *editor =
+            qobject_cast<QLineEdit *>(surface(*w).gridErrori()->indexWidget(surface(*w).gridErrori()->currentIndex()));
         QVERIFY(editor);
         editor->setText(typed);
     } else {
-        if (auto *editor = surface(*w).gridErrori()->indexWidget(surface(*w).gridErrori()->currentIndex())) editor->close();
+        if (auto *editor = surface(*w).gridErrori()->indexWidget(surface(*w).gridErrori()->currentIndex()))
+            editor->close();
         QVERIFY(m.setData(m.index(row, col), typed));
     }
     surface(*w).btnAproTabellaErrori()->click();
@@ -455,11 +464,13 @@ void TestRefdbWindow::passwordsAreMasked()
     delegate->setModelData(line, &m, m.index(0, pw));
     surface(*w).navFTP()->button(Nav::Post)->click();
     QCOMPARE(scope->prompts.errors(), QStringList());
-    QCOMPARE(test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT Password, Porta FROM ftp")), QStringList{"n3w pass|22"});
+    QCOMPARE(test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT Password, Porta FROM ftp")),
+             QStringList{"n3w pass|22"});
     QCOMPARE(m.data(m.index(0, pw)).toString(), QString(8, QChar(0x25CF)));
     // Captions can be set by the window translation.
     QVERIFY(m.setHeaderData(pw, Qt::Horizontal, QStringLiteral("Parola chiave")));
-    QCOMPARE(surface(*w).gridFTP()->model()->headerData(pw, Qt::Horizontal).toString(), QStringLiteral("Parola chiave"));
+    QCOMPARE(surface(*w).gridFTP()->model()->headerData(pw, Qt::Horizontal).toString(),
+             QStringLiteral("Parola chiave"));
 }
 
 void TestRefdbWindow::testPage_data()

@@ -184,7 +184,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(bin() + QStringLiteral("/Unticked")));
         QVERIFY(!QFileInfo::exists(base_.filePath(QStringLiteral("work/logdb_b1.db"))));
         // The listing shown is the last site's: SiteA was visited after SiteB.
-        QStringList listed = surface(win.w).memfileScaricati()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList listed =
+            surface(win.w).memfileScaricati()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         listed.sort();
         QCOMPARE(listed, QStringList({QStringLiteral("logdb_a1.db"), QStringLiteral("logdb_a2.db")}));
         QVERIFY(!QApplication::overrideCursor());
@@ -203,8 +204,9 @@ private slots:
         QFETCH(int, key);
         writeRefdb({});
         Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
-        surface(win.w).SQLConnection().exec(QStringLiteral("insert into traduzioni (Lingua, Italiano, Desc_Lingua) values "
-                                                           "('EN', 'Sì', 'Yes'), ('EN', 'No', 'No')"));
+        surface(win.w).SQLConnection().exec(
+            QStringLiteral("insert into traduzioni (Lingua, Italiano, Desc_Lingua) values "
+                           "('EN', 'Sì', 'Yes'), ('EN', 'No', 'No')"));
         surface(win.w).LinguaTarget() = QStringLiteral("EN");
         // The program's own box, shown without a modal loop so the key goes
         // to it at once and no timer has to close it.
@@ -226,9 +228,8 @@ private slots:
         } qt;
         qt.key = key;
         gl::installPrompts(&qt);
-        const bool accepted =
-            surface(win.w).ScSSHClientServerKeyValidate(QStringLiteral("127.0.0.1"), 22, QStringLiteral("ssh-ed25519"),
-                                                        QStringLiteral("SHA256:abc"));
+        const bool accepted = surface(win.w).ScSSHClientServerKeyValidate(
+            QStringLiteral("127.0.0.1"), 22, QStringLiteral("ssh-ed25519"), QStringLiteral("SHA256:abc"));
         gl::installPrompts(&win.scope.prompts);
         QVERIFY(qt.closed);
         QStringList buttons = qt.buttons;
@@ -267,7 +268,8 @@ private slots:
         QTimer sample;
         connect(&sample, &QTimer::timeout, this, [&] {
             if (!surface(win.w).StatusBar()->currentMessage().isEmpty()) othersKept = false;
-            if (surface(win.w).statusPanelText(2) != QLatin1String("N. record: 5") || surface(win.w).statusPanelText(7) != keys)
+            if (surface(win.w).statusPanelText(2) != QLatin1String("N. record: 5") ||
+                surface(win.w).statusPanelText(7) != keys)
                 othersKept = false;
             if (!surface(win.w).statusPanelText(0).isEmpty()) seen << surface(win.w).statusPanelText(0);
         });

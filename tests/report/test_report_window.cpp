@@ -99,7 +99,7 @@ void TestReportWindow::writesTheReportOfTheChartRange()
 void TestReportWindow::followsTheLanguageShown()
 {
     surface(*w_).SQLConnection().exec(QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) "
-                                          "VALUES ('EN', 'Riepilogo', 'Summary')"));
+                                                     "VALUES ('EN', 'Riepilogo', 'Summary')"));
     surface(*w_).cbLingua()->setCurrentIndex(surface(*w_).cbLingua()->findData(QStringLiteral("EN")));
     surface(*w_).cbLinguaClick();
     const QString path = work_.filePath(QStringLiteral("en.pdf"));
@@ -112,8 +112,9 @@ void TestReportWindow::followsTheLanguageShown()
     QVERIFY(text.contains(QStringLiteral("High temperature alarm")));
     // Texts without a row yet stay Italian, and now have one.
     QVERIFY(text.contains(QStringLiteral("Allarmi ed episodi")));
-    QCOMPARE(test::queryRows(surface(*w_).SQLConnection(), QStringLiteral("SELECT Desc_Lingua FROM traduzioni WHERE Lingua = "
-                                                               "'EN' AND Italiano = 'Allarmi ed episodi'")),
+    QCOMPARE(test::queryRows(surface(*w_).SQLConnection(),
+                             QStringLiteral("SELECT Desc_Lingua FROM traduzioni WHERE Lingua = "
+                                            "'EN' AND Italiano = 'Allarmi ed episodi'")),
              QStringList{QStringLiteral("Allarmi ed episodi")});
 }
 

@@ -114,17 +114,20 @@ void TestMainWindow::startUpState()
     QCOMPARE(w->windowTitle(), QStringLiteral("Glacelog 6.1"));
     QCOMPARE(surface(*w).visibleTabCaptions(), (QStringList{"Dati", "Grafici", "Minimo / Massimo", "Episodi"}));
     QCOMPARE(surface(*w).PageControl1()->currentWidget(), surface(*w).pageDati());
-    QCOMPARE(texts({surface(*w).lbMinutiAperturaVanoA(), surface(*w).lbMinutiAperturaVanoB(), surface(*w).lbTotaleBlackOUT(), surface(*w).lbTotaleEventiA(),
-                    surface(*w).lbTotaleEventiB(), surface(*w).lbTotaleEventiMONITOR(), surface(*w).lbProductCodeLetto()}),
+    QCOMPARE(texts({surface(*w).lbMinutiAperturaVanoA(), surface(*w).lbMinutiAperturaVanoB(),
+                    surface(*w).lbTotaleBlackOUT(), surface(*w).lbTotaleEventiA(), surface(*w).lbTotaleEventiB(),
+                    surface(*w).lbTotaleEventiMONITOR(), surface(*w).lbProductCodeLetto()}),
              QStringList(7, QStringLiteral("...")));
     for (int panel = 0; panel <= 5; ++panel) QCOMPARE(surface(*w).statusPanelText(panel), QString());
     QCOMPARE(surface(*w).chartTitleText(), QString());
     QCOMPARE(surface(*w).cbLingua()->currentData().toString(), QStringLiteral("IT"));
     QCOMPARE(surface(*w).LinguaAttuale(), QStringLiteral("IT"));
     QCOMPARE(surface(*w).LinguaTarget(), QStringLiteral("IT"));
-    for (int id : {surface(*w).IDApertureA(), surface(*w).IDApertureB(), surface(*w).IDBlackOUT(), surface(*w).IDEventiA(), surface(*w).IDEventiMonitor(), surface(*w).IDEventiB()})
+    for (int id : {surface(*w).IDApertureA(), surface(*w).IDApertureB(), surface(*w).IDBlackOUT(),
+                   surface(*w).IDEventiA(), surface(*w).IDEventiMonitor(), surface(*w).IDEventiB()})
         QCOMPARE(id, 0);
-    for (MemTable *t : {surface(*w).cdsLog().get(), surface(*w).cdsMinMax().get(), surface(*w).cdsGrafico().get()}) QCOMPARE(t->recordCount(), 0);
+    for (MemTable *t : {surface(*w).cdsLog().get(), surface(*w).cdsMinMax().get(), surface(*w).cdsGrafico().get()})
+        QCOMPARE(t->recordCount(), 0);
     QVERIFY(!surface(*w).isRibbonToolbarOpen());
 }
 
@@ -150,7 +153,8 @@ void TestMainWindow::layoutSizesAndNames()
     // Boxes left to right, with their captions.
     QStringList captions;
     int x = -1;
-    for (QGroupBox *gb : {surface(*w).gbAperturaPorte(), surface(*w).gbBlackout(), surface(*w).gbGuastiEventi(), surface(*w).gbDaTogliere()}) {
+    for (QGroupBox *gb : {surface(*w).gbAperturaPorte(), surface(*w).gbBlackout(), surface(*w).gbGuastiEventi(),
+                          surface(*w).gbDaTogliere()}) {
         QVERIFY(gb->x() > x);
         x = gb->x();
         captions << gb->title();
@@ -159,16 +163,20 @@ void TestMainWindow::layoutSizesAndNames()
 
     // Twelve arrow buttons; "<-" to the left of its "->".
     const QList<QPair<QPushButton *, QPushButton *>> arrows = {
-        {surface(*w).btnAperturaVanoA_I(), surface(*w).btnAperturaVanoA_A()}, {surface(*w).btn_AperturaVanoB_I(), surface(*w).btnAperturaVanoB_A()},
-        {surface(*w).btnBlackOUT_I(), surface(*w).btnBlackOUT_A()},           {surface(*w).btnEventiA_I(), surface(*w).btnEventiA_A()},
-        {surface(*w).btnEventiB_I(), surface(*w).btnEventiB_A()},             {surface(*w).btnEventiMONITOR_I(), surface(*w).btnEventiMONITOR_A()}};
+        {surface(*w).btnAperturaVanoA_I(), surface(*w).btnAperturaVanoA_A()},
+        {surface(*w).btn_AperturaVanoB_I(), surface(*w).btnAperturaVanoB_A()},
+        {surface(*w).btnBlackOUT_I(), surface(*w).btnBlackOUT_A()},
+        {surface(*w).btnEventiA_I(), surface(*w).btnEventiA_A()},
+        {surface(*w).btnEventiB_I(), surface(*w).btnEventiB_A()},
+        {surface(*w).btnEventiMONITOR_I(), surface(*w).btnEventiMONITOR_A()}};
     for (const auto &[back, fwd] : arrows) {
         QCOMPARE(back->text(), QStringLiteral("<-"));
         QCOMPARE(fwd->text(), QStringLiteral("->"));
         QVERIFY(back->x() < fwd->x());
         QVERIFY(!back->objectName().isEmpty() && !fwd->objectName().isEmpty());
     }
-    for (QLabel *l : {surface(*w).lbMinutiAperturaVanoA(), surface(*w).lbTotaleBlackOUT(), surface(*w).lbTotaleEventiMONITOR(), surface(*w).lbProductCodeLetto()})
+    for (QLabel *l : {surface(*w).lbMinutiAperturaVanoA(), surface(*w).lbTotaleBlackOUT(),
+                      surface(*w).lbTotaleEventiMONITOR(), surface(*w).lbProductCodeLetto()})
         QVERIFY(l->font().bold());
 
     QStringList items, codes;
@@ -187,7 +195,8 @@ void TestMainWindow::layoutSizesAndNames()
     // Status bar: eight panels, the widths as laid out (the container gives way).
     const int widths[] = {150, 150, 150, 150, 150, 100};
     for (int i = 0; i < 6; ++i)
-        QCOMPARE(surface(*w).StatusBar()->findChild<QWidget *>(QStringLiteral("StatusPanel%1").arg(i))->width(), widths[i]);
+        QCOMPARE(surface(*w).StatusBar()->findChild<QWidget *>(QStringLiteral("StatusPanel%1").arg(i))->width(),
+                 widths[i]);
     auto *container = surface(*w).StatusBar()->findChild<QWidget *>(QStringLiteral("StatusPanel6"));
     QVERIFY(container && container->width() <= 220);
     QCOMPARE(surface(*w).keyStatePanel()->width(), 129);
@@ -208,7 +217,8 @@ void TestMainWindow::ribbonOpensItsToolbar()
     QStringList captions, hints;
     int x = -1;
     for (QToolButton *b :
-         {surface(*w).dxCaricaLetture(), surface(*w).dxBarAmministratore(), surface(*w).dxBarExportExcel(), surface(*w).dxBarRapportoPDF(), surface(*w).dxBarImportFTP()}) {
+         {surface(*w).dxCaricaLetture(), surface(*w).dxBarAmministratore(), surface(*w).dxBarExportExcel(),
+          surface(*w).dxBarRapportoPDF(), surface(*w).dxBarImportFTP()}) {
         QCOMPARE(b->parentWidget(), surface(*w).bmMain());
         QVERIFY(b->isVisible());
         QVERIFY(b->x() > x);
@@ -219,7 +229,8 @@ void TestMainWindow::ribbonOpensItsToolbar()
     QCOMPARE(captions, (QStringList{"Carica Letture", "Amministratore", "Export Excel", "Rapporto PDF", "Import FTP"}));
     QCOMPARE(hints, captions);
     // The toolbar drops down just below the tab row.
-    QCOMPARE(surface(*w).bmMain()->mapToGlobal(QPoint(0, 0)).y(), surface(*w).Ribbon()->mapToGlobal(QPoint(0, surface(*w).Ribbon()->height())).y());
+    QCOMPARE(surface(*w).bmMain()->mapToGlobal(QPoint(0, 0)).y(),
+             surface(*w).Ribbon()->mapToGlobal(QPoint(0, surface(*w).Ribbon()->height())).y());
 
     // Closing it (a click elsewhere, Esc) lets the tab go back.
     surface(*w).bmMain()->hide();
@@ -240,7 +251,7 @@ void TestMainWindow::tabsHideAndShowInPlace()
     surface(*w).setPageTabVisible(surface(*w).pageDatabase(), true);
     surface(*w).setPageTabVisible(surface(*w).pageFTP(), true);
     QCOMPARE(surface(*w).visibleTabCaptions(), (QStringList{"Dati", "Grafici", "Minimo / Massimo", "Episodi", "Test",
-                                                   "Gestione Database", "Gestione FTP", "Accessi Log"}));
+                                                            "Gestione Database", "Gestione FTP", "Accessi Log"}));
     surface(*w).setPageTabVisible(surface(*w).pageTest(), false);
     QVERIFY(!surface(*w).isPageTabVisible(surface(*w).pageTest()));
     QCOMPARE(surface(*w).PageControl1()->indexOf(surface(*w).pageTest()), 4);

@@ -87,7 +87,8 @@ void TestViewersWindow::pageLayout()
     surface(*w).PageControl1()->setTabVisible(surface(*w).PageControl1()->indexOf(surface(*w).pageAccessiLog()), true);
     surface(*w).PageControl1()->setCurrentWidget(surface(*w).pageAccessiLog());
     QApplication::processEvents();
-    QVERIFY(surface(*w).gbAccessi()->geometry().right() < surface(*w).gbUsers()->geometry().left()); // "Accessi" on the left
+    // "Accessi" on the left.
+    QVERIFY(surface(*w).gbAccessi()->geometry().right() < surface(*w).gbUsers()->geometry().left());
     QVERIFY(surface(*w).btnCaricaAccessi()->geometry().bottom() < surface(*w).cxGridDBTableView4()->geometry().top());
     QVERIFY(surface(*w).btnCaricaUser()->geometry().bottom() < surface(*w).cxGridDBTableView5()->geometry().top());
 

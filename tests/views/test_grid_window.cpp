@@ -105,7 +105,8 @@ QStringList TestGridWindow::shownCaptions(QTableView *grid) const
 
 QModelIndex TestGridWindow::cell(int row, const char *field) const
 {
-    return surface(*w_).gridDatiElenco()->model()->index(row, surface(*w_).gridDatiDBTableView1()->columnByField(QString::fromLatin1(field)));
+    return surface(*w_).gridDatiElenco()->model()->index(
+        row, surface(*w_).gridDatiDBTableView1()->columnByField(QString::fromLatin1(field)));
 }
 
 void TestGridWindow::startUpShowsTheUserProfileAndNoRows()

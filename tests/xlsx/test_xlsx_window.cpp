@@ -132,7 +132,8 @@ void TestXlsxWindow::followsTheViewState()
     views::GridModel &v = *surface(*w_).gridDatiDBTableView1();
     const int s1 = v.columnByField(u"s1"), door = v.columnByField(u"door"), ora = v.columnByField(u"Ora");
     v.setSort(s1, views::SortOrder::Descending);
-    v.setFilter(door, views::equalsFilter(*surface(*w_).cdsLog(), surface(*w_).cdsLog()->fieldByName(u"door"), QStringLiteral("0")));
+    v.setFilter(door, views::equalsFilter(*surface(*w_).cdsLog(), surface(*w_).cdsLog()->fieldByName(u"door"),
+                                          QStringLiteral("0")));
     v.setColumnVisible(ora, false);
     v.setCaption(s1, QStringLiteral("Sonda 1"));
     surface(*w_).gridDatiElenco()->selectRow(0);
