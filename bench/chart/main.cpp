@@ -102,13 +102,35 @@ void fillLog(MemTable &log)
 // The baseline of the table build: the same reads and rules, into 29 plain vectors.
 double copyToVectors(const MemTable &log, double from, double to, std::vector<std::vector<double>> &out)
 {
-    static const char *names[29][2] = {
-        {"Data", "n"}, {"s1", "n"}, {"s2", "n"}, {"s3", "n"}, {"assenza_rete", "i"}, {"TS1", "n"}, {"TS2", "n"},
-        {"setpoint", "n"}, {"watt", "i"}, {"tensione", "i"}, {"rh_A", "i"}, {"high_temp_lim", "n"},
-        {"low_temp_lim", "n"}, {"tensione_batt", "v"}, {"door", "m"}, {"eventi_A", "m"}, {"s1_B", "n"},
-        {"s2_B", "n"}, {"s3_B", "n"}, {"setpoint_B", "n"}, {"watt_B", "i"}, {"tensione_B", "i"}, {"rh_B", "i"},
-        {"high_temp_lim_B", "n"}, {"low_temp_lim_B", "n"}, {"assenza_rete_B", "i"}, {"door_B", "m"},
-        {"eventi_B", "m"}, {"eventi_monitor", "m"}};
+    static const char *names[29][2] = {{"Data", "n"},
+                                       {"s1", "n"},
+                                       {"s2", "n"},
+                                       {"s3", "n"},
+                                       {"assenza_rete", "i"},
+                                       {"TS1", "n"},
+                                       {"TS2", "n"},
+                                       {"setpoint", "n"},
+                                       {"watt", "i"},
+                                       {"tensione", "i"},
+                                       {"rh_A", "i"},
+                                       {"high_temp_lim", "n"},
+                                       {"low_temp_lim", "n"},
+                                       {"tensione_batt", "v"},
+                                       {"door", "m"},
+                                       {"eventi_A", "m"},
+                                       {"s1_B", "n"},
+                                       {"s2_B", "n"},
+                                       {"s3_B", "n"},
+                                       {"setpoint_B", "n"},
+                                       {"watt_B", "i"},
+                                       {"tensione_B", "i"},
+                                       {"rh_B", "i"},
+                                       {"high_temp_lim_B", "n"},
+                                       {"low_temp_lim_B", "n"},
+                                       {"assenza_rete_B", "i"},
+                                       {"door_B", "m"},
+                                       {"eventi_B", "m"},
+                                       {"eventi_monitor", "m"}};
     int f[29];
     for (int i = 0; i < 29; ++i) f[i] = log.fieldByName(QString::fromLatin1(names[i][0]));
     const int fAddrB = log.fieldByName(u"address_B");
@@ -130,10 +152,17 @@ double copyToVectors(const MemTable &log, double from, double to, std::vector<st
             }
             double v;
             switch (names[i][1][0]) {
-            case 'n': v = log.floatAt(row, f[i]); break;
-            case 'i': v = log.intAt(row, f[i]); break;
-            case 'v': v = log.intAt(row, f[i]) / 1000; break;
-            default: v = log.intAt(row, f[i]) >= 1 ? 1.0 : nan;
+            case 'n':
+                v = log.floatAt(row, f[i]);
+                break;
+            case 'i':
+                v = log.intAt(row, f[i]);
+                break;
+            case 'v':
+                v = log.intAt(row, f[i]) / 1000;
+                break;
+            default:
+                v = log.intAt(row, f[i]) >= 1 ? 1.0 : nan;
             }
             out[size_t(i)].push_back(v);
         }
@@ -247,7 +276,8 @@ int interactive(int argc, char **argv)
     }
     base.setAntialiasedElements(QCP::aeAll);
     base.plotLayout()->insertRow(0);
-    base.plotLayout()->addElement(0, 0, new QCPTextElement(basePtr, cp.titleText(), QFont(base.font().family(), 11, QFont::Bold)));
+    base.plotLayout()->addElement(
+        0, 0, new QCPTextElement(basePtr, cp.titleText(), QFont(base.font().family(), 11, QFont::Bold)));
     base.legend->setVisible(true);
 
     window.move(0, 0);
@@ -282,7 +312,8 @@ int interactive(int argc, char **argv)
         const double ms = untilPainted(plot, before, t);
         QObject::disconnect(c);
         if (qEnvironmentVariableIsSet("GL_BENCH_STEPS"))
-            std::printf("step: replot starts %.1f ms, replot %.1f ms, frame %.1f ms\n", startMs, plot.replotMs.back(), ms);
+            std::printf("step: replot starts %.1f ms, replot %.1f ms, frame %.1f ms\n", startMs, plot.replotMs.back(),
+                        ms);
         return std::pair<double, int>{ms, plot.replots - replotsBefore};
     };
 
@@ -293,14 +324,14 @@ int interactive(int argc, char **argv)
     for (int i = 0; i < 20; ++i) {
         const QPointF at(area.left() + area.width() * (i % 2 ? 0.3 : 0.7), area.center().y());
         const int delta = i < 10 ? 120 : -120;
-        auto [ms, replots] = oursStep(new QWheelEvent(at, plot.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
-                                                      Qt::NoModifier, Qt::NoScrollPhase, false));
+        auto [ms, replots] = oursStep(new QWheelEvent(at, plot.mapToGlobal(at), QPoint(), QPoint(0, delta),
+                                                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
         wheel.push_back({ms, baseStep(), replots});
     }
     // Right-drag over a zoomed year (about two months in view).
     for (int i = 0; i < 8; ++i)
-        oursStep(new QWheelEvent(QPointF(area.center()), plot.mapToGlobal(QPointF(area.center())), QPoint(), QPoint(0, 120),
-                                 Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+        oursStep(new QWheelEvent(QPointF(area.center()), plot.mapToGlobal(QPointF(area.center())), QPoint(),
+                                 QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
     QPointF at(area.center());
     QApplication::postEvent(&plot, new QMouseEvent(QEvent::MouseButtonPress, at, plot.mapToGlobal(at), Qt::RightButton,
                                                    Qt::RightButton, Qt::NoModifier));
@@ -311,14 +342,15 @@ int interactive(int argc, char **argv)
                                                       Qt::RightButton, Qt::NoModifier));
         drag.push_back({ms, baseStep(), replots});
     }
-    QApplication::postEvent(&plot, new QMouseEvent(QEvent::MouseButtonRelease, at, plot.mapToGlobal(at), Qt::RightButton,
-                                                   Qt::NoButton, Qt::NoModifier));
+    QApplication::postEvent(&plot, new QMouseEvent(QEvent::MouseButtonRelease, at, plot.mapToGlobal(at),
+                                                   Qt::RightButton, Qt::NoButton, Qt::NoModifier));
     QApplication::processEvents();
     // Five wheel notches queued at once: still one replot.
     const int replotsBefore = plot.replots, paintsBefore = plot.paints;
     for (int i = 0; i < 5; ++i)
-        QApplication::postEvent(&plot, new QWheelEvent(QPointF(area.center()), plot.mapToGlobal(QPointF(area.center())), QPoint(),
-                                                       QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+        QApplication::postEvent(&plot, new QWheelEvent(QPointF(area.center()), plot.mapToGlobal(QPointF(area.center())),
+                                                       QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                                                       Qt::NoScrollPhase, false));
     QElapsedTimer t;
     t.start();
     untilPainted(plot, paintsBefore, t);
@@ -355,13 +387,15 @@ std::optional<std::pair<double, double>> runInteractive(const char *self)
     while (display < 200 && QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))) ++display;
     const QString name = QStringLiteral(":%1").arg(display);
     QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {name, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1400x900x24"),
-                                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    xvfb.start(QStringLiteral("Xvfb"),
+               {name, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1400x900x24"),
+                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!xvfb.waitForStarted(5000)) {
         std::printf("interactive: Xvfb could not be started\n");
         return std::nullopt;
     }
-    for (int i = 0; i < 100 && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); ++i) QThread::msleep(50);
+    for (int i = 0; i < 100 && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); ++i)
+        QThread::msleep(50);
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), name);
@@ -421,8 +455,9 @@ int main(int argc, char **argv)
         }
         base.setAntialiasedElements(QCP::aeAll);
         base.plotLayout()->insertRow(0);
-        base.plotLayout()->addElement(0, 0, new QCPTextElement(&base, QStringLiteral("GL-900\n01/01/2020 - 30/12/2020"),
-                                                               QFont(base.font().family(), 11, QFont::Bold)));
+        base.plotLayout()->addElement(0, 0,
+                                      new QCPTextElement(&base, QStringLiteral("GL-900\n01/01/2020 - 30/12/2020"),
+                                                         QFont(base.font().family(), 11, QFont::Bold)));
         base.legend->setVisible(true);
         base.rescaleAxes();
     }
@@ -487,8 +522,8 @@ int main(int argc, char **argv)
     }
 
     std::printf("chart rows: %d (baseline %zu)\n", chart->recordCount(), rows);
-    std::printf("table build: %.1f ms, baseline copy into vectors %.1f ms, ratio %.2f (target <= 2)\n", build,
-                baseCopy, build / baseCopy);
+    std::printf("table build: %.1f ms, baseline copy into vectors %.1f ms, ratio %.2f (target <= 2)\n", build, baseCopy,
+                build / baseCopy);
     std::printf("reload of the 3 active series: %.1f ms; first replot %.1f ms (baseline first %.1f ms)\n", reloadMs,
                 firstReplot, baseFirst);
     std::printf("limit shading and gap bands from the evidence of the range: %.1f ms (%zu gaps)\n", evidenceMs,
@@ -496,8 +531,9 @@ int main(int argc, char **argv)
     std::printf("\"Creo Grafico\" whole range + first replot: %.1f ms\n", build + evidenceMs + reloadMs + firstReplot);
     std::printf("full replot: %.1f ms, baseline %.1f ms, ratio %.2f (target <= 1.2)\n", fullOurs, fullBase,
                 fullOurs / fullBase);
-    std::printf("one-day replot: %.2f ms, baseline %.2f ms, ratio %.2f (target <= 1.2); full/zoomed %.1fx (target >= 10)\n",
-                zoomOurs, zoomBase, zoomOurs / zoomBase, fullOurs / zoomOurs);
+    std::printf(
+        "one-day replot: %.2f ms, baseline %.2f ms, ratio %.2f (target <= 1.2); full/zoomed %.1fx (target >= 10)\n",
+        zoomOurs, zoomBase, zoomOurs / zoomBase, fullOurs / zoomOurs);
     std::printf("switching on all 27 series: %.1f ms, full replot with 27: %.1f ms\n", allOn, fullAll);
     std::printf("memory: table %.0f MB (storage); process growth %.0f MB with the 3 start series, %.0f MB with all 27 "
                 "(target <= 600)\n",
@@ -509,7 +545,8 @@ int main(int argc, char **argv)
         std::printf("chart-interactive: not measured (no X server)\n");
         return 1;
     }
-    std::printf("offscreen: full replot ratio %.2f, one-day replot ratio %.2f\n", fullOurs / fullBase, zoomOurs / zoomBase);
+    std::printf("offscreen: full replot ratio %.2f, one-day replot ratio %.2f\n", fullOurs / fullBase,
+                zoomOurs / zoomBase);
     std::printf("chart-interactive: wheel %.2f, drag %.2f (target 1.5)\n", ratios->first, ratios->second);
     return 0;
 }

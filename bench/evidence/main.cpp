@@ -36,8 +36,8 @@ double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; 
 // warms both compartments past their limits, and event codes.
 void fill(MemTable &t)
 {
-    const char *names[] = {"Data", "s1", "high_temp_lim", "low_temp_lim", "TS1", "TS2",
-                           "s1_B", "high_temp_lim_B", "low_temp_lim_B"};
+    const char *names[] = {"Data", "s1",   "high_temp_lim",   "low_temp_lim",  "TS1",
+                           "TS2",  "s1_B", "high_temp_lim_B", "low_temp_lim_B"};
     const char *intNames[] = {"id", "Ora", "door", "assenza_rete", "eventi_A", "eventi_monitor", "door_B", "eventi_B"};
     std::vector<int> floats, ints;
     for (const char *n : names) floats.push_back(t.fieldByName(QString::fromLatin1(n)));
@@ -60,12 +60,21 @@ void fill(MemTable &t)
         const double swing = std::sin(minute * 6.283185307179586 / 1440.0);
         fv = {start + i / 1440.0,
               std::round((4.0 + 1.5 * swing + double(seed % 11) / 10.0 - 0.5 + rise) * 10.0) / 10.0,
-              8.0, 0.0,
-              std::round((4.5 + swing) * 10.0) / 10.0, std::round((-17.5 + swing) * 10.0) / 10.0,
-              std::round((-18.0 + 2.0 * swing + double(seed % 7) / 10.0 + rise) * 10.0) / 10.0, -15.0, -22.0};
-        iv = {i + 1, minute / 60, (seed >> 8) % 400 == 0 ? 1 : 0, blackout ? 1 : 0,
-              (seed >> 4) % 3000 == 0 ? int32_t(1 << ((seed >> 12) % 8)) : 0, blackout ? 2 : 0,
-              (seed >> 16) % 500 == 0 ? 1 : 0, 0};
+              8.0,
+              0.0,
+              std::round((4.5 + swing) * 10.0) / 10.0,
+              std::round((-17.5 + swing) * 10.0) / 10.0,
+              std::round((-18.0 + 2.0 * swing + double(seed % 7) / 10.0 + rise) * 10.0) / 10.0,
+              -15.0,
+              -22.0};
+        iv = {i + 1,
+              minute / 60,
+              (seed >> 8) % 400 == 0 ? 1 : 0,
+              blackout ? 1 : 0,
+              (seed >> 4) % 3000 == 0 ? int32_t(1 << ((seed >> 12) % 8)) : 0,
+              blackout ? 2 : 0,
+              (seed >> 16) % 500 == 0 ? 1 : 0,
+              0};
         if (warm > 0) --warm;
         t.append();
         t.setFloats(floats, fv);

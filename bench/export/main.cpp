@@ -25,10 +25,32 @@ namespace {
 constexpr int kReadings = 1051200;
 
 // The user profile's columns as the grid shows them, left to right.
-const QStringList kColumns = {
-    "Data", "Ora", "Minuto", "s1", "setpoint", "high_temp_lim", "low_temp_lim", "door", "onoff", "assenza_rete",
-    "eventi_A", "rh_A", "pt100", "eventi_monitor", "TS1", "TS2", "s1_B", "setpoint_B", "high_temp_lim_B",
-    "low_temp_lim_B", "door_B", "onoff_B", "assenza_rete_B", "eventi_B", "rh_B", "pt100_B"};
+const QStringList kColumns = {"Data",
+                              "Ora",
+                              "Minuto",
+                              "s1",
+                              "setpoint",
+                              "high_temp_lim",
+                              "low_temp_lim",
+                              "door",
+                              "onoff",
+                              "assenza_rete",
+                              "eventi_A",
+                              "rh_A",
+                              "pt100",
+                              "eventi_monitor",
+                              "TS1",
+                              "TS2",
+                              "s1_B",
+                              "setpoint_B",
+                              "high_temp_lim_B",
+                              "low_temp_lim_B",
+                              "door_B",
+                              "onoff_B",
+                              "assenza_rete_B",
+                              "eventi_B",
+                              "rh_B",
+                              "pt100_B"};
 
 long statusKb(const char *key)
 {
@@ -51,7 +73,8 @@ struct Figure {
     double peakGrowthMb;
 };
 
-template <class F> Figure measure(F &&run)
+template <class F>
+Figure measure(F &&run)
 {
     resetPeak();
     const long before = statusKb("VmRSS:");
@@ -190,14 +213,16 @@ int main(int argc, char **argv)
                 cols[c].push_back(table->isNullAt(r, snap.fields[c]) ? NAN : table->floatAt(r, snap.fields[c]));
         }
         const Figure b = measure([&] { baseline(base, cols); });
-        std::printf("round %d: export %.2f s (peak growth %.1f MB, %lld progress calls), baseline %.2f s (peak growth %.1f MB), "
+        std::printf("round %d: export %.2f s (peak growth %.1f MB, %lld progress calls), baseline %.2f s (peak growth "
+                    "%.1f MB), "
                     "ratio %.2f\n",
                     round + 1, e.seconds, e.peakGrowthMb, ticks, b.seconds, b.peakGrowthMb, e.seconds / b.seconds);
         if (e.seconds < best[0].seconds) best[0] = e;
         if (b.seconds < best[1].seconds) best[1] = b;
         std::fflush(stdout);
     }
-    std::printf("export:   %.2f s, peak memory growth %.1f MB (target < 100 MB)\n", best[0].seconds, best[0].peakGrowthMb);
+    std::printf("export:   %.2f s, peak memory growth %.1f MB (target < 100 MB)\n", best[0].seconds,
+                best[0].peakGrowthMb);
     std::printf("baseline: %.2f s, peak memory growth %.1f MB (minimal libxlsxwriter program, constant memory)\n",
                 best[1].seconds, best[1].peakGrowthMb);
     std::printf("ratio (best of %d): %.2f (target <= 1.3)\n", rounds, best[0].seconds / best[1].seconds);

@@ -102,14 +102,15 @@ public:
             const QString conf = dir + QStringLiteral("/sshd_config");
             QFile f(conf);
             if (!f.open(QIODevice::WriteOnly)) return false;
-            f.write(QStringLiteral("ListenAddress 127.0.0.1\nPort %1\nHostKey %2\nPidFile none\nUsePAM no\n"
-                                   "PasswordAuthentication yes\nKbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
-                                   "AuthorizedKeysFile %3\nStrictModes no\nPermitRootLogin yes\nAllowUsers %4\n"
-                                   "Subsystem sftp internal-sftp\nForceCommand internal-sftp\nCiphers %5\nUseDNS no\n"
-                                   "LogLevel ERROR\n")
-                        .arg(port_)
-                        .arg(hostKey, clientPub, user, kCipher)
-                        .toUtf8());
+            f.write(
+                QStringLiteral("ListenAddress 127.0.0.1\nPort %1\nHostKey %2\nPidFile none\nUsePAM no\n"
+                               "PasswordAuthentication yes\nKbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
+                               "AuthorizedKeysFile %3\nStrictModes no\nPermitRootLogin yes\nAllowUsers %4\n"
+                               "Subsystem sftp internal-sftp\nForceCommand internal-sftp\nCiphers %5\nUseDNS no\n"
+                               "LogLevel ERROR\n")
+                    .arg(port_)
+                    .arg(hostKey, clientPub, user, kCipher)
+                    .toUtf8());
             f.close();
             proc_ = std::make_unique<QProcess>();
             proc_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -119,7 +120,8 @@ public:
             env.insert(QStringLiteral("GLACELOG_BENCH_PASSWORD"), kPassword);
             proc_->setProcessEnvironment(env);
             // An absolute path: sshd re-executes itself for every connection.
-            proc_->start(QStringLiteral("/usr/sbin/sshd"), {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), conf});
+            proc_->start(QStringLiteral("/usr/sbin/sshd"),
+                         {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), conf});
             proc_->waitForStarted(5000);
             QDeadlineTimer deadline(10000);
             while (!deadline.hasExpired() && proc_->state() != QProcess::NotRunning && !accepts(port_))
@@ -188,8 +190,8 @@ struct Bench {
         const QString dest = tmp.filePath(QStringLiteral("ours"));
         QDir().mkpath(dest);
         fetcher.setSitesRoot(dest);
-        gl::remote::Site s{QStringLiteral("site"), QStringLiteral("127.0.0.1"), srv.user, srv.password,
-                           srv.folder + QLatin1Char('/') + sub, srv.port};
+        gl::remote::Site s{QStringLiteral("site"), QStringLiteral("127.0.0.1"),         srv.user,
+                           srv.password,           srv.folder + QLatin1Char('/') + sub, srv.port};
         QElapsedTimer t;
         t.start();
         qint64 got = -1;
@@ -218,13 +220,13 @@ struct Bench {
         b.close();
         QElapsedTimer t;
         t.start();
-        const int rc = run(QStringLiteral("sftp"),
-                           {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("/dev/null"), QStringLiteral("-b"), batch,
-                            QStringLiteral("-P"), QString::number(srv.port), QStringLiteral("-i"), clientKey,
-                            QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=no"), QStringLiteral("-o"),
-                            QStringLiteral("UserKnownHostsFile=/dev/null"), QStringLiteral("-o"),
-                            QStringLiteral("Ciphers=") + kCipher, QStringLiteral("-o"), QStringLiteral("LogLevel=ERROR"),
-                            srv.user + QStringLiteral("@127.0.0.1")});
+        const int rc = run(
+            QStringLiteral("sftp"),
+            {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("/dev/null"), QStringLiteral("-b"), batch,
+             QStringLiteral("-P"), QString::number(srv.port), QStringLiteral("-i"), clientKey, QStringLiteral("-o"),
+             QStringLiteral("StrictHostKeyChecking=no"), QStringLiteral("-o"),
+             QStringLiteral("UserKnownHostsFile=/dev/null"), QStringLiteral("-o"), QStringLiteral("Ciphers=") + kCipher,
+             QStringLiteral("-o"), QStringLiteral("LogLevel=ERROR"), srv.user + QStringLiteral("@127.0.0.1")});
         const double secs = t.nsecsElapsed() / 1e9;
         qint64 got = 0;
         for (const QFileInfo &fi : QDir(dest).entryInfoList(QDir::Files)) got += fi.size();
@@ -271,8 +273,9 @@ void print(const char *label, const Figures &f)
     const double mb = kLargeSize / 1048576.0;
     std::printf("%s: %d files of 200 KB: ours %.2f s, OpenSSH sftp %.2f s, time ratio %.2f\n", label, kSmallFiles,
                 f.small[0], f.small[1], f.smallRatio);
-    std::printf("%s: one file of 200 MB: ours %.0f MB/s (%.2f s), OpenSSH sftp %.0f MB/s (%.2f s), throughput ratio %.2f\n",
-                label, mb / f.large[0], f.large[0], mb / f.large[1], f.large[1], 1.0 / f.largeRatio);
+    std::printf(
+        "%s: one file of 200 MB: ours %.0f MB/s (%.2f s), OpenSSH sftp %.0f MB/s (%.2f s), throughput ratio %.2f\n",
+        label, mb / f.large[0], f.large[0], mb / f.large[1], f.large[1], 1.0 / f.largeRatio);
 }
 
 } // namespace
@@ -286,7 +289,8 @@ int main(int argc, char **argv)
     QDir().mkpath(root + QStringLiteral("/small"));
     QDir().mkpath(root + QStringLiteral("/large"));
     for (int i = 0; i < kSmallFiles; ++i)
-        if (!writeRandom(root + QStringLiteral("/small/logdb%1.db").arg(i, 3, 10, QLatin1Char('0')), kSmallSize, quint32(i)))
+        if (!writeRandom(root + QStringLiteral("/small/logdb%1.db").arg(i, 3, 10, QLatin1Char('0')), kSmallSize,
+                         quint32(i)))
             return 1;
     if (!writeRandom(root + QStringLiteral("/large/logdb_big.db"), kLargeSize, 7u)) return 1;
 
@@ -332,7 +336,7 @@ int main(int argc, char **argv)
     const double mb = kLargeSize / 1048576.0;
     std::printf("fetch: ratio %.2f (target 0.8), throughput %.2f (target 1.0); against sshd: 300 x 200 KB ours %.2f s "
                 "vs sftp %.2f s, 200 MB ours %.0f MB/s vs sftp %.0f MB/s\n",
-                real.smallRatio, 1.0 / real.largeRatio, real.small[0], real.small[1],
-                mb / real.large[0], mb / real.large[1]);
+                real.smallRatio, 1.0 / real.largeRatio, real.small[0], real.small[1], mb / real.large[0],
+                mb / real.large[1]);
     return bench.wrong ? 1 : 0;
 }

@@ -46,7 +46,8 @@ struct Grid {
 
     explicit Grid(int rows)
     {
-        model = std::make_unique<GridModel>(log.get(), QStringLiteral("gridDatiDBTableView1"), readingsViewColumns(*log));
+        model =
+            std::make_unique<GridModel>(log.get(), QStringLiteral("gridDatiDBTableView1"), readingsViewColumns(*log));
         applyUserProfile(*model);
         view = std::make_unique<GridView>();
         view->setGridModel(model.get());
@@ -62,9 +63,9 @@ struct Grid {
         MemTable &t = *log;
         const int id = t.fieldByName(u"id"), data = t.fieldByName(u"Data"), ora = t.fieldByName(u"Ora"),
                   minuto = t.fieldByName(u"Minuto"), s1 = t.fieldByName(u"s1"), sp = t.fieldByName(u"setpoint"),
-                  door = t.fieldByName(u"door"), ev = t.fieldByName(u"eventi_A"), mon = t.fieldByName(u"eventi_monitor"),
-                  rete = t.fieldByName(u"assenza_rete"), ts1 = t.fieldByName(u"TS1"), ts2 = t.fieldByName(u"TS2"),
-                  pc = t.fieldByName(u"prod_code");
+                  door = t.fieldByName(u"door"), ev = t.fieldByName(u"eventi_A"),
+                  mon = t.fieldByName(u"eventi_monitor"), rete = t.fieldByName(u"assenza_rete"),
+                  ts1 = t.fieldByName(u"TS1"), ts2 = t.fieldByName(u"TS2"), pc = t.fieldByName(u"prod_code");
         const double start = dt::fromParts(2024, 1, 1);
         uint32_t seed = 12345;
         t.disableControls();
@@ -141,7 +142,8 @@ void measureOnce(Grid &g, int round, Samples &out)
     for (int row = 0; row < t.recordCount(); ++row) values[size_t(row)] = t.floatAt(row, s1);
     std::vector<int32_t> rows = t.order();
     timer.restart();
-    std::stable_sort(rows.begin(), rows.end(), [&](int32_t a, int32_t b) { return values[size_t(a)] < values[size_t(b)]; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](int32_t a, int32_t b) { return values[size_t(a)] < values[size_t(b)]; });
     out.baseline.push_back(double(timer.nsecsElapsed()) / 1e6);
 
     // A filter "door = 1" against keeping the matching rows of a plain vector.
@@ -186,8 +188,8 @@ int main(int argc, char **argv)
         double resume, jump, scroll, sort, baseline, filter, filterBaseline;
     };
     const auto figures = [](const Samples &s) {
-        return Figures{median(s.resume), median(s.jump), median(s.scroll), median(s.sort), median(s.baseline),
-                       median(s.filter), median(s.filterBaseline)};
+        return Figures{median(s.resume),   median(s.jump),   median(s.scroll),        median(s.sort),
+                       median(s.baseline), median(s.filter), median(s.filterBaseline)};
     };
     const Figures fs = figures(ss), fy = figures(sy);
 

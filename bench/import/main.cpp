@@ -73,9 +73,14 @@ double baselineLoop(const QStringList &paths, long long &cells, int extraFlags =
         while (sqlite3_step(st) == SQLITE_ROW) {
             for (int c = 0; c < n; ++c) {
                 switch (kind[size_t(c)]) {
-                case 0: sum += double(sqlite3_column_int64(st, c)); break;
-                case 1: sum += sqlite3_column_double(st, c); break;
-                default: sum += double(sqlite3_column_bytes(st, c)) + (sqlite3_column_text(st, c) ? 1 : 0);
+                case 0:
+                    sum += double(sqlite3_column_int64(st, c));
+                    break;
+                case 1:
+                    sum += sqlite3_column_double(st, c);
+                    break;
+                default:
+                    sum += double(sqlite3_column_bytes(st, c)) + (sqlite3_column_text(st, c) ? 1 : 0);
                 }
             }
             cells += n;
@@ -141,7 +146,8 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         const ImportResult r = importFolder(folder, *log, *minMax);
-        std::printf("import %.3f s, %d readings %s\n", double(t.nsecsElapsed()) / 1e9, log->recordCount(), qPrintable(r.error));
+        std::printf("import %.3f s, %d readings %s\n", double(t.nsecsElapsed()) / 1e9, log->recordCount(),
+                    qPrintable(r.error));
         return 0;
     }
     long long peakKb = 0, baseKb = 0;
@@ -180,7 +186,8 @@ int main(int argc, char **argv)
     for (const QString &p : paths) {
         QProcess sh;
         sh.setStandardOutputFile(QProcess::nullDevice());
-        sh.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), p, QStringLiteral("SELECT * FROM log ORDER BY id")});
+        sh.start(QStringLiteral("sqlite3"),
+                 {QStringLiteral("-readonly"), p, QStringLiteral("SELECT * FROM log ORDER BY id")});
         sh.waitForFinished(-1);
     }
     const double shell = double(t.nsecsElapsed()) / 1e9;

@@ -34,7 +34,24 @@ long residentBytes()
 }
 
 // How each field's value is made for reading number r (30 s apart).
-enum class Kind { Id, Data, Ora, Minuto, Temp, SetPoint, Limit, Relay, Watt, Counter, Volt, Small, Text3, Prod, AddrB, Null };
+enum class Kind {
+    Id,
+    Data,
+    Ora,
+    Minuto,
+    Temp,
+    SetPoint,
+    Limit,
+    Relay,
+    Watt,
+    Counter,
+    Volt,
+    Small,
+    Text3,
+    Prod,
+    AddrB,
+    Null
+};
 
 struct FieldPlan {
     int field;
@@ -74,38 +91,70 @@ std::vector<FieldPlan> plan(const MemTable &t)
 }
 
 // `t`: a MemTable in insert state, or one row of a bare ColumnStore.
-template <class Target> void fillRow(Target &t, const std::vector<FieldPlan> &plan, int r)
+template <class Target>
+void fillRow(Target &t, const std::vector<FieldPlan> &plan, int r)
 {
     const double start = 45964.0; // 3 November 2025
     const int sec = r * 30;
     const double wave = std::sin(r * 0.142) * 1.5; // a compressor cycle
     for (const FieldPlan &p : plan) {
         switch (p.kind) {
-        case Kind::Id: t.setInt(p.field, r + 1); break;
-        case Kind::Data: t.setFloat(p.field, start + sec / 86400.0); break;
-        case Kind::Ora: t.setInt(p.field, sec / 3600 % 24); break;
-        case Kind::Minuto: t.setInt(p.field, sec / 60 % 60); break;
-        case Kind::Temp: t.setFloat(p.field, std::round((4.0 + p.offset + wave) * 10.0) / 10.0); break;
-        case Kind::SetPoint: t.setFloat(p.field, 4.0 + p.offset); break;
-        case Kind::Limit: t.setFloat(p.field, 8.0 + p.offset); break;
-        case Kind::Relay: t.setInt(p.field, (r / 13 + p.field) % 7 == 0); break;
-        case Kind::Watt: t.setInt(p.field, wave > 0 ? 310 + r % 40 : 12); break;
-        case Kind::Counter: t.setInt(p.field, r / 3); break;
-        case Kind::Volt: t.setInt(p.field, 228 + r % 5); break;
-        case Kind::Small: t.setInt(p.field, (r + p.field) % 50); break;
-        case Kind::Text3: t.setText(p.field, QStringLiteral("1")); break;
-        case Kind::Prod: t.setText(p.field, QStringLiteral("GLX-2C-0715")); break;
-        case Kind::AddrB: t.setText(p.field, QStringLiteral("02")); break;
-        case Kind::Null: break;
+        case Kind::Id:
+            t.setInt(p.field, r + 1);
+            break;
+        case Kind::Data:
+            t.setFloat(p.field, start + sec / 86400.0);
+            break;
+        case Kind::Ora:
+            t.setInt(p.field, sec / 3600 % 24);
+            break;
+        case Kind::Minuto:
+            t.setInt(p.field, sec / 60 % 60);
+            break;
+        case Kind::Temp:
+            t.setFloat(p.field, std::round((4.0 + p.offset + wave) * 10.0) / 10.0);
+            break;
+        case Kind::SetPoint:
+            t.setFloat(p.field, 4.0 + p.offset);
+            break;
+        case Kind::Limit:
+            t.setFloat(p.field, 8.0 + p.offset);
+            break;
+        case Kind::Relay:
+            t.setInt(p.field, (r / 13 + p.field) % 7 == 0);
+            break;
+        case Kind::Watt:
+            t.setInt(p.field, wave > 0 ? 310 + r % 40 : 12);
+            break;
+        case Kind::Counter:
+            t.setInt(p.field, r / 3);
+            break;
+        case Kind::Volt:
+            t.setInt(p.field, 228 + r % 5);
+            break;
+        case Kind::Small:
+            t.setInt(p.field, (r + p.field) % 50);
+            break;
+        case Kind::Text3:
+            t.setText(p.field, QStringLiteral("1"));
+            break;
+        case Kind::Prod:
+            t.setText(p.field, QStringLiteral("GLX-2C-0715"));
+            break;
+        case Kind::AddrB:
+            t.setText(p.field, QStringLiteral("02"));
+            break;
+        case Kind::Null:
+            break;
         }
     }
 }
 
 struct Result {
     double seconds = 0;
-    long bytes = 0;      // resident growth
-    long storage = 0;    // what the table says it holds
-    int firstOra = -1;   // a check that the order came out right
+    long bytes = 0;    // resident growth
+    long storage = 0;  // what the table says it holds
+    int firstOra = -1; // a check that the order came out right
     double firstData = 0;
 };
 
@@ -211,7 +260,8 @@ Result loadPlain(int rows)
 
 // Each load runs in a child process, so one load's freed memory cannot
 // hide the next one's.
-template <class F> Result isolated(F &&load)
+template <class F>
+Result isolated(F &&load)
 {
     int fd[2];
     if (pipe(fd) != 0) std::exit(1);

@@ -18,7 +18,10 @@ namespace {
 struct SilentPrompts : gl::Prompts {
     std::optional<QString> openFile(const gl::FileDialogRequest &) override { return std::nullopt; }
     std::optional<QString> saveFile(const gl::FileDialogRequest &) override { return std::nullopt; }
-    std::optional<QString> inputText(const QString &, const QString &, const QString &, bool) override { return std::nullopt; }
+    std::optional<QString> inputText(const QString &, const QString &, const QString &, bool) override
+    {
+        return std::nullopt;
+    }
     void message(const QString &t) override { std::fprintf(stderr, "message: %s\n", qPrintable(t)); }
     bool question(const QString &) override { return false; }
     void errorReport(const QString &t) override { std::fprintf(stderr, "error: %s\n", qPrintable(t)); }
@@ -55,10 +58,10 @@ int main(int argc, char **argv)
 
     // Every text in the four other languages too: translating IT to EN then
     // finds a row for each and inserts nothing.
-    w.SQLConnection.exec(QStringLiteral(
-        "INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) SELECT l.c, t.Italiano, t.Italiano "
-        "FROM traduzioni t, (SELECT 'ES' AS c UNION SELECT 'DE' UNION SELECT 'FR' UNION SELECT 'EN') l "
-        "WHERE t.Lingua = 'IT'"));
+    w.SQLConnection.exec(
+        QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) SELECT l.c, t.Italiano, t.Italiano "
+                       "FROM traduzioni t, (SELECT 'ES' AS c UNION SELECT 'DE' UNION SELECT 'FR' UNION SELECT 'EN') l "
+                       "WHERE t.Lingua = 'IT'"));
     int rows = 0;
     {
         gl::sql::Statement n(w.SQLConnection, QStringLiteral("SELECT count(*) FROM traduzioni"));
@@ -82,10 +85,12 @@ int main(int argc, char **argv)
         gl::sql::Statement all(w.SQLConnection, QStringLiteral("SELECT Italiano FROM traduzioni WHERE Lingua = 'EN'"));
         for (all.open(); !all.eof(); all.next()) texts << all.value(0).toString().toUtf8();
     }
-    gl::sql::Prepared byShown(w.SQLConnection.handle(),
-                              QStringLiteral("SELECT italiano FROM traduzioni t WHERE t.Lingua = ? AND t.desc_lingua = ?"));
-    gl::sql::Prepared byItalian(w.SQLConnection.handle(),
-                                QStringLiteral("SELECT desc_lingua FROM traduzioni t WHERE t.Lingua = ? AND t.Italiano = ?"));
+    gl::sql::Prepared byShown(
+        w.SQLConnection.handle(),
+        QStringLiteral("SELECT italiano FROM traduzioni t WHERE t.Lingua = ? AND t.desc_lingua = ?"));
+    gl::sql::Prepared byItalian(
+        w.SQLConnection.handle(),
+        QStringLiteral("SELECT desc_lingua FROM traduzioni t WHERE t.Lingua = ? AND t.Italiano = ?"));
     const QByteArray lang("EN");
     long sink = 0;
     int baseLookups = 0;

@@ -12,11 +12,16 @@ std::optional<Excursion> excursionOf(evidence::EpisodeKind k)
 {
     using K = evidence::EpisodeKind;
     switch (k) {
-    case K::HighA: return Excursion::HighA;
-    case K::LowA: return Excursion::LowA;
-    case K::HighB: return Excursion::HighB;
-    case K::LowB: return Excursion::LowB;
-    default: return std::nullopt;
+    case K::HighA:
+        return Excursion::HighA;
+    case K::LowA:
+        return Excursion::LowA;
+    case K::HighB:
+        return Excursion::HighB;
+    case K::LowB:
+        return Excursion::LowB;
+    default:
+        return std::nullopt;
     }
 }
 } // namespace
@@ -50,7 +55,8 @@ std::vector<Gap> gapsOnChart(const evidence::Evidence &e, const MemTable &chart)
                                          [&](int32_t row, double v) { return chart.floatAt(row, f) < v; });
         // The last charted reading of that instant is the one before the gap.
         auto before = it;
-        while (before != rows.end() && std::next(before) != rows.end() && chart.floatAt(*std::next(before), f) == g.from)
+        while (before != rows.end() && std::next(before) != rows.end() &&
+               chart.floatAt(*std::next(before), f) == g.from)
             ++before;
         if (before == rows.end() || std::next(before) == rows.end() || chart.floatAt(*before, f) != g.from) continue;
         if (chart.floatAt(*std::next(before), f) != g.to) continue;
@@ -72,10 +78,14 @@ ChartEvidence chartEvidence(const MemTable &log, const MemTable &chart, double s
 int limitSeriesOf(Excursion e)
 {
     switch (e) {
-    case Excursion::HighA: return 10;
-    case Excursion::LowA: return 11;
-    case Excursion::HighB: return 19;
-    case Excursion::LowB: break;
+    case Excursion::HighA:
+        return 10;
+    case Excursion::LowA:
+        return 11;
+    case Excursion::HighB:
+        return 19;
+    case Excursion::LowB:
+        break;
     }
     return 20;
 }

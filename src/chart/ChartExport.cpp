@@ -41,7 +41,7 @@ QString withImageExtension(const QString &path)
 QByteArray imageFormatOf(const QString &path)
 {
     return QFileInfo(path).suffix().toLower() == QLatin1String("png") ? QByteArrayLiteral("png")
-                                                                       : QByteArrayLiteral("jpg");
+                                                                      : QByteArrayLiteral("jpg");
 }
 
 } // namespace gl::chart

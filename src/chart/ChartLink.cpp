@@ -9,8 +9,8 @@ namespace {
 std::pair<int, int> equalRange(const MemTable &t, int f, double d)
 {
     const std::vector<int32_t> &rows = t.order();
-    const auto lo = std::lower_bound(rows.begin(), rows.end(), d,
-                                     [&](int32_t row, double v) { return t.floatAt(row, f) < v; });
+    const auto lo =
+        std::lower_bound(rows.begin(), rows.end(), d, [&](int32_t row, double v) { return t.floatAt(row, f) < v; });
     auto hi = lo;
     while (hi != rows.end() && t.floatAt(*hi, f) == d) ++hi;
     return {int(lo - rows.begin()), int(hi - rows.begin())};
@@ -53,7 +53,8 @@ KeyRange episodeKeyRange(const MemTable &chart, double start, double end)
     const int first = int(std::lower_bound(rows.begin(), rows.end(), start - margin, byData) - rows.begin());
     const int last = int(std::upper_bound(rows.begin(), rows.end(), end + margin,
                                           [&](double v, int32_t row) { return v < chart.floatAt(row, f); }) -
-                         rows.begin()) - 1;
+                         rows.begin()) -
+                     1;
     if (first > last) return fullKeyRange(chart.recordCount());
     return clampKeyRange({double(first), double(std::max(last, first + 1))}, chart.recordCount());
 }

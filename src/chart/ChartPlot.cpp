@@ -75,9 +75,8 @@ ChartPlot::ChartPlot(QCustomPlot *plot, const MemTable *table) : QObject(plot), 
     main->setMarginGroup(QCP::msLeft | QCP::msRight, margins_);
     lanes_->setMarginGroup(QCP::msLeft | QCP::msRight, margins_);
     lanes_->setVisible(false);
-    connect(x, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), laneX, [laneX](const QCPRange &r) {
-        laneX->setRange(r);
-    });
+    connect(x, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), laneX,
+            [laneX](const QCPRange &r) { laneX->setRange(r); });
 
     // The legend beside the plot, never over the readings.
     main->insetLayout()->take(plot_->legend);
@@ -105,7 +104,7 @@ ChartPlot::ChartPlot(QCustomPlot *plot, const MemTable *table) : QObject(plot), 
         const SeriesDef &s = defs[size_t(i)];
         const SeriesRole role = seriesRole(i);
         // A graph registers itself with the plot of its axes.
-        QCPGraph *g = role == SeriesRole::State ? new LaneGraph(laneX, laneY)
+        QCPGraph *g = role == SeriesRole::State   ? new LaneGraph(laneX, laneY)
                       : role == SeriesRole::Other ? new QCPGraph(x, plot_->yAxis2)
                                                   : new QCPGraph(x, plot_->yAxis);
         const QColor colour = rgb(seriesColour(i));
@@ -170,9 +169,8 @@ ChartPlot::ChartPlot(QCustomPlot *plot, const MemTable *table) : QObject(plot), 
     // Zoom: a rubber band over the plot zooms both axes; the wheel (see
     // eventFilter) the reading axis, whose value axes then follow the series in view.
     plot_->setSelectionRectMode(QCP::srmCustom);
-    connect(plot_->selectionRect(), &QCPSelectionRect::accepted, this, [this](const QRect &r, QMouseEvent *) {
-        zoomToRect(r);
-    });
+    connect(plot_->selectionRect(), &QCPSelectionRect::accepted, this,
+            [this](const QRect &r, QMouseEvent *) { zoomToRect(r); });
     connect(plot_, &QCustomPlot::beforeReplot, this, [this] {
         if (fitQueued_) fitValueAxis();
     });
@@ -403,7 +401,8 @@ void ChartPlot::setEvidence(const ChartEvidence &e)
 
 void ChartPlot::updateExcursions()
 {
-    for (int k = 0; k < kExcursionCount; ++k) excursions_->setShown(Excursion(k), inLegend(limitSeriesOf(Excursion(k))));
+    for (int k = 0; k < kExcursionCount; ++k)
+        excursions_->setShown(Excursion(k), inLegend(limitSeriesOf(Excursion(k))));
 }
 
 void ChartPlot::updateLegend()
@@ -448,7 +447,8 @@ void ChartPlot::fitValueAxis()
                 const auto begin = data->constBegin();
                 const int first = int(data->findBegin(keys.lower, false) - begin);
                 const int last = int(data->findEnd(keys.upper, false) - begin);
-                const auto r = valueIndex_[size_t(i)].range(first, last, [&begin](int k) { return (begin + k)->value; });
+                const auto r =
+                    valueIndex_[size_t(i)].range(first, last, [&begin](int k) { return (begin + k)->value; });
                 if (!r) continue;
                 gr = QCPRange(r->first, r->second);
             }
@@ -538,7 +538,8 @@ int ChartPlot::showReadoutAt(const QPointF &pos)
         if (inLegend(i)) shown.push_back(i);
     QStringList names;
     for (int i = 0; i < kSeriesCount; ++i) names << legendText(i);
-    for (const ReadoutLine &l : readoutLines(*table_, row, shown, names)) lines << l.name + QStringLiteral(": ") + l.value;
+    for (const ReadoutLine &l : readoutLines(*table_, row, shown, names))
+        lines << l.name + QStringLiteral(": ") + l.value;
     readout_->setText(lines.join(QLatin1Char('\n')));
 
     // Beside the cross-hair, never over it: every point of the reading lies on it.

@@ -20,7 +20,6 @@
 #include <functional>
 #include <vector>
 
-
 namespace gl::chart {
 
 class ExcursionLayer;
@@ -59,13 +58,13 @@ public:
     void setTitle(int series, const QString &title);
     QString legendText(int series) const;
 
-    QString titleText() const;               // lines joined by "\n"
+    QString titleText() const; // lines joined by "\n"
     void setTitleLines(const QStringList &lines);
 
     // A text across the middle of the plot ("nessuna lettura nell'intervallo",
     // a refused range), given in Italian and shown translated; empty hides it.
     void setMessage(const QString &italian);
-    QString messageText() const;             // as shown
+    QString messageText() const; // as shown
     // Whether a build has been charted (an empty table then says so).
     void setBuilt(bool built);
 
@@ -74,7 +73,7 @@ public:
     void setTranslator(std::function<QString(const QString &)> translate);
     void retranslate();
     QString valueAxisLabel() const;
-    QString rightAxisLabel() const;          // empty while no series of that axis is shown
+    QString rightAxisLabel() const; // empty while no series of that axis is shown
 
     // Both axes back to the full range of the active series.
     void unzoom();
@@ -94,7 +93,7 @@ public:
     void hideReadout();
     int readoutRow() const { return readoutRow_; }
     QString readoutText() const;
-    QRectF readoutBox() const;               // in widget pixels, as last placed
+    QRectF readoutBox() const; // in widget pixels, as last placed
     // The chart row at a pixel column of the plot (nearest reading in view), -1 when none.
     int rowAtPixel(double x) const;
 
@@ -151,16 +150,16 @@ private:
     QCPItemStraightLine *crosshair_ = nullptr, *mark_ = nullptr;
     QCPItemText *readout_ = nullptr, *message_ = nullptr;
     std::vector<QCPGraph *> graphs_;
-    std::vector<bool> stale_;     // not yet read since the last reload
-    std::vector<QCPRange> valueRanges_; // each series' values over the whole table
-    std::vector<bool> hasValues_;       // ... when it has any
+    std::vector<bool> stale_;                 // not yet read since the last reload
+    std::vector<QCPRange> valueRanges_;       // each series' values over the whole table
+    std::vector<bool> hasValues_;             // ... when it has any
     std::vector<ValueRangeIndex> valueIndex_; // ... and over any stretch of it
     QStringList titles_;
     std::function<QString(const QString &)> translate_;
     QString messageItalian_;
     bool built_ = false;
-    bool compartmentB_ = false;   // the charted readings have compartment B
-    bool valueZoomed_ = false;    // a rectangle set the value axes: they no longer follow the view
+    bool compartmentB_ = false; // the charted readings have compartment B
+    bool valueZoomed_ = false;  // a rectangle set the value axes: they no longer follow the view
     bool fitQueued_ = false;
     bool dragging_ = false;
     QPointF pressPos_;

@@ -73,20 +73,47 @@ uint32_t seriesColour(int index)
 SeriesRole seriesRole(int index)
 {
     switch (index) {
-    case 3: case 12: case 21: case 22: case 23: case 24: case 25: return SeriesRole::State;
-    case 6: case 10: case 11: case 16: case 19: case 20: return SeriesRole::Limit;
-    case 7: case 8: case 9: case 17: case 18: case 26: return SeriesRole::Other;
-    default: return SeriesRole::Temperature;
+    case 3:
+    case 12:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+        return SeriesRole::State;
+    case 6:
+    case 10:
+    case 11:
+    case 16:
+    case 19:
+    case 20:
+        return SeriesRole::Limit;
+    case 7:
+    case 8:
+    case 9:
+    case 17:
+    case 18:
+    case 26:
+        return SeriesRole::Other;
+    default:
+        return SeriesRole::Temperature;
     }
 }
 
 QString seriesUnit(int index)
 {
     switch (index) {
-    case 7: case 17: return QStringLiteral("W");
-    case 8: case 26: return QStringLiteral("V");
-    case 9: case 18: return QStringLiteral("%");
-    default: return seriesRole(index) == SeriesRole::State ? QString() : QStringLiteral("\u00B0C");
+    case 7:
+    case 17:
+        return QStringLiteral("W");
+    case 8:
+    case 26:
+        return QStringLiteral("V");
+    case 9:
+    case 18:
+        return QStringLiteral("%");
+    default:
+        return seriesRole(index) == SeriesRole::State ? QString() : QStringLiteral("\u00B0C");
     }
 }
 
@@ -95,9 +122,12 @@ bool isCompartmentBSeries(int index) { return index >= 13 && index <= 23; }
 QString groupCaption(BoxGroup g)
 {
     switch (g) {
-    case BoxGroup::VanoA: return QStringLiteral(" Vano A ");
-    case BoxGroup::VanoB: return QStringLiteral(" Vano B ");
-    case BoxGroup::Monitor: break;
+    case BoxGroup::VanoA:
+        return QStringLiteral(" Vano A ");
+    case BoxGroup::VanoB:
+        return QStringLiteral(" Vano B ");
+    case BoxGroup::Monitor:
+        break;
     }
     return QStringLiteral("Monitor");
 }

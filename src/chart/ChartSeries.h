@@ -14,16 +14,16 @@ enum class SeriesKind { Line, Point };
 enum class Marker { None, Rectangle, Diamond };
 
 struct SeriesDef {
-    const char *component;  // the design's component name (Series1 ...)
+    const char *component; // the design's component name (Series1 ...)
     SeriesKind kind;
-    const char *title;      // translated with the window
-    const char *legend;     // fixed legend text, or nullptr: the legend shows the title
-    const char *field;      // field of cdsGrafico the series draws
-    uint32_t colour;        // 0xRRGGBB; only meaningful when fixedColour
-    bool fixedColour;       // otherwise the palette colour of the series' index
-    Marker marker;          // point series only
-    uint32_t markerFill;    // 0xRRGGBB fill of the marker; only meaningful when fixedFill
-    bool fixedFill;         // otherwise the marker is filled with the series colour
+    const char *title;   // translated with the window
+    const char *legend;  // fixed legend text, or nullptr: the legend shows the title
+    const char *field;   // field of cdsGrafico the series draws
+    uint32_t colour;     // 0xRRGGBB; only meaningful when fixedColour
+    bool fixedColour;    // otherwise the palette colour of the series' index
+    Marker marker;       // point series only
+    uint32_t markerFill; // 0xRRGGBB fill of the marker; only meaningful when fixedFill
+    bool fixedFill;      // otherwise the marker is filled with the series colour
     bool activeAtStart;
 };
 
@@ -45,15 +45,15 @@ QString seriesUnit(int index);
 bool isCompartmentBSeries(int index);
 
 enum class BoxGroup { VanoA, VanoB, Monitor };
-QString groupCaption(BoxGroup g);  // " Vano A ", " Vano B ", "Monitor"
+QString groupCaption(BoxGroup g); // " Vano A ", " Vano B ", "Monitor"
 
 struct CheckBoxDef {
-    const char *name;       // component name, chS1 ...
+    const char *name; // component name, chS1 ...
     const char *caption;
     BoxGroup group;
-    int column;             // 0 left, 1 right
-    int row;                // 0-based, top to bottom
-    int series;             // index into chartSeries()
+    int column; // 0 left, 1 right
+    int row;    // 0-based, top to bottom
+    int series; // index into chartSeries()
 };
 
 const std::array<CheckBoxDef, kSeriesCount> &chartCheckBoxes();

@@ -11,10 +11,10 @@ namespace {
 
 // How one field of the chart table is taken from the reading.
 enum class Rule {
-    Number,   // the value read as a number (null reads 0)
-    Integer,  // the value read as an integer
-    Volts,    // millivolts to whole volts, truncated toward zero
-    Marker,   // 1 when the value is 1 or more, otherwise null
+    Number,  // the value read as a number (null reads 0)
+    Integer, // the value read as an integer
+    Volts,   // millivolts to whole volts, truncated toward zero
+    Marker,  // 1 when the value is 1 or more, otherwise null
 };
 
 struct Copy {
@@ -144,9 +144,9 @@ void buildChartTable(MemTable &log, MemTable &chart, double startDate, double en
         chart.post();
     }
     if (pos < count) {
-        log.moveTo(pos);   // the first reading after the bound
+        log.moveTo(pos); // the first reading after the bound
     } else {
-        log.last();        // ran off the end: on the last reading, at the end (eof)
+        log.last(); // ran off the end: on the last reading, at the end (eof)
     }
 }
 } // namespace gl::chart

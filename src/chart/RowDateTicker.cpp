@@ -25,7 +25,7 @@ double RowDateTicker::getTickStep(const QCPRange &range)
     const double span = table_->floatAt(table_->rowAt(n - 1), field_) - table_->floatAt(table_->rowAt(0), field_);
     const double secondsPerRow = span * 86400.0 / (n - 1);
     if (!(secondsPerRow > 0)) return rows;
-    static const double kNice[] = {30,    60,    120,   300,   600,    900,    1800,   3600,    7200,    10800,
+    static const double kNice[] = {30,    60,    120,   300,   600,    900,    1800,   3600,    7200,   10800,
                                    14400, 21600, 43200, 86400, 172800, 345600, 604800, 1209600, 2419200};
     const double wanted = rows * secondsPerRow;
     for (double nice : kNice)

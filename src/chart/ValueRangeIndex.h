@@ -49,7 +49,8 @@ public:
             }
         };
         if (first < last) {
-            const int firstFull = (first + kBlock - 1) / kBlock, lastFull = last / kBlock; // whole blocks [firstFull, lastFull)
+            const int firstFull = (first + kBlock - 1) / kBlock,
+                      lastFull = last / kBlock; // whole blocks [firstFull, lastFull)
             if (firstFull >= lastFull) {
                 scan(first, last);
             } else {

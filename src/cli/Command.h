@@ -11,7 +11,7 @@ namespace gl::cli {
 
 struct CliCommand {
     QString name;
-    QString usage; // one line: "summary FOLDER"
+    QString usage;                       // one line: "summary FOLDER"
     int (*run)(const QStringList &args); // args after the command name; returns the exit status
 };
 

@@ -108,6 +108,7 @@ int run(const QStringList &args)
 }
 
 const gl::cli::CliRegistrar reg({QStringLiteral("access-code"),
-                                 QStringLiteral("access-code admin|manager [--if-unset]   (reads the new code)"), &run});
+                                 QStringLiteral("access-code admin|manager [--if-unset]   (reads the new code)"),
+                                 &run});
 
 } // namespace

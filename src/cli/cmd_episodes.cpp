@@ -20,22 +20,23 @@ int runEpisodes(const QStringList &args)
     evidence::KindSet kinds{};
     bool anyKind = false, csv = false;
     QString refdb, lang;
-    const EvidenceArgs a = parseEvidenceArgs(args, false, [&](const QString &opt, const std::function<QString()> &value) {
-        if (opt == u"--kind") {
-            const auto k = evidence::kindFromName(value());
-            if (!k) throw UsageError();
-            kinds[size_t(*k)] = anyKind = true;
-        } else if (opt == u"--csv") {
-            csv = true;
-        } else if (opt == u"--refdb") {
-            refdb = value();
-        } else if (opt == u"--lang") {
-            lang = value();
-        } else {
-            return false;
-        }
-        return true;
-    });
+    const EvidenceArgs a =
+        parseEvidenceArgs(args, false, [&](const QString &opt, const std::function<QString()> &value) {
+            if (opt == u"--kind") {
+                const auto k = evidence::kindFromName(value());
+                if (!k) throw UsageError();
+                kinds[size_t(*k)] = anyKind = true;
+            } else if (opt == u"--csv") {
+                csv = true;
+            } else if (opt == u"--refdb") {
+                refdb = value();
+            } else if (opt == u"--lang") {
+                lang = value();
+            } else {
+                return false;
+            }
+            return true;
+        });
     if (refdb.isEmpty() != lang.isEmpty()) throw UsageError(); // messages need both
     if (!anyKind) kinds = evidence::allKinds();
 
@@ -133,10 +134,11 @@ int runEpisodes(const QStringList &args)
     return 0;
 }
 
-const CliRegistrar reg({QStringLiteral("episodes"),
-                        QStringLiteral("episodes FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--delay S] [--kind K]... "
-                                       "[--csv] [--refdb FILE --lang L]"),
-                        &runEpisodes});
+const CliRegistrar
+    reg({QStringLiteral("episodes"),
+         QStringLiteral("episodes FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--delay S] [--kind K]... "
+                        "[--csv] [--refdb FILE --lang L]"),
+         &runEpisodes});
 
 } // namespace
 } // namespace gl::cli

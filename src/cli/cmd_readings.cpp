@@ -34,7 +34,9 @@ int runReadings(const QStringList &args)
                 break;
             }
             case FieldType::DateTime:
-            case FieldType::Date: dt::appendIsoText(o, t.floatAt(row, fi)); break;
+            case FieldType::Date:
+                dt::appendIsoText(o, t.floatAt(row, fi));
+                break;
             case FieldType::Text: {
                 const QString s = t.textAt(row, fi);
                 auto it = utf8.constFind(s);
@@ -42,7 +44,8 @@ int runReadings(const QStringList &args)
                 appendCsvField(o, *it);
                 break;
             }
-            default: appendShortest(o, t.floatAt(row, fi));
+            default:
+                appendShortest(o, t.floatAt(row, fi));
             }
         }
         o += "\r\n";

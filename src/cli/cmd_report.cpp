@@ -40,7 +40,8 @@ int runReport(const QStringList &args)
         throw UserError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(program), p.errorString()));
     p.waitForFinished(-1);
     if (p.exitStatus() != QProcess::NormalExit)
-        throw UserError(QStringLiteral("%1 stopped without finishing the report").arg(QDir::toNativeSeparators(program)));
+        throw UserError(
+            QStringLiteral("%1 stopped without finishing the report").arg(QDir::toNativeSeparators(program)));
     return p.exitCode();
 }
 

@@ -38,18 +38,17 @@ void appendCompartment(std::string &o, const evidence::CompartmentStats &s)
     appendSensor(o, s);
     o += ", \"mkt\": ";
     appendNumber(o, s.mkt);
-    o += ", \"time_above_s\": " + std::to_string(s.timeAboveS) + ", \"time_below_s\": " +
-         std::to_string(s.timeBelowS) + ", \"alarms\": " + std::to_string(s.alarms) +
-         ", \"longest_alarm_s\": " + std::to_string(s.longestAlarmS) + ", \"first_alarm_at\": ";
+    o += ", \"time_above_s\": " + std::to_string(s.timeAboveS) + ", \"time_below_s\": " + std::to_string(s.timeBelowS) +
+         ", \"alarms\": " + std::to_string(s.alarms) + ", \"longest_alarm_s\": " + std::to_string(s.longestAlarmS) +
+         ", \"first_alarm_at\": ";
     appendTime(o, s.firstAlarmAt);
     o += "}";
 }
 
 int runStats(const QStringList &args)
 {
-    const EvidenceArgs a = parseEvidenceArgs(args, true, [](const QString &, const std::function<QString()> &) {
-        return false;
-    });
+    const EvidenceArgs a =
+        parseEvidenceArgs(args, true, [](const QString &, const std::function<QString()> &) { return false; });
     LoadedFolder f = loadFolder(a.folder);
     const evidence::Evidence e = evidence::computeEvidence(*f.log, a.options);
 

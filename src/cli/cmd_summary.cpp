@@ -33,8 +33,8 @@ int runSummary(const QStringList &args)
     const devicelog::EpisodeCounters &c = r.counters;
     o += ", \"counters\": {\"door_A\": " + std::to_string(c.doorA()) + ", \"door_B\": " + std::to_string(c.doorB()) +
          ", \"blackout\": " + std::to_string(c.blackout()) + ", \"events_A\": " + std::to_string(c.eventsA()) +
-         ", \"events_monitor\": " + std::to_string(c.eventsMonitor()) + ", \"events_B\": " +
-         std::to_string(c.eventsB()) + "}";
+         ", \"events_monitor\": " + std::to_string(c.eventsMonitor()) +
+         ", \"events_B\": " + std::to_string(c.eventsB()) + "}";
     o += ", \"labels\": {";
     bool firstLabel = true;
     for (const auto &[name, text] : devicelog::counterLabelTexts(c)) {

@@ -42,8 +42,7 @@ static QString outputError(int code)
 {
     // What out() met is in its file's error text; what stdio met, in errno.
     QString reason = code ? QString::fromLocal8Bit(std::strerror(code)) : QString();
-    if (reason.isEmpty() && out().status() != QTextStream::Ok && out().device())
-        reason = out().device()->errorString();
+    if (reason.isEmpty() && out().status() != QTextStream::Ok && out().device()) reason = out().device()->errorString();
     return QStringLiteral("cannot write the output: %1").arg(reason.isEmpty() ? QStringLiteral("write error") : reason);
 }
 

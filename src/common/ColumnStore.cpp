@@ -35,7 +35,7 @@ struct Chunk {
     int cap = 0;
     uint8_t width = 1;
     bool floating = false;
-    int16_t lastTenths = 0;  // tenths of the value whose bits are lastBits (starts as 0.0)
+    int16_t lastTenths = 0; // tenths of the value whose bits are lastBits (starts as 0.0)
     uint64_t lastBits = 0;
     std::unique_ptr<uint8_t[]> data;
     std::unique_ptr<uint64_t[]> nulls;
@@ -71,9 +71,18 @@ struct Chunk {
     int32_t getInt(int i) const
     {
         switch (width) {
-        case 1: return int8_t(data[size_t(i)]);
-        case 2: { int16_t v; std::memcpy(&v, data.get() + size_t(i) * 2, 2); return v; }
-        default: { int32_t v; std::memcpy(&v, data.get() + size_t(i) * 4, 4); return v; }
+        case 1:
+            return int8_t(data[size_t(i)]);
+        case 2: {
+            int16_t v;
+            std::memcpy(&v, data.get() + size_t(i) * 2, 2);
+            return v;
+        }
+        default: {
+            int32_t v;
+            std::memcpy(&v, data.get() + size_t(i) * 4, 4);
+            return v;
+        }
         }
     }
     void widen(uint8_t w, int used)
@@ -81,8 +90,10 @@ struct Chunk {
         std::unique_ptr<uint8_t[]> nd(new uint8_t[size_t(cap) * w]);
         for (int i = 0; i < used; ++i) {
             const int32_t v = getInt(i);
-            if (w == 2) { const int16_t s = int16_t(v); std::memcpy(nd.get() + size_t(i) * 2, &s, 2); }
-            else std::memcpy(nd.get() + size_t(i) * 4, &v, 4);
+            if (w == 2) {
+                const int16_t s = int16_t(v);
+                std::memcpy(nd.get() + size_t(i) * 2, &s, 2);
+            } else std::memcpy(nd.get() + size_t(i) * 4, &v, 4);
         }
         data = std::move(nd);
         width = w;
@@ -103,7 +114,9 @@ struct Chunk {
                 std::memcpy(data.get() + size_t(i) * 2, &s, 2);
             }
             return true;
-        default: std::memcpy(data.get() + size_t(i) * 4, &v, 4); return true;
+        default:
+            std::memcpy(data.get() + size_t(i) * 4, &v, 4);
+            return true;
         }
     }
     void setInt(int i, int32_t v, int used)
@@ -189,8 +202,10 @@ int32_t toInt32(double v)
 std::optional<double> numberOf(const QVariant &v)
 {
     switch (v.typeId()) {
-    case QMetaType::QDate: return dt::fromDate(v.toDate());
-    case QMetaType::QDateTime: return dt::fromDateTime(v.toDateTime());
+    case QMetaType::QDate:
+        return dt::fromDate(v.toDate());
+    case QMetaType::QDateTime:
+        return dt::fromDateTime(v.toDateTime());
     case QMetaType::QString: {
         bool ok = false;
         const double d = v.toString().trimmed().toDouble(&ok);
@@ -216,7 +231,10 @@ struct ColumnStore::Column {
     QHash<QString, int32_t> dictIndex;
 
     bool usesInts() const { return type == FieldType::Integer || type == FieldType::Text; }
-    bool isFloating() const { return type == FieldType::Float || type == FieldType::Currency || type == FieldType::DateTime; }
+    bool isFloating() const
+    {
+        return type == FieldType::Float || type == FieldType::Currency || type == FieldType::DateTime;
+    }
 
     // A number into the row's slot `i` of chunk `ch` (see the setters).
     void putInt(Chunk &ch, int i, int32_t v, int used);
@@ -237,10 +255,18 @@ struct ColumnStore::Column {
         switch (type) {
         case FieldType::Float:
         case FieldType::Currency:
-        case FieldType::DateTime: ch.setReal(i, v, used); break;
-        case FieldType::Date: ch.setReal(i, std::floor(v), used); break;
-        case FieldType::Integer: ch.setInt(i, toInt32(v), used); break;
-        case FieldType::Text: ch.setInt(i, codeOfNumber(v), used); break;
+        case FieldType::DateTime:
+            ch.setReal(i, v, used);
+            break;
+        case FieldType::Date:
+            ch.setReal(i, std::floor(v), used);
+            break;
+        case FieldType::Integer:
+            ch.setInt(i, toInt32(v), used);
+            break;
+        case FieldType::Text:
+            ch.setInt(i, codeOfNumber(v), used);
+            break;
         }
         ch.clearNull(i);
     }
@@ -311,16 +337,14 @@ inline void ColumnStore::Column::putInt(Chunk &ch, int i, int32_t v, int used)
 {
     if (type == FieldType::Integer ? ch.trySetInt(i, v) : isFloating() && ch.trySetReal(i, double(v))) [[likely]]
         ch.clearNull(i);
-    else
-        setIntSlow(ch, i, v, used);
+    else setIntSlow(ch, i, v, used);
 }
 
 inline void ColumnStore::Column::putFloat(Chunk &ch, int i, double v, int used)
 {
     if (isFloating() && ch.trySetReal(i, v)) [[likely]]
         ch.clearNull(i);
-    else
-        setFloatSlow(ch, i, v, used);
+    else setFloatSlow(ch, i, v, used);
 }
 
 ColumnStore::ColumnStore(std::span<const FieldDef> fields)
@@ -453,10 +477,14 @@ void ColumnStore::setValue(int row, int f, const QVariant &v)
         return setFloat(row, f, double(n));
     }
     case QMetaType::Double:
-    case QMetaType::Float: return setFloat(row, f, v.toDouble());
-    case QMetaType::QDate: return setFloat(row, f, dt::fromDate(v.toDate()));
-    case QMetaType::QDateTime: return setFloat(row, f, dt::fromDateTime(v.toDateTime()));
-    default: return setText(row, f, v.toString());
+    case QMetaType::Float:
+        return setFloat(row, f, v.toDouble());
+    case QMetaType::QDate:
+        return setFloat(row, f, dt::fromDate(v.toDate()));
+    case QMetaType::QDateTime:
+        return setFloat(row, f, dt::fromDateTime(v.toDateTime()));
+    default:
+        return setText(row, f, v.toString());
     }
 }
 
@@ -469,9 +497,12 @@ int32_t ColumnStore::intAt(int row, int f) const
     const Column &c = cols_[size_t(f)];
     if (c.isNull(row)) return 0;
     switch (c.type) {
-    case FieldType::Integer: return c.getInt(row);
-    case FieldType::Text: return c.text(row).toInt();
-    default: return toInt32(c.getReal(row));
+    case FieldType::Integer:
+        return c.getInt(row);
+    case FieldType::Text:
+        return c.text(row).toInt();
+    default:
+        return toInt32(c.getReal(row));
     }
 }
 
@@ -480,9 +511,12 @@ double ColumnStore::floatAt(int row, int f) const
     const Column &c = cols_[size_t(f)];
     if (c.isNull(row)) return 0.0;
     switch (c.type) {
-    case FieldType::Integer: return c.getInt(row);
-    case FieldType::Text: return c.text(row).toDouble();
-    default: return c.getReal(row);
+    case FieldType::Integer:
+        return c.getInt(row);
+    case FieldType::Text:
+        return c.text(row).toDouble();
+    default:
+        return c.getReal(row);
     }
 }
 
@@ -491,9 +525,12 @@ QString ColumnStore::textAt(int row, int f) const
     const Column &c = cols_[size_t(f)];
     if (c.isNull(row)) return {};
     switch (c.type) {
-    case FieldType::Text: return c.text(row);
-    case FieldType::Integer: return QString::number(c.getInt(row));
-    default: return QString::number(c.getReal(row), 'g', 15);
+    case FieldType::Text:
+        return c.text(row);
+    case FieldType::Integer:
+        return QString::number(c.getInt(row));
+    default:
+        return QString::number(c.getReal(row), 'g', 15);
     }
 }
 
@@ -502,9 +539,12 @@ QVariant ColumnStore::valueAt(int row, int f) const
     const Column &c = cols_[size_t(f)];
     if (c.isNull(row)) return {};
     switch (c.type) {
-    case FieldType::Text: return c.text(row);
-    case FieldType::Integer: return c.getInt(row);
-    default: return c.getReal(row);
+    case FieldType::Text:
+        return c.text(row);
+    case FieldType::Integer:
+        return c.getInt(row);
+    default:
+        return c.getReal(row);
     }
 }
 
@@ -603,7 +643,8 @@ const double *tenthsAsDoubles()
 
 // Puts `ifNull` where the chunk's slots first .. first + m are null; whole
 // words of null bits at a time, since most columns have none.
-template <class T> void maskNulls(const Chunk &ch, int first, int m, T *out, T ifNull)
+template <class T>
+void maskNulls(const Chunk &ch, int first, int m, T *out, T ifNull)
 {
     for (int j = 0; j < m;) {
         const int slot = first + j;
@@ -633,21 +674,24 @@ void ColumnStore::readFloats(int f, int firstRow, int count, double *out, double
         for (int k = 0; k < count; ++k) one(k);
         return;
     }
-    forEachStretch(col.chunks, firstRow, count, [&](const Chunk &ch, int first, int k, int m) {
-        double *o = out + k;
-        if (ch.width == 2) {
-            const uint8_t *p = ch.data.get() + size_t(first) * 2;
-            const double *tenths = tenthsAsDoubles();
-            for (int j = 0; j < m; ++j) {
-                int16_t t;
-                std::memcpy(&t, p + size_t(j) * 2, 2);
-                o[j] = tenths[uint16_t(t)]; // t / 10.0, without a division per value
+    forEachStretch(
+        col.chunks, firstRow, count,
+        [&](const Chunk &ch, int first, int k, int m) {
+            double *o = out + k;
+            if (ch.width == 2) {
+                const uint8_t *p = ch.data.get() + size_t(first) * 2;
+                const double *tenths = tenthsAsDoubles();
+                for (int j = 0; j < m; ++j) {
+                    int16_t t;
+                    std::memcpy(&t, p + size_t(j) * 2, 2);
+                    o[j] = tenths[uint16_t(t)]; // t / 10.0, without a division per value
+                }
+            } else {
+                std::memcpy(o, ch.data.get() + size_t(first) * 8, size_t(m) * 8);
             }
-        } else {
-            std::memcpy(o, ch.data.get() + size_t(first) * 8, size_t(m) * 8);
-        }
-        maskNulls(ch, first, m, o, ifNull);
-    }, one);
+            maskNulls(ch, first, m, o, ifNull);
+        },
+        one);
 }
 
 void ColumnStore::readInts(int f, int firstRow, int count, int32_t *out, int32_t ifNull) const
@@ -661,24 +705,28 @@ void ColumnStore::readInts(int f, int firstRow, int count, int32_t *out, int32_t
         for (int k = 0; k < count; ++k) one(k);
         return;
     }
-    forEachStretch(col.chunks, firstRow, count, [&](const Chunk &ch, int first, int k, int m) {
-        int32_t *o = out + k;
-        const uint8_t *p = ch.data.get() + size_t(first) * ch.width;
-        switch (ch.width) {
-        case 1:
-            for (int j = 0; j < m; ++j) o[j] = int8_t(p[j]);
-            break;
-        case 2:
-            for (int j = 0; j < m; ++j) {
-                int16_t v;
-                std::memcpy(&v, p + size_t(j) * 2, 2);
-                o[j] = v;
+    forEachStretch(
+        col.chunks, firstRow, count,
+        [&](const Chunk &ch, int first, int k, int m) {
+            int32_t *o = out + k;
+            const uint8_t *p = ch.data.get() + size_t(first) * ch.width;
+            switch (ch.width) {
+            case 1:
+                for (int j = 0; j < m; ++j) o[j] = int8_t(p[j]);
+                break;
+            case 2:
+                for (int j = 0; j < m; ++j) {
+                    int16_t v;
+                    std::memcpy(&v, p + size_t(j) * 2, 2);
+                    o[j] = v;
+                }
+                break;
+            default:
+                std::memcpy(o, p, size_t(m) * 4);
             }
-            break;
-        default: std::memcpy(o, p, size_t(m) * 4);
-        }
-        maskNulls(ch, first, m, o, ifNull);
-    }, one);
+            maskNulls(ch, first, m, o, ifNull);
+        },
+        one);
 }
 
 void ColumnStore::readTextEquals(int f, int firstRow, int count, const QString &text, uint8_t *out) const
@@ -698,11 +746,14 @@ void ColumnStore::readTextEquals(int f, int firstRow, int count, const QString &
     }
     // Texts are codes into the column's dictionary: compare the codes.
     const int32_t code = it.value();
-    forEachStretch(col.chunks, firstRow, count, [&](const Chunk &ch, int first, int k, int m) {
-        uint8_t *o = out + k;
-        for (int j = 0; j < m; ++j) o[j] = ch.getInt(first + j) == code;
-        maskNulls(ch, first, m, o, uint8_t(0));
-    }, [&](int k) { out[k] = 0; });
+    forEachStretch(
+        col.chunks, firstRow, count,
+        [&](const Chunk &ch, int first, int k, int m) {
+            uint8_t *o = out + k;
+            for (int j = 0; j < m; ++j) o[j] = ch.getInt(first + j) == code;
+            maskNulls(ch, first, m, o, uint8_t(0));
+        },
+        [&](int k) { out[k] = 0; });
 }
 
 size_t ColumnStore::bytes() const

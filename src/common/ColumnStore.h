@@ -24,9 +24,9 @@ enum class FieldType { Integer, Float, Currency, DateTime, Date, Text };
 struct FieldDef {
     QString name;
     FieldType type = FieldType::Integer;
-    int size = 0;          // maximum length of a text field
-    int group = 0;         // classification only (log table: 0 key/time, 1 A and monitor, 2 B)
-    QString displayLabel;  // empty: the field name is the label
+    int size = 0;         // maximum length of a text field
+    int group = 0;        // classification only (log table: 0 key/time, 1 A and monitor, 2 B)
+    QString displayLabel; // empty: the field name is the label
     QString label() const { return displayLabel.isEmpty() ? name : displayLabel; }
     bool isNumeric() const { return type != FieldType::Text; }
     bool isDateLike() const { return type == FieldType::DateTime || type == FieldType::Date; }
@@ -50,7 +50,7 @@ public:
 
     // ---- writing a row below rows() ----
     void setInt(int row, int f, int32_t v);
-    void setFloat(int row, int f, double v);      // Date keeps whole days
+    void setFloat(int row, int f, double v); // Date keeps whole days
     // Cut to the field's size; UserError when a numeric field gets no number.
     void setText(int row, int f, const QString &v);
     void setNull(int row, int f);
@@ -64,9 +64,9 @@ public:
 
     // ---- reading (nulls read as 0 / empty text / a null variant) ----
     bool isNull(int row, int f) const;
-    int32_t intAt(int row, int f) const;   // floats truncated toward zero, saturated; NaN as 0
-    double floatAt(int row, int f) const;  // integers widened
-    QString textAt(int row, int f) const;  // numbers in their plain text
+    int32_t intAt(int row, int f) const;    // floats truncated toward zero, saturated; NaN as 0
+    double floatAt(int row, int f) const;   // integers widened
+    QString textAt(int row, int f) const;   // numbers in their plain text
     QVariant valueAt(int row, int f) const; // null, int, double (date-times as days) or text
 
     // ---- reading one field of a stretch of rows ----

@@ -51,8 +51,7 @@ double fromParts(int y, int mo, int d, int h, int mi, int s, int ms)
 double fromDateTime(const QDateTime &t)
 {
     const QTime tm = t.time();
-    return fromParts(t.date().year(), t.date().month(), t.date().day(), tm.hour(), tm.minute(), tm.second(),
-                     tm.msec());
+    return fromParts(t.date().year(), t.date().month(), t.date().day(), tm.hour(), tm.minute(), tm.second(), tm.msec());
 }
 
 double dateOnly(double v) { return std::floor(v); }

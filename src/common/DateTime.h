@@ -14,13 +14,13 @@ namespace gl::dt {
 
 constexpr double kZero = 0.0; // the zero date-time: 30/12/1899 00:00
 
-QDate epoch();                                  // 30 December 1899
-double fromDate(const QDate &d);                // whole days
-double fromDateTime(const QDateTime &t);        // local wall-clock, no zone shift
+QDate epoch();                           // 30 December 1899
+double fromDate(const QDate &d);         // whole days
+double fromDateTime(const QDateTime &t); // local wall-clock, no zone shift
 double fromParts(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0);
-QDate toDate(double v);                         // date part (floor)
-QDateTime toDateTime(double v);                 // rounded to the millisecond
-double dateOnly(double v);                      // truncated to whole days (floor)
+QDate toDate(double v);         // date part (floor)
+QDateTime toDateTime(double v); // rounded to the millisecond
+double dateOnly(double v);      // truncated to whole days (floor)
 
 // Whole days since the epoch of a proleptic Gregorian date (no check that it exists).
 int64_t daysFromCivil(int y, unsigned m, unsigned d);
@@ -43,8 +43,8 @@ void appendIsoText(std::string &out, double v);
 QChar regionalDateSeparator(const QLocale &locale = QLocale::system());
 // "dd/mm/yyyy" with each "/" replaced by the regional separator.
 QString formatDmySlash(double v, const QLocale &locale = QLocale::system());
-QString formatDmyDash(double v);                // "dd-mm-yyyy", literal hyphens
-QString formatShortDateTime(double v);          // regional short date and time with seconds
+QString formatDmyDash(double v);       // "dd-mm-yyyy", literal hyphens
+QString formatShortDateTime(double v); // regional short date and time with seconds
 // A number of seconds as h:mm:ss, hours not bounded ("27:03:09"), a negative one as "-0:00:05".
 QString formatDuration(qint64 seconds);
 

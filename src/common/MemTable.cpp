@@ -279,7 +279,8 @@ bool MemTable::findNearest(const QVariantList &keys)
 {
     if (state_ != State::Browse) post();
     if (indexFields_.empty()) throw UserError(QStringLiteral("%1: No index currently active").arg(name_));
-    if (keys.size() > qsizetype(indexFields_.size())) throw UserError(QStringLiteral("%1: Too many key values").arg(name_));
+    if (keys.size() > qsizetype(indexFields_.size()))
+        throw UserError(QStringLiteral("%1: Too many key values").arg(name_));
     ensureSorted();
     const auto before = [this, &keys](int32_t row) {
         for (qsizetype k = 0; k < keys.size(); ++k)
@@ -337,10 +338,6 @@ void MemTable::moved()
     if (!disabled_ && isSignalConnected(QMetaMethod::fromSignal(&MemTable::cursorMoved))) emit cursorMoved(recNo());
 }
 
-
-size_t MemTable::storageBytes() const
-{
-    return order_.capacity() * 4 + pos_.capacity() * 4 + store_.bytes();
-}
+size_t MemTable::storageBytes() const { return order_.capacity() * 4 + pos_.capacity() * 4 + store_.bytes(); }
 
 } // namespace gl

@@ -35,8 +35,8 @@ public:
     const QString &name() const { return name_; }
     int fieldCount() const { return int(fields_.size()); }
     const FieldDef &field(int f) const { return fields_[size_t(f)]; }
-    int fieldIndex(QStringView name) const;      // letter case ignored; -1 when absent
-    int fieldByName(QStringView name) const;     // letter case ignored; throws UserError when absent
+    int fieldIndex(QStringView name) const;            // letter case ignored; -1 when absent
+    int fieldByName(QStringView name) const;           // letter case ignored; throws UserError when absent
     void setDisplayLabel(int f, const QString &label); // the caption views show (fieldLabelChanged)
 
     // Active index over one or more fields (all ascending). An empty list
@@ -49,7 +49,7 @@ public:
     int recordCount() const { return int(order_.size()); }
     void empty();
     void reserve(int rows);
-    int recNo() const;          // position of the current row in index order; -1 when none
+    int recNo() const; // position of the current row in index order; -1 when none
     // The end tests. A move that runs into an end leaves the cursor on the
     // first or last row and sets bof() or eof(); a move clears the other one.
     // first() sets bof(), last() sets eof(); both are set on an empty table.
@@ -59,23 +59,43 @@ public:
     void last();
     void next();
     void prior();
-    void moveTo(int pos);       // clamps into the table
+    void moveTo(int pos);                   // clamps into the table
     int currentRow() const { return cur_; } // storage row number, -1 when none
-    void moveToRow(int row);    // makes a storage row current (a posted one)
+    void moveToRow(int row);                // makes a storage row current (a posted one)
 
     // ---- editing ----
     State state() const { return state_; }
-    void append();              // a new row in insert state, all fields null
-    void edit();                // current row into edit state
-    void post();                // the row takes its place under the index and stays current
+    void append(); // a new row in insert state, all fields null
+    void edit();   // current row into edit state
+    void post();   // the row takes its place under the index and stays current
     void cancel();
 
     // The current row's fields, converted as ColumnStore's setters do.
-    void setInt(int f, int32_t v) { requireEditing(); store_.setInt(cur_, f, v); }
-    void setFloat(int f, double v) { requireEditing(); store_.setFloat(cur_, f, v); } // Date keeps whole days
-    void setText(int f, const QString &v) { requireEditing(); store_.setText(cur_, f, v); } // cut to the field's size
-    void setNull(int f) { requireEditing(); store_.setNull(cur_, f); }
-    void setValue(int f, const QVariant &v) { requireEditing(); store_.setValue(cur_, f, v); } // null variant clears
+    void setInt(int f, int32_t v)
+    {
+        requireEditing();
+        store_.setInt(cur_, f, v);
+    }
+    void setFloat(int f, double v)
+    {
+        requireEditing();
+        store_.setFloat(cur_, f, v);
+    } // Date keeps whole days
+    void setText(int f, const QString &v)
+    {
+        requireEditing();
+        store_.setText(cur_, f, v);
+    } // cut to the field's size
+    void setNull(int f)
+    {
+        requireEditing();
+        store_.setNull(cur_, f);
+    }
+    void setValue(int f, const QVariant &v)
+    {
+        requireEditing();
+        store_.setValue(cur_, f, v);
+    } // null variant clears
     // Several fields at once, for code that copies many fields per row:
     // fields[k] gets values[k] exactly as setFloat / setInt would set it
     // (same conversions), without a call and a state test per field.
@@ -99,11 +119,11 @@ public:
     QVariant value(int f) const { return cur_ < 0 ? QVariant() : valueAt(cur_, f); }
 
     // ---- reading any storage row ----
-    int rowAt(int pos) const;   // storage row at an index position
+    int rowAt(int pos) const; // storage row at an index position
     bool isNullAt(int row, int f) const { return store_.isNull(row, f); }
-    int32_t intAt(int row, int f) const { return store_.intAt(row, f); }     // floats truncated toward zero
-    double floatAt(int row, int f) const { return store_.floatAt(row, f); }  // integers widened
-    QString textAt(int row, int f) const { return store_.textAt(row, f); }   // numbers in their plain text
+    int32_t intAt(int row, int f) const { return store_.intAt(row, f); }    // floats truncated toward zero
+    double floatAt(int row, int f) const { return store_.floatAt(row, f); } // integers widened
+    QString textAt(int row, int f) const { return store_.textAt(row, f); }  // numbers in their plain text
     // null, int, double (date-times as days) or text
     QVariant valueAt(int row, int f) const { return store_.valueAt(row, f); }
     const std::vector<int32_t> &order() const; // storage rows in index order
@@ -137,15 +157,15 @@ public:
 
     // ---- view updates ----
     void disableControls();
-    void enableControls();      // the last resume shows the current state once
+    void enableControls(); // the last resume shows the current state once
     bool controlsDisabled() const { return disabled_ > 0; }
 
     // Bytes held by the column store and the index (for the benchmarks).
     size_t storageBytes() const;
 
 signals:
-    void dataReset();           // rows or values changed: views re-read
-    void cursorMoved(int pos);  // the current row moved (its index position, -1 when none)
+    void dataReset();          // rows or values changed: views re-read
+    void cursorMoved(int pos); // the current row moved (its index position, -1 when none)
     void fieldLabelChanged(int field);
 
 private:
@@ -168,7 +188,7 @@ private:
     QString indexName_;
     std::vector<int> indexFields_;
     mutable std::vector<int32_t> order_;
-    mutable std::vector<int32_t> pos_;  // storage row -> position (valid when posValid_)
+    mutable std::vector<int32_t> pos_; // storage row -> position (valid when posValid_)
     mutable bool sorted_ = true;
     mutable bool posValid_ = true;
 
@@ -176,8 +196,8 @@ private:
     bool bof_ = true;
     bool eof_ = true;
     State state_ = State::Browse;
-    int pendingRow_ = -1;               // appended, not yet posted
-    std::vector<QVariant> editBackup_;  // values before edit(), for cancel()
+    int pendingRow_ = -1;              // appended, not yet posted
+    std::vector<QVariant> editBackup_; // values before edit(), for cancel()
     int disabled_ = 0;
 };
 

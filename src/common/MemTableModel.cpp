@@ -27,12 +27,17 @@ QString MemTableModel::displayText(const MemTable &t, int row, int f)
     if (t.isNullAt(row, f)) return {};
     const FieldDef &fd = t.field(f);
     switch (fd.type) {
-    case FieldType::DateTime: return dt::formatShortDateTime(t.floatAt(row, f));
-    case FieldType::Date: return QLocale::system().toString(dt::toDate(t.floatAt(row, f)), QLocale::ShortFormat);
+    case FieldType::DateTime:
+        return dt::formatShortDateTime(t.floatAt(row, f));
+    case FieldType::Date:
+        return QLocale::system().toString(dt::toDate(t.floatAt(row, f)), QLocale::ShortFormat);
     case FieldType::Float:
-    case FieldType::Currency: return QString::number(t.floatAt(row, f), 'g', 15);
-    case FieldType::Integer: return QString::number(t.intAt(row, f));
-    case FieldType::Text: return t.textAt(row, f);
+    case FieldType::Currency:
+        return QString::number(t.floatAt(row, f), 'g', 15);
+    case FieldType::Integer:
+        return QString::number(t.intAt(row, f));
+    case FieldType::Text:
+        return t.textAt(row, f);
     }
     return {};
 }
@@ -45,11 +50,14 @@ QVariant MemTableModel::data(const QModelIndex &index, int role) const
     const int row = table_->rowAt(index.row());
     if (row < 0) return {};
     switch (role) {
-    case Qt::DisplayRole: return displayText(*table_, row, index.column());
-    case Qt::EditRole: return table_->valueAt(row, index.column());
+    case Qt::DisplayRole:
+        return displayText(*table_, row, index.column());
+    case Qt::EditRole:
+        return table_->valueAt(row, index.column());
     case Qt::TextAlignmentRole:
         return table_->field(index.column()).isNumeric() ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
-    default: return {};
+    default:
+        return {};
     }
 }
 

@@ -13,10 +13,10 @@ namespace gl {
 
 struct FileDialogRequest {
     QString title;
-    QString filter;        // "Dati|*.db": description, bar, pattern (as the window states it)
-    QString defaultExt;    // without dot; added to a name typed without extension
-    QString proposedName;  // file name or path proposed
-    QString directory;     // start folder, empty for the last one used
+    QString filter;              // "Dati|*.db": description, bar, pattern (as the window states it)
+    QString defaultExt;          // without dot; added to a name typed without extension
+    QString proposedName;        // file name or path proposed
+    QString directory;           // start folder, empty for the last one used
     bool overwritePrompt = true; // save dialogs ask before replacing a file
 };
 
@@ -28,8 +28,8 @@ public:
     // Modal text input: nullopt on cancel. `masked` shows typed characters as bullets.
     virtual std::optional<QString> inputText(const QString &title, const QString &prompt, const QString &initial,
                                              bool masked) = 0;
-    virtual void message(const QString &text) = 0;        // plain box with OK
-    virtual bool question(const QString &text) = 0;       // yes / no; true for yes
+    virtual void message(const QString &text) = 0;  // plain box with OK
+    virtual bool question(const QString &text) = 0; // yes / no; true for yes
     // A yes / no question whose safe answer is no: the no button is the
     // default, so Enter and Escape both refuse. `yes` and `no` are the button
     // captions in the language the window shows. Scripted answers go through question().
@@ -39,7 +39,7 @@ public:
         (void)no;
         return question(text);
     }
-    virtual void errorReport(const QString &text) = 0;    // the general error report
+    virtual void errorReport(const QString &text) = 0; // the general error report
     // One of the program's own dialogs (the site choice), shown modal; true
     // when the user accepted it. `name` is the dialog's object name.
     virtual bool dialog(QDialog &d, const QString &name) = 0;
@@ -61,7 +61,8 @@ void reportError(const std::exception &e);
 void reportError(const QString &text);
 
 // Runs a handler body and reports anything it throws; returns false when it threw.
-template <class F> bool guarded(F &&body)
+template <class F>
+bool guarded(F &&body)
 {
     try {
         body();

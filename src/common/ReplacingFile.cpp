@@ -26,15 +26,18 @@ ReplacingFile::ReplacingFile(const QString &target)
     // place (as root, /dev/null itself).
     if (fi.isSymLink()) {
         if (!fi.exists())
-            throw UserError(cannotWriteText(fi.absoluteFilePath(), QStringLiteral("collegamento simbolico interrotto")));
+            throw UserError(
+                cannotWriteText(fi.absoluteFilePath(), QStringLiteral("collegamento simbolico interrotto")));
         fi = QFileInfo(fi.canonicalFilePath());
     }
     target_ = fi.absoluteFilePath();
     if (fi.isDir()) throw UserError(cannotWriteText(target_, QStringLiteral("è una cartella")));
-    if (fi.exists() && !fi.isFile()) throw UserError(cannotWriteText(target_, QStringLiteral("non è un file regolare")));
+    if (fi.exists() && !fi.isFile())
+        throw UserError(cannotWriteText(target_, QStringLiteral("non è un file regolare")));
     // Renaming over a file ignores its own permissions: a file the user may not
     // write stays protected, as it would against opening it for writing.
-    if (fi.exists() && !fi.isWritable()) throw UserError(cannotWriteText(target_, QStringLiteral("file di sola lettura")));
+    if (fi.exists() && !fi.isWritable())
+        throw UserError(cannotWriteText(target_, QStringLiteral("file di sola lettura")));
 
     // QFile creates new files with the usual permissions (umask applied),
     // unlike QTemporaryFile's owner-only ones; a replaced file keeps its own.
@@ -42,8 +45,8 @@ ReplacingFile::ReplacingFile(const QString &target)
     for (int attempt = 0; attempt < 16; ++attempt) {
         // A short name of its own: the target's name with a suffix could pass
         // the file system's limit on names when the target's is near it.
-        const QString name = QStringLiteral(".glacelog-%1.tmp")
-                                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        const QString name =
+            QStringLiteral(".glacelog-%1.tmp").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
         QFile f(fi.absoluteDir().filePath(name));
         if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             f.close();

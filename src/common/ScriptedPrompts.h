@@ -14,9 +14,9 @@ public:
     enum class Kind { OpenFile, SaveFile, InputText, Message, Question, ErrorReport, Dialog };
     struct Asked {
         Kind kind;
-        QString text;              // prompt, message or error text; the dialog's name
-        FileDialogRequest file;    // for the two file dialogs
-        bool masked = false;       // for InputText
+        QString text;           // prompt, message or error text; the dialog's name
+        FileDialogRequest file; // for the two file dialogs
+        bool masked = false;    // for InputText
     };
 
     // Answers are taken in order; a dialog with no answer queued is cancelled

@@ -45,10 +45,13 @@ public:
     Mode mode() const { return mode_; }
     const QString &connectionName() const { return name_; }
 
-    void open();          // throws UserError with SQLite's text
-    void close();         // finalises every statement and reader first
+    void open();  // throws UserError with SQLite's text
+    void close(); // finalises every statement and reader first
     bool isOpen() const { return db_ != nullptr; }
-    void ensureOpen() { if (!db_) open(); }
+    void ensureOpen()
+    {
+        if (!db_) open();
+    }
     sqlite3 *handle() const { return db_; }
     int64_t lastInsertId() const; // rowid of the last insert on this connection
 
@@ -107,8 +110,8 @@ public:
     void close();
     // Set before open()/execute(); a name the text lacks makes those throw.
     void setParam(const QString &name, const QVariant &value);
-    void open();     // runs the query; the first row (if any) becomes current
-    void execute();  // runs to completion (insert, update, delete)
+    void open();    // runs the query; the first row (if any) becomes current
+    void execute(); // runs to completion (insert, update, delete)
     bool isOpen() const { return open_; }
     bool eof() const { return eof_; }
     void next();
@@ -136,7 +139,7 @@ public:
 
     void setTable(const QString &t) { table_ = t; }
     const QString &table() const { return table_; }
-    void activate();    // opens the connection when closed; throws when the table is missing
+    void activate(); // opens the connection when closed; throws when the table is missing
     void deactivate();
     bool active() const { return bool(st_); }
     bool eof() const { return eof_; }
@@ -144,15 +147,15 @@ public:
 
     int columnCount() const;
     QString columnName(int col) const;
-    int columnIndex(const QString &name) const;    // ignoring case; -1 when absent
-    int requireColumn(const QString &name) const;  // throws UserError naming table and column
+    int columnIndex(const QString &name) const;   // ignoring case; -1 when absent
+    int requireColumn(const QString &name) const; // throws UserError naming table and column
     bool isNull(int col) const;
-    int storageType(int col) const;                // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
+    int storageType(int col) const; // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
     int64_t asInt64(int col) const;
     double asDouble(int col) const;
     QString asText(int col) const;
-    QByteArray asBytes(int col) const;             // text or blob bytes as stored
-    int byteSize(int col) const;                   // size of the stored text or blob, without reading it
+    QByteArray asBytes(int col) const; // text or blob bytes as stored
+    int byteSize(int col) const;       // size of the stored text or blob, without reading it
     sqlite3_stmt *stmt() const { return st_.get(); }
 
 private:

@@ -32,7 +32,10 @@ public:
     {
         const bool unwinding = std::uncaught_exceptions() > exceptions_;
         for (T *t : tables_) {
-            if constexpr (requires { t->cancel(); t->state() != T::State::Browse; }) {
+            if constexpr (requires {
+                              t->cancel();
+                              t->state() != T::State::Browse;
+                          }) {
                 if (unwinding && t->state() != T::State::Browse) t->cancel();
             }
             t->enableControls();

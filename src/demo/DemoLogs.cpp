@@ -32,7 +32,7 @@ struct Episode {
 const Episode kDoorA[] = {{0, 8, 15, 4}, {1, 12, 40, 6}, {3, 9, 5, 3}, {5, 17, 30, 8}};
 const Episode kDoorB[] = {{0, 10, 20, 3}, {2, 15, 10, 5}, {4, 11, 45, 2}, {6, 8, 50, 4}};
 const Episode kBlackout[] = {{3, 2, 10, 90}};
-const Episode kEventsA[] = {{5, 14, 0, 6, 16}}; // evaporator probe; the blackout adds a high-temperature alarm
+const Episode kEventsA[] = {{5, 14, 0, 6, 16}};       // evaporator probe; the blackout adds a high-temperature alarm
 const Episode kEventsMonitor[] = {{1, 23, 0, 20, 1}}; // backup battery low; the blackout adds mains failure
 
 const Episode *episodeAt(std::span<const Episode> list, int reading, int perDay, int stepSeconds)
@@ -65,10 +65,10 @@ double round1(double v) { return std::round(v * 10.0) / 10.0; }
 // One compartment of the demo cabinet: where its values go and how it behaves.
 struct Compartment {
     // Behaviour.
-    int period;           // compressor cycle, in readings
-    double onShare;       // share of the cycle the compressor runs
-    double low, high;     // S1 swing
-    double evaporatorOn;  // S2 while the compressor runs
+    int period;          // compressor cycle, in readings
+    double onShare;      // share of the cycle the compressor runs
+    double low, high;    // S1 swing
+    double evaporatorOn; // S2 while the compressor runs
     double wattOn;
     int cycleOn, cycleOff; // minutes, as the controller reports them
     int rhBase, rhDoor;
@@ -96,15 +96,43 @@ DemoLogSummary writeDemoLogs(const QString &folder, const DemoLogOptions &o)
 
     // Values every reading of this cabinet shares.
     QVariantList base(cols.size());
-    const std::pair<const char *, QVariant> constants[] = {
-        {"idRete", 1}, {"address", 1}, {"stato_IO_A", QStringLiteral("3")}, {"ssm", 0}, {"stato_test", 0},
-        {"delta", 2}, {"twin_mode", 1}, {"minute_alarm", 0}, {"onoff", 1}, {"temp_cond_min", 21},
-        {"temp_cond_max", 47}, {"prod_code", QStringLiteral("GLX-2C-0715")}, {"setpoint", 4.0},
-        {"high_temp_lim", 8.0}, {"low_temp_lim", 0.0}, {"rl3", 0}, {"rl4", 0}, {"rl5", 0}, {"rl6", 0}, {"rl7", 0},
-        {"rl8", 0}, {"eventi_B", 0}, {"address_B", QStringLiteral("02")}, {"setpoint_B", -18.0},
-        {"high_temp_lim_B", -12.0}, {"low_temp_lim_B", -25.0}, {"stato_IO_B", 5}, {"ssm_B", 0}, {"onoff_B", 1},
-        {"temp_cond_min_B", 21}, {"temp_cond_max_B", 47}, {"rl3_B", 0}, {"rl4_B", 0}, {"rl5_B", 0}, {"rl6_B", 0},
-        {"rl7_B", 0}, {"rl8_B", 0}};
+    const std::pair<const char *, QVariant> constants[] = {{"idRete", 1},
+                                                           {"address", 1},
+                                                           {"stato_IO_A", QStringLiteral("3")},
+                                                           {"ssm", 0},
+                                                           {"stato_test", 0},
+                                                           {"delta", 2},
+                                                           {"twin_mode", 1},
+                                                           {"minute_alarm", 0},
+                                                           {"onoff", 1},
+                                                           {"temp_cond_min", 21},
+                                                           {"temp_cond_max", 47},
+                                                           {"prod_code", QStringLiteral("GLX-2C-0715")},
+                                                           {"setpoint", 4.0},
+                                                           {"high_temp_lim", 8.0},
+                                                           {"low_temp_lim", 0.0},
+                                                           {"rl3", 0},
+                                                           {"rl4", 0},
+                                                           {"rl5", 0},
+                                                           {"rl6", 0},
+                                                           {"rl7", 0},
+                                                           {"rl8", 0},
+                                                           {"eventi_B", 0},
+                                                           {"address_B", QStringLiteral("02")},
+                                                           {"setpoint_B", -18.0},
+                                                           {"high_temp_lim_B", -12.0},
+                                                           {"low_temp_lim_B", -25.0},
+                                                           {"stato_IO_B", 5},
+                                                           {"ssm_B", 0},
+                                                           {"onoff_B", 1},
+                                                           {"temp_cond_min_B", 21},
+                                                           {"temp_cond_max_B", 47},
+                                                           {"rl3_B", 0},
+                                                           {"rl4_B", 0},
+                                                           {"rl5_B", 0},
+                                                           {"rl6_B", 0},
+                                                           {"rl7_B", 0},
+                                                           {"rl8_B", 0}};
     for (const auto &[name, v] : constants) base[col(QString::fromLatin1(name))] = v;
 
     const auto columnsOf = [&col](Compartment c, const char *suffix, const char *rh, const char *door) {
@@ -118,10 +146,10 @@ DemoLogSummary writeDemoLogs(const QString &folder, const DemoLogOptions &o)
         return c;
     };
     // Compartment A keeps +4 degrees on a 22-minute cycle, B -18 on a 34-minute one.
-    Compartment a = columnsOf({44, 0.36, 2.6, 5.6, -6.0, 310, 8, 14, 62, 12, 1.2, 0.06, 0.12, kDoorA},
-                              "", "rh_A", "door");
-    Compartment b = columnsOf({68, 0.41, -19.8, -16.4, -27.0, 420, 14, 20, 48, 15, 1.5, 0.04, 0.08, kDoorB},
-                              "_B", "rh_B", "door_B");
+    Compartment a =
+        columnsOf({44, 0.36, 2.6, 5.6, -6.0, 310, 8, 14, 62, 12, 1.2, 0.06, 0.12, kDoorA}, "", "rh_A", "door");
+    Compartment b = columnsOf({68, 0.41, -19.8, -16.4, -27.0, 420, 14, 20, 48, 15, 1.5, 0.04, 0.08, kDoorB}, "_B",
+                              "rh_B", "door_B");
     const int cId = col(QStringLiteral("id")), cData = col(QStringLiteral("Data")), cOra = col(QStringLiteral("Ora")),
               cMinuto = col(QStringLiteral("Minuto")), cBatt = col(QStringLiteral("tensione_batt")),
               cEvA = col(QStringLiteral("eventi_A")), cEvM = col(QStringLiteral("eventi_monitor")),
@@ -173,7 +201,8 @@ DemoLogSummary writeDemoLogs(const QString &folder, const DemoLogOptions &o)
     DemoLogSummary sum;
     for (int f = 0; f < o.files; ++f) {
         const QString path = QDir(folder).filePath(QStringLiteral("logdb%1.db").arg(f + 1));
-        if (QFileInfo::exists(path) && !QFile::remove(path)) throw UserError(QStringLiteral("cannot replace %1").arg(path));
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            throw UserError(QStringLiteral("cannot replace %1").arg(path));
         DeviceLogWriter w(path);
         const int last = std::min(total, (f + 1) * perFile);
         for (int r = f * perFile; r < last; ++r) {
@@ -224,7 +253,12 @@ void writeDemoReferenceDb(const QString &path)
 
     sql::Statement err(c, QStringLiteral("insert into Errori (Lingua, Tipologia, Bit_Numero, Bit_Errore) "
                                          "values (:Lingua, :Tipologia, :Bit_Numero, :Bit_Errore)"));
-    struct Message { const char *family; int position; const char *it; const char *en; };
+    struct Message {
+        const char *family;
+        int position;
+        const char *it;
+        const char *en;
+    };
     // Positions of the grouped binary text: 29 is bit 0, 28 bit 1, 27 bit 2, 26 bit 3, 24 bit 4.
     const Message messages[] = {
         {"VANO", 29, "Sonda S1 guasta", "S1 probe failure"},
@@ -252,11 +286,22 @@ void writeDemoReferenceDb(const QString &path)
     // Italian goes through the English text, so "Data" for the page "Dati"
     // would turn the column "Data" into "Dati".
     const std::pair<const char *, const char *> translations[] = {
-        {"Carica Letture", "Load Readings"}, {"Amministratore", "Administrator"}, {"Dati", "Readings"},
-        {"Grafici", "Charts"}, {"Minimo / Massimo", "Minimum / Maximum"}, {"APERTURE PORTE", "DOOR OPENINGS"},
-        {"GUASTI / EVENTI", "FAULTS / EVENTS"}, {"VANO A", "COMPARTMENT A"}, {"VANO B", "COMPARTMENT B"},
-        {"Episodi", "Episodes"}, {"Tutti i tipi", "All kinds"}, {"Ritardo allarme (minuti)", "Alarm delay (minutes)"},
-        {"Buchi nei dati", "Data gaps"}, {"Durata", "Duration"}, {"Inizio", "Start"}, {"Fine", "End"},
+        {"Carica Letture", "Load Readings"},
+        {"Amministratore", "Administrator"},
+        {"Dati", "Readings"},
+        {"Grafici", "Charts"},
+        {"Minimo / Massimo", "Minimum / Maximum"},
+        {"APERTURE PORTE", "DOOR OPENINGS"},
+        {"GUASTI / EVENTI", "FAULTS / EVENTS"},
+        {"VANO A", "COMPARTMENT A"},
+        {"VANO B", "COMPARTMENT B"},
+        {"Episodi", "Episodes"},
+        {"Tutti i tipi", "All kinds"},
+        {"Ritardo allarme (minuti)", "Alarm delay (minutes)"},
+        {"Buchi nei dati", "Data gaps"},
+        {"Durata", "Duration"},
+        {"Inizio", "Start"},
+        {"Fine", "End"},
     };
     for (const auto &[it, en] : translations) {
         tr.setParam(QStringLiteral("Lingua"), QStringLiteral("EN"));

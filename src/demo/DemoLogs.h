@@ -11,13 +11,13 @@ namespace gl::devicelog {
 struct DemoLogOptions {
     QDate firstDay = QDate(2025, 11, 3); // readings start at midnight of this day
     int days = 7;
-    int files = 3;                       // logdb1.db ... logdbN.db, consecutive stretches
+    int files = 3; // logdb1.db ... logdbN.db, consecutive stretches
     int stepSeconds = 30;
 };
 
 // What the demo logs hold, for the caller's message and the tests.
 struct DemoLogSummary {
-    QStringList files;                   // full paths, in the order written
+    QStringList files; // full paths, in the order written
     int readings = 0;
     int doorOpeningsA = 0, doorOpeningsB = 0; // episodes, not readings
     int blackouts = 0;

@@ -41,10 +41,14 @@ static QString declaredType(const QString &column)
     for (const LogField &f : logFields())
         if (column.compare(QLatin1String(f.name), Qt::CaseInsensitive) == 0) {
             switch (f.readAs) {
-            case ReadAs::Float: return QStringLiteral("REAL");
-            case ReadAs::Text: return QStringLiteral("TEXT");
-            case ReadAs::DateTime: return QStringLiteral("DATETIME");
-            default: return QStringLiteral("INTEGER");
+            case ReadAs::Float:
+                return QStringLiteral("REAL");
+            case ReadAs::Text:
+                return QStringLiteral("TEXT");
+            case ReadAs::DateTime:
+                return QStringLiteral("DATETIME");
+            default:
+                return QStringLiteral("INTEGER");
             }
         }
     return QString();
@@ -59,7 +63,8 @@ DeviceLogWriter::DeviceLogWriter(const QString &path, const QStringList &columns
     d->columns = columns;
     QStringList defs;
     for (const QString &c : columns) {
-        if (c.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0) defs << sql::quoteIdent(c) + QStringLiteral(" INTEGER PRIMARY KEY");
+        if (c.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0)
+            defs << sql::quoteIdent(c) + QStringLiteral(" INTEGER PRIMARY KEY");
         else defs << (sql::quoteIdent(c) + QLatin1Char(' ') + declaredType(c)).trimmed();
     }
     execOrThrow(d->db, QStringLiteral("CREATE TABLE log (%1)").arg(defs.join(QStringLiteral(", "))));
@@ -70,7 +75,8 @@ DeviceLogWriter::DeviceLogWriter(const QString &path, const QStringList &columns
         quoted << sql::quoteIdent(c);
         marks << QStringLiteral("?");
     }
-    d->insert = sql::Prepared(d->db, QStringLiteral("INSERT INTO log (%1) VALUES (%2)").arg(quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    d->insert = sql::Prepared(d->db, QStringLiteral("INSERT INTO log (%1) VALUES (%2)")
+                                         .arg(quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
     d->open = true;
 }
 
@@ -78,8 +84,7 @@ DeviceLogWriter::~DeviceLogWriter()
 {
     try {
         finish();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void DeviceLogWriter::setDefaults(const QVariantMap &defaults) { d->defaults = defaults; }
@@ -111,7 +116,8 @@ void DeviceLogWriter::add(const QVariantMap &row)
 void DeviceLogWriter::addValues(const QVariantList &values)
 {
     if (!d->open) throw UserError(QStringLiteral("device log already finished"));
-    if (values.size() != d->columns.size()) throw UserError(QStringLiteral("device log row with a wrong number of values"));
+    if (values.size() != d->columns.size())
+        throw UserError(QStringLiteral("device log row with a wrong number of values"));
     sqlite3_stmt *st = d->insert.get();
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
@@ -128,8 +134,12 @@ void DeviceLogWriter::addValues(const QVariantList &values)
         case QMetaType::LongLong:
         case QMetaType::UInt:
         case QMetaType::ULongLong:
-        case QMetaType::Bool: sqlite3_bind_int64(st, i + 1, v.toLongLong()); break;
-        case QMetaType::Double: sqlite3_bind_double(st, i + 1, v.toDouble()); break;
+        case QMetaType::Bool:
+            sqlite3_bind_int64(st, i + 1, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            sqlite3_bind_double(st, i + 1, v.toDouble());
+            break;
         case QMetaType::QByteArray: {
             const QByteArray b = v.toByteArray();
             sqlite3_bind_blob(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);

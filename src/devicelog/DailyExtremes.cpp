@@ -32,8 +32,8 @@ void DailyExtremes::add(const ReadingValues &r)
 
 void DailyExtremes::appendTo(MemTable &minMax) const
 {
-    static const char *names[] = {"Data", "TS1_Min", "TS1_Max", "TS2_Min", "TS2_Max",
-                                  "S1_Min", "S1_Max", "S1B_Min", "S1B_Max"};
+    static const char *names[] = {"Data",   "TS1_Min", "TS1_Max", "TS2_Min", "TS2_Max",
+                                  "S1_Min", "S1_Max",  "S1B_Min", "S1B_Max"};
     int f[9];
     for (int i = 0; i < 9; ++i) f[i] = minMax.fieldByName(QString::fromLatin1(names[i]));
     for (const Day &d : days_) {

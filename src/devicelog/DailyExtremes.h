@@ -14,7 +14,7 @@ namespace gl::devicelog {
 class DailyExtremes {
 public:
     struct Day {
-        double data;  // the day (whole days)
+        double data; // the day (whole days)
         double ts1Min, ts1Max, ts2Min, ts2Max, s1Min, s1Max, s1BMin, s1BMax;
     };
 

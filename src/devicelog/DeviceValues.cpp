@@ -17,8 +17,8 @@ std::string_view trimmed(std::string_view s)
 }
 
 // The years 1 to 9999.
-constexpr double kFirstDay = -693593;        // 01/01/0001
-constexpr double kPastLastDay = 2958466;     // 01/01/10000
+constexpr double kFirstDay = -693593;    // 01/01/0001
+constexpr double kPastLastDay = 2958466; // 01/01/10000
 
 } // namespace
 

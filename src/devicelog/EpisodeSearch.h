@@ -11,9 +11,9 @@ namespace gl::devicelog {
 
 struct EpisodeKindInfo {
     EpisodeKind kind;
-    const char *field;   // field of the reading examined
-    bool codeChange;     // event codes: a code above 0 differing from the start code
-    const char *family;  // message family for event kinds ("VANO", "MONITOR"), else empty
+    const char *field;  // field of the reading examined
+    bool codeChange;    // event codes: a code above 0 differing from the start code
+    const char *family; // message family for event kinds ("VANO", "MONITOR"), else empty
 };
 
 // "door", "door_B", "assenza_rete", "eventi_A", "eventi_B", "eventi_monitor";
@@ -22,8 +22,8 @@ const EpisodeKindInfo &episodeKind(const QString &TipoRicerca);
 
 struct EpisodeSearchResult {
     bool found = false;
-    int32_t id = 0;     // the found reading's `id`
-    int32_t code = 0;   // the examined field at the reading the cursor rests on
+    int32_t id = 0;   // the found reading's `id`
+    int32_t code = 0; // the examined field at the reading the cursor rests on
 };
 
 // Walks from the current row, forward or backward, and leaves the cursor on

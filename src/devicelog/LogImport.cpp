@@ -19,7 +19,7 @@ namespace gl::devicelog {
 
 namespace {
 
-constexpr int kBlockRows = 4096;   // rows handed over at a time
+constexpr int kBlockRows = 4096;    // rows handed over at a time
 constexpr size_t kQueuedBlocks = 4; // per file: bounds the memory of reading ahead
 
 // One file on its way from a worker to the posting thread.
@@ -28,9 +28,9 @@ struct QueuedFile {
     std::mutex m;
     std::condition_variable cv;
     std::deque<DecodedBlock> blocks;
-    bool finished = false; // no block will follow
-    QString error;         // why reading stopped early (with finished)
-    QString lastProdCode;  // of the file's last row (with finished, no error)
+    bool finished = false;          // no block will follow
+    QString error;                  // why reading stopped early (with finished)
+    QString lastProdCode;           // of the file's last row (with finished, no error)
     std::optional<QString> warning; // read, but not all of it (with finished, no error)
 };
 
@@ -106,7 +106,8 @@ private:
         std::optional<QString> warning;
         try {
             // SQLite would take a folder for an empty database; say what it is.
-            if (QFileInfo(f.path).isDir()) throw UserError(QStringLiteral("%1: is a folder, not a log database").arg(f.shown));
+            if (QFileInfo(f.path).isDir())
+                throw UserError(QStringLiteral("%1: is a folder, not a log database").arg(f.shown));
             sql::Connection conn(QStringLiteral("SQLConnectionImport"), sql::Connection::Mode::ReadOnly);
             sql::TableReader table(conn, QStringLiteral("log"), QStringLiteral("id"));
             std::optional<ReadingCopy> copy;
@@ -181,28 +182,28 @@ ImportResult importFolder(const QString &folder, MemTable &log, MemTable &minMax
         std::vector<QString> strings;
         size_t i = 0;
         try {
-        for (; i < files.size(); ++i) {
-            if (progress.advance) progress.advance(int(i) + 1);
-            QueuedFile &f = *files[i];
-            strings.clear();
-            while (workers.take(f, b)) {
-                appendBlock(b, strings, log);
-                for (int row = 0; row < b.rows; ++row) {
-                    days.add(b.values[size_t(row)]);
-                    r.counters.step(b.values[size_t(row)]);
-                    if (b.hasB[size_t(row)]) r.compartmentBSeen = true;
+            for (; i < files.size(); ++i) {
+                if (progress.advance) progress.advance(int(i) + 1);
+                QueuedFile &f = *files[i];
+                strings.clear();
+                while (workers.take(f, b)) {
+                    appendBlock(b, strings, log);
+                    for (int row = 0; row < b.rows; ++row) {
+                        days.add(b.values[size_t(row)]);
+                        r.counters.step(b.values[size_t(row)]);
+                        if (b.hasB[size_t(row)]) r.compartmentBSeen = true;
+                    }
+                    r.records += b.rows;
                 }
-                r.records += b.rows;
+                if (!f.error.isEmpty()) {
+                    r.error = f.error;
+                    break;
+                }
+                r.files << names[qsizetype(i)];
+                if (f.warning) r.warnings.append({names[qsizetype(i)] + QStringLiteral("-wal"), *f.warning});
+                r.productCode = f.lastProdCode;
+                if (progress.fileRead) progress.fileRead(f.lastProdCode);
             }
-            if (!f.error.isEmpty()) {
-                r.error = f.error;
-                break;
-            }
-            r.files << names[qsizetype(i)];
-            if (f.warning) r.warnings.append({names[qsizetype(i)] + QStringLiteral("-wal"), *f.warning});
-            r.productCode = f.lastProdCode;
-            if (progress.fileRead) progress.fileRead(f.lastProdCode);
-        }
         } catch (const std::exception &e) {
             r.error = errorText(e);
             if (i < files.size()) r.error = QStringLiteral("%1: %2").arg(files[i]->shown, r.error);

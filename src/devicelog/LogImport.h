@@ -17,8 +17,8 @@
 namespace gl::devicelog {
 
 struct ImportProgress {
-    std::function<void(int maximum)> begin;             // the bar shows 0 of `maximum` (every *.db of the folder)
-    std::function<void(int position)> advance;          // once per log file, before it is opened
+    std::function<void(int maximum)> begin;                // the bar shows 0 of `maximum` (every *.db of the folder)
+    std::function<void(int position)> advance;             // once per log file, before it is opened
     std::function<void(const QString &prodCode)> fileRead; // after each file: `prod_code` of its last row
 };
 
@@ -29,16 +29,16 @@ struct ImportWarning {
 };
 
 struct ImportResult {
-    QString folder;                      // without a trailing separator
+    QString folder; // without a trailing separator
     int progressMaximum = 0;
-    QStringList files;                   // names of the files read to their end, in reading order
-    int records = 0;                     // readings posted
+    QStringList files; // names of the files read to their end, in reading order
+    int records = 0;   // readings posted
     EpisodeCounters counters;
     bool compartmentBSeen = false;
-    std::optional<QString> productCode;  // last file read's last `prod_code`; none when no file was read
-    QString error;                       // why the import stopped early; empty when it ran to its end
-    QList<ImportWarning> warnings;       // in file order
-    QElapsedTimer started;               // taken once the tables were emptied
+    std::optional<QString> productCode; // last file read's last `prod_code`; none when no file was read
+    QString error;                      // why the import stopped early; empty when it ran to its end
+    QList<ImportWarning> warnings;      // in file order
+    QElapsedTimer started;              // taken once the tables were emptied
     bool ok() const { return error.isEmpty(); }
 };
 

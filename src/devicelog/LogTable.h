@@ -11,9 +11,9 @@ enum class ReadAs { Integer, Float, DateTime, Text, NotRead };
 
 struct LogField {
     const char *name;
-    int group;          // 0 key/time, 1 compartment A / cabinet / monitor, 2 compartment B
+    int group; // 0 key/time, 1 compartment A / cabinet / monitor, 2 compartment B
     FieldType type;
-    int size;           // text length limit
+    int size; // text length limit
     ReadAs readAs;
 };
 

@@ -40,10 +40,10 @@ struct Layout {
             else k = Float, s = floats++;
             kind.push_back(k);
             slot.push_back(s);
-            auto *list = k == Int ? (isUnderRule(f) ? &bInts : &commonInts)
+            auto *list = k == Int     ? (isUnderRule(f) ? &bInts : &commonInts)
                          : k == Float ? (isUnderRule(f) ? &bFloats : &commonFloats)
-                         : k == Text ? &commonTexts
-                                     : nullptr;
+                         : k == Text  ? &commonTexts
+                                      : nullptr;
             if (list) list->push_back({int(i), s});
         }
     }
@@ -81,7 +81,6 @@ std::string_view textOf(sqlite3_value *v)
     return p ? std::string_view(p, size_t(sqlite3_value_bytes(v))) : std::string_view();
 }
 QString qtext(std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); }
-
 
 // Cuts to `n` characters without splitting a surrogate pair.
 QString cutTo(const QString &s, int n)
@@ -161,8 +160,11 @@ int32_t ReadingCopy::readInt(const Step &s) const
     int64_t v = 0;
     sqlite3_value *val = sqlite3_column_value(st_, s.column);
     switch (sqlite3_value_type(val)) {
-    case SQLITE_NULL: return 0;
-    case SQLITE_INTEGER: v = sqlite3_value_int64(val); break;
+    case SQLITE_NULL:
+        return 0;
+    case SQLITE_INTEGER:
+        v = sqlite3_value_int64(val);
+        break;
     case SQLITE_FLOAT: {
         const double d = sqlite3_value_double(val);
         if (!(std::fabs(d) < 9.0e18)) valueError(s, "a 32-bit integer");
@@ -176,7 +178,8 @@ int32_t ReadingCopy::readInt(const Step &s) const
         else valueError(s, "a number");
         break;
     }
-    default: valueError(s, "a number");
+    default:
+        valueError(s, "a number");
     }
     const auto r = toInt32Bits(v);
     if (!r) valueError(s, "a 32-bit integer");
@@ -187,8 +190,10 @@ double ReadingCopy::readFloat(const Step &s) const
 {
     sqlite3_value *val = sqlite3_column_value(st_, s.column);
     switch (sqlite3_value_type(val)) {
-    case SQLITE_NULL: return 0.0;
-    case SQLITE_INTEGER: return sqlite3_value_double(val);
+    case SQLITE_NULL:
+        return 0.0;
+    case SQLITE_INTEGER:
+        return sqlite3_value_double(val);
     case SQLITE_FLOAT: {
         // SQLite keeps infinities (a NaN it reads as null); no reading is
         // infinite, and neither JSON nor a spreadsheet can hold one.
@@ -199,7 +204,8 @@ double ReadingCopy::readFloat(const Step &s) const
     case SQLITE_TEXT:
         if (auto d = parseDecimal(textOf(val))) return *d;
         [[fallthrough]];
-    default: valueError(s, "a number");
+    default:
+        valueError(s, "a number");
     }
 }
 
@@ -208,11 +214,17 @@ double ReadingCopy::readDateTime(const Step &s) const
     sqlite3_value *val = sqlite3_column_value(st_, s.column);
     std::optional<double> d;
     switch (sqlite3_value_type(val)) {
-    case SQLITE_NULL: return 0.0;
+    case SQLITE_NULL:
+        return 0.0;
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT: d = dateTimeFromDays(sqlite3_value_double(val)); break;
-    case SQLITE_TEXT: d = dt::parseIso(textOf(val)); break;
-    default: break;
+    case SQLITE_FLOAT:
+        d = dateTimeFromDays(sqlite3_value_double(val));
+        break;
+    case SQLITE_TEXT:
+        d = dt::parseIso(textOf(val));
+        break;
+    default:
+        break;
     }
     if (!d) valueError(s, "a date-time");
     return *d;
@@ -264,12 +276,24 @@ void ReadingCopy::run(const std::vector<Step> &steps, DecodedBlock &b, int row)
     int32_t *texts = b.texts.data() + size_t(row) * size_t(l.texts);
     for (const Step &s : steps) {
         switch (s.op) {
-        case Op::Int: ints[s.slot] = readInt(s); break;
-        case Op::Float: floats[s.slot] = readFloat(s); break;
-        case Op::DateTime: floats[s.slot] = readDateTime(s); break;
-        case Op::Text: texts[s.slot] = textIndex(s, b); break;
-        case Op::AddressFromInt: texts[s.slot] = addressIndex(s, readInt(s), b); break;
-        case Op::IntFromText: ints[s.slot] = textToIntOrZero(textOf(sqlite3_column_value(st_, s.column))); break;
+        case Op::Int:
+            ints[s.slot] = readInt(s);
+            break;
+        case Op::Float:
+            floats[s.slot] = readFloat(s);
+            break;
+        case Op::DateTime:
+            floats[s.slot] = readDateTime(s);
+            break;
+        case Op::Text:
+            texts[s.slot] = textIndex(s, b);
+            break;
+        case Op::AddressFromInt:
+            texts[s.slot] = addressIndex(s, readInt(s), b);
+            break;
+        case Op::IntFromText:
+            ints[s.slot] = textToIntOrZero(textOf(sqlite3_column_value(st_, s.column)));
+            break;
         }
     }
 }
@@ -283,9 +307,10 @@ void ReadingCopy::decode(DecodedBlock &b)
     if (hasB) {
         for (const Step &s : compartmentB_)
             if (s.column < 0)
-                throw UserError(QStringLiteral("%1: row id %2 has compartment B, but field '%3' not found in table 'log'")
-                                    .arg(file_, qtext(textOf(sqlite3_column_value(st_, idColumn_))),
-                                         QString::fromLatin1(logFields()[size_t(s.field)].name)));
+                throw UserError(
+                    QStringLiteral("%1: row id %2 has compartment B, but field '%3' not found in table 'log'")
+                        .arg(file_, qtext(textOf(sqlite3_column_value(st_, idColumn_))),
+                             QString::fromLatin1(logFields()[size_t(s.field)].name)));
         run(compartmentB_, b, row);
     }
     const int32_t *ints = b.ints.data() + size_t(row) * size_t(l.ints);

@@ -32,9 +32,9 @@ struct DecodedBlock {
     std::vector<int32_t> ints;
     std::vector<double> floats;
     std::vector<int32_t> texts;
-    std::vector<uint8_t> hasB;              // the compartment-B rule applied
+    std::vector<uint8_t> hasB; // the compartment-B rule applied
     std::vector<ReadingValues> values;
-    std::vector<QString> newStrings;        // the file's strings first used in this block
+    std::vector<QString> newStrings; // the file's strings first used in this block
 
     void reserve(int capacity);
     int capacity() const { return int(hasB.size()); }
@@ -60,11 +60,11 @@ public:
 private:
     enum class Op : uint8_t { Int, Float, DateTime, Text, AddressFromInt, IntFromText };
     struct Step {
-        int field;   // cdsLog field (same position as in logFields())
-        int column;  // statement column, -1 when the file lacks it
+        int field;  // cdsLog field (same position as in logFields())
+        int column; // statement column, -1 when the file lacks it
         Op op;
-        int slot;    // slot in the block's ints, floats or texts of a row
-        int cache;   // text cache slot, -1 when none
+        int slot;  // slot in the block's ints, floats or texts of a row
+        int cache; // text cache slot, -1 when none
     };
     struct TextCache {
         QByteArray bytes;   // device bytes last seen
@@ -85,14 +85,14 @@ private:
     sqlite3_stmt *st_;
     QString file_;
     int idColumn_;
-    std::vector<Step> common_;  // key, time, compartment A, cabinet, monitor, address_B last
+    std::vector<Step> common_; // key, time, compartment A, cabinet, monitor, address_B last
     std::vector<Step> compartmentB_;
     std::vector<TextCache> caches_;
     QHash<QString, int32_t> strings_; // the file's strings
     QString lastProdCode_;
     int prodCodeStep_ = -1;
     int addressBSlot_ = -1;
-    int32_t code02_ = -2;             // the file string "02", once met
+    int32_t code02_ = -2; // the file string "02", once met
 };
 
 // Appends the block's rows to `log`, posting each (`log` must be in browse

@@ -50,7 +50,8 @@ std::optional<QString> walLossWarning(const QString &dbPath, const QString &show
     const bool pageSizeOk = pageSize >= 512 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0;
     if (!whole || (magic & ~1u) != 0x377f0682u || be32(h + 4) != 3007000u || !pageSizeOk || sum.s0 != be32(h + 24) ||
         sum.s1 != be32(h + 28))
-        return QStringLiteral("%1: the log's header is damaged, so none of its %2 bytes were read; readings may be missing")
+        return QStringLiteral(
+                   "%1: the log's header is damaged, so none of its %2 bytes were read; readings may be missing")
             .arg(name)
             .arg(info.size());
     const uint32_t salt1 = be32(h + 16), salt2 = be32(h + 20);
@@ -81,7 +82,8 @@ std::optional<QString> walLossWarning(const QString &dbPath, const QString &show
     for (const qint64 i : ours)
         if (i >= kept) ++lost;
     if (lost == 0) return std::nullopt;
-    return QStringLiteral("%1: %2 frames of the log were not read (damaged or never committed); readings may be missing")
+    return QStringLiteral(
+               "%1: %2 frames of the log were not read (damaged or never committed); readings may be missing")
         .arg(name)
         .arg(lost);
 }

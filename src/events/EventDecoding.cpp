@@ -42,10 +42,10 @@ static bool parseHex(QStringView digits, int32_t &out)
     if (digits.isEmpty() || digits.size() > 8) return false;
     uint32_t v = 0;
     for (QChar c : digits) {
-        const int d = c.isDigit() ? c.unicode() - '0'
+        const int d = c.isDigit()                                        ? c.unicode() - '0'
                       : (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ? c.unicode() - 'a' + 10
                       : (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ? c.unicode() - 'A' + 10
-                                                                          : -1;
+                                                                         : -1;
         if (d < 0 || c.unicode() > 127) return false;
         v = v * 16 + uint32_t(d);
     }

@@ -69,8 +69,8 @@ const double *tenthValues()
 struct Accumulator {
     int n = 0;
     double sum = 0;
-    double kineticSum = 0;          // of the values that are not whole tenths
-    std::vector<uint32_t> tenths;   // kinetic: readings per tenth, from -3276.8 on
+    double kineticSum = 0;        // of the values that are not whole tenths
+    std::vector<uint32_t> tenths; // kinetic: readings per tenth, from -3276.8 on
     Extreme min, max;
 
     std::vector<int32_t> scratch_; // a block's tenth indexes
@@ -136,8 +136,7 @@ struct Accumulator {
             const double v = x[j];
             if (values[index[j]] == v) [[likely]]
                 ++tenths[size_t(index[j])];
-            else if (v == v)
-                kineticSum += std::exp(-10000.0 / (v + 273.15));
+            else if (v == v) kineticSum += std::exp(-10000.0 / (v + 273.15));
         }
     }
     void fill(SensorStats &s) const
@@ -194,8 +193,8 @@ struct Fields {
 // The first index position whose Data is on or after `day` (Data leads the index).
 int lowerBound(const MemTable &t, const std::vector<int32_t> &order, int data, double day)
 {
-    const auto it = std::partition_point(order.begin(), order.end(),
-                                         [&](int32_t row) { return t.floatAt(row, data) < day; });
+    const auto it =
+        std::partition_point(order.begin(), order.end(), [&](int32_t row) { return t.floatAt(row, data) < day; });
     return int(it - order.begin());
 }
 
@@ -229,8 +228,8 @@ namespace {
 // null reading is NaN (it satisfies no comparison), a null door, blackout
 // or event 0 (not an episode value), a null Data the zero date-time.
 struct Block {
-    double data[kBlock], s1[kBlock], high[kBlock], low[kBlock], ts1[kBlock], ts2[kBlock], s1B[kBlock],
-        highB[kBlock], lowB[kBlock];
+    double data[kBlock], s1[kBlock], high[kBlock], low[kBlock], ts1[kBlock], ts2[kBlock], s1B[kBlock], highB[kBlock],
+        lowB[kBlock];
     int32_t door[kBlock], blackout[kBlock], eventsA[kBlock], eventsMonitor[kBlock], doorB[kBlock], eventsB[kBlock];
     uint8_t hasB[kBlock];
     uint16_t on[kBlock]; // the kinds whose condition each reading satisfies, a bit per kind
@@ -238,17 +237,15 @@ struct Block {
     void read(const MemTable &t, const Fields &f, const int32_t *rows, int n)
     {
         constexpr double none = std::numeric_limits<double>::quiet_NaN();
-        const std::pair<int, double *> reals[] = {{f.s1, s1},   {f.high, high}, {f.low, low},
-                                                  {f.ts1, ts1}, {f.ts2, ts2},   {f.s1B, s1B},
-                                                  {f.highB, highB}, {f.lowB, lowB}};
+        const std::pair<int, double *> reals[] = {{f.s1, s1},   {f.high, high}, {f.low, low},     {f.ts1, ts1},
+                                                  {f.ts2, ts2}, {f.s1B, s1B},   {f.highB, highB}, {f.lowB, lowB}};
         const std::pair<int, int32_t *> ints[] = {{f.door, door},       {f.blackout, blackout},
                                                   {f.eventsA, eventsA}, {f.eventsMonitor, eventsMonitor},
                                                   {f.doorB, doorB},     {f.eventsB, eventsB}};
         const QString compartmentB = QStringLiteral("02");
         // Rows loaded in index order lie one after the other in storage: read them as a stretch.
-        if (rows[n - 1] - rows[0] == n - 1 && std::adjacent_find(rows, rows + n, [](int32_t x, int32_t y) {
-                                                  return y != x + 1;
-                                              }) == rows + n) {
+        if (rows[n - 1] - rows[0] == n - 1 &&
+            std::adjacent_find(rows, rows + n, [](int32_t x, int32_t y) { return y != x + 1; }) == rows + n) {
             t.readFloats(f.data, rows[0], n, data, 0.0);
             for (const auto &[field, out] : reals) t.readFloats(field, rows[0], n, out, none);
             for (const auto &[field, out] : ints) t.readInts(field, rows[0], n, out, 0);
@@ -326,12 +323,11 @@ Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options)
         // comparison: null limits or a null S1 give no excursion.
         uint16_t *on = k.on;
         for (int j = 0; j < n; ++j)
-            on[j] = uint16_t(devicelog::isEpisodeValue(k.door[j]) |
-                             (k.hasB[j] && devicelog::isEpisodeValue(k.doorB[j])) << 1 |
-                             devicelog::isEpisodeValue(k.blackout[j]) << 2 |
-                             devicelog::isEpisodeValue(k.eventsA[j]) << 3 |
-                             (k.hasB[j] && devicelog::isEpisodeValue(k.eventsB[j])) << 4 |
-                             devicelog::isEpisodeValue(k.eventsMonitor[j]) << 5);
+            on[j] = uint16_t(
+                devicelog::isEpisodeValue(k.door[j]) | (k.hasB[j] && devicelog::isEpisodeValue(k.doorB[j])) << 1 |
+                devicelog::isEpisodeValue(k.blackout[j]) << 2 | devicelog::isEpisodeValue(k.eventsA[j]) << 3 |
+                (k.hasB[j] && devicelog::isEpisodeValue(k.eventsB[j])) << 4 |
+                devicelog::isEpisodeValue(k.eventsMonitor[j]) << 5);
         for (int j = 0; j < n; ++j) {
             const bool limits = k.low[j] < k.high[j];
             on[j] |= uint16_t((limits && k.s1[j] > k.high[j]) << 6 | (limits && k.s1[j] < k.low[j]) << 7);

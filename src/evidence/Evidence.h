@@ -48,20 +48,20 @@ constexpr int kEpisodeKindCount = 10;
 // "high_A", "low_A", "high_B", "low_B".
 QString kindName(EpisodeKind k);
 std::optional<EpisodeKind> kindFromName(QStringView name); // exact names above
-bool isTemperatureKind(EpisodeKind k);                      // high_* / low_*
-bool isEventKind(EpisodeKind k);                            // events_*: codes instead of a peak
-bool isCompartmentB(EpisodeKind k);                         // door_B, events_B, high_B, low_B
+bool isTemperatureKind(EpisodeKind k);                     // high_* / low_*
+bool isEventKind(EpisodeKind k);                           // events_*: codes instead of a peak
+bool isCompartmentB(EpisodeKind k);                        // door_B, events_B, high_B, low_B
 // Message family of an event kind's codes: "VANO" (A and B) or "MONITOR";
 // empty for the other kinds.
 QString eventFamily(EpisodeKind k);
 
 struct Episode {
     EpisodeKind kind = EpisodeKind::DoorA;
-    double start = 0;       // Data of the run's first reading
-    double end = 0;         // Data of the first reading after the run; of its last reading when open
-    int64_t durationS = 0;  // end - start, whole seconds
-    int readings = 0;       // length of the run
-    bool open = false;      // the run reaches the last reading considered
+    double start = 0;      // Data of the run's first reading
+    double end = 0;        // Data of the first reading after the run; of its last reading when open
+    int64_t durationS = 0; // end - start, whole seconds
+    int readings = 0;      // length of the run
+    bool open = false;     // the run reaches the last reading considered
     // high_*: maximum, low_*: minimum of the compartment's S1 over the run;
     // door_* / blackout: maximum S1 of the compartment (A for blackout);
     // nullopt for events, or when no reading of the run had an S1.
@@ -90,10 +90,10 @@ struct CompartmentStats : SensorStats {
     // Mean kinetic temperature with dH/R = 10000 K:
     // 10000 / -ln(mean(exp(-10000 / (T + 273.15)))) - 273.15, in degrees C.
     std::optional<double> mkt;
-    int64_t timeAboveS = 0;     // sum of the high_* durations, alarms or not
-    int64_t timeBelowS = 0;     // sum of the low_* durations
-    int alarms = 0;             // high_* and low_* episodes that are alarms
-    int64_t longestAlarmS = 0;  // 0 when there is none
+    int64_t timeAboveS = 0;             // sum of the high_* durations, alarms or not
+    int64_t timeBelowS = 0;             // sum of the low_* durations
+    int alarms = 0;                     // high_* and low_* episodes that are alarms
+    int64_t longestAlarmS = 0;          // 0 when there is none
     std::optional<double> firstAlarmAt; // start of the first alarm
 };
 
@@ -112,8 +112,8 @@ struct EvidenceOptions {
     // Days, inclusive: readings with Data in [from 00:00, to + 1 day 00:00);
     // an absent bound leaves that side open.
     std::optional<QDate> from, to;
-    int64_t delayS = 0;  // a temperature episode shorter than this is no alarm
-    int64_t gapS = 300;  // readings further apart than this make a gap
+    int64_t delayS = 0; // a temperature episode shorter than this is no alarm
+    int64_t gapS = 300; // readings further apart than this make a gap
 };
 
 struct Evidence {

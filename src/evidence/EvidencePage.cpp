@@ -77,16 +77,16 @@ EvidencePage::EvidencePage(const MemTable &cdsLog, QWidget *parent)
     edBuchiTotale = figure(this, "edBuchiTotale");
     lbBuchiPiuLungo = label(this, "lbBuchiPiuLungo", "Più lungo");
     edBuchiPiuLungo = figure(this, "edBuchiPiuLungo");
-    for (QWidget *w : std::initializer_list<QWidget *>{lbTipoEpisodio, cbTipoEpisodio, lbRitardoAllarme,
-                                                       edRitardoAllarme, lbBuchi, edBuchi, lbBuchiTotale,
-                                                       edBuchiTotale, lbBuchiPiuLungo, edBuchiPiuLungo})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{lbTipoEpisodio, cbTipoEpisodio, lbRitardoAllarme, edRitardoAllarme, lbBuchi,
+                                          edBuchi, lbBuchiTotale, edBuchiTotale, lbBuchiPiuLungo, edBuchiPiuLungo})
         bar->addWidget(w);
     bar->addStretch(1);
     v->addLayout(bar);
 
-    cxGridStatisticheView = new views::GridModel(statistics_.get(), QStringLiteral("cxGridStatisticheView"),
-                                                 evidenceColumns(QStringLiteral("cxGridStatisticheView"), *statistics_),
-                                                 this);
+    cxGridStatisticheView =
+        new views::GridModel(statistics_.get(), QStringLiteral("cxGridStatisticheView"),
+                             evidenceColumns(QStringLiteral("cxGridStatisticheView"), *statistics_), this);
     gridStatistiche = new views::GridView(this);
     gridStatistiche->setObjectName(QStringLiteral("gridStatistiche"));
     gridStatistiche->setGridModel(cxGridStatisticheView);
@@ -134,7 +134,14 @@ void EvidencePage::requestRefresh()
 {
     if (pending_) return;
     pending_ = true;
-    QMetaObject::invokeMethod(this, [this] { guarded([this] { if (pending_) refreshNow(); }); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            guarded([this] {
+                if (pending_) refreshNow();
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 EvidenceOptions EvidencePage::options() const

@@ -21,7 +21,9 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 
-namespace gl::views { class GridView; }
+namespace gl::views {
+class GridView;
+}
 
 namespace gl::evidence {
 
@@ -57,8 +59,8 @@ public:
     views::GridModel *cxGridStatisticheView = nullptr;
     views::GridView *gridEpisodi = nullptr;
     views::GridView *gridStatistiche = nullptr;
-    QComboBox *cbTipoEpisodio = nullptr;   // item 0 all kinds, then each kind by name
-    QSpinBox *edRitardoAllarme = nullptr;  // minutes
+    QComboBox *cbTipoEpisodio = nullptr;  // item 0 all kinds, then each kind by name
+    QSpinBox *edRitardoAllarme = nullptr; // minutes
     QLineEdit *edBuchi = nullptr, *edBuchiTotale = nullptr, *edBuchiPiuLungo = nullptr;
     QLabel *lbTipoEpisodio = nullptr, *lbRitardoAllarme = nullptr, *lbBuchi = nullptr, *lbBuchiTotale = nullptr,
            *lbBuchiPiuLungo = nullptr;

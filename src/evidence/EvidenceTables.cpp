@@ -130,8 +130,7 @@ std::unique_ptr<MemTable> makeStatisticsTable(QObject *parent)
                               number("Max", FieldType::Float), number("Ora_Max", FieldType::DateTime, "Ora max"),
                               number("Media", FieldType::Float), number("MKT", FieldType::Float),
                               number("Sopra", FieldType::Integer, "Tempo sopra"),
-                              number("Sotto", FieldType::Integer, "Tempo sotto"),
-                              number("Allarmi", FieldType::Integer),
+                              number("Sotto", FieldType::Integer, "Tempo sotto"), number("Allarmi", FieldType::Integer),
                               number("Piu_Lungo", FieldType::Integer, "Più lungo"),
                               number("Primo_Allarme", FieldType::DateTime, "Primo allarme")},
         parent);
@@ -212,7 +211,8 @@ bool isSecondsField(const MemTable &table, int field)
 
 bool isMeanField(const MemTable &table, int field)
 {
-    return table.name() == u"cdsStatistiche" && (table.field(field).name == u"Media" || table.field(field).name == u"MKT");
+    return table.name() == u"cdsStatistiche" &&
+           (table.field(field).name == u"Media" || table.field(field).name == u"MKT");
 }
 
 } // namespace gl::evidence

@@ -20,10 +20,10 @@ RecordNavigator::RecordNavigator(QTableView *view, RefTableModel *model, QWidget
         const char *name, *caption, *hint;
     };
     static const ButtonDef buttons[ButtonCount] = {
-        {"First", "|<", "Primo record"},       {"Prior", "<", "Record precedente"},
-        {"Next", ">", "Record successivo"},     {"Last", ">|", "Ultimo record"},
-        {"Insert", "+", "Inserisci record"},    {"Delete", "-", "Elimina record"},
-        {"Edit", "^", "Modifica record"},       {"Post", "\u2713", "Conferma modifiche"},
+        {"First", "|<", "Primo record"},           {"Prior", "<", "Record precedente"},
+        {"Next", ">", "Record successivo"},        {"Last", ">|", "Ultimo record"},
+        {"Insert", "+", "Inserisci record"},       {"Delete", "-", "Elimina record"},
+        {"Edit", "^", "Modifica record"},          {"Post", "\u2713", "Conferma modifiche"},
         {"Cancel", "\u2717", "Annulla modifiche"}, {"Refresh", "\u21BB", "Aggiorna dati"},
     };
     auto *h = new QHBoxLayout(this);
@@ -57,10 +57,22 @@ void RecordNavigator::run(Button b)
 {
     const int cur = view_->currentIndex().isValid() ? view_->currentIndex().row() : -1;
     switch (b) {
-    case First: model_->post(); moveTo(0); break;
-    case Prior: model_->post(); moveTo(cur - 1); break;
-    case Next: model_->post(); moveTo(cur + 1); break;
-    case Last: model_->post(); moveTo(model_->rowCount() - 1); break;
+    case First:
+        model_->post();
+        moveTo(0);
+        break;
+    case Prior:
+        model_->post();
+        moveTo(cur - 1);
+        break;
+    case Next:
+        model_->post();
+        moveTo(cur + 1);
+        break;
+    case Last:
+        model_->post();
+        moveTo(model_->rowCount() - 1);
+        break;
     case Insert: {
         // New rows always go at the end: the database gives them the next ID.
         const int row = model_->appendRow();
@@ -78,10 +90,17 @@ void RecordNavigator::run(Button b)
         model_->beginEdit(cur);
         view_->edit(view_->currentIndex());
         break;
-    case Post: model_->post(); break;
-    case Cancel: model_->cancel(); break;
-    case Refresh: model_->refresh(); break;
-    case ButtonCount: break;
+    case Post:
+        model_->post();
+        break;
+    case Cancel:
+        model_->cancel();
+        break;
+    case Refresh:
+        model_->refresh();
+        break;
+    case ButtonCount:
+        break;
     }
 }
 

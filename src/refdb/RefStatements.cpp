@@ -36,7 +36,8 @@ QString sqlCercoTraduzione()
 
 QString sqlCreoRigaTraduzione()
 {
-    return lines({"insert into traduzioni (lingua, italiano, desc_lingua)", "values (:lingua, :italiano, :desc_lingua)"});
+    return lines(
+        {"insert into traduzioni (lingua, italiano, desc_lingua)", "values (:lingua, :italiano, :desc_lingua)"});
 }
 
 } // namespace gl::refdb

@@ -9,7 +9,9 @@ using gl::sql::quoteIdent;
 
 std::vector<RefColumn> erroriColumns()
 {
-    return {{QStringLiteral("Lingua")}, {QStringLiteral("Tipologia")}, {QStringLiteral("Bit_Numero"), true},
+    return {{QStringLiteral("Lingua")},
+            {QStringLiteral("Tipologia")},
+            {QStringLiteral("Bit_Numero"), true},
             {QStringLiteral("Bit_Errore")}};
 }
 
@@ -20,9 +22,9 @@ std::vector<RefColumn> traduzioniColumns()
 
 std::vector<RefColumn> ftpColumns()
 {
-    return {{QStringLiteral("Nome")},          {QStringLiteral("Host")},
-            {QStringLiteral("User")},          {QStringLiteral("Password"), false, true},
-            {QStringLiteral("Porta"), true},   {QStringLiteral("Cartella")}};
+    return {{QStringLiteral("Nome")},        {QStringLiteral("Host")},
+            {QStringLiteral("User")},        {QStringLiteral("Password"), false, true},
+            {QStringLiteral("Porta"), true}, {QStringLiteral("Cartella")}};
 }
 
 RefTableModel::RefTableModel(gl::sql::Connection &conn, QString table, std::vector<RefColumn> columns, bool showId,
@@ -171,8 +173,9 @@ void RefTableModel::post()
             marks << QStringLiteral("?");
             values << buffer_[c];
         }
-        runWrite(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                         .arg(quoteIdent(table_), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+        runWrite(db,
+                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                     .arg(quoteIdent(table_), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
                  values);
         id = conn_.lastInsertId();
     } else if (modified()) {
@@ -184,8 +187,10 @@ void RefTableModel::post()
                 values << buffer_[c];
             }
         values << QVariant(qlonglong(id));
-        runWrite(db, QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?").arg(quoteIdent(table_), sets.join(QStringLiteral(", "))),
-                 values);
+        runWrite(
+            db,
+            QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?").arg(quoteIdent(table_), sets.join(QStringLiteral(", "))),
+            values);
     }
     // Show the row as the database now holds it.
     const int row = editRow_;

@@ -19,8 +19,8 @@ namespace gl::refdb {
 
 struct RefColumn {
     QString name;
-    bool integer = false;  // 32-bit integer column; other columns are text
-    bool masked = false;   // shown as bullets (passwords)
+    bool integer = false; // 32-bit integer column; other columns are text
+    bool masked = false;  // shown as bullets (passwords)
 };
 
 class RefTableModel : public QAbstractTableModel, public gl::sql::Connection::Client {
@@ -34,23 +34,23 @@ public:
     const QString &table() const { return table_; }
 
     // ---- the reader ----
-    void activate();          // loads the rows; throws with the database's text (table missing, file locked)
-    void deactivate();        // drops the rows and any unposted change
+    void activate();   // loads the rows; throws with the database's text (table missing, file locked)
+    void deactivate(); // drops the rows and any unposted change
     bool active() const { return active_; }
-    void toggle();            // open when closed; posts, then closes when open (stays open when the post throws)
-    void refresh();           // posts, then reads the rows again
+    void toggle();  // open when closed; posts, then closes when open (stays open when the post throws)
+    void refresh(); // posts, then reads the rows again
 
     // ---- editing ----
-    int editingRow() const { return editRow_; }  // -1 when no row is being edited
+    int editingRow() const { return editRow_; } // -1 when no row is being edited
     bool editingNewRow() const { return editRow_ >= 0 && editNew_; }
-    bool modified() const;                       // the editing row has typed values
-    void beginEdit(int row);                     // posts another editing row first
-    int appendRow();                             // a new row at the end, in edit; returns its row
+    bool modified() const;   // the editing row has typed values
+    void beginEdit(int row); // posts another editing row first
+    int appendRow();         // a new row at the end, in edit; returns its row
     // Throws; the row stays in edit when the database refuses it. A new row
     // with nothing but empty values is dropped instead of written.
     void post();
     void cancel();
-    void deleteRow(int row);                     // DELETE by ID (the caller asks first); throws
+    void deleteRow(int row); // DELETE by ID (the caller asks first); throws
     // Sets a value of the editing row (beginEdit on another row posts first); throws.
     void setValue(int row, int column, const QVariant &value);
 
@@ -102,8 +102,8 @@ private:
 };
 
 // The three tables of the reference database, with the columns their grids show.
-std::vector<RefColumn> erroriColumns();      // Lingua, Tipologia, Bit_Numero, Bit_Errore (grid adds ID)
-std::vector<RefColumn> traduzioniColumns();  // Lingua, Italiano, Desc_Lingua (grid adds ID)
-std::vector<RefColumn> ftpColumns();         // Nome, Host, User, Password (masked), Porta, Cartella
+std::vector<RefColumn> erroriColumns();     // Lingua, Tipologia, Bit_Numero, Bit_Errore (grid adds ID)
+std::vector<RefColumn> traduzioniColumns(); // Lingua, Italiano, Desc_Lingua (grid adds ID)
+std::vector<RefColumn> ftpColumns();        // Nome, Host, User, Password (masked), Porta, Cartella
 
 } // namespace gl::refdb

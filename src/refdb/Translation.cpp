@@ -33,8 +33,7 @@ QString TraduciStringa(const TranslationQueries &q, const QString &testo, const 
             q.creoRigaTraduzione.setParam(QStringLiteral("Italiano"), italiano);
             q.creoRigaTraduzione.setParam(QStringLiteral("Desc_Lingua"), testo);
             q.creoRigaTraduzione.execute();
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) {}
     }
 
     // 4. The translation, or the Italian form when there is none yet.

@@ -138,8 +138,12 @@ void translateTexts(QWidget *w, const KindRule &rule, const std::function<QStrin
 {
     for (Text t : rule.texts) {
         switch (t) {
-        case Text::Caption: setCaption(w, tr(caption(w))); break;
-        case Text::Hint: setHint(w, tr(hint(w))); break;
+        case Text::Caption:
+            setCaption(w, tr(caption(w)));
+            break;
+        case Text::Hint:
+            setHint(w, tr(hint(w)));
+            break;
         case Text::Items:
             if (auto *c = qobject_cast<QComboBox *>(w))
                 for (int i = 0; i < c->count(); ++i) c->setItemText(i, tr(c->itemText(i)));

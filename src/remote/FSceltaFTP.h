@@ -18,10 +18,10 @@ public:
     explicit TFRM_SceltaFTP(gl::sql::Connection &conn, QWidget *parent = nullptr);
     ~TFRM_SceltaFTP() override;
 
-    std::unique_ptr<gl::MemTable> cdsFTP;       // the site list, refilled at every showing
-    gl::sql::TableReader tbFTP;                 // table ftp of the reference database, ID order
+    std::unique_ptr<gl::MemTable> cdsFTP; // the site list, refilled at every showing
+    gl::sql::TableReader tbFTP;           // table ftp of the reference database, ID order
     gl::remote::SiteChoiceModel *dsFTP = nullptr;
-    QTableView *cxGrid1 = nullptr;              // table view cxGridDBTableView1
+    QTableView *cxGrid1 = nullptr; // table view cxGridDBTableView1
     QPushButton *btnContinua = nullptr;
     QPushButton *btnAnnulla = nullptr;
 

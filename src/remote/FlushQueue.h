@@ -21,7 +21,7 @@ namespace gl::remote {
 class FlushQueue {
 public:
     struct Done {
-        QString path;  // the final name, now holding the whole file
+        QString path; // the final name, now holding the whole file
         qint64 bytes = 0;
         QString error; // set when the file could not be flushed or renamed (it is gone then)
     };

@@ -68,7 +68,8 @@ void PartFile::discard()
 
 void PartFile::fail(const QString &reason) const
 {
-    throw UserError(QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(QDir::toNativeSeparators(target_), reason));
+    throw UserError(
+        QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(QDir::toNativeSeparators(target_), reason));
 }
 
 void PartFile::writeAt(uint64_t offset, const char *data, size_t n)
@@ -113,7 +114,8 @@ void PartFile::commit()
         if (errno != EEXIST) fail(errnoText(errno));
         for (int attempt = 0; attempt < 32 && temp_.isEmpty(); ++attempt) {
             const QString t = tempNameBeside(target_);
-            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, native(t).constData(), AT_SYMLINK_FOLLOW) == 0) temp_ = t;
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, native(t).constData(), AT_SYMLINK_FOLLOW) == 0)
+                temp_ = t;
             else if (errno != EEXIST) fail(errnoText(errno));
         }
         if (temp_.isEmpty()) fail(errnoText(EEXIST));
@@ -134,7 +136,8 @@ void PartFile::syncFolder(const QString &dir)
     if (dfd >= 0) ::close(dfd);
     // EINVAL: a file system that cannot flush folders; the files themselves are.
     if (err != 0 && err != EINVAL)
-        throw UserError(QStringLiteral("Impossibile scrivere nella cartella \"%1\": %2").arg(QDir::toNativeSeparators(dir), errnoText(err)));
+        throw UserError(QStringLiteral("Impossibile scrivere nella cartella \"%1\": %2")
+                            .arg(QDir::toNativeSeparators(dir), errnoText(err)));
 }
 
 } // namespace gl::remote

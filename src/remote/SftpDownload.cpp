@@ -37,15 +37,23 @@ QString sshError(ssh_session s) { return QString::fromUtf8(ssh_get_error(s)); }
 QString sftpCodeText(int code)
 {
     switch (code) {
-    case SSH_FX_EOF: return QStringLiteral("fine del file");
-    case SSH_FX_NO_SUCH_FILE: return QStringLiteral("file o cartella inesistente");
-    case SSH_FX_PERMISSION_DENIED: return QStringLiteral("permesso negato");
-    case SSH_FX_FAILURE: return QStringLiteral("operazione non riuscita");
-    case SSH_FX_BAD_MESSAGE: return QStringLiteral("messaggio non valido");
+    case SSH_FX_EOF:
+        return QStringLiteral("fine del file");
+    case SSH_FX_NO_SUCH_FILE:
+        return QStringLiteral("file o cartella inesistente");
+    case SSH_FX_PERMISSION_DENIED:
+        return QStringLiteral("permesso negato");
+    case SSH_FX_FAILURE:
+        return QStringLiteral("operazione non riuscita");
+    case SSH_FX_BAD_MESSAGE:
+        return QStringLiteral("messaggio non valido");
     case SSH_FX_NO_CONNECTION:
-    case SSH_FX_CONNECTION_LOST: return QStringLiteral("connessione persa");
-    case SSH_FX_OP_UNSUPPORTED: return QStringLiteral("operazione non supportata");
-    default: return {};
+    case SSH_FX_CONNECTION_LOST:
+        return QStringLiteral("connessione persa");
+    case SSH_FX_OP_UNSUPPORTED:
+        return QStringLiteral("operazione non supportata");
+    default:
+        return {};
     }
 }
 
@@ -123,7 +131,8 @@ void SftpFetcher::disconnect() { s_->close(); }
 void SftpFetcher::failSftp(const QString &what)
 {
     if (s_->watchdog.fired())
-        throw UserError(QStringLiteral("%1: il server non risponde da %2 secondi").arg(what).arg(timeouts_.idleSeconds));
+        throw UserError(
+            QStringLiteral("%1: il server non risponde da %2 secondi").arg(what).arg(timeouts_.idleSeconds));
     QString why = s_->sftp ? sftpCodeText(sftp_get_error(s_->sftp)) : QString();
     if (why.isEmpty()) why = sshError(s_->ssh);
     throw UserError(QStringLiteral("%1: %2").arg(what, why));
@@ -148,8 +157,10 @@ void SftpFetcher::connectTo(const Site &site)
     // The user's own ssh set-up (config, system-wide known hosts) plays no part:
     // the program trusts only the keys recorded in its own store.
     if (ssh_options_set(s.ssh, SSH_OPTIONS_HOST, h.constData()) < 0 ||
-        ssh_options_set(s.ssh, SSH_OPTIONS_PORT, &port) < 0 || ssh_options_set(s.ssh, SSH_OPTIONS_USER, u.constData()) < 0 ||
-        ssh_options_set(s.ssh, SSH_OPTIONS_TIMEOUT, &timeout) < 0 || ssh_options_set(s.ssh, SSH_OPTIONS_NODELAY, &noDelay) < 0 ||
+        ssh_options_set(s.ssh, SSH_OPTIONS_PORT, &port) < 0 ||
+        ssh_options_set(s.ssh, SSH_OPTIONS_USER, u.constData()) < 0 ||
+        ssh_options_set(s.ssh, SSH_OPTIONS_TIMEOUT, &timeout) < 0 ||
+        ssh_options_set(s.ssh, SSH_OPTIONS_NODELAY, &noDelay) < 0 ||
         ssh_options_set(s.ssh, SSH_OPTIONS_PROCESS_CONFIG, &processConfig) < 0 ||
         ssh_options_set(s.ssh, SSH_OPTIONS_KNOWNHOSTS, kh.constData()) < 0 ||
         ssh_options_set(s.ssh, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null") < 0)
@@ -175,19 +186,20 @@ void SftpFetcher::checkHostKey(const Site &site)
     ssh_string_free_char(fp);
 
     switch (ssh_session_is_known_server(s.ssh)) {
-    case SSH_KNOWN_HOSTS_OK: return;
+    case SSH_KNOWN_HOSTS_OK:
+        return;
     case SSH_KNOWN_HOSTS_CHANGED:
     // Another key type than the one recorded is as suspect as another key.
     case SSH_KNOWN_HOSTS_OTHER:
-        throw ConnectError(site.host,
-                           QStringLiteral("la chiave del server (%1 %2) non è quella registrata in %3")
-                               .arg(keyType, fingerprint, QDir::toNativeSeparators(knownHostsFile())));
+        throw ConnectError(site.host, QStringLiteral("la chiave del server (%1 %2) non è quella registrata in %3")
+                                          .arg(keyType, fingerprint, QDir::toNativeSeparators(knownHostsFile())));
     case SSH_KNOWN_HOSTS_NOT_FOUND:
     case SSH_KNOWN_HOSTS_UNKNOWN: {
         const bool accepted =
             onUnknownHostKey && onUnknownHostKey(trimBlanksAndControls(site.host), site.port, keyType, fingerprint);
         if (!accepted)
-            throw ConnectError(site.host, QStringLiteral("chiave del server (%1 %2) non accettata").arg(keyType, fingerprint));
+            throw ConnectError(site.host,
+                               QStringLiteral("chiave del server (%1 %2) non accettata").arg(keyType, fingerprint));
         QDir().mkpath(QFileInfo(knownHostsFile()).absolutePath());
         if (ssh_session_update_known_hosts(s.ssh) != SSH_OK)
             throw ConnectError(site.host, QStringLiteral("impossibile registrare la chiave in %1: %2")
@@ -195,7 +207,8 @@ void SftpFetcher::checkHostKey(const Site &site)
         return;
     }
     case SSH_KNOWN_HOSTS_ERROR:
-    default: throw ConnectError(site.host, sshError(s.ssh));
+    default:
+        throw ConnectError(site.host, sshError(s.ssh));
     }
 }
 
@@ -209,7 +222,8 @@ void SftpFetcher::login(const Site &site)
     if (methods & SSH_AUTH_METHOD_PASSWORD) rc = ssh_userauth_password(s.ssh, nullptr, pw.constData());
     // Some servers take the password only as the single answer of a
     // keyboard-interactive exchange.
-    if (rc != SSH_AUTH_SUCCESS && rc != SSH_AUTH_AGAIN && rc != SSH_AUTH_ERROR && (methods & SSH_AUTH_METHOD_INTERACTIVE)) {
+    if (rc != SSH_AUTH_SUCCESS && rc != SSH_AUTH_AGAIN && rc != SSH_AUTH_ERROR &&
+        (methods & SSH_AUTH_METHOD_INTERACTIVE)) {
         rc = ssh_userauth_kbdint(s.ssh, nullptr, nullptr);
         for (int round = 0; rc == SSH_AUTH_INFO && round < 8; ++round) {
             const int n = ssh_userauth_kbdint_getnprompts(s.ssh);
@@ -302,7 +316,10 @@ std::unique_ptr<PartFile> SftpFetcher::download(const QByteArray &remote, const 
     s.watchdog.kick();
     struct FileCloser {
         sftp_file f;
-        ~FileCloser() { if (f) sftp_close(f); }
+        ~FileCloser()
+        {
+            if (f) sftp_close(f);
+        }
     } closer{f};
 
     // The size the listing gave saves a round trip per file; without it, or
@@ -324,7 +341,8 @@ std::unique_ptr<PartFile> SftpFetcher::download(const QByteArray &remote, const 
     }
     s.watchdog.kick();
     if (size > uint64_t(limits_.maxFileBytes))
-        throw FileSkipped(QStringLiteral("il file (%1) supera %2").arg(dataSize(qint64(size)), dataSize(limits_.maxFileBytes)));
+        throw FileSkipped(
+            QStringLiteral("il file (%1) supera %2").arg(dataSize(qint64(size)), dataSize(limits_.maxFileBytes)));
 
     auto partFile = std::make_unique<PartFile>(local);
     PartFile &part = *partFile;
@@ -338,7 +356,8 @@ std::unique_ptr<PartFile> SftpFetcher::download(const QByteArray &remote, const 
         sinceLook = 0;
         return fits();
     };
-    const QString noRoom = QStringLiteral("resterebbero meno di %1 liberi sul disco").arg(dataSize(limits_.minFreeBytes));
+    const QString noRoom =
+        QStringLiteral("resterebbero meno di %1 liberi sul disco").arg(dataSize(limits_.minFreeBytes));
     if (!roomFor(size)) throw FileSkipped(noRoom);
 
     // Reads are pipelined. Replies may hold fewer bytes than asked (servers
@@ -406,7 +425,8 @@ std::unique_ptr<PartFile> SftpFetcher::download(const QByteArray &remote, const 
             const uint64_t stop = r.offset + uint64_t(n);
             if (stop > uint64_t(limits_.maxFileBytes)) {
                 drain();
-                throw FileSkipped(QStringLiteral("il file supera %1: interrotto e rimosso").arg(dataSize(limits_.maxFileBytes)));
+                throw FileSkipped(
+                    QStringLiteral("il file supera %1: interrotto e rimosso").arg(dataSize(limits_.maxFileBytes)));
             }
             if (!roomFor(uint64_t(n))) {
                 drain();

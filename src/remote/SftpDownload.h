@@ -22,7 +22,8 @@ class PartFile;
 class ConnectError : public UserError {
 public:
     ConnectError(const QString &host, const QString &reason)
-        : UserError(QStringLiteral("Errore nel collegamento al sito Ftp: ") + host), host_(host), reason_(reason) {}
+        : UserError(QStringLiteral("Errore nel collegamento al sito Ftp: ") + host), host_(host), reason_(reason)
+    {}
     const QString &host() const { return host_; }
     const QString &reason() const { return reason_; }
 
@@ -50,14 +51,14 @@ struct Limits {
 };
 
 struct FetchedFile {
-    QString name;     // remote name (also the local one)
-    QString path;     // local path
+    QString name; // remote name (also the local one)
+    QString path; // local path
     qint64 bytes = 0;
 };
 
 // A listed entry that was not fetched, and why; the visit went on.
 struct SkippedFile {
-    QString name;   // escaped (RemoteName.h)
+    QString name; // escaped (RemoteName.h)
     QString reason;
 };
 
@@ -71,7 +72,7 @@ struct Progress {
 };
 
 struct SiteResult {
-    QStringList listing;     // what the remote folder held ("." and ".." left out), names escaped
+    QStringList listing; // what the remote folder held ("." and ".." left out), names escaped
     std::vector<FetchedFile> fetched;
     std::vector<SkippedFile> skipped;
     qint64 bytes = 0;
@@ -123,9 +124,9 @@ public:
 private:
     struct Session;
     struct Entry {
-        QByteArray raw; // as the server sent it
-        QString name;   // escaped
-        int type = 0;   // SSH_FILEXFER_TYPE_*
+        QByteArray raw;   // as the server sent it
+        QString name;     // escaped
+        int type = 0;     // SSH_FILEXFER_TYPE_*
         qint64 size = -1; // as listed, for a regular file; -1 when not known
     };
     void connectTo(const Site &site);

@@ -3,8 +3,8 @@
 namespace gl::remote {
 
 SiteChoiceModel::SiteChoiceModel(MemTable *cdsFTP, QObject *parent)
-    : QAbstractTableModel(parent), t_(cdsFTP),
-      captions_{QStringLiteral("Scelta"), QStringLiteral("Nome"), QStringLiteral("Host")}
+    : QAbstractTableModel(parent),
+      t_(cdsFTP), captions_{QStringLiteral("Scelta"), QStringLiteral("Nome"), QStringLiteral("Host")}
 {
     for (int c = 0; c < 3; ++c) fields_[c] = t_->fieldByName(captions_[c]);
     rows_ = t_->recordCount();

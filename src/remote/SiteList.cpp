@@ -28,8 +28,8 @@ void fillSiteTable(MemTable &cdsFTP, sql::TableReader &tbFTP)
 {
     tbFTP.deactivate();
     tbFTP.activate();
-    const int src[] = {tbFTP.requireColumn(kNome),     tbFTP.requireColumn(kHost),     tbFTP.requireColumn(kUser),
-                       tbFTP.requireColumn(kPassword), tbFTP.requireColumn(kPorta),    tbFTP.requireColumn(kCartella)};
+    const int src[] = {tbFTP.requireColumn(kNome),     tbFTP.requireColumn(kHost),  tbFTP.requireColumn(kUser),
+                       tbFTP.requireColumn(kPassword), tbFTP.requireColumn(kPorta), tbFTP.requireColumn(kCartella)};
     const int dst[] = {cdsFTP.fieldByName(kNome),     cdsFTP.fieldByName(kHost),  cdsFTP.fieldByName(kUser),
                        cdsFTP.fieldByName(kPassword), cdsFTP.fieldByName(kPorta), cdsFTP.fieldByName(kCartella)};
     const int scelta = cdsFTP.fieldByName(kScelta);
@@ -97,7 +97,8 @@ QString siteNameProblem(const QString &nome)
         return QStringLiteral("Il nome del sito \"%1\" contiene un separatore di cartella: il sito non viene visitato.")
             .arg(nome);
     if (nome == QLatin1String(".."))
-        return QStringLiteral("Il nome del sito \"%1\" porta fuori dalla cartella del programma: il sito non viene visitato.")
+        return QStringLiteral(
+                   "Il nome del sito \"%1\" porta fuori dalla cartella del programma: il sito non viene visitato.")
             .arg(nome);
     return {};
 }

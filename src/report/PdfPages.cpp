@@ -88,7 +88,7 @@ namespace {
 // (no text layout needed); the others wrap inside their rectangle.
 struct Cell {
     QString text;
-    double width = 0;    // of a single line
+    double width = 0; // of a single line
     bool single = true;
 };
 
@@ -101,7 +101,7 @@ struct Row {
 // The rows of one table on one page, drawn in one go: fills, then text,
 // then rules, so the PDF changes pen and font a few times a page, not per cell.
 struct TableSlice {
-    std::vector<double> x;                // column edges
+    std::vector<double> x; // column edges
     std::vector<Qt::Alignment> align;
     std::vector<Row> rows;
     QFont bodyFont, headFont;

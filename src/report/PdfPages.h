@@ -18,7 +18,7 @@ namespace gl::report {
 
 class PdfPages {
 public:
-    static constexpr double kPageWidth = 595.276;  // A4 in points
+    static constexpr double kPageWidth = 595.276; // A4 in points
     static constexpr double kPageHeight = 841.89;
     static constexpr double kMargin = 36;
     static constexpr double kFooterHeight = 24;

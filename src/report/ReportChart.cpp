@@ -23,8 +23,8 @@ ReportChart::ReportChart(MemTable &log, const evidence::Evidence &e, double from
     std::vector<bool> on(size_t(chart::kSeriesCount));
     for (int i = 0; i < chart::kSeriesCount; ++i) {
         const bool state = defs[size_t(i)].kind == chart::SeriesKind::Point;
-        on[size_t(i)] = active.empty() ? defs[size_t(i)].activeAtStart || state
-                                       : (size_t(i) < active.size() && active[size_t(i)]);
+        on[size_t(i)] =
+            active.empty() ? defs[size_t(i)].activeAtStart || state : (size_t(i) < active.size() && active[size_t(i)]);
     }
     if (active.empty() && e.b)
         for (const char *name : chart::compartmentBSelectionBoxes())
@@ -59,7 +59,6 @@ void ReportChart::paint(QCPPainter &p, const QRectF &r)
     p.scale(kScale, kScale);
     plot_->toPainter(&p, w, h);
     p.restore();
-
 }
 
 } // namespace gl::report

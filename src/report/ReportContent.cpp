@@ -122,16 +122,26 @@ QString Builder::share(int64_t seconds) const
 QString Builder::kindText(EpisodeKind k) const
 {
     switch (k) {
-    case EpisodeKind::DoorA: return tr("Porta VANO A");
-    case EpisodeKind::DoorB: return tr("Porta VANO B");
-    case EpisodeKind::Blackout: return tr("Blackout");
-    case EpisodeKind::EventsA: return tr("Eventi VANO A");
-    case EpisodeKind::EventsB: return tr("Eventi VANO B");
-    case EpisodeKind::EventsMonitor: return tr("Eventi MONITOR");
-    case EpisodeKind::HighA: return tr("Sopra il limite VANO A");
-    case EpisodeKind::LowA: return tr("Sotto il limite VANO A");
-    case EpisodeKind::HighB: return tr("Sopra il limite VANO B");
-    case EpisodeKind::LowB: return tr("Sotto il limite VANO B");
+    case EpisodeKind::DoorA:
+        return tr("Porta VANO A");
+    case EpisodeKind::DoorB:
+        return tr("Porta VANO B");
+    case EpisodeKind::Blackout:
+        return tr("Blackout");
+    case EpisodeKind::EventsA:
+        return tr("Eventi VANO A");
+    case EpisodeKind::EventsB:
+        return tr("Eventi VANO B");
+    case EpisodeKind::EventsMonitor:
+        return tr("Eventi MONITOR");
+    case EpisodeKind::HighA:
+        return tr("Sopra il limite VANO A");
+    case EpisodeKind::LowA:
+        return tr("Sotto il limite VANO A");
+    case EpisodeKind::HighB:
+        return tr("Sopra il limite VANO B");
+    case EpisodeKind::LowB:
+        return tr("Sotto il limite VANO B");
     }
     return {};
 }
@@ -214,18 +224,16 @@ void Builder::summary()
     row("Tempo sopra il limite", [&](const Column &c) { return c.c ? share(c.c->timeAboveS) : none; });
     row("Tempo sotto il limite", [&](const Column &c) { return c.c ? share(c.c->timeBelowS) : none; });
     row("Allarmi", [&](const Column &c) { return c.c ? QString::number(c.c->alarms) : none; });
-    row("Allarme più lungo", [&](const Column &c) {
-        return c.c && c.c->alarms ? dt::formatDuration(c.c->longestAlarmS) : none;
-    });
-    row("Primo allarme", [&](const Column &c) {
-        return c.c && c.c->firstAlarmAt ? formatTime(*c.c->firstAlarmAt) : none;
-    });
+    row("Allarme più lungo",
+        [&](const Column &c) { return c.c && c.c->alarms ? dt::formatDuration(c.c->longestAlarmS) : none; });
+    row("Primo allarme",
+        [&](const Column &c) { return c.c && c.c->firstAlarmAt ? formatTime(*c.c->firstAlarmAt) : none; });
     table(std::move(t));
 
     // The verdict per compartment, the line a customer reads first.
     for (const Column &c : cols) {
         if (!c.c) continue;
-        const QString verdict = c.c->alarms == 0 ? tr("Nessun allarme")
+        const QString verdict = c.c->alarms == 0   ? tr("Nessun allarme")
                                 : c.c->alarms == 1 ? tr("1 allarme")
                                                    : tr("%1 allarmi").arg(c.c->alarms);
         paragraph(tr(c.title) + QStringLiteral(": ") + verdict, true);
@@ -254,8 +262,7 @@ void Builder::episodes()
         return;
     }
     TextTable t;
-    t.header = QStringList{tr("Tipo"), tr("Inizio"), tr("Fine"), tr("Durata"), tr("Allarme"),
-                           tr("Picco / messaggi")};
+    t.header = QStringList{tr("Tipo"), tr("Inizio"), tr("Fine"), tr("Durata"), tr("Allarme"), tr("Picco / messaggi")};
     t.widths = {1.5, 1.15, 1.15, 0.8, 0.6, 2.6};
     t.align = {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft};
     t.fontSize = 7.5;
@@ -278,7 +285,7 @@ void Builder::daily()
         const char *field;
         bool compartmentB;
     };
-    const Col fields[] = {{"S1_Min", false}, {"S1_Max", false}, {"S1B_Min", true}, {"S1B_Max", true},
+    const Col fields[] = {{"S1_Min", false},  {"S1_Max", false},  {"S1B_Min", true},  {"S1B_Max", true},
                           {"TS1_Min", false}, {"TS1_Max", false}, {"TS2_Min", false}, {"TS2_Max", false}};
     TextTable t;
     t.fontSize = 7;
@@ -309,11 +316,20 @@ void Builder::daily()
     for (const Episode &ep : e_.episodes) {
         int slot = -1;
         switch (ep.kind) {
-        case EpisodeKind::HighA: slot = 0; break;
-        case EpisodeKind::LowA: slot = 1; break;
-        case EpisodeKind::HighB: slot = 2; break;
-        case EpisodeKind::LowB: slot = 3; break;
-        default: continue;
+        case EpisodeKind::HighA:
+            slot = 0;
+            break;
+        case EpisodeKind::LowA:
+            slot = 1;
+            break;
+        case EpisodeKind::HighB:
+            slot = 2;
+            break;
+        case EpisodeKind::LowB:
+            slot = 3;
+            break;
+        default:
+            continue;
         }
         for (double d = std::floor(ep.start); d < ep.end; d += 1) {
             const int i = int(d - first);

@@ -28,9 +28,9 @@ struct ReportRequest {
     const MemTable *minMax = nullptr; // cdsMinMax
     QString productCode;
     QList<LoadedFile> files;
-    QDate from, to;                   // the range, whole days, both included
-    int64_t delayS = 0;               // alarm delay
-    int64_t gapS = 300;               // readings further apart make a gap
+    QDate from, to;     // the range, whole days, both included
+    int64_t delayS = 0; // alarm delay
+    int64_t gapS = 300; // readings further apart make a gap
     QDateTime generatedAt;
     // An Italian text as the reader is to see it; the text itself when unset.
     std::function<QString(const QString &)> translate;
@@ -52,10 +52,10 @@ struct ReportBlock {
 
 struct ReportContent {
     std::vector<ReportBlock> blocks;
-    QString footer;          // left part of every page's footer (program, generation date-time)
-    QStringList chartTitle;  // the chart's title lines
+    QString footer;                    // left part of every page's footer (program, generation date-time)
+    QStringList chartTitle;            // the chart's title lines
     double chartFrom = 0, chartTo = 0; // the range as dates for the chart table
-    int records = 0;         // readings in the range
+    int records = 0;                   // readings in the range
     int episodes = 0;
 };
 

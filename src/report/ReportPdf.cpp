@@ -37,13 +37,16 @@ void layout(PdfPages &pages, const ReportContent &c, ReportChart *chart, QCPPain
                 pages.keepTogether(chartHeight + 24);
             pages.heading(b.text);
             break;
-        case ReportBlock::Kind::Paragraph: pages.paragraph(b.text, 9, b.bold); break;
-        case ReportBlock::Kind::Table: pages.table(b.table); break;
+        case ReportBlock::Kind::Paragraph:
+            pages.paragraph(b.text, 9, b.bold);
+            break;
+        case ReportBlock::Kind::Table:
+            pages.table(b.table);
+            break;
         case ReportBlock::Kind::Chart:
             if (chart)
-                pages.drawing(chartHeight, [chart, &painter](QPainter &, const QRectF &r) {
-                    chart->paint(*painter, r);
-                });
+                pages.drawing(chartHeight,
+                              [chart, &painter](QPainter &, const QRectF &r) { chart->paint(*painter, r); });
             break;
         }
     }
@@ -57,8 +60,8 @@ ReportResult writeReport(const ReportRequest &r, const QString &path)
     const ReportContent c = buildReportContent(r, e);
     std::unique_ptr<ReportChart> chart;
     if (c.records > 0)
-        chart = std::make_unique<ReportChart>(*r.log, e, c.chartFrom, c.chartTo, c.chartTitle, r.activeSeries,
-                                              r.translate);
+        chart =
+            std::make_unique<ReportChart>(*r.log, e, c.chartFrom, c.chartTo, c.chartTitle, r.activeSeries, r.translate);
 
     views::ReplacingFile file(path);
     ReportResult result;
@@ -79,8 +82,7 @@ ReportResult writeReport(const ReportRequest &r, const QString &path)
         result.pages = pages.pageCount();
 
         QCPPainter p;
-        if (!p.begin(&writer))
-            throw UserError(views::cannotWriteText(file.target(), QStringLiteral("PDF non creato")));
+        if (!p.begin(&writer)) throw UserError(views::cannotWriteText(file.target(), QStringLiteral("PDF non creato")));
         p.setMode(QCPPainter::pmVectorized);
         p.setMode(QCPPainter::pmNoCaching);
         p.setMode(QCPPainter::pmNonCosmetic);

@@ -12,7 +12,7 @@ namespace gl::report {
 
 struct ReportResult {
     int pages = 0;
-    int records = 0;  // readings in the range
+    int records = 0; // readings in the range
     int episodes = 0;
 };
 

@@ -9,10 +9,12 @@ std::function<QString(const QString &)> dictionaryTranslation(const refdb::Trans
     return [q, lingua](const QString &text) { return refdb::TraduciStringa(q, text, lingua, QStringLiteral("IT")); };
 }
 
-std::function<QStringList(const QString &, int32_t)> eventMessages(sql::Statement &qryCercaErrori, const QString &lingua)
+std::function<QStringList(const QString &, int32_t)> eventMessages(sql::Statement &qryCercaErrori,
+                                                                   const QString &lingua)
 {
     return [&qryCercaErrori, lingua](const QString &family, int32_t code) {
-        QStringList lines = events::DecodificoErrore(qryCercaErrori, lingua, family, code).split(QStringLiteral("\r\n"));
+        QStringList lines =
+            events::DecodificoErrore(qryCercaErrori, lingua, family, code).split(QStringLiteral("\r\n"));
         lines.removeAll(QString());
         return lines;
     };

@@ -12,11 +12,12 @@
 namespace gl::report {
 
 // Italian text -> the text in `lingua`, through TraduciStringa.
-std::function<QString(const QString &)> dictionaryTranslation(const refdb::TranslationQueries &q, const QString &lingua);
+std::function<QString(const QString &)> dictionaryTranslation(const refdb::TranslationQueries &q,
+                                                              const QString &lingua);
 
 // The messages of an event code in `lingua`, one per entry, as the episode
 // arrows decode them (`qryCercaErrori` over the table Errori).
 std::function<QStringList(const QString &family, int32_t code)> eventMessages(sql::Statement &qryCercaErrori,
-                                                                             const QString &lingua);
+                                                                              const QString &lingua);
 
 } // namespace gl::report

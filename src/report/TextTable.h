@@ -10,8 +10,8 @@ namespace gl::report {
 struct TextTable {
     QStringList header;
     std::vector<QStringList> rows;
-    std::vector<double> widths;        // relative column widths; equal when empty
-    std::vector<Qt::Alignment> align;  // per column; left when missing
+    std::vector<double> widths;       // relative column widths; equal when empty
+    std::vector<Qt::Alignment> align; // per column; left when missing
     double fontSize = 8;
 };
 

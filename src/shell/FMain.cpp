@@ -127,11 +127,11 @@ void TFRM_Main::buildRibbon()
     ribMain->setAutoRaise(true);
     ribMain->setFixedHeight(24);
     ribMain->setMinimumWidth(64);
-    ribMain->setStyleSheet(QStringLiteral(
-        "QToolButton { border: 1px solid #b4c6dd; border-bottom: none; border-top-left-radius: 3px;"
-        " border-top-right-radius: 3px; background: #eaf1f9; padding: 0 14px; }"
-        "QToolButton:hover { border-color: #8ea9cc; background: #f4f8fc; }"
-        "QToolButton:checked { border-color: #8ea9cc; background: #fbfdff; }"));
+    ribMain->setStyleSheet(
+        QStringLiteral("QToolButton { border: 1px solid #b4c6dd; border-bottom: none; border-top-left-radius: 3px;"
+                       " border-top-right-radius: 3px; background: #eaf1f9; padding: 0 14px; }"
+                       "QToolButton:hover { border-color: #8ea9cc; background: #f4f8fc; }"
+                       "QToolButton:checked { border-color: #8ea9cc; background: #fbfdff; }"));
     h->addWidget(ribMain);
     h->addStretch(1);
 
@@ -230,7 +230,8 @@ void TFRM_Main::buildHeaderPanel()
     };
     int captionNo = 0;
     const auto row = [&](QGridLayout *g, int r, const QString &caption, QPushButton *&back, const char *backName,
-                         QLabel *&label, const char *labelName, QPushButton *&fwd, const char *fwdName, const char *kind) {
+                         QLabel *&label, const char *labelName, QPushButton *&fwd, const char *fwdName,
+                         const char *kind) {
         QWidget *box = g->parentWidget();
         if (!caption.isEmpty()) {
             auto *cap = new QLabel(caption, box);
@@ -293,7 +294,8 @@ void TFRM_Main::buildHeaderPanel()
     cbLingua->addItem(QStringLiteral("Deutsche"), QStringLiteral("DE"));
     cbLingua->addItem(QStringLiteral("Français"), QStringLiteral("FR"));
     cbLingua->addItem(QStringLiteral("English"), QStringLiteral("EN"));
-    connect(cbLingua, QOverload<int>::of(&QComboBox::activated), this, [this] { gl::guarded([&] { cbLinguaClick(); }); });
+    connect(cbLingua, QOverload<int>::of(&QComboBox::activated), this,
+            [this] { gl::guarded([&] { cbLinguaClick(); }); });
     g4->addWidget(cbLingua, 0, 0, 1, 2);
     auto *pc = new QLabel(QStringLiteral("Product Code"), gbDaTogliere);
     pc->setObjectName(QStringLiteral("lbProductCode"));

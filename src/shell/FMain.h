@@ -39,11 +39,20 @@ struct ImportWarning;
 }
 class QCheckBox;
 class QCustomPlot;
-namespace gl::chart { class ChartPlot; }
+namespace gl::chart {
+class ChartPlot;
+}
 class KeyStatePanel;
-namespace gl::shell { class HiddenPages; }
-namespace gl::viewers { class ViewerModel; }
-namespace gl::evidence { class EvidencePage; struct Episode; }
+namespace gl::shell {
+class HiddenPages;
+}
+namespace gl::viewers {
+class ViewerModel;
+}
+namespace gl::evidence {
+class EvidencePage;
+struct Episode;
+}
 
 class TFRM_Main : public QMainWindow {
     Q_OBJECT
@@ -64,20 +73,20 @@ private:
     QStringList visibleTabCaptions() const;
     QString statusPanelText(int panel) const;
     void setStatusPanelText(int panel, const QString &text);
-    QString chartTitleText() const;              // lines joined by "\n"
+    QString chartTitleText() const; // lines joined by "\n"
     void setChartTitleLines(const QStringList &lines);
-    void showRibbonToolbar(bool open);           // what a click on the tab "Main" does
+    void showRibbonToolbar(bool open); // what a click on the tab "Main" does
     bool isRibbonToolbarOpen() const;
-    QWidget *sceltaFTPWindow() const;            // FRM_SceltaFTP once created, else null
+    QWidget *sceltaFTPWindow() const; // FRM_SceltaFTP once created, else null
 
     // State of the window.
     int32_t IDApertureA = 0, IDApertureB = 0, IDBlackOUT = 0, IDEventiA = 0, IDEventiMonitor = 0, IDEventiB = 0;
     QString LinguaTarget = QStringLiteral("IT");
     QString LinguaAttuale = QStringLiteral("IT");
 
-    std::unique_ptr<gl::MemTable> cdsLog;      // readings
-    std::unique_ptr<gl::MemTable> cdsMinMax;   // daily extremes
-    std::unique_ptr<gl::MemTable> cdsGrafico;  // chart table
+    std::unique_ptr<gl::MemTable> cdsLog;     // readings
+    std::unique_ptr<gl::MemTable> cdsMinMax;  // daily extremes
+    std::unique_ptr<gl::MemTable> cdsGrafico; // chart table
 
     // The reference database, open for the whole run. Device files get a
     // read-only connection of their own per file inside the import.
@@ -85,8 +94,8 @@ private:
 
     // Ribbon.
     QWidget *Ribbon = nullptr;
-    QToolButton *ribMain = nullptr;      // the tab "Main"
-    QWidget *bmMain = nullptr;           // its toolbar, shown when the tab is clicked
+    QToolButton *ribMain = nullptr; // the tab "Main"
+    QWidget *bmMain = nullptr;      // its toolbar, shown when the tab is clicked
     QToolButton *dxCaricaLetture = nullptr;
     QToolButton *dxBarAmministratore = nullptr;
     QToolButton *dxBarExportExcel = nullptr;
@@ -96,8 +105,7 @@ private:
     // Pages.
     QTabWidget *PageControl1 = nullptr;
     QWidget *pageDati = nullptr, *pageGrafici = nullptr, *pageMinimoMassimo = nullptr, *pageEpisodi = nullptr,
-            *pageTest = nullptr,
-            *pageDatabase = nullptr, *pageFTP = nullptr, *pageAccessiLog = nullptr;
+            *pageTest = nullptr, *pageDatabase = nullptr, *pageFTP = nullptr, *pageAccessiLog = nullptr;
 
     // Header panel of "Dati".
     QWidget *Panel1 = nullptr;
@@ -110,10 +118,10 @@ private:
            *lbTotaleEventiA = nullptr, *lbTotaleEventiB = nullptr, *lbTotaleEventiMONITOR = nullptr,
            *lbProductCodeLetto = nullptr;
     QPlainTextEdit *memErrori = nullptr;
-    QComboBox *cbLingua = nullptr;       // item data: the language code
+    QComboBox *cbLingua = nullptr; // item data: the language code
     QProgressBar *ProgressBar = nullptr;
     QStatusBar *StatusBar = nullptr;
-    KeyStatePanel *keyStatePanel = nullptr;  // panel 7
+    KeyStatePanel *keyStatePanel = nullptr; // panel 7
 
     // The Test page's remote-listing memo (filled by the download).
     QPlainTextEdit *memfileScaricati = nullptr;
@@ -122,14 +130,14 @@ private:
     void dxCaricaLettureClick();
     int GetFilesCount(const QString &Folder, const QString &WildCard) const;
     void showImportWarnings(const QList<gl::devicelog::ImportWarning> &warnings);
-    QString OpenPictureDialog1FileName;      // the open dialog proposes the file chosen last
+    QString OpenPictureDialog1FileName; // the open dialog proposes the file chosen last
 
     // ======================= grids =======================
-    QTableView *gridDatiElenco = nullptr;   // view gridDatiDBTableView1 over cdsLog
-    QTableView *gridMinMax = nullptr;       // view cxGridDBTableView6 over cdsMinMax
+    QTableView *gridDatiElenco = nullptr;                 // view gridDatiDBTableView1 over cdsLog
+    QTableView *gridMinMax = nullptr;                     // view cxGridDBTableView6 over cdsMinMax
     gl::views::GridModel *gridDatiDBTableView1 = nullptr; // columns, captions, sort and filter of each view
     gl::views::GridModel *cxGridDBTableView6 = nullptr;
-    void buildGrids();                      // places both grids on their pages
+    void buildGrids(); // places both grids on their pages
     void VisualizzaDatiUtente();
     void VisualizzoTutteLeColonne(bool Visualizza);
     void VisualizzaDatiVanoB(bool Visualizza);
@@ -152,26 +160,46 @@ private:
               *chLowTempLimB = nullptr, *chHighTempLimB = nullptr;
     QCheckBox *chTS1 = nullptr, *chTS2 = nullptr, *chTensione_batt = nullptr, *chEventi_monitor = nullptr;
     void buildPageGrafici();
-    void chartReload();                      // every series re-reads cdsGrafico
-    void compartmentBChartSelection();       // the four compartment-B series on
+    void chartReload();                // every series re-reads cdsGrafico
+    void compartmentBChartSelection(); // the four compartment-B series on
     void btnCalcoloCDSperGraficoClick();
     void btnSalvaGraficoClick();
     void btnNoZoomClick();
     // One click handler per series check box; each runs on every change of its box.
-    void chS1Click(); void chS2Click(); void chS3Click(); void chBlackoutClick(); void chEventiClick();
-    void chDoorClick(); void chSetPointClick(); void chWattClick(); void chRHClick(); void chTensioneClick();
-    void chLowTempLimClick(); void chHighTempLimClick();
-    void chS1BClick(); void chS2BClick(); void chS3BClick(); void chBlackoutBClick(); void chEventiBClick();
-    void chDoorBClick(); void chSetPointBClick(); void chWattBClick(); void chRHBClick();
-    void chLowTempLimBClick(); void chHighTempLimBClick();
-    void chTS1Click(); void chTS2Click(); void chTensione_battClick(); void chEventi_monitorClick();
-    void chartSeriesSwitch(QCheckBox *box);  // the box's series active exactly when it is checked
+    void chS1Click();
+    void chS2Click();
+    void chS3Click();
+    void chBlackoutClick();
+    void chEventiClick();
+    void chDoorClick();
+    void chSetPointClick();
+    void chWattClick();
+    void chRHClick();
+    void chTensioneClick();
+    void chLowTempLimClick();
+    void chHighTempLimClick();
+    void chS1BClick();
+    void chS2BClick();
+    void chS3BClick();
+    void chBlackoutBClick();
+    void chEventiBClick();
+    void chDoorBClick();
+    void chSetPointBClick();
+    void chWattBClick();
+    void chRHBClick();
+    void chLowTempLimBClick();
+    void chHighTempLimBClick();
+    void chTS1Click();
+    void chTS2Click();
+    void chTensione_battClick();
+    void chEventi_monitorClick();
+    void chartSeriesSwitch(QCheckBox *box); // the box's series active exactly when it is checked
     QDateEdit *makeDateEditor(QWidget *bar, class QHBoxLayout *h, const QString &name);
-    struct BoxSlot;                              // a check box, its member and its click handler
+    struct BoxSlot; // a check box, its member and its click handler
     static const BoxSlot &boxSlot(const char *name);
-    bool chartRowToLogCursor(int row);       // the log's cursor to a charted reading; false when not in the log
-    void markLogCursorOnChart();             // the chart marks the log cursor's reading
-    void chartLoadedRange();                 // after an import: the chart of the date editors' range
+    bool chartRowToLogCursor(int row); // the log's cursor to a charted reading; false when not in the log
+    void markLogCursorOnChart();       // the chart marks the log cursor's reading
+    void chartLoadedRange();           // after an import: the chart of the date editors' range
     // An episode (from `start` to `end`, first reading at log position `firstPos`) charted with a margin,
     // its first reading under the log's cursor and marked; charts the date editors' range first when the
     // chart does not hold it. The page shown does not change.
@@ -203,7 +231,8 @@ private:
     void btnTestErroreClick();
     // Table readers of the maintenance pages (closed at start-up), their grids and toggles.
     gl::refdb::RefTableModel tbErrori{SQLConnection, QStringLiteral("Errori"), gl::refdb::erroriColumns(), true};
-    gl::refdb::RefTableModel tbTraduzioni{SQLConnection, QStringLiteral("traduzioni"), gl::refdb::traduzioniColumns(), true};
+    gl::refdb::RefTableModel tbTraduzioni{SQLConnection, QStringLiteral("traduzioni"), gl::refdb::traduzioniColumns(),
+                                          true};
     gl::refdb::RefTableModel tbFTP{SQLConnection, QStringLiteral("ftp"), gl::refdb::ftpColumns(), false};
     QGroupBox *gbErrori = nullptr, *gbTraduzioni = nullptr;
     QTableView *gridErrori = nullptr, *gridTraduzioni = nullptr, *gridFTP = nullptr;

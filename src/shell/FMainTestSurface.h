@@ -164,8 +164,8 @@ public:
     // sftp
     auto &FRM_SceltaFTP() const { return w_.FRM_SceltaFTP; }
     auto &ScSSHClient() const { return w_.ScSSHClient; }
-    bool ScSSHClientServerKeyValidate(const QString &host, int port,
-                                      const QString &keyType, const QString &fingerprint) const
+    bool ScSSHClientServerKeyValidate(const QString &host, int port, const QString &keyType,
+                                      const QString &fingerprint) const
     {
         return w_.ScSSHClientServerKeyValidate(host, port, keyType, fingerprint);
     }

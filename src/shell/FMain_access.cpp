@@ -17,12 +17,19 @@
 void TFRM_Main::dxBarAmministratoreClick()
 {
     // Cancel yields the empty text, which no code matches.
-    const QString code =
-        gl::prompts().inputText(QString(), QStringLiteral("Inserire password administrator"), QString(), true).value_or(QString());
+    const QString code = gl::prompts()
+                             .inputText(QString(), QStringLiteral("Inserire password administrator"), QString(), true)
+                             .value_or(QString());
     switch (gl::views::accessLevelFor(code)) {
-    case gl::views::AccessLevel::Administrator: VisualizzaDatiAmministratore(); break;
-    case gl::views::AccessLevel::Manager: VisualizzaDatiGestore(); break;
-    case gl::views::AccessLevel::None: gl::prompts().message(QStringLiteral("Password non corretta")); break;
+    case gl::views::AccessLevel::Administrator:
+        VisualizzaDatiAmministratore();
+        break;
+    case gl::views::AccessLevel::Manager:
+        VisualizzaDatiGestore();
+        break;
+    case gl::views::AccessLevel::None:
+        gl::prompts().message(QStringLiteral("Password non corretta"));
+        break;
     }
 }
 

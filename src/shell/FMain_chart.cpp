@@ -31,13 +31,36 @@ struct TFRM_Main::BoxSlot {
 
 const TFRM_Main::BoxSlot &TFRM_Main::boxSlot(const char *name)
 {
-#define GL_BOX(n) BoxSlot{#n, &TFRM_Main::n, &TFRM_Main::n##Click}
+#define GL_BOX(n)                                                                                                      \
+    BoxSlot { #n, &TFRM_Main::n, &TFRM_Main::n##Click }
     static const BoxSlot kBoxSlots[] = {
-        GL_BOX(chS1), GL_BOX(chS2), GL_BOX(chS3), GL_BOX(chBlackout), GL_BOX(chEventi), GL_BOX(chDoor),
-        GL_BOX(chSetPoint), GL_BOX(chWatt), GL_BOX(chRH), GL_BOX(chTensione), GL_BOX(chLowTempLim),
-        GL_BOX(chHighTempLim), GL_BOX(chS1B), GL_BOX(chS2B), GL_BOX(chS3B), GL_BOX(chBlackoutB), GL_BOX(chEventiB),
-        GL_BOX(chDoorB), GL_BOX(chSetPointB), GL_BOX(chWattB), GL_BOX(chRHB), GL_BOX(chLowTempLimB),
-        GL_BOX(chHighTempLimB), GL_BOX(chTS1), GL_BOX(chTS2), GL_BOX(chTensione_batt), GL_BOX(chEventi_monitor),
+        GL_BOX(chS1),
+        GL_BOX(chS2),
+        GL_BOX(chS3),
+        GL_BOX(chBlackout),
+        GL_BOX(chEventi),
+        GL_BOX(chDoor),
+        GL_BOX(chSetPoint),
+        GL_BOX(chWatt),
+        GL_BOX(chRH),
+        GL_BOX(chTensione),
+        GL_BOX(chLowTempLim),
+        GL_BOX(chHighTempLim),
+        GL_BOX(chS1B),
+        GL_BOX(chS2B),
+        GL_BOX(chS3B),
+        GL_BOX(chBlackoutB),
+        GL_BOX(chEventiB),
+        GL_BOX(chDoorB),
+        GL_BOX(chSetPointB),
+        GL_BOX(chWattB),
+        GL_BOX(chRHB),
+        GL_BOX(chLowTempLimB),
+        GL_BOX(chHighTempLimB),
+        GL_BOX(chTS1),
+        GL_BOX(chTS2),
+        GL_BOX(chTensione_batt),
+        GL_BOX(chEventi_monitor),
     };
 #undef GL_BOX
     for (const BoxSlot &s : kBoxSlots)
@@ -62,7 +85,7 @@ void TFRM_Main::buildPageGrafici()
     pv->setContentsMargins(2, 0, 2, 0);
     using gl::chart::BoxGroup;
     QGridLayout *grids[3];
-    const std::pair<QGroupBox *TFRM_Main::*, const char *> groups[3] = {
+    const std::pair<QGroupBox * TFRM_Main::*, const char *> groups[3] = {
         {&TFRM_Main::gbGraficoVanoA, "gbGraficoVanoA"},
         {&TFRM_Main::gbGraficoVanoB, "gbGraficoVanoB"},
         {&TFRM_Main::gbGraficoMonitor, "gbGraficoMonitor"},
@@ -259,6 +282,9 @@ QStringList TFRM_Main::chartSeriesTitles() const { return chartPlot->titles(); }
 
 void TFRM_Main::setChartSeriesTitle(int index, const QString &title) { chartPlot->setTitle(index, title); }
 
+// A row of macro calls has no statement for the formatter to break at: left as
+// written to the end of the file.
+// clang-format off
 #define GL_CLICK(n) \
     void TFRM_Main::n##Click() { chartSeriesSwitch(n); }
 GL_CLICK(chS1) GL_CLICK(chS2) GL_CLICK(chS3) GL_CLICK(chBlackout) GL_CLICK(chEventi) GL_CLICK(chDoor)

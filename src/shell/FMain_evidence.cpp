@@ -15,7 +15,8 @@ void TFRM_Main::buildPageEpisodi()
     v->setContentsMargins(0, 0, 0, 0);
     EvidenzaEpisodi = new gl::evidence::EvidencePage(*cdsLog, pageEpisodi);
     v->addWidget(EvidenzaEpisodi);
-    EvidenzaEpisodi->setMessageLookup([this](const QString &family, int32_t code) { return messaggiEvento(family, code); });
+    EvidenzaEpisodi->setMessageLookup(
+        [this](const QString &family, int32_t code) { return messaggiEvento(family, code); });
     const auto range = [this] { EvidenzaEpisodi->setRange(edDataDa->date(), edDataA->date()); };
     connect(edDataDa, &QDateEdit::dateChanged, this, range);
     connect(edDataA, &QDateEdit::dateChanged, this, range);

@@ -23,10 +23,10 @@ gl::views::GridView *placeGrid(QWidget *page, QBoxLayout *layout, int at, const 
 void TFRM_Main::buildGrids()
 {
     using namespace gl::views;
-    gridDatiDBTableView1 = new GridModel(cdsLog.get(), QStringLiteral("gridDatiDBTableView1"),
-                                         readingsViewColumns(*cdsLog), this);
-    cxGridDBTableView6 = new GridModel(cdsMinMax.get(), QStringLiteral("cxGridDBTableView6"),
-                                       minMaxViewColumns(*cdsMinMax), this);
+    gridDatiDBTableView1 =
+        new GridModel(cdsLog.get(), QStringLiteral("gridDatiDBTableView1"), readingsViewColumns(*cdsLog), this);
+    cxGridDBTableView6 =
+        new GridModel(cdsMinMax.get(), QStringLiteral("cxGridDBTableView6"), minMaxViewColumns(*cdsMinMax), this);
     for (GridModel *v : {gridDatiDBTableView1, cxGridDBTableView6})
         v->setDrawCellHook([this](const GridModel &view, int row, int column) {
             return gridDatiDBTableView1CustomDrawCell(view, row, column);
@@ -54,7 +54,8 @@ void TFRM_Main::VisualizzaDatiVanoB(bool Visualizza)
     compartmentBChartSelection();
 }
 
-QVariant TFRM_Main::gridDatiDBTableView1CustomDrawCell(const gl::views::GridModel &Sender, int viewRow, int column) const
+QVariant TFRM_Main::gridDatiDBTableView1CustomDrawCell(const gl::views::GridModel &Sender, int viewRow,
+                                                       int column) const
 {
     if (gl::views::cellHighlighted(Sender, viewRow, column)) return QBrush(gl::views::highlightColor());
     return {};

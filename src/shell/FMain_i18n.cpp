@@ -32,7 +32,8 @@ void TFRM_Main::TraducoOggetti(QWidget *Form, const QString &loc_LinguaTarget, c
         if (chart == static_cast<QWidget *>(Grafico)) setChartSeriesTitle(i, t);
     };
     gl::refdb::translateWindow(
-        Form, [&](const QString &text) { return gl::refdb::TraduciStringa(q, text, loc_LinguaTarget, loc_LinguaAttuale); },
+        Form,
+        [&](const QString &text) { return gl::refdb::TraduciStringa(q, text, loc_LinguaTarget, loc_LinguaAttuale); },
         hooks);
     if (Form == this) chartPlot->retranslate(); // axis title, gap bands, messages of the chart
 }

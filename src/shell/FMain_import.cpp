@@ -24,7 +24,8 @@ void TFRM_Main::showImportWarnings(const QList<gl::devicelog::ImportWarning> &wa
     QStringList files, texts;
     for (const auto &w : warnings) files << w.file, texts << w.text;
     const QString shown = warnings.isEmpty() ? QString() : QStringLiteral("\u26A0 ") + files.join(QStringLiteral(", "));
-    panel->setText(panel->fontMetrics().elidedText(shown, Qt::ElideRight, panel->contentsRect().width() - panel->indent()));
+    panel->setText(
+        panel->fontMetrics().elidedText(shown, Qt::ElideRight, panel->contentsRect().width() - panel->indent()));
     panel->setToolTip(texts.join(QLatin1Char('\n')));
     panel->setStyleSheet(warnings.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
 }

@@ -164,7 +164,7 @@ void TFRM_Main::cercoRecordSuspended(const QString &TipoRicerca, const QString &
     const auto r = gl::devicelog::searchEpisode(*cdsLog, kind, Direzione == QLatin1String("A"));
     if (r.found) {
         using K = gl::devicelog::EpisodeKind;
-        int32_t &field = kind.kind == K::Door      ? IDApertureA
+        int32_t &field = kind.kind == K::Door       ? IDApertureA
                          : kind.kind == K::DoorB    ? IDApertureB
                          : kind.kind == K::Blackout ? IDBlackOUT
                          : kind.kind == K::EventsA  ? IDEventiA
@@ -174,8 +174,8 @@ void TFRM_Main::cercoRecordSuspended(const QString &TipoRicerca, const QString &
     }
     memErrori->clear();
     if (kind.codeChange && r.code > 0)
-        memErrori->appendPlainText(gl::events::memoEntry(gl::events::DecodificoErrore(
-            qryCercaErrori, LinguaTarget, QString::fromLatin1(kind.family), r.code)));
+        memErrori->appendPlainText(gl::events::memoEntry(
+            gl::events::DecodificoErrore(qryCercaErrori, LinguaTarget, QString::fromLatin1(kind.family), r.code)));
 }
 
 void TFRM_Main::btnTestErroreClick()

@@ -35,8 +35,8 @@ void TFRM_Main::dxBarRapportoPDFClick()
     // The alarm delay of the page "Episodi", so both tell the same alarms.
     r.delayS = int64_t(EvidenzaEpisodi->edRitardoAllarme->value()) * 60;
     r.generatedAt = QDateTime::currentDateTime();
-    r.translate = gl::report::dictionaryTranslation({qryCercoTraduzioneItaliano, qryCercoTraduzione, qryCreoRigaTraduzione},
-                                                    LinguaTarget);
+    r.translate = gl::report::dictionaryTranslation(
+        {qryCercoTraduzioneItaliano, qryCercoTraduzione, qryCreoRigaTraduzione}, LinguaTarget);
     r.messages = [this](const QString &family, int32_t code) { return messaggiEvento(family, code); };
     for (int i = 0; i < gl::chart::kSeriesCount; ++i) r.activeSeries.push_back(chartPlot->isActive(i));
     gl::report::writeReport(r, *target);

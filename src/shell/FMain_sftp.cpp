@@ -78,12 +78,14 @@ void TFRM_Main::dxBarImportFTPClick()
         gl::prompts().message(QStringLiteral("Scarico Finito"));
         return;
     }
-    QString summary = QStringLiteral("Scarico terminato con errori.\nSiti visitati: %1\nFile scaricati: %2\nSiti non riusciti: %3")
-                          .arg(ftpRun_.sites)
-                          .arg(ftpRun_.files)
-                          .arg(ftpRun_.failedSites);
+    QString summary =
+        QStringLiteral("Scarico terminato con errori.\nSiti visitati: %1\nFile scaricati: %2\nSiti non riusciti: %3")
+            .arg(ftpRun_.sites)
+            .arg(ftpRun_.files)
+            .arg(ftpRun_.failedSites);
     if (ftpRun_.skippedFiles)
-        summary += QStringLiteral("\nFile non scaricati: %1 (motivi nell'elenco della pagina Test)").arg(ftpRun_.skippedFiles);
+        summary +=
+            QStringLiteral("\nFile non scaricati: %1 (motivi nell'elenco della pagina Test)").arg(ftpRun_.skippedFiles);
     gl::prompts().message(summary);
 }
 

@@ -10,9 +10,9 @@
 #include <cmath>
 
 namespace {
-constexpr int kBorder = 4;                 // inner border around the client area
+constexpr int kBorder = 4; // inner border around the client area
 constexpr int kClientW = 450, kClientH = 300;
-constexpr int kBandH = 134;                // picture band at the foot
+constexpr int kBandH = 134; // picture band at the foot
 } // namespace
 
 TFRM_Splash::TFRM_Splash(QWidget *parent)

@@ -12,8 +12,8 @@ public:
 
     QLabel *lbProgramma = nullptr;
     QLabel *lbAvvioInCorso = nullptr;
-    QLabel *imgSplash = nullptr;  // the picture band at the foot
-    QTimer *Timer1 = nullptr;     // 4000 ms; see the constructor
+    QLabel *imgSplash = nullptr; // the picture band at the foot
+    QTimer *Timer1 = nullptr;    // 4000 ms; see the constructor
 
     // The band's picture (drawn, so the program carries no image file).
     static QPixmap picture(const QSize &size);

@@ -23,8 +23,11 @@ bool HiddenPages::eventFilter(QObject *, QEvent *e)
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride:
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: syncEnabledFlags(); break;
-    default: break;
+    case QEvent::MouseButtonDblClick:
+        syncEnabledFlags();
+        break;
+    default:
+        break;
     }
     return false;
 }
@@ -91,8 +94,7 @@ void HiddenPages::focusChanged(QWidget *old, QWidget *now)
     // Back where it was, or onto the page control itself.
     if (old && old != now && !hiddenPageOf(old) && old->isVisible() && old->isEnabled())
         old->setFocus(Qt::OtherFocusReason);
-    else
-        now->clearFocus();
+    else now->clearFocus();
 }
 
 } // namespace gl::shell

@@ -39,7 +39,7 @@ private:
     QWidget *fallbackPage() const;           // the page to show instead of a hidden one
 
     QTabWidget *tabs_;
-    QPointer<QWidget> lastShown_;            // the last page shown whose tab was visible
+    QPointer<QWidget> lastShown_; // the last page shown whose tab was visible
 };
 
 } // namespace gl::shell

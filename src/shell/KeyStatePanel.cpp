@@ -61,7 +61,8 @@ bool KeyStatePanel::eventFilter(QObject *o, QEvent *e)
                     b = !b;
                 }
                 break;
-            default: break;
+            default:
+                break;
             }
             update();
         }

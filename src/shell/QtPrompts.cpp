@@ -24,14 +24,14 @@ static QString qtFilter(const QString &filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) out << QStringLiteral("%1 (%2)").arg(parts[i].trimmed(), parts[i + 1]);
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        out << QStringLiteral("%1 (%2)").arg(parts[i].trimmed(), parts[i + 1]);
     return out.join(QStringLiteral(";;"));
 }
 
 std::optional<QString> QtPrompts::openFile(const FileDialogRequest &req)
 {
-    QFileDialog dlg(owner(), req.title, req.directory.isEmpty() ? lastOpenDir_ : req.directory,
-                    qtFilter(req.filter));
+    QFileDialog dlg(owner(), req.title, req.directory.isEmpty() ? lastOpenDir_ : req.directory, qtFilter(req.filter));
     dlg.setFileMode(QFileDialog::ExistingFile);
     if (!req.proposedName.isEmpty()) dlg.selectFile(req.proposedName);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
@@ -56,8 +56,8 @@ std::optional<QString> QtPrompts::inputText(const QString &title, const QString 
                                             bool masked)
 {
     bool ok = false;
-    const QString t = QInputDialog::getText(owner(), title, prompt,
-                                            masked ? QLineEdit::Password : QLineEdit::Normal, initial, &ok);
+    const QString t =
+        QInputDialog::getText(owner(), title, prompt, masked ? QLineEdit::Password : QLineEdit::Normal, initial, &ok);
     if (!ok) return std::nullopt;
     return t;
 }
@@ -69,8 +69,8 @@ void QtPrompts::message(const QString &text)
 
 bool QtPrompts::question(const QString &text)
 {
-    return QMessageBox::question(owner(), QApplication::applicationName(), text,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(owner(), QApplication::applicationName(), text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 std::unique_ptr<QMessageBox> QtPrompts::defaultNoBox(const QString &text, const QString &yes, const QString &no,

@@ -118,11 +118,21 @@ QIcon ribbonIcon(RibbonIcon which)
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(size / 32.0, size / 32.0);
         switch (which) {
-        case RibbonIcon::CaricaLetture: drawOpen(p); break;
-        case RibbonIcon::Amministratore: drawKey(p); break;
-        case RibbonIcon::ExportExcel: drawSheet(p); break;
-        case RibbonIcon::RapportoPDF: drawReport(p); break;
-        case RibbonIcon::ImportFTP: drawDownload(p); break;
+        case RibbonIcon::CaricaLetture:
+            drawOpen(p);
+            break;
+        case RibbonIcon::Amministratore:
+            drawKey(p);
+            break;
+        case RibbonIcon::ExportExcel:
+            drawSheet(p);
+            break;
+        case RibbonIcon::RapportoPDF:
+            drawReport(p);
+            break;
+        case RibbonIcon::ImportFTP:
+            drawDownload(p);
+            break;
         }
         p.end();
         icon.addPixmap(pm);

@@ -15,7 +15,8 @@ void openViewerFile(sql::Connection &conn, sql::TableReader &reader, ViewerModel
     model.clear();
     if (conn.mode() != sql::Connection::Mode::ReadOnly)
         throw std::logic_error("viewer files must be opened read-only"); // a viewer never changes its file
-    conn.params() = {QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + QFileInfo(path).absoluteFilePath()};
+    conn.params() = {QStringLiteral("DriverID=SQLite"),
+                     QStringLiteral("Database=") + QFileInfo(path).absoluteFilePath()};
     try {
         conn.open();
         reader.setTable(model.layout().table);

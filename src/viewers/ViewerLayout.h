@@ -7,8 +7,8 @@
 namespace gl::viewers {
 
 struct ViewerColumn {
-    QString name;       // matched against the file's columns ignoring case
-    int width = 0;      // initial width in pixels; 0 for the grid's default
+    QString name;        // matched against the file's columns ignoring case
+    int width = 0;       // initial width in pixels; 0 for the grid's default
     bool masked = false; // the stored value is never shown
 };
 

@@ -22,10 +22,14 @@ QString ViewerModel::maskText()
 static QString cellText(const sql::TableReader &r, int col)
 {
     switch (r.storageType(col)) {
-    case SQLITE_NULL: return {};
-    case SQLITE_INTEGER: return QString::number(r.asInt64(col));
-    case SQLITE_FLOAT: return QString::number(r.asDouble(col), 'g', QLocale::FloatingPointShortest);
-    default: return QString::fromUtf8(r.asBytes(col));
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return QString::number(r.asInt64(col));
+    case SQLITE_FLOAT:
+        return QString::number(r.asDouble(col), 'g', QLocale::FloatingPointShortest);
+    default:
+        return QString::fromUtf8(r.asBytes(col));
     }
 }
 

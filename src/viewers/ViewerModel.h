@@ -51,8 +51,8 @@ private:
         int rows = 0;
         std::vector<QString> cells; // row-major; a null QString is an empty cell
     };
-    void show(Content c);   // or keep it pending while suspended
-    void apply(Content c);  // the model signals for the change
+    void show(Content c);  // or keep it pending while suspended
+    void apply(Content c); // the model signals for the change
 
     ViewerLayout layout_;
     QStringList captions_;

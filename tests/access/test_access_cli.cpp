@@ -21,8 +21,8 @@ using gl::views::AccessLevel;
 namespace {
 
 struct Run {
-    int status = -1;       // exit status; -1 when killed by a signal
-    QByteArray output;     // everything the command wrote (stdout and stderr)
+    int status = -1;        // exit status; -1 when killed by a signal
+    QByteArray output;      // everything the command wrote (stdout and stderr)
     bool echoAfter = false; // the terminal echoes again once the command has ended
 };
 
@@ -141,7 +141,8 @@ void TestAccessCli::fromPipe_data()
     QTest::newRow("admin") << "admin" << QByteArray("Tr0v4\n") << "Tr0v4" << int(AccessLevel::Administrator);
     QTest::newRow("manager, CRLF") << "manager" << QByteArray("g3st\r\n") << "g3st" << int(AccessLevel::Manager);
     QTest::newRow("no line end, inner blank") << "manager" << QByteArray("a b") << "a b" << int(AccessLevel::Manager);
-    QTest::newRow("only the first line") << "admin" << QByteArray("one\ntwo\n") << "one" << int(AccessLevel::Administrator);
+    QTest::newRow("only the first line") << "admin" << QByteArray("one\ntwo\n") << "one"
+                                         << int(AccessLevel::Administrator);
 }
 
 void TestAccessCli::fromPipe()
@@ -157,7 +158,8 @@ void TestAccessCli::fromPipe()
     QVERIFY(file.contains("$argon2id$"));
     QVERIFY(!file.contains(code.toUtf8()));
     QVERIFY(gl::views::accessCodeMatches(AccessLevel(level), code));
-    const AccessLevel other = AccessLevel(level) == AccessLevel::Manager ? AccessLevel::Administrator : AccessLevel::Manager;
+    const AccessLevel other =
+        AccessLevel(level) == AccessLevel::Manager ? AccessLevel::Administrator : AccessLevel::Manager;
     QVERIFY(!gl::views::accessCodeConfigured(other));
 }
 

@@ -61,11 +61,16 @@ void TestAccessCodes::matches_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("match");
-    QTest::newRow("same") << "K" << "K" << true;
-    QTest::newRow("other case") << "K" << "k" << false;
-    QTest::newRow("longer") << "K" << "KK" << false;
-    QTest::newRow("trailing blank") << "K" << "K " << false;
-    QTest::newRow("empty typed") << "K" << "" << false;
+    QTest::newRow("same") << "K"
+                          << "K" << true;
+    QTest::newRow("other case") << "K"
+                                << "k" << false;
+    QTest::newRow("longer") << "K"
+                            << "KK" << false;
+    QTest::newRow("trailing blank") << "K"
+                                    << "K " << false;
+    QTest::newRow("empty typed") << "K"
+                                 << "" << false;
     QTest::newRow("accented same") << QStringLiteral("Città,2") << QStringLiteral("Città,2") << true;
     QTest::newRow("accented other") << QStringLiteral("Città,2") << QStringLiteral("Citta,2") << false;
 }

@@ -101,8 +101,8 @@ void TestAccessWindow::codes_data()
     QTest::newRow("administrator then wrong") << A << M << QStringList{"A", "x"} << QStringList{"A", "A!"};
     QTest::newRow("empty") << A << M << QStringList{""} << QStringList{"!"};
     QTest::newRow("cancelled") << A << M << QStringList{kCancel} << QStringList{"!"};
-    QTest::newRow("no setting configured") << QString() << QString() << QStringList{"A", "m", "", kCancel}
-                                           << QStringList{"!", "!", "!", "!"};
+    QTest::newRow("no setting configured")
+        << QString() << QString() << QStringList{"A", "m", "", kCancel} << QStringList{"!", "!", "!", "!"};
     QTest::newRow("only manager configured") << QString() << M << QStringList{"A", "m"} << QStringList{"!", "M"};
     QTest::newRow("one code for both") << A << A << QStringList{"A"} << QStringList{"A"};
 }
@@ -130,10 +130,8 @@ void TestAccessWindow::codes()
     bool adminSeen = false;
     for (int i = 0; i < typed.size(); ++i) {
         ps.prompts.clear();
-        if (typed[i] == kCancel)
-            ps.prompts.cancelText();
-        else
-            ps.prompts.answerText(typed[i]);
+        if (typed[i] == kCancel) ps.prompts.cancelText();
+        else ps.prompts.answerText(typed[i]);
         surface(w).dxBarAmministratore()->click();
 
         const auto asked = ps.prompts.askedOf(ScriptedPrompts::Kind::InputText);

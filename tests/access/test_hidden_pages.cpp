@@ -67,7 +67,7 @@ void TestHiddenPages::everyWayIn_data()
     // "M" manager, "A" administrator, "G" also hides "Grafici"; "D" shows "Gestione Database"
     // and "g" hides "Grafici" by a plain QTabWidget::setTabVisible, past the window's own call.
     QTest::addColumn<QString>("views");
-    QTest::addColumn<bool>("walks");    // the way steps through every visible tab
+    QTest::addColumn<bool>("walks"); // the way steps through every visible tab
 
     const struct {
         const char *way;
@@ -90,8 +90,8 @@ void TestHiddenPages::everyWayIn_data()
     };
     for (const auto &w : ways)
         for (const char *views : {"", "M", "A", "MA", "G", "D", "g"})
-            QTest::addRow("%s, views '%s'", w.way, views) << QString::fromLatin1(w.way) << QString::fromLatin1(views)
-                                                          << w.walks;
+            QTest::addRow("%s, views '%s'", w.way, views)
+                << QString::fromLatin1(w.way) << QString::fromLatin1(views) << w.walks;
 }
 
 void TestHiddenPages::everyWayIn()

@@ -72,8 +72,8 @@ void TestChartCore::stateBands_data()
     QTest::newRow("whole table") << QList<double>{1, 1, 1} << std::vector<Band>{{0, 2}};
     QTest::newRow("two runs") << QList<double>{1, 1, 0, 0, 1, 1, 1, 0} << std::vector<Band>{{0, 1}, {4, 6}};
     QTest::newRow("null ends a run like 0") << QList<double>{N, 1, N, 1} << std::vector<Band>{{1, 1}, {3, 3}};
-    QTest::newRow("any value of 1 or more holds") << QList<double>{3, 2, 0.5, -1, 1}
-                                                 << std::vector<Band>{{0, 1}, {4, 4}};
+    QTest::newRow("any value of 1 or more holds")
+        << QList<double>{3, 2, 0.5, -1, 1} << std::vector<Band>{{0, 1}, {4, 4}};
 }
 
 void TestChartCore::stateBands()
@@ -91,8 +91,8 @@ void TestChartCore::stateBandsOfTheChartTable()
     QList<QVariantMap> v;
     const QList<int> door = {0, 1, 1, 0, 3, 0}, blackout = {1, 0, 0, 1, 1, 0};
     for (int i = 0; i < 6; ++i)
-        v << QVariantMap{{"door", door[i]}, {"assenza_rete", blackout[i]}, {"door_B", 1},
-                         {"address_B", i < 3 ? "02" : ""}};
+        v << QVariantMap{
+            {"door", door[i]}, {"assenza_rete", blackout[i]}, {"door_B", 1}, {"address_B", i < 3 ? "02" : ""}};
     Charted c({at(D, 1), at(D, 2), at(D, 3), at(D, 4), at(D, 5), at(D, 6)}, v);
     const MemTable &t = *c.chart;
     QCOMPARE(chart::stateBands(t, t.fieldByName(u"door")), (std::vector<Band>{{1, 2}, {4, 4}}));
@@ -159,9 +159,10 @@ void TestChartCore::nearestRow()
 void TestChartCore::readoutValues()
 {
     // One reading with compartment B, one without; door open on the first only.
-    Charted c({at(D, 2, 30), at(D, 2, 31)},
-              {{{"s1", 4.25}, {"door", 1}, {"rh_A", 61}, {"tensione_batt", 13420}, {"address_B", "02"}, {"s1_B", -18.5}},
-               {{"s1", -0.04}, {"address_B", ""}}});
+    Charted c(
+        {at(D, 2, 30), at(D, 2, 31)},
+        {{{"s1", 4.25}, {"door", 1}, {"rh_A", 61}, {"tensione_batt", 13420}, {"address_B", "02"}, {"s1_B", -18.5}},
+         {{"s1", -0.04}, {"address_B", ""}}});
     QStringList names;
     for (const chart::SeriesDef &s : chart::chartSeries()) names << QString::fromLatin1(s.title);
     const std::vector<int> shown = {0, 9, 13, 21, 23, 24, 26}; // S1, RH, S1 B, Blackout B, Door B, Door, Tensione Batt.
@@ -255,11 +256,16 @@ void TestChartCore::fourDigitYears_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("two digits") << "dd/MM/yy" << "dd/MM/yyyy";
-    QTest::newRow("four kept") << "d MMM yyyy" << "d MMM yyyy";
-    QTest::newRow("year first") << "yy-MM-dd" << "yyyy-MM-dd";
-    QTest::newRow("one y") << "d.M.y" << "d.M.yyyy";
-    QTest::newRow("no year") << "dd/MM" << "dd/MM yyyy";
+    QTest::newRow("two digits") << "dd/MM/yy"
+                                << "dd/MM/yyyy";
+    QTest::newRow("four kept") << "d MMM yyyy"
+                               << "d MMM yyyy";
+    QTest::newRow("year first") << "yy-MM-dd"
+                                << "yyyy-MM-dd";
+    QTest::newRow("one y") << "d.M.y"
+                           << "d.M.yyyy";
+    QTest::newRow("no year") << "dd/MM"
+                             << "dd/MM yyyy";
 }
 
 void TestChartCore::fourDigitYears()
@@ -310,8 +316,8 @@ void TestChartCore::valueRangeOfAStretch()
     chart::ValueRangeIndex index;
     const auto at = [&](int i) { return v[size_t(i)]; };
     index.build(int(v.size()), at);
-    const QList<std::pair<int, int>> stretches = {{0, 2000}, {3, 9},    {250, 270}, {255, 1030}, {0, 1},
-                                                  {1500, 2000}, {1999, 2000}, {-5, 10}, {1990, 5000}};
+    const QList<std::pair<int, int>> stretches = {{0, 2000},    {3, 9},       {250, 270}, {255, 1030}, {0, 1},
+                                                  {1500, 2000}, {1999, 2000}, {-5, 10},   {1990, 5000}};
     for (const auto &[first, last] : stretches) {
         double lo = INFINITY, hi = -INFINITY;
         for (int i = std::max(0, first); i < std::min(2000, last); ++i)

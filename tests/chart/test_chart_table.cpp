@@ -14,8 +14,8 @@ const double D = dt::fromParts(2020, 7, 11); // the day most cases turn on
 double at(double day, int h, int m = 0, int s = 0) { return day + (h * 3600 + m * 60 + s) / 86400.0; }
 
 const QStringList kCompartmentB = {
-    "S1_B", "S2_B", "S3_B", "setpoint_B", "watt_B", "tensione_B",
-    "rh_B", "high_temp_lim_B", "low_temp_lim_B", "assenza_rete_B", "door_B", "eventi_B",
+    "S1_B",           "S2_B",           "S3_B",   "setpoint_B", "watt_B", "tensione_B", "rh_B", "high_temp_lim_B",
+    "low_temp_lim_B", "assenza_rete_B", "door_B", "eventi_B",
 };
 
 QList<double> chartDates(const MemTable &chart)
@@ -50,7 +50,7 @@ void TestChartTable::range_data()
     QTest::addColumn<double>("start");
     QTest::addColumn<double>("end");
     QTest::addColumn<QList<double>>("expected");
-    QTest::addColumn<double>("cursorAt");       // Data of the row the cursor stands on
+    QTest::addColumn<double>("cursorAt"); // Data of the row the cursor stands on
     QTest::addColumn<bool>("eof");
 
     const QList<double> day = {at(D - 1, 23, 59, 30), at(D, 0), at(D, 12), at(D + 1, 0), at(D + 1, 0, 0, 30)};
@@ -66,8 +66,8 @@ void TestChartTable::range_data()
     QTest::newRow("loop runs off the end: cursor on the last reading")
         << QList<double>{at(D, 5), at(D, 6)} << D << D + 5 << QList<double>{at(D, 5), at(D, 6)} << at(D, 6) << true;
     QTest::newRow("readings appended out of order come in index order")
-        << QList<double>{at(D + 1, 3), at(D, 9), at(D - 1, 1), at(D, 2)} << D << D
-        << QList<double>{at(D, 2), at(D, 9)} << at(D + 1, 3) << false;
+        << QList<double>{at(D + 1, 3), at(D, 9), at(D - 1, 1), at(D, 2)} << D << D << QList<double>{at(D, 2), at(D, 9)}
+        << at(D + 1, 3) << false;
 }
 
 void TestChartTable::range()
@@ -118,8 +118,8 @@ void TestChartTable::valueRules_data()
     QTest::newRow("S1 not rounded") << "s1" << QVariant(-18.123456789) << "S1" << QVariant(-18.123456789);
     QTest::newRow("null S1 reads 0") << "s1" << null << "S1" << QVariant(0.0);
     QTest::newRow("tensione_B kept unscaled") << "tensione_B" << QVariant(231) << "tensione_B" << QVariant(231.0);
-    QTest::newRow("assenza_rete_B left null in the log is 0") << "assenza_rete_B" << null << "assenza_rete_B"
-                                                              << QVariant(0);
+    QTest::newRow("assenza_rete_B left null in the log is 0")
+        << "assenza_rete_B" << null << "assenza_rete_B" << QVariant(0);
     QTest::newRow("S1_B") << "s1_B" << QVariant(-3.5) << "S1_B" << QVariant(-3.5);
 }
 
@@ -183,8 +183,12 @@ void TestChartTable::runTwiceGivesTheSameTable()
 {
     auto log = devicelog::makeLogTable();
     for (int i = 0; i < 50; ++i)
-        test::addReading(*log, at(D, 0, i), {{"s1", -20 + i * 0.1}, {"door", i % 7 == 0 ? 1 : 0}, {"address_B", "02"},
-                                             {"s1_B", 2.5}, {"tensione_batt", 12000 + i}});
+        test::addReading(*log, at(D, 0, i),
+                         {{"s1", -20 + i * 0.1},
+                          {"door", i % 7 == 0 ? 1 : 0},
+                          {"address_B", "02"},
+                          {"s1_B", 2.5},
+                          {"tensione_batt", 12000 + i}});
     auto chart = chart::makeChartTable();
     const auto snapshot = [&] {
         QList<QVariantList> rows;
@@ -239,14 +243,22 @@ void TestChartTable::jpegExtension_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("written");
-    QTest::newRow("no extension") << "/tmp/a/grafico" << "/tmp/a/grafico.jpg";
-    QTest::newRow("trailing dot") << "/tmp/a/grafico." << "/tmp/a/grafico.jpg";
-    QTest::newRow("jpg kept") << "/tmp/a/grafico.jpg" << "/tmp/a/grafico.jpg";
-    QTest::newRow("jpeg kept") << "/tmp/a/grafico.jpeg" << "/tmp/a/grafico.jpeg";
-    QTest::newRow("png kept") << "/tmp/a/grafico.png" << "/tmp/a/grafico.png";
-    QTest::newRow("PNG in capitals kept") << "/tmp/a/grafico.PNG" << "/tmp/a/grafico.PNG";
-    QTest::newRow("an extension of no image format gets .jpg") << "/tmp/a/grafico.v2" << "/tmp/a/grafico.v2.jpg";
-    QTest::newRow("dot in a folder name only") << "/tmp/a.b/grafico" << "/tmp/a.b/grafico.jpg";
+    QTest::newRow("no extension") << "/tmp/a/grafico"
+                                  << "/tmp/a/grafico.jpg";
+    QTest::newRow("trailing dot") << "/tmp/a/grafico."
+                                  << "/tmp/a/grafico.jpg";
+    QTest::newRow("jpg kept") << "/tmp/a/grafico.jpg"
+                              << "/tmp/a/grafico.jpg";
+    QTest::newRow("jpeg kept") << "/tmp/a/grafico.jpeg"
+                               << "/tmp/a/grafico.jpeg";
+    QTest::newRow("png kept") << "/tmp/a/grafico.png"
+                              << "/tmp/a/grafico.png";
+    QTest::newRow("PNG in capitals kept") << "/tmp/a/grafico.PNG"
+                                          << "/tmp/a/grafico.PNG";
+    QTest::newRow("an extension of no image format gets .jpg") << "/tmp/a/grafico.v2"
+                                                               << "/tmp/a/grafico.v2.jpg";
+    QTest::newRow("dot in a folder name only") << "/tmp/a.b/grafico"
+                                               << "/tmp/a.b/grafico.jpg";
 }
 
 void TestChartTable::jpegExtension()

@@ -73,8 +73,8 @@ private slots:
     void episodeChartedWithAMargin();
 
 private:
-    void fillLog(int days); // 2880 readings a day, 30 s apart, from D
-    void chartDays(int days);   // fillLog, then "Creo Grafico" over them
+    void fillLog(int days);   // 2880 readings a day, 30 s apart, from D
+    void chartDays(int days); // fillLog, then "Creo Grafico" over them
     void moveTo(const QPoint &p, Qt::MouseButtons buttons = Qt::NoButton);
     std::unique_ptr<test::PromptsScope> prompts_;
     std::unique_ptr<QTemporaryDir> dir_;
@@ -214,7 +214,8 @@ void TestChartWindow::compartmentBSelection()
     QList<bool> expected = boxStates(*w_);
     for (const char *n : {"chS1B", "chSetPointB", "chHighTempLimB", "chLowTempLimB"}) {
         const auto &boxes = chart::chartCheckBoxes();
-        const auto it = std::find_if(boxes.begin(), boxes.end(), [&](const auto &d) { return qstrcmp(d.name, n) == 0; });
+        const auto it =
+            std::find_if(boxes.begin(), boxes.end(), [&](const auto &d) { return qstrcmp(d.name, n) == 0; });
         expected[int(it - boxes.begin())] = true;
     }
     surface(*w_).VisualizzaDatiVanoB(false); // the grids' caller, with either argument

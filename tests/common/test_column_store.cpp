@@ -23,8 +23,8 @@ enum Field { N, F, W, D, C, T, X, S };
 const std::vector<FieldDef> &fields()
 {
     static const std::vector<FieldDef> f = {
-        {QStringLiteral("n"), FieldType::Integer}, {QStringLiteral("f"), FieldType::Float},
-        {QStringLiteral("w"), FieldType::Integer}, {QStringLiteral("d"), FieldType::Date},
+        {QStringLiteral("n"), FieldType::Integer},  {QStringLiteral("f"), FieldType::Float},
+        {QStringLiteral("w"), FieldType::Integer},  {QStringLiteral("d"), FieldType::Date},
         {QStringLiteral("c"), FieldType::Currency}, {QStringLiteral("t"), FieldType::DateTime},
         {QStringLiteral("x"), FieldType::Text, 4},  {QStringLiteral("s"), FieldType::Text},
     };
@@ -383,9 +383,9 @@ void TestColumnStore::rowsCompareAcrossChunkForms()
     const int rows = 65536 + 200;
     for (int i = 0; i < rows; ++i) {
         const int row = s.appendRow();
-        if (i % 50 == 7) continue; // f and n null
+        if (i % 50 == 7) continue;                                       // f and n null
         s.setFloat(row, F, (i % 13) / 10.0 + (i == 65600 ? 0.05 : 0.0)); // 65600: the second chunk into doubles
-        s.setInt(row, N, i == 65545 ? 1 << 24 : i % 3); // 65545: f is 1.2, the largest
+        s.setInt(row, N, i == 65545 ? 1 << 24 : i % 3);                  // 65545: f is 1.2, the largest
     }
     std::vector<int32_t> order(static_cast<size_t>(rows));
     std::iota(order.begin(), order.end(), 0);

@@ -62,14 +62,22 @@ void TestDateTime::isoText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("parsed"); // as written back; empty: not a date-time
-    QTest::newRow("date") << "2025-11-03" << "2025-11-03 00:00:00";
-    QTest::newRow("minutes") << "2025-11-03 08:15" << "2025-11-03 08:15:00";
-    QTest::newRow("seconds with T") << "2025-11-03T08:15:30" << "2025-11-03 08:15:30";
-    QTest::newRow("fraction") << "2025-11-03 08:15:30.25" << "2025-11-03 08:15:30.250";
-    QTest::newRow("not a day") << "2025-02-30" << "";
-    QTest::newRow("hour 24") << "2025-11-03 24:00" << "";
-    QTest::newRow("regional text") << "03/11/2025" << "";
-    QTest::newRow("trailing zone") << "2025-11-03 08:15:30Z" << "";
+    QTest::newRow("date") << "2025-11-03"
+                          << "2025-11-03 00:00:00";
+    QTest::newRow("minutes") << "2025-11-03 08:15"
+                             << "2025-11-03 08:15:00";
+    QTest::newRow("seconds with T") << "2025-11-03T08:15:30"
+                                    << "2025-11-03 08:15:30";
+    QTest::newRow("fraction") << "2025-11-03 08:15:30.25"
+                              << "2025-11-03 08:15:30.250";
+    QTest::newRow("not a day") << "2025-02-30"
+                               << "";
+    QTest::newRow("hour 24") << "2025-11-03 24:00"
+                             << "";
+    QTest::newRow("regional text") << "03/11/2025"
+                                   << "";
+    QTest::newRow("trailing zone") << "2025-11-03 08:15:30Z"
+                                   << "";
 }
 
 void TestDateTime::isoText()
@@ -85,10 +93,14 @@ void TestDateTime::dayTexts_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("slash");
-    QTest::newRow("Italian") << "it_IT" << "03/11/2025";
-    QTest::newRow("German dots") << "de_DE" << "03.11.2025";
-    QTest::newRow("Dutch hyphens") << "nl_NL" << "03-11-2025";
-    QTest::newRow("C locale has no separator") << "C" << "03/11/2025";
+    QTest::newRow("Italian") << "it_IT"
+                             << "03/11/2025";
+    QTest::newRow("German dots") << "de_DE"
+                                 << "03.11.2025";
+    QTest::newRow("Dutch hyphens") << "nl_NL"
+                                   << "03-11-2025";
+    QTest::newRow("C locale has no separator") << "C"
+                                               << "03/11/2025";
 }
 
 void TestDateTime::dayTexts()

@@ -18,15 +18,15 @@ namespace {
 std::unique_ptr<MemTable> makeTable()
 {
     auto t = std::make_unique<MemTable>(QStringLiteral("t"), std::vector<FieldDef>{
-                                                               {QStringLiteral("Data"), FieldType::DateTime},
-                                                               {QStringLiteral("Ora"), FieldType::Integer},
-                                                               {QStringLiteral("tag"), FieldType::Text, 10},
-                                                               {QStringLiteral("door_B"), FieldType::Integer},
-                                                               {QStringLiteral("s1"), FieldType::Float},
-                                                               {QStringLiteral("Giorno"), FieldType::Date},
-                                                               {QStringLiteral("Costo"), FieldType::Currency},
-                                                               {QStringLiteral("code"), FieldType::Text, 3},
-                                                           });
+                                                                 {QStringLiteral("Data"), FieldType::DateTime},
+                                                                 {QStringLiteral("Ora"), FieldType::Integer},
+                                                                 {QStringLiteral("tag"), FieldType::Text, 10},
+                                                                 {QStringLiteral("door_B"), FieldType::Integer},
+                                                                 {QStringLiteral("s1"), FieldType::Float},
+                                                                 {QStringLiteral("Giorno"), FieldType::Date},
+                                                                 {QStringLiteral("Costo"), FieldType::Currency},
+                                                                 {QStringLiteral("code"), FieldType::Text, 3},
+                                                             });
     t->setIndex({QStringLiteral("Data"), QStringLiteral("Ora")}, QStringLiteral("ix"));
     return t;
 }
@@ -219,8 +219,12 @@ void TestMemTable::locate()
     QFETCH(QString, tag);
     auto t = makeTable();
     // Appended out of order so the index decides which equal value comes first.
-    const struct { double data; const char *tag; int door; std::optional<double> s1; } rows[] = {
-        {4.0, "d", 1, 3.0}, {3.5, "c", 0, -18.5}, {1.0, "a", 1, 2.0}, {2.0, "b", 2, std::nullopt}};
+    const struct {
+        double data;
+        const char *tag;
+        int door;
+        std::optional<double> s1;
+    } rows[] = {{4.0, "d", 1, 3.0}, {3.5, "c", 0, -18.5}, {1.0, "a", 1, 2.0}, {2.0, "b", 2, std::nullopt}};
     for (const auto &r : rows) {
         t->append();
         t->setFloat(0, r.data);
@@ -269,10 +273,18 @@ void TestMemTable::endTests()
     for (int i = rows; i > 0; --i) addRows(*t, {QStringLiteral("%1:0:r%1").arg(i)});
     for (QChar m : moves) {
         switch (m.toLatin1()) {
-        case 'F': t->first(); break;
-        case 'L': t->last(); break;
-        case 'N': t->next(); break;
-        case 'P': t->prior(); break;
+        case 'F':
+            t->first();
+            break;
+        case 'L':
+            t->last();
+            break;
+        case 'N':
+            t->next();
+            break;
+        case 'P':
+            t->prior();
+            break;
         }
     }
     QCOMPARE(t->bof(), bof);
@@ -355,8 +367,7 @@ void TestMemTable::guardResumesInOrderAndDropsAHalfRowOnError()
         a->append();
         a->setText(2, QStringLiteral("half"));
         throw UserError(QStringLiteral("cut short"));
-    } catch (const UserError &) {
-    }
+    } catch (const UserError &) {}
     QVERIFY(!a->controlsDisabled());
     QCOMPARE(a->state(), MemTable::State::Browse);
     QCOMPARE(tagsInOrder(*a), QStringList{"x"});

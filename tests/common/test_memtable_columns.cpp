@@ -39,18 +39,28 @@ void TestMemTableColumns::sameAsOneByOne()
         const bool null = (i >= 64 && i < 128) || i % 1000 == 7 || i == 65535 || i == 65536 || i == kRows - 1;
         if (!null) {
             switch (kind) {
-            case 0: t.setFloat(0, (i % 500 - 250) / 10.0); break;
-            case 1: t.setFloat(0, i * 0.001 + 1e-9); break;
-            case 2: t.setInt(0, i % 100 - 50); break;
-            case 3: t.setInt(0, i % 30000 - 15000); break;
-            default: t.setInt(0, int32_t(int64_t(i) * 15000 - 7)); break;
+            case 0:
+                t.setFloat(0, (i % 500 - 250) / 10.0);
+                break;
+            case 1:
+                t.setFloat(0, i * 0.001 + 1e-9);
+                break;
+            case 2:
+                t.setInt(0, i % 100 - 50);
+                break;
+            case 3:
+                t.setInt(0, i % 30000 - 15000);
+                break;
+            default:
+                t.setInt(0, int32_t(int64_t(i) * 15000 - 7));
+                break;
             }
         }
         t.post();
     }
     // Stretches starting and ending anywhere, across chunks, and past the last row.
-    const QList<QPair<int, int>> stretches{{0, kRows}, {60, 70}, {65530, 12}, {131000, 9000}, {kRows - 3, 10},
-                                           {kRows + 70000, 5}}; // past the last chunk
+    const QList<QPair<int, int>> stretches{{0, kRows},     {60, 70},        {65530, 12},
+                                           {131000, 9000}, {kRows - 3, 10}, {kRows + 70000, 5}}; // past the last chunk
     for (const auto &[first, count] : stretches) {
         std::vector<double> f(static_cast<size_t>(count));
         std::vector<int32_t> n(static_cast<size_t>(count));
@@ -72,7 +82,8 @@ void TestMemTableColumns::sameAsOneByOne()
 
 void TestMemTableColumns::textEquals()
 {
-    MemTable t(QStringLiteral("t"), {{QStringLiteral("a"), FieldType::Text, 3}, {QStringLiteral("n"), FieldType::Integer}});
+    MemTable t(QStringLiteral("t"),
+               {{QStringLiteral("a"), FieldType::Text, 3}, {QStringLiteral("n"), FieldType::Integer}});
     const QStringList values{"02", "2", "", "020", "02"};
     for (int i = 0; i < values.size() + 1; ++i) {
         t.append();

@@ -15,14 +15,14 @@ namespace {
 std::unique_ptr<MemTable> makeTable(bool indexed)
 {
     auto t = std::make_unique<MemTable>(QStringLiteral("t"), std::vector<FieldDef>{
-                                                               {QStringLiteral("n"), FieldType::Integer},
-                                                               {QStringLiteral("f"), FieldType::Float},
-                                                               {QStringLiteral("w"), FieldType::Integer},
-                                                               {QStringLiteral("d"), FieldType::Date},
-                                                               {QStringLiteral("c"), FieldType::Currency},
-                                                               {QStringLiteral("t"), FieldType::DateTime},
-                                                               {QStringLiteral("x"), FieldType::Text, 4},
-                                                           });
+                                                                 {QStringLiteral("n"), FieldType::Integer},
+                                                                 {QStringLiteral("f"), FieldType::Float},
+                                                                 {QStringLiteral("w"), FieldType::Integer},
+                                                                 {QStringLiteral("d"), FieldType::Date},
+                                                                 {QStringLiteral("c"), FieldType::Currency},
+                                                                 {QStringLiteral("t"), FieldType::DateTime},
+                                                                 {QStringLiteral("x"), FieldType::Text, 4},
+                                                             });
     if (indexed) t->setIndex({QStringLiteral("n")});
     return t;
 }

@@ -77,11 +77,16 @@ void TestSqlite::programConnectionPragmas_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("value");
-    QTest::newRow("locking mode") << "locking_mode" << "exclusive";
-    QTest::newRow("synchronous") << "synchronous" << "0";
-    QTest::newRow("journal mode") << "journal_mode" << "delete";
-    QTest::newRow("foreign keys") << "foreign_keys" << "1";
-    QTest::newRow("cache size") << "cache_size" << "10000";
+    QTest::newRow("locking mode") << "locking_mode"
+                                  << "exclusive";
+    QTest::newRow("synchronous") << "synchronous"
+                                 << "0";
+    QTest::newRow("journal mode") << "journal_mode"
+                                  << "delete";
+    QTest::newRow("foreign keys") << "foreign_keys"
+                                  << "1";
+    QTest::newRow("cache size") << "cache_size"
+                                << "10000";
 }
 
 void TestSqlite::programConnectionPragmas()
@@ -204,7 +209,11 @@ void TestSqlite::tableReaderWalksInIndexOrder()
     QVERIFY_THROWS_EXCEPTION(UserError, r.requireColumn(QStringLiteral("missing")));
     QStringList seen;
     for (; !r.eof(); r.next())
-        seen << QStringLiteral("%1:%2:%3:%4").arg(r.asInt64(id)).arg(r.asDouble(s1)).arg(r.asText(tag)).arg(r.isNull(tag));
+        seen << QStringLiteral("%1:%2:%3:%4")
+                    .arg(r.asInt64(id))
+                    .arg(r.asDouble(s1))
+                    .arg(r.asText(tag))
+                    .arg(r.isNull(tag));
     QCOMPARE(seen, (QStringList{"1:4.25:a:0", "2:0::1", "3:-18.5:c:0"}));
     r.deactivate();
     QVERIFY(!r.active());

@@ -79,8 +79,9 @@ void TestDemo::referenceDatabaseRows_data()
         << QStringList{"Mains power failure"};
     QTest::newRow("translations") << "select Desc_Lingua from traduzioni where Lingua = 'EN' and Italiano = 'Grafici'"
                                   << QStringList{"Charts"};
-    QTest::newRow("one site on this machine") << "select Nome || ' ' || Host || ':' || Porta || ' ' || Cartella from ftp"
-                                              << QStringList{"Demo 127.0.0.1:22 /logs"};
+    QTest::newRow("one site on this machine")
+        << "select Nome || ' ' || Host || ':' || Porta || ' ' || Cartella from ftp"
+        << QStringList{"Demo 127.0.0.1:22 /logs"};
 }
 
 void TestDemo::referenceDatabaseRows()
@@ -119,13 +120,15 @@ void TestDemo::readingsShowWhatTheDemoIsFor_data()
     QTest::newRow("two compartments everywhere") << "select count(*) from log where address_B <> '02'" << 0.0 << 0.0;
     QTest::newRow("door A opened") << "select count(*) from log where door >= 1" << 10.0 << 40.0;
     QTest::newRow("door B opened") << "select count(*) from log where door_B >= 1" << 10.0 << 40.0;
-    QTest::newRow("one blackout of some minutes") << "select count(*) from log where assenza_rete >= 1" << 20.0 << 200.0;
+    QTest::newRow("one blackout of some minutes")
+        << "select count(*) from log where assenza_rete >= 1" << 20.0 << 200.0;
     QTest::newRow("events on compartment A") << "select count(*) from log where eventi_A <> 0" << 3.0 << 200.0;
     QTest::newRow("events on the monitor") << "select count(*) from log where eventi_monitor <> 0" << 3.0 << 200.0;
     QTest::newRow("no events on compartment B") << "select count(*) from log where eventi_B <> 0" << 0.0 << 0.0;
-    QTest::newRow("S1 around its set point") << "select avg(s1 - setpoint) from log where assenza_rete = 0" << -1.0 << 1.5;
-    QTest::newRow("S1 B around its set point") << "select avg(s1_B - setpoint_B) from log where assenza_rete = 0"
-                                               << -1.0 << 1.5;
+    QTest::newRow("S1 around its set point")
+        << "select avg(s1 - setpoint) from log where assenza_rete = 0" << -1.0 << 1.5;
+    QTest::newRow("S1 B around its set point")
+        << "select avg(s1_B - setpoint_B) from log where assenza_rete = 0" << -1.0 << 1.5;
     QTest::newRow("S1 cycles") << "select max(s1) - min(s1) from log where assenza_rete = 0" << 2.0 << 8.0;
 }
 

@@ -40,8 +40,8 @@ public:
     QString file(const QString &name) const { return dir_.filePath(name); }
 
     // Writes `name` with the rows, ids from 1 in row order unless a row sets "id".
-    void write(const QString &name, const QList<Row> &rows, const QStringList &columns = devicelog::DeviceLogWriter::allColumns(),
-               bool wal = false)
+    void write(const QString &name, const QList<Row> &rows,
+               const QStringList &columns = devicelog::DeviceLogWriter::allColumns(), bool wal = false)
     {
         devicelog::DeviceLogWriter w(file(name), columns, wal);
         qint64 id = 0;

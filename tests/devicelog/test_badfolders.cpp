@@ -23,7 +23,8 @@ const QString kCli = QStringLiteral(GLACELOG_CLI);
 QMap<QString, QByteArray> hashes(const QString &folder)
 {
     QMap<QString, QByteArray> h;
-    for (const QFileInfo &fi : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    for (const QFileInfo &fi :
+         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         h.insert(fi.fileName(), fi.isFile() ? gl::test::fileHash(fi.filePath()) : QByteArray("not a file"));
     return h;
 }
@@ -31,7 +32,8 @@ QMap<QString, QByteArray> hashes(const QString &folder)
 QList<Row> manyReadings(int n)
 {
     QList<Row> rows;
-    for (int i = 0; i < n; ++i) rows << Row{at(2024, 2, 1) + i / 2880.0, {{"prod_code", QStringLiteral("GL-%1").arg(i)}}};
+    for (int i = 0; i < n; ++i)
+        rows << Row{at(2024, 2, 1) + i / 2880.0, {{"prod_code", QStringLiteral("GL-%1").arg(i)}}};
     return rows;
 }
 
@@ -52,17 +54,39 @@ void TestBadFolders::corpus_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("names");   // what the one line names: "file" (logdb2.db) or "folder"
     QTest::addColumn<QString>("message"); // a part of that line
-    QTest::newRow("zero-byte") << "zero" << "file" << "the file is empty";
-    QTest::newRow("random bytes") << "random" << "file" << "file is not a database";
-    QTest::newRow("truncated") << "truncated" << "file" << "malformed";
-    QTest::newRow("page overwritten") << "page" << "file" << "malformed";
-    QTest::newRow("view named log") << "view" << "file" << "'log' is a view, not a table";
-    QTest::newRow("FIFO") << "fifo" << "file" << "not a regular file";
-    QTest::newRow("hot journal") << "hot" << "file" << "unfinished write";
-    QTest::newRow("infinity") << "inf" << "file" << "'Inf' is not a finite number";
-    QTest::newRow("value of a megabyte with line breaks") << "long" << "file" << "... (1048578 characters)' is not a number";
-    QTest::newRow("folder that cannot be listed") << "unlistable" << "folder" << "cannot list the folder";
-    QTest::newRow("no log file") << "nolog" << "folder" << "no log files (logdb*.db) in";
+    QTest::newRow("zero-byte") << "zero"
+                               << "file"
+                               << "the file is empty";
+    QTest::newRow("random bytes") << "random"
+                                  << "file"
+                                  << "file is not a database";
+    QTest::newRow("truncated") << "truncated"
+                               << "file"
+                               << "malformed";
+    QTest::newRow("page overwritten") << "page"
+                                      << "file"
+                                      << "malformed";
+    QTest::newRow("view named log") << "view"
+                                    << "file"
+                                    << "'log' is a view, not a table";
+    QTest::newRow("FIFO") << "fifo"
+                          << "file"
+                          << "not a regular file";
+    QTest::newRow("hot journal") << "hot"
+                                 << "file"
+                                 << "unfinished write";
+    QTest::newRow("infinity") << "inf"
+                              << "file"
+                              << "'Inf' is not a finite number";
+    QTest::newRow("value of a megabyte with line breaks") << "long"
+                                                          << "file"
+                                                          << "... (1048578 characters)' is not a number";
+    QTest::newRow("folder that cannot be listed") << "unlistable"
+                                                  << "folder"
+                                                  << "cannot list the folder";
+    QTest::newRow("no log file") << "nolog"
+                                 << "folder"
+                                 << "no log files (logdb*.db) in";
 }
 
 void TestBadFolders::corpus()
@@ -97,7 +121,8 @@ void TestBadFolders::corpus()
     } else if (kind == "inf") {
         folder.write(QStringLiteral("logdb2.db"), {Row{at(2024, 2, 1)}, Row{at(2024, 2, 2), {{"s1", qInf()}}}});
     } else if (kind == "long") {
-        folder.write(QStringLiteral("logdb2.db"), {Row{at(2024, 2, 1), {{"door", QString("open\n").repeated(209715) + "end"}}}});
+        folder.write(QStringLiteral("logdb2.db"),
+                     {Row{at(2024, 2, 1), {{"door", QString("open\n").repeated(209715) + "end"}}}});
     }
     const QMap<QString, QByteArray> before = hashes(folder.path());
 
@@ -144,13 +169,16 @@ void TestBadFolders::ordinaryNullRows()
 
 void TestBadFolders::outputWriteFails_data()
 {
-    QTest::addColumn<QStringList>("args");    // @ stands for a folder of readings
-    QTest::addColumn<QString>("target");      // where stdout goes: /dev/full or a file of at most `limit` bytes
+    QTest::addColumn<QStringList>("args"); // @ stands for a folder of readings
+    QTest::addColumn<QString>("target");   // where stdout goes: /dev/full or a file of at most `limit` bytes
     QTest::addColumn<int>("limit");
     QTest::addColumn<QString>("message");
-    QTest::newRow("readings to a full disk") << QStringList{"readings", "@"} << "/dev/full" << 0 << "No space left on device";
-    QTest::newRow("summary to a full disk") << QStringList{"summary", "@"} << "/dev/full" << 0 << "No space left on device";
-    QTest::newRow("demo to a full disk") << QStringList{"demo", "@/demo"} << "/dev/full" << 0 << "No space left on device";
+    QTest::newRow("readings to a full disk")
+        << QStringList{"readings", "@"} << "/dev/full" << 0 << "No space left on device";
+    QTest::newRow("summary to a full disk")
+        << QStringList{"summary", "@"} << "/dev/full" << 0 << "No space left on device";
+    QTest::newRow("demo to a full disk") << QStringList{"demo", "@/demo"} << "/dev/full" << 0
+                                         << "No space left on device";
     QTest::newRow("readings cut short by a small file system")
         << QStringList{"readings", "@"} << "file" << 150000 << "File too large";
 }

@@ -69,7 +69,9 @@ void TestImportCli::init()
                    Row{at(2024, 3, 2, 9), {{"TS1", 0.1}, {"door", 1}, {"prod_code", "CODE \"10\""}}}});
     folder->write(QStringLiteral("logdb2.db"),
                   {Row{at(2024, 3, 1, 23, 59, 30), {{"TS1", -1.25}, {"door", 1}, {"eventi_monitor", 2}}, false},
-                   Row{at(2024, 3, 2, 7), {{"TS1", 2.0}, {"s1", "1e-7"}, {"prod_code", "a,b"}, {"Data", "2024-03-02 07:00:00.25"}}, false}});
+                   Row{at(2024, 3, 2, 7),
+                       {{"TS1", 2.0}, {"s1", "1e-7"}, {"prod_code", "a,b"}, {"Data", "2024-03-02 07:00:00.25"}},
+                       false}});
 }
 
 void TestImportCli::summary()
@@ -108,7 +110,7 @@ void TestImportCli::summary()
     QCOMPARE(d2["TS1_Min"].toDouble(), 0.1);
     QCOMPARE(d2["TS1_Max"].toDouble(), 5.5);
     QCOMPARE(d2["S1_Min"].toDouble(), 1e-7);
-    QCOMPARE(d2["S1B_Max"].toDouble(), 0.0); // a reading without compartment B brings 0
+    QCOMPARE(d2["S1B_Max"].toDouble(), 0.0);      // a reading without compartment B brings 0
     QVERIFY(r.out.contains("\"TS1_Min\": 0.1,")); // shortest text, a JSON number
 }
 
@@ -134,8 +136,8 @@ void TestImportCli::readings()
     QCOMPARE(col(2, "prod_code"), QStringLiteral("a,b"));
     QCOMPARE(col(3, "prod_code"), QStringLiteral("CODE \"10\""));
     QCOMPARE(col(1, "address"), QStringLiteral("1"));
-    QCOMPARE(col(1, "s1_B"), QString());             // null: no compartment B
-    QCOMPARE(col(3, "assenza_rete_B"), QString());   // never read
+    QCOMPARE(col(1, "s1_B"), QString());           // null: no compartment B
+    QCOMPARE(col(3, "assenza_rete_B"), QString()); // never read
     QVERIFY(!col(3, "s1_B").isEmpty());
     QCOMPARE(col(1, "door"), QStringLiteral("1"));
 }
@@ -143,7 +145,8 @@ void TestImportCli::readings()
 void TestImportCli::dateTextAgrees()
 {
     // The CSV's date-time text (the calendar of std::chrono) is the one Qt's calendar gives.
-    QList<double> values = {0.0, 0.5, 1.0 / 86400000.0 * 999.6, 45000.999999999, -1.25, 2958465.99999, 36526.0, 59.0, 60.0, 61.0};
+    QList<double> values = {0.0,  0.5, 1.0 / 86400000.0 * 999.6, 45000.999999999, -1.25, 2958465.99999, 36526.0, 59.0,
+                            60.0, 61.0};
     for (int i = 0; i < 20000; ++i) values << double(i) * 1.37113 + double(i % 1000) / 997.0;
     for (double v : values) {
         std::string s;
@@ -163,7 +166,8 @@ void TestImportCli::errors_data()
     QTest::newRow("two folders") << QStringList{"readings", "a", "b"} << 2 << "usage: glacelog-cli readings FOLDER";
     QTest::newRow("missing folder") << QStringList{"summary", "/nonexistent/folder"} << 1
                                     << "glacelog-cli: /nonexistent/folder: no such folder";
-    QTest::newRow("bad value") << QStringList{"readings", "@bad"} << 1 << "glacelog-cli: @bad/logdb1.db: row id 1, column door: 'x'";
+    QTest::newRow("bad value") << QStringList{"readings", "@bad"} << 1
+                               << "glacelog-cli: @bad/logdb1.db: row id 1, column door: 'x'";
 }
 
 void TestImportCli::errors()

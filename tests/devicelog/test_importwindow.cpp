@@ -34,12 +34,15 @@ private slots:
     void damagedWalWarnsInTheStatusBar();
 
 private:
-    void click() { gl::guarded([&] { surface(*w).dxCaricaLettureClick(); }); }
+    void click()
+    {
+        gl::guarded([&] { surface(*w).dxCaricaLettureClick(); });
+    }
     QString label(const char *name) const { return w->findChild<QLabel *>(QLatin1String(name))->text(); }
     QStringList counterLabels() const
     {
         return {label("lbMinutiAperturaVanoA"), label("lbMinutiAperturaVanoB"), label("lbTotaleBlackOUT"),
-                label("lbTotaleEventiA"), label("lbTotaleEventiB"), label("lbTotaleEventiMONITOR")};
+                label("lbTotaleEventiA"),       label("lbTotaleEventiB"),       label("lbTotaleEventiMONITOR")};
     }
     void writeCabinet(LogFolder &f)
     {
@@ -52,7 +55,8 @@ private:
     // The chart title once the cabinet's readings (1 to 3 April 2024) are charted, as an import does.
     static QString chartedTitle(const char *code)
     {
-        return gl::chart::chartTitleLines(QLatin1String(code), gl::dt::fromParts(2024, 4, 1), gl::dt::fromParts(2024, 4, 3))
+        return gl::chart::chartTitleLines(QLatin1String(code), gl::dt::fromParts(2024, 4, 1),
+                                          gl::dt::fromParts(2024, 4, 3))
             .join(QLatin1Char('\n'));
     }
 
@@ -196,9 +200,12 @@ void TestImportWindow::refusedFolderKeepsWhatIsLoaded_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message"); // @ stands for the folder
-    QTest::newRow("no log file") << "none" << "no log files (logdb*.db) in @";
-    QTest::newRow("the workspace's own Glacelog.db") << "workspace" << "no log files (logdb*.db) in @";
-    QTest::newRow("folder that cannot be listed") << "unlistable" << "@: cannot list the folder: Permission denied";
+    QTest::newRow("no log file") << "none"
+                                 << "no log files (logdb*.db) in @";
+    QTest::newRow("the workspace's own Glacelog.db") << "workspace"
+                                                     << "no log files (logdb*.db) in @";
+    QTest::newRow("folder that cannot be listed") << "unlistable"
+                                                  << "@: cannot list the folder: Permission denied";
 }
 
 void TestImportWindow::refusedFolderKeepsWhatIsLoaded()
@@ -225,7 +232,8 @@ void TestImportWindow::refusedFolderKeepsWhatIsLoaded()
     scope->prompts.answerFile(other.file(kind == "workspace" ? "Glacelog.db" : "other.db"));
     click();
     QFile::setPermissions(other.path(), perms);
-    QCOMPARE(scope->prompts.errors(), QStringList{QString(message).replace('@', QDir::toNativeSeparators(other.path()))});
+    QCOMPARE(scope->prompts.errors(),
+             QStringList{QString(message).replace('@', QDir::toNativeSeparators(other.path()))});
     QCOMPARE(surface(*w).cdsLog()->recordCount(), 4);
     QCOMPARE(surface(*w).cdsMinMax()->recordCount(), 3);
     QCOMPARE(label("lbProductCodeLetto"), QStringLiteral("GL-600"));
@@ -274,7 +282,8 @@ void TestImportWindow::damagedWalWarnsInTheStatusBar()
     QCOMPARE(scope->prompts.errors(), QStringList());
     auto *panel = surface(*w).StatusBar()->findChild<QLabel *>(QStringLiteral("StatusPanel4"));
     QVERIFY(panel);
-    QVERIFY2(panel->toolTip().contains(QDir::toNativeSeparators(f.file("logdb1.db-wal"))), qPrintable(panel->toolTip()));
+    QVERIFY2(panel->toolTip().contains(QDir::toNativeSeparators(f.file("logdb1.db-wal"))),
+             qPrintable(panel->toolTip()));
     QVERIFY2(panel->toolTip().contains(QLatin1String("not read")), qPrintable(panel->toolTip()));
     QCOMPARE(panel->text(), QStringLiteral("\u26A0 logdb1.db-wal"));
     QVERIFY(panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width());

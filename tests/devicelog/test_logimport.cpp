@@ -66,10 +66,10 @@ QMap<QString, QByteArray> folderHashes(const QString &folder)
 }
 
 struct ExtRow {
-    int file;        // 1: logdb1.db, 2: logdb2.db
+    int file; // 1: logdb1.db, 2: logdb2.db
     double when;
     double ts1, ts2, s1;
-    QVariant s1B;    // null: a reading without compartment B
+    QVariant s1B; // null: a reading without compartment B
 };
 
 } // namespace
@@ -112,9 +112,9 @@ private slots:
 
 void TestLogImport::copyRules_data()
 {
-    QTest::addColumn<QVariantMap>("device");   // columns the row sets
+    QTest::addColumn<QVariantMap>("device"); // columns the row sets
     QTest::addColumn<QString>("field");
-    QTest::addColumn<QVariant>("expected");    // invalid: the field is null
+    QTest::addColumn<QVariant>("expected"); // invalid: the field is null
     QTest::addColumn<bool>("compartmentB");
 
     const QVariant null;
@@ -127,8 +127,10 @@ void TestLogImport::copyRules_data()
     QTest::newRow("stato_IO_A null") << QVariantMap{{"stato_IO_A", null}} << "stato_IO_A" << QVariant(0) << true;
     QTest::newRow("stato_IO_A 1.5") << QVariantMap{{"stato_IO_A", "1.5"}} << "stato_IO_A" << QVariant(0) << true;
     QTest::newRow("address_B 02 kept") << QVariantMap{{"address_B", "02"}} << "address_B" << QVariant("02") << true;
-    QTest::newRow("address_B 02 reads B") << QVariantMap{{"address_B", "02"}, {"s1_B", -19.5}} << "s1_B" << QVariant(-19.5) << true;
-    QTest::newRow("address_B 02, null B value") << QVariantMap{{"address_B", "02"}, {"s1_B", null}} << "s1_B" << QVariant(0.0) << true;
+    QTest::newRow("address_B 02 reads B")
+        << QVariantMap{{"address_B", "02"}, {"s1_B", -19.5}} << "s1_B" << QVariant(-19.5) << true;
+    QTest::newRow("address_B 02, null B value")
+        << QVariantMap{{"address_B", "02"}, {"s1_B", null}} << "s1_B" << QVariant(0.0) << true;
     QTest::newRow("address_B 02, null door_B") << QVariantMap{{"door_B", null}} << "door_B" << QVariant(0) << true;
     QTest::newRow("address_B 2") << QVariantMap{{"address_B", "2"}} << "s1_B" << null << false;
     QTest::newRow("address_B integer 2") << QVariantMap{{"address_B", 2}} << "s1_B" << null << false;
@@ -136,28 +138,36 @@ void TestLogImport::copyRules_data()
     QTest::newRow("address_B 020") << QVariantMap{{"address_B", "020"}} << "eventi_B" << null << false;
     QTest::newRow("address_B empty") << QVariantMap{{"address_B", ""}} << "rh_B" << null << false;
     QTest::newRow("address_B null") << QVariantMap{{"address_B", null}} << "address_B" << QVariant("") << false;
-    QTest::newRow("address_B long cut") << QVariantMap{{"address_B", "0234"}} << "address_B" << QVariant("023") << false;
+    QTest::newRow("address_B long cut") << QVariantMap{{"address_B", "0234"}} << "address_B" << QVariant("023")
+                                        << false;
     QTest::newRow("prod_code 30 chars") << QVariantMap{{"prod_code", QString(30, 'P').replace(25, 5, "XXXXX")}}
                                         << "prod_code" << QVariant(QString(25, 'P')) << true;
     QTest::newRow("prod_code null") << QVariantMap{{"prod_code", null}} << "prod_code" << QVariant("") << true;
-    QTest::newRow("assenza_rete_B never read") << QVariantMap{{"assenza_rete_B", 1}} << "assenza_rete_B" << null << true;
+    QTest::newRow("assenza_rete_B never read")
+        << QVariantMap{{"assenza_rete_B", 1}} << "assenza_rete_B" << null << true;
     QTest::newRow("TS1 null") << QVariantMap{{"TS1", null}} << "TS1" << QVariant(0.0) << true;
     QTest::newRow("door null") << QVariantMap{{"door", null}} << "door" << QVariant(0) << true;
     QTest::newRow("Data null") << QVariantMap{{"Data", null}} << "Data" << QVariant(0.0) << true;
-    QTest::newRow("Data date only") << QVariantMap{{"Data", "2024-03-05"}} << "Data" << QVariant(at(2024, 3, 5, 0)) << true;
-    QTest::newRow("Data HH:MM") << QVariantMap{{"Data", "2024-03-05 10:20"}} << "Data" << QVariant(at(2024, 3, 5, 10, 20)) << true;
-    QTest::newRow("Data T seconds") << QVariantMap{{"Data", "2024-03-05T10:20:30"}} << "Data" << QVariant(at(2024, 3, 5, 10, 20, 30)) << true;
+    QTest::newRow("Data date only") << QVariantMap{{"Data", "2024-03-05"}} << "Data" << QVariant(at(2024, 3, 5, 0))
+                                    << true;
+    QTest::newRow("Data HH:MM") << QVariantMap{{"Data", "2024-03-05 10:20"}} << "Data"
+                                << QVariant(at(2024, 3, 5, 10, 20)) << true;
+    QTest::newRow("Data T seconds") << QVariantMap{{"Data", "2024-03-05T10:20:30"}} << "Data"
+                                    << QVariant(at(2024, 3, 5, 10, 20, 30)) << true;
     QTest::newRow("Data fraction") << QVariantMap{{"Data", "2024-03-05 10:20:30.25"}} << "Data"
                                    << QVariant(dt::fromParts(2024, 3, 5, 10, 20, 30, 250)) << true;
-    QTest::newRow("Data leap day") << QVariantMap{{"Data", "2024-02-29 00:00:00"}} << "Data" << QVariant(at(2024, 2, 29, 0)) << true;
+    QTest::newRow("Data leap day") << QVariantMap{{"Data", "2024-02-29 00:00:00"}} << "Data"
+                                   << QVariant(at(2024, 2, 29, 0)) << true;
     QTest::newRow("Data days as REAL") << QVariantMap{{"Data", 45356.75}} << "Data" << QVariant(45356.75) << true;
     QTest::newRow("Data days as INTEGER") << QVariantMap{{"Data", 45356}} << "Data" << QVariant(45356.0) << true;
     QTest::newRow("integer as text") << QVariantMap{{"watt", "412"}} << "watt" << QVariant(412) << true;
     QTest::newRow("integer from REAL") << QVariantMap{{"watt", 412.9}} << "watt" << QVariant(412) << true;
     QTest::newRow("float as text") << QVariantMap{{"s1", " 7.25 "}} << "s1" << QVariant(7.25) << true;
     QTest::newRow("float from INTEGER") << QVariantMap{{"s1", 7}} << "s1" << QVariant(7.0) << true;
-    QTest::newRow("event code high bit") << QVariantMap{{"eventi_A", qint64(4294967295LL)}} << "eventi_A" << QVariant(-1) << true;
-    QTest::newRow("event code negative") << QVariantMap{{"eventi_monitor", -2}} << "eventi_monitor" << QVariant(-2) << true;
+    QTest::newRow("event code high bit") << QVariantMap{{"eventi_A", qint64(4294967295LL)}} << "eventi_A"
+                                         << QVariant(-1) << true;
+    QTest::newRow("event code negative") << QVariantMap{{"eventi_monitor", -2}} << "eventi_monitor" << QVariant(-2)
+                                         << true;
 }
 
 void TestLogImport::copyRules()
@@ -184,38 +194,64 @@ void TestLogImport::copyRules()
 
 void TestLogImport::valueTexts_data()
 {
-    QTest::addColumn<QString>("kind");      // date, decimal, integer, stato
+    QTest::addColumn<QString>("kind"); // date, decimal, integer, stato
     QTest::addColumn<QString>("text");
     QTest::addColumn<QVariant>("expected"); // invalid: not accepted
 
     const QVariant no;
-    QTest::newRow("date") << "date" << "2024-12-31" << QVariant(at(2024, 12, 31, 0));
-    QTest::newRow("date blank time") << "date" << "2024-12-31 23:59:59" << QVariant(at(2024, 12, 31, 23, 59, 59));
-    QTest::newRow("date nine fraction digits") << "date" << "2024-01-01T00:00:00.123456789"
-                                               << QVariant(dt::fromParts(2024, 1, 1, 0, 0, 0, 123));
-    QTest::newRow("date Feb 29 of a non-leap year") << "date" << "2023-02-29" << no;
-    QTest::newRow("date 1900 not leap") << "date" << "1900-02-29" << no;
-    QTest::newRow("date hour 24") << "date" << "2024-01-01 24:00" << no;
-    QTest::newRow("date zone") << "date" << "2024-01-01T10:00:00Z" << no;
-    QTest::newRow("date short year") << "date" << "24-01-01" << no;
-    QTest::newRow("date dot without digits") << "date" << "2024-01-01 10:00:00." << no;
-    QTest::newRow("date two blanks") << "date" << "2024-01-01  10:00" << no;
-    QTest::newRow("date day first") << "date" << "01/01/2024" << no;
-    QTest::newRow("decimal") << "decimal" << " -4.5e1 " << QVariant(-45.0);
-    QTest::newRow("decimal plus") << "decimal" << "+.5" << QVariant(0.5);
-    QTest::newRow("decimal plus minus") << "decimal" << "+-5" << no;
-    QTest::newRow("decimal comma") << "decimal" << "4,5" << no;
-    QTest::newRow("decimal inf") << "decimal" << "inf" << no;
-    QTest::newRow("decimal nan") << "decimal" << "nan" << no;
-    QTest::newRow("decimal hex") << "decimal" << "0x10" << no;
-    QTest::newRow("decimal empty") << "decimal" << "" << no;
-    QTest::newRow("integer") << "integer" << " 42 " << QVariant(qint64(42));
-    QTest::newRow("integer fraction") << "integer" << "42.5" << no;
-    QTest::newRow("integer too long") << "integer" << "99999999999999999999" << no;
-    QTest::newRow("stato plus") << "stato" << "+7" << QVariant(7);
-    QTest::newRow("stato blank") << "stato" << " 7" << QVariant(0);
-    QTest::newRow("stato out of range") << "stato" << "2147483648" << QVariant(0);
-    QTest::newRow("stato minus") << "stato" << "-12" << QVariant(-12);
+    QTest::newRow("date") << "date"
+                          << "2024-12-31" << QVariant(at(2024, 12, 31, 0));
+    QTest::newRow("date blank time") << "date"
+                                     << "2024-12-31 23:59:59" << QVariant(at(2024, 12, 31, 23, 59, 59));
+    QTest::newRow("date nine fraction digits")
+        << "date"
+        << "2024-01-01T00:00:00.123456789" << QVariant(dt::fromParts(2024, 1, 1, 0, 0, 0, 123));
+    QTest::newRow("date Feb 29 of a non-leap year") << "date"
+                                                    << "2023-02-29" << no;
+    QTest::newRow("date 1900 not leap") << "date"
+                                        << "1900-02-29" << no;
+    QTest::newRow("date hour 24") << "date"
+                                  << "2024-01-01 24:00" << no;
+    QTest::newRow("date zone") << "date"
+                               << "2024-01-01T10:00:00Z" << no;
+    QTest::newRow("date short year") << "date"
+                                     << "24-01-01" << no;
+    QTest::newRow("date dot without digits") << "date"
+                                             << "2024-01-01 10:00:00." << no;
+    QTest::newRow("date two blanks") << "date"
+                                     << "2024-01-01  10:00" << no;
+    QTest::newRow("date day first") << "date"
+                                    << "01/01/2024" << no;
+    QTest::newRow("decimal") << "decimal"
+                             << " -4.5e1 " << QVariant(-45.0);
+    QTest::newRow("decimal plus") << "decimal"
+                                  << "+.5" << QVariant(0.5);
+    QTest::newRow("decimal plus minus") << "decimal"
+                                        << "+-5" << no;
+    QTest::newRow("decimal comma") << "decimal"
+                                   << "4,5" << no;
+    QTest::newRow("decimal inf") << "decimal"
+                                 << "inf" << no;
+    QTest::newRow("decimal nan") << "decimal"
+                                 << "nan" << no;
+    QTest::newRow("decimal hex") << "decimal"
+                                 << "0x10" << no;
+    QTest::newRow("decimal empty") << "decimal"
+                                   << "" << no;
+    QTest::newRow("integer") << "integer"
+                             << " 42 " << QVariant(qint64(42));
+    QTest::newRow("integer fraction") << "integer"
+                                      << "42.5" << no;
+    QTest::newRow("integer too long") << "integer"
+                                      << "99999999999999999999" << no;
+    QTest::newRow("stato plus") << "stato"
+                                << "+7" << QVariant(7);
+    QTest::newRow("stato blank") << "stato"
+                                 << " 7" << QVariant(0);
+    QTest::newRow("stato out of range") << "stato"
+                                        << "2147483648" << QVariant(0);
+    QTest::newRow("stato minus") << "stato"
+                                 << "-12" << QVariant(-12);
 }
 
 void TestLogImport::valueTexts()
@@ -245,8 +281,8 @@ void TestLogImport::valueTexts()
 void TestLogImport::counters_data()
 {
     QTest::addColumn<QString>("field");
-    QTest::addColumn<QList<int>>("values");   // in posting order
-    QTest::addColumn<int>("split");           // first values in logdb1.db, the rest in logdb2.db; 0: one file
+    QTest::addColumn<QList<int>>("values"); // in posting order
+    QTest::addColumn<int>("split");         // first values in logdb1.db, the rest in logdb2.db; 0: one file
     QTest::addColumn<int>("expected");
 
     QTest::newRow("worked example") << "door" << QList<int>{0, 1, 1, 1, 0, 1, 1, 0} << 0 << 3;
@@ -288,7 +324,7 @@ void TestLogImport::counters()
 
     const auto labels = counterLabelTexts(l->r.counters);
     const QStringList labelOf = {"lbMinutiAperturaVanoA", "lbMinutiAperturaVanoB", "lbTotaleBlackOUT",
-                                 "lbTotaleEventiA", "lbTotaleEventiMONITOR", "lbTotaleEventiB"};
+                                 "lbTotaleEventiA",       "lbTotaleEventiMONITOR", "lbTotaleEventiB"};
     for (const auto &[name, text] : labels)
         if (name == labelOf[kind])
             QCOMPARE(text, kind < 2 ? QString::number(expected * 30) + " sec" : QString::number(expected));
@@ -300,27 +336,30 @@ void TestLogImport::dailyExtremes_data()
     QTest::addColumn<QList<QList<double>>>("days"); // day, TS1 min/max, TS2 min/max, S1 min/max, S1B min/max
 
     const double d1 = dt::fromParts(2024, 6, 1), d2 = dt::fromParts(2024, 6, 2), d3 = dt::fromParts(2024, 6, 3);
-    QTest::newRow("first reading of a day")
-        << QList<ExtRow>{{1, at(2024, 6, 1, 8), 3.5, -17, 4.25, -18.5}}
-        << QList<QList<double>>{{d1, 3.5, 3.5, -17, -17, 4.25, 4.25, -18.5, -18.5}};
-    QTest::newRow("day boundary")
-        << QList<ExtRow>{{1, at(2024, 6, 1, 23, 59, 30), 1, 2, 3, -20}, {1, at(2024, 6, 2, 0, 0, 0), 5, 6, 7, -21}}
-        << QList<QList<double>>{{d1, 1, 1, 2, 2, 3, 3, -20, -20}, {d2, 5, 5, 6, 6, 7, 7, -21, -21}};
-    QTest::newRow("one day across files")
-        << QList<ExtRow>{{1, at(2024, 6, 1, 9), 4, -16, 5, -18}, {1, at(2024, 6, 1, 10), 2, -15, 6, -19},
-                         {2, at(2024, 6, 1, 11), 6, -18, 3, -17}}
-        << QList<QList<double>>{{d1, 2, 6, -18, -15, 3, 6, -19, -17}};
+    QTest::newRow("first reading of a day") << QList<ExtRow>{{1, at(2024, 6, 1, 8), 3.5, -17, 4.25, -18.5}}
+                                            << QList<QList<double>>{{d1, 3.5, 3.5, -17, -17, 4.25, 4.25, -18.5, -18.5}};
+    QTest::newRow("day boundary") << QList<ExtRow>{{1, at(2024, 6, 1, 23, 59, 30), 1, 2, 3, -20},
+                                                   {1, at(2024, 6, 2, 0, 0, 0), 5, 6, 7, -21}}
+                                  << QList<QList<double>>{{d1, 1, 1, 2, 2, 3, 3, -20, -20},
+                                                          {d2, 5, 5, 6, 6, 7, 7, -21, -21}};
+    QTest::newRow("one day across files") << QList<ExtRow>{{1, at(2024, 6, 1, 9), 4, -16, 5, -18},
+                                                           {1, at(2024, 6, 1, 10), 2, -15, 6, -19},
+                                                           {2, at(2024, 6, 1, 11), 6, -18, 3, -17}}
+                                          << QList<QList<double>>{{d1, 2, 6, -18, -15, 3, 6, -19, -17}};
     QTest::newRow("files out of date order")
-        << QList<ExtRow>{{1, at(2024, 6, 3, 9), 1, 1, 1, -1}, {2, at(2024, 6, 1, 9), 2, 2, 2, -2},
+        << QList<ExtRow>{{1, at(2024, 6, 3, 9), 1, 1, 1, -1},
+                         {2, at(2024, 6, 1, 9), 2, 2, 2, -2},
                          {2, at(2024, 6, 2, 9), 3, 3, 3, -3}}
-        << QList<QList<double>>{{d1, 2, 2, 2, 2, 2, 2, -2, -2}, {d2, 3, 3, 3, 3, 3, 3, -3, -3},
-                                {d3, 1, 1, 1, 1, 1, 1, -1, -1}};
+        << QList<QList<double>>{
+               {d1, 2, 2, 2, 2, 2, 2, -2, -2}, {d2, 3, 3, 3, 3, 3, 3, -3, -3}, {d3, 1, 1, 1, 1, 1, 1, -1, -1}};
     QTest::newRow("no compartment B gives zeros")
         << QList<ExtRow>{{1, at(2024, 6, 1, 9), 4, -16, 5, {}}, {1, at(2024, 6, 1, 10), 3, -17, 6, {}}}
         << QList<QList<double>>{{d1, 3, 4, -17, -16, 5, 6, 0, 0}};
     QTest::newRow("day mixing with and without B")
-        << QList<ExtRow>{{1, at(2024, 6, 1, 9), 4, -16, 5, -18}, {1, at(2024, 6, 1, 10), 4, -16, 5, {}},
-                         {1, at(2024, 6, 2, 9), 4, -16, 5, {}}, {1, at(2024, 6, 2, 10), 4, -16, 5, 3}}
+        << QList<ExtRow>{{1, at(2024, 6, 1, 9), 4, -16, 5, -18},
+                         {1, at(2024, 6, 1, 10), 4, -16, 5, {}},
+                         {1, at(2024, 6, 2, 9), 4, -16, 5, {}},
+                         {1, at(2024, 6, 2, 10), 4, -16, 5, 3}}
         << QList<QList<double>>{{d1, 4, 4, -16, -16, 5, 5, -18, 0}, {d2, 4, 4, -16, -16, 5, 5, 0, 3}};
     QTest::newRow("null TS1 takes part as 0")
         << QList<ExtRow>{{1, at(2024, 6, 1, 9), 4, 1, 1, 1}, {1, at(2024, 6, 1, 10), qQNaN(), 1, 1, 1}}
@@ -334,7 +373,8 @@ void TestLogImport::dailyExtremes()
     LogFolder folder;
     QList<Row> files[3];
     for (const ExtRow &e : readings) {
-        Row r{e.when, {{"TS1", qIsNaN(e.ts1) ? QVariant() : QVariant(e.ts1)}, {"TS2", e.ts2}, {"s1", e.s1}},
+        Row r{e.when,
+              {{"TS1", qIsNaN(e.ts1) ? QVariant() : QVariant(e.ts1)}, {"TS2", e.ts2}, {"s1", e.s1}},
               !e.s1B.isNull()};
         if (!e.s1B.isNull()) r.set.insert(QStringLiteral("s1_B"), e.s1B);
         files[e.file] << r;
@@ -351,10 +391,10 @@ void TestLogImport::dailyExtremes()
 
 void TestLogImport::folderListing_data()
 {
-    QTest::addColumn<QStringList>("logs");      // written as device logs
-    QTest::addColumn<QStringList>("others");    // written as a few bytes
-    QTest::addColumn<QStringList>("expected");  // files read, in order
-    QTest::addColumn<int>("maximum");           // the progress bar's maximum
+    QTest::addColumn<QStringList>("logs");     // written as device logs
+    QTest::addColumn<QStringList>("others");   // written as a few bytes
+    QTest::addColumn<QStringList>("expected"); // files read, in order
+    QTest::addColumn<int>("maximum");          // the progress bar's maximum
 
     QTest::newRow("three logs, two other .db files")
         << QStringList{"logdb1.db", "logdb2.db", "logdb3.db", "other.db", "mylogdb.db"} << QStringList{}
@@ -363,7 +403,8 @@ void TestLogImport::folderListing_data()
         << QStringList{"LOGDB7.DB"} << QStringList{"logdb8.db-journal", "logdb7.bak", "logdb9.db.bak", "notes.txt"}
         << QStringList{"LOGDB7.DB"} << 1;
     QTest::newRow("natural order") << QStringList{"logdb10.db", "logdb2.db", "logdb1.db", "logdb_extra.db"}
-                                   << QStringList{} << QStringList{"logdb1.db", "logdb2.db", "logdb10.db", "logdb_extra.db"} << 4;
+                                   << QStringList{}
+                                   << QStringList{"logdb1.db", "logdb2.db", "logdb10.db", "logdb_extra.db"} << 4;
     QTest::newRow("hidden .db counted") << QStringList{"logdb1.db"} << QStringList{".cache.db"}
                                         << QStringList{"logdb1.db"} << 2;
     QTest::newRow("no log file") << QStringList{} << QStringList{"other.db"} << QStringList{} << 1;
@@ -409,12 +450,18 @@ void TestLogImport::naturalOrder_data()
 {
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
-    QTest::newRow("2 before 10") << "logdb2.db" << "logdb10.db";
-    QTest::newRow("plain name before numbered") << "logdb.db" << "logdb1.db";
-    QTest::newRow("letter case ignored") << "LOGDB3.db" << "logdb4.db";
-    QTest::newRow("leading zeros by value") << "logdb007.db" << "logdb8.db";
-    QTest::newRow("equal names ordered all the same") << "LOGDB1.DB" << "logdb1.db";
-    QTest::newRow("dates in names") << "logdb_2024_9_30.db" << "logdb_2024_10_01.db";
+    QTest::newRow("2 before 10") << "logdb2.db"
+                                 << "logdb10.db";
+    QTest::newRow("plain name before numbered") << "logdb.db"
+                                                << "logdb1.db";
+    QTest::newRow("letter case ignored") << "LOGDB3.db"
+                                         << "logdb4.db";
+    QTest::newRow("leading zeros by value") << "logdb007.db"
+                                            << "logdb8.db";
+    QTest::newRow("equal names ordered all the same") << "LOGDB1.DB"
+                                                      << "logdb1.db";
+    QTest::newRow("dates in names") << "logdb_2024_9_30.db"
+                                    << "logdb_2024_10_01.db";
 }
 
 void TestLogImport::naturalOrder()
@@ -429,8 +476,8 @@ void TestLogImport::naturalOrder()
 void TestLogImport::badFiles_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QStringList>("message");   // parts of the error text
-    QTest::addColumn<int>("kept");              // readings still loaded
+    QTest::addColumn<QStringList>("message"); // parts of the error text
+    QTest::addColumn<int>("kept");            // readings still loaded
 
     QTest::newRow("not SQLite") << "garbage" << QStringList{"file is not a database"} << 3;
     QTest::newRow("no log table") << "nolog" << QStringList{"no such table: log"} << 3;
@@ -438,13 +485,15 @@ void TestLogImport::badFiles_data()
     QTest::newRow("missing id column") << "noid" << QStringList{"Field 'id' not found"} << 3;
     QTest::newRow("bad date") << "baddate" << QStringList{"row id 2", "column Data", "'yesterday'", "date"} << 4;
     QTest::newRow("impossible date") << "feb30" << QStringList{"row id 2", "column Data", "'2024-02-30 10:00:00'"} << 4;
-    QTest::newRow("text in integer column") << "badint" << QStringList{"row id 2", "column door", "'open'", "number"} << 4;
+    QTest::newRow("text in integer column")
+        << "badint" << QStringList{"row id 2", "column door", "'open'", "number"} << 4;
     QTest::newRow("text in float column") << "badfloat" << QStringList{"row id 2", "column s1", "'4,5'", "number"} << 4;
     QTest::newRow("blob in float column") << "blob" << QStringList{"row id 2", "column TS1", "binary data"} << 4;
     QTest::newRow("compartment B without its columns")
         << "nobcolumns" << QStringList{"row id 2", "compartment B", "'s1_B' not found"} << 4;
     QTest::newRow("folder named like a log file") << "folder" << QStringList{"is a folder"} << 3;
-    QTest::newRow("infinity in a float column") << "inf" << QStringList{"row id 2", "column s1", "'Inf'", "finite number"} << 4;
+    QTest::newRow("infinity in a float column")
+        << "inf" << QStringList{"row id 2", "column s1", "'Inf'", "finite number"} << 4;
     QTest::newRow("minus infinity") << "-inf" << QStringList{"row id 2", "column TS1", "'-Inf'", "finite number"} << 4;
     QTest::newRow("value of 10 MB quoted in part")
         << "huge" << QStringList{"row id 2", "column door", "'xxxxxxxxxx", "... (10485760 characters)"} << 4;
@@ -471,7 +520,8 @@ void TestLogImport::badFiles()
         folder.writeBytes(bad, QByteArray("this is a text file that happens to be called logdb2.db\n").repeated(40));
     } else if (kind == "nolog") {
         sql::Connection c;
-        c.params() << "DriverID=SQLite" << "Database=" + folder.file(bad);
+        c.params() << "DriverID=SQLite"
+                   << "Database=" + folder.file(bad);
         c.exec(QStringLiteral("CREATE TABLE readings (id INTEGER PRIMARY KEY)"));
     } else if (kind == "nocolumn" || kind == "noid") {
         QStringList cols = DeviceLogWriter::allColumns();
@@ -480,7 +530,8 @@ void TestLogImport::badFiles()
     } else if (kind == "nobcolumns") {
         QStringList cols;
         for (const LogField &f : logFields())
-            if (f.group != 2 || QLatin1String(f.name) == QLatin1String("address_B")) cols << QString::fromLatin1(f.name);
+            if (f.group != 2 || QLatin1String(f.name) == QLatin1String("address_B"))
+                cols << QString::fromLatin1(f.name);
         folder.write(bad, {Row{at(2024, 8, 2, 9), {{"address_B", "00"}}}, Row{at(2024, 8, 2, 10)}}, cols);
     } else if (kind == "baddate") {
         badRow("Data", "yesterday");
@@ -506,7 +557,8 @@ void TestLogImport::badFiles()
                                                     "SELECT id + 1 FROM n) SELECT * FROM n"));
     } else if (kind == "fifo" || kind == "fifojournal") {
         if (kind == "fifojournal") badRow("door", 1);
-        QCOMPARE(::mkfifo(QFile::encodeName(folder.file(kind == "fifo" ? bad : bad + "-journal")).constData(), 0600), 0);
+        QCOMPARE(::mkfifo(QFile::encodeName(folder.file(kind == "fifo" ? bad : bad + "-journal")).constData(), 0600),
+                 0);
     } else if (kind == "empty") {
         folder.writeBytes(bad, {});
         folder.writeBytes(bad + "-wal", "not empty");
@@ -601,9 +653,11 @@ void TestLogImport::deviceFilesUnchanged()
         staging.write(QStringLiteral("logdb1.db"), rows, DeviceLogWriter::allColumns(), true);
         sqlite3 *db = nullptr;
         QCOMPARE(sqlite3_open(staging.file("logdb1.db").toUtf8().constData(), &db), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0; CREATE TEMP TABLE t AS SELECT * FROM log WHERE id < 3;"
-                                  "UPDATE t SET id = id + 100; INSERT INTO log SELECT * FROM t;",
-                              nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db,
+                              "PRAGMA wal_autocheckpoint=0; CREATE TEMP TABLE t AS SELECT * FROM log WHERE id < 3;"
+                              "UPDATE t SET id = id + 100; INSERT INTO log SELECT * FROM t;",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
         QVERIFY(QFile::copy(staging.file("logdb1.db"), folder.file("logdb1.db")));
         QVERIFY(QFile::copy(staging.file("logdb1.db-wal"), folder.file("logdb1.db-wal")));
         sqlite3_close(db);
@@ -633,7 +687,8 @@ void TestLogImport::missingFileNotCreated()
 {
     LogFolder folder;
     sql::Connection c(QStringLiteral("SQLConnectionImport"), sql::Connection::Mode::ReadOnly);
-    c.params() << "DriverID=SQLite" << "Database=" + folder.file("logdb1.db");
+    c.params() << "DriverID=SQLite"
+               << "Database=" + folder.file("logdb1.db");
     QVERIFY_THROWS_EXCEPTION(gl::UserError, c.open());
     QVERIFY(!QFileInfo::exists(folder.file("logdb1.db")));
     QVERIFY(QDir(folder.path()).isEmpty());
@@ -656,9 +711,12 @@ void TestLogImport::damagedFiles_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("message");
-    QTest::newRow("random bytes") << "random" << "file is not a database";
-    QTest::newRow("cut to half") << "truncated" << "malformed";
-    QTest::newRow("a page in the middle overwritten") << "page" << "malformed";
+    QTest::newRow("random bytes") << "random"
+                                  << "file is not a database";
+    QTest::newRow("cut to half") << "truncated"
+                                 << "malformed";
+    QTest::newRow("a page in the middle overwritten") << "page"
+                                                      << "malformed";
 }
 
 void TestLogImport::damagedFiles()
@@ -669,7 +727,8 @@ void TestLogImport::damagedFiles()
     folder.write(QStringLiteral("logdb1.db"), {Row{at(2024, 8, 1, 9)}});
     const QString bad = folder.file(QStringLiteral("logdb2.db"));
     QList<Row> rows;
-    for (int i = 0; i < 3000; ++i) rows << Row{at(2024, 8, 2) + i / 2880.0, {{"prod_code", QStringLiteral("P%1").arg(i)}}};
+    for (int i = 0; i < 3000; ++i)
+        rows << Row{at(2024, 8, 2) + i / 2880.0, {{"prod_code", QStringLiteral("P%1").arg(i)}}};
     folder.write(QStringLiteral("logdb2.db"), rows);
     QVERIFY(QFileInfo(bad).size() > 100 * 4096);
     QVERIFY(gl::test::rewriteFile(bad, [&](QByteArray &bytes) {
@@ -718,18 +777,22 @@ void TestLogImport::ordinaryNulls()
     } else {
         QList<Row> rows;
         for (int i = 0; i < records; ++i)
-            rows << Row{at(2024, 8, 1, 9, i), {{"prod_code", QVariant()}, {"address_B", QVariant()}, {"address", QVariant()}}};
+            rows << Row{at(2024, 8, 1, 9, i),
+                        {{"prod_code", QVariant()}, {"address_B", QVariant()}, {"address", QVariant()}}};
         LogFolder staging;
         (kind == "withoutrowid" ? staging : folder).write(QStringLiteral("logdb1.db"), rows);
         if (kind == "withoutrowid") {
             sql::Connection c(QString(), sql::Connection::Mode::ReadOnly);
-            c.params() << "DriverID=SQLite" << "Database=" + staging.file("logdb1.db");
+            c.params() << "DriverID=SQLite"
+                       << "Database=" + staging.file("logdb1.db");
             sql::Statement q(c, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'log'"));
             q.open();
             const QString create = q.fieldText(QStringLiteral("sql")) + QStringLiteral(" WITHOUT ROWID");
             c.close();
-            const QByteArray sqlText = (create + QStringLiteral("; ATTACH '%1' AS s; INSERT INTO log SELECT * FROM s.log;")
-                                                     .arg(staging.file("logdb1.db"))).toUtf8();
+            const QByteArray sqlText =
+                (create + QStringLiteral("; ATTACH '%1' AS s; INSERT INTO log SELECT * FROM s.log;")
+                              .arg(staging.file("logdb1.db")))
+                    .toUtf8();
             QVERIFY(gl::test::execSql(file, sqlText.constData()));
         }
     }
@@ -764,8 +827,9 @@ void TestLogImport::walLosses()
     LogFolder folder;
     const QString name = QStringLiteral("logdb1.db");
     const QList<Row> rows = {Row{at(2024, 10, 1, 9)}, Row{at(2024, 10, 1, 10)}, Row{at(2024, 10, 2, 9)}};
-    const char *twoCommits = "CREATE TEMP TABLE t AS SELECT * FROM log; UPDATE t SET id = id + 100;"
-                             "INSERT INTO log SELECT * FROM t; UPDATE t SET id = id + 100; INSERT INTO log SELECT * FROM t;";
+    const char *twoCommits =
+        "CREATE TEMP TABLE t AS SELECT * FROM log; UPDATE t SET id = id + 100;"
+        "INSERT INTO log SELECT * FROM t; UPDATE t SET id = id + 100; INSERT INTO log SELECT * FROM t;";
     const auto none = [](QByteArray &) {};
     if (kind == "lost") {
         QVERIFY(gl::test::writeWalWithLostFrames(folder, name));
@@ -775,7 +839,8 @@ void TestLogImport::walLosses()
         // Five commits, a checkpoint, then one commit that starts the log anew over the old frames.
         QByteArray sqlText = "CREATE TEMP TABLE t AS SELECT * FROM log;";
         for (int i = 0; i < 5; ++i) sqlText += "UPDATE t SET id = id + 100; INSERT INTO log SELECT * FROM t;";
-        sqlText += "PRAGMA wal_checkpoint(PASSIVE); UPDATE t SET id = id + 100; INSERT INTO log SELECT * FROM t LIMIT 1;";
+        sqlText +=
+            "PRAGMA wal_checkpoint(PASSIVE); UPDATE t SET id = id + 100; INSERT INTO log SELECT * FROM t LIMIT 1;";
         QVERIFY(gl::test::writeWalCopy(folder, name, rows, sqlText.constData(), none));
     } else {
         QVERIFY(gl::test::writeWalCopy(folder, name, rows, twoCommits, [](QByteArray &b) { b[20] = char(b[20] ^ 1); }));

@@ -34,13 +34,14 @@ void TestEventDecoding::initTestCase()
     db = dir.filePath(QStringLiteral("Glacelog.db"));
     // Positions as stored in Errori.Bit_Numero: 0 and 1 both read bit 23,
     // 5 is a blank, 14 carries an empty message, 26 has two rows.
-    test::createReferenceDb(db, {QStringLiteral(
-        "INSERT INTO Errori (Lingua, Tipologia, Bit_Numero, Bit_Errore) VALUES "
-        "('IT','VANO',0,'p0 bit23'), ('IT','VANO',1,'p1 bit23'), ('IT','VANO',2,'p2 bit22'),"
-        "('IT','VANO',5,'p5 blank'), ('IT','VANO',14,''), ('IT','VANO',26,'p26 first'),"
-        "('IT','VANO',26,'p26 second'), ('IT','VANO',28,'p28 bit1'), ('IT','VANO',29,'p29 bit0'),"
-        "('IT','VANO',30,'p30 beyond'), ('EN','VANO',29,'en bit0'), ('IT','MONITOR',29,'monitor bit0'),"
-        "('it','VANO',29,'lower-case language')")});
+    test::createReferenceDb(
+        db,
+        {QStringLiteral("INSERT INTO Errori (Lingua, Tipologia, Bit_Numero, Bit_Errore) VALUES "
+                        "('IT','VANO',0,'p0 bit23'), ('IT','VANO',1,'p1 bit23'), ('IT','VANO',2,'p2 bit22'),"
+                        "('IT','VANO',5,'p5 blank'), ('IT','VANO',14,''), ('IT','VANO',26,'p26 first'),"
+                        "('IT','VANO',26,'p26 second'), ('IT','VANO',28,'p28 bit1'), ('IT','VANO',29,'p29 bit0'),"
+                        "('IT','VANO',30,'p30 beyond'), ('EN','VANO',29,'en bit0'), ('IT','MONITOR',29,'monitor bit0'),"
+                        "('it','VANO',29,'lower-case language')")});
 }
 
 void TestEventDecoding::groupedText_data()
@@ -111,20 +112,41 @@ void TestEventDecoding::messages_data()
     QTest::addColumn<QString>("family");
     QTest::addColumn<QString>("decoded");
     const QString crlf = QStringLiteral("\r\n");
-    QTest::newRow("0: no look-up") << 0 << "IT" << "VANO" << "";
-    QTest::newRow("3: position 28 before 29") << 3 << "IT" << "VANO" << "p28 bit1" + crlf + "p29 bit0" + crlf;
-    QTest::newRow("bit 23: positions 0 then 1") << 8388608 << "IT" << "VANO" << "p0 bit23" + crlf + "p1 bit23" + crlf;
-    QTest::newRow("bit 24 never decodes") << 16777216 << "IT" << "VANO" << "";
+    QTest::newRow("0: no look-up") << 0 << "IT"
+                                   << "VANO"
+                                   << "";
+    QTest::newRow("3: position 28 before 29") << 3 << "IT"
+                                              << "VANO"
+                                              << "p28 bit1" + crlf + "p29 bit0" + crlf;
+    QTest::newRow("bit 23: positions 0 then 1") << 8388608 << "IT"
+                                                << "VANO"
+                                                << "p0 bit23" + crlf + "p1 bit23" + crlf;
+    QTest::newRow("bit 24 never decodes") << 16777216 << "IT"
+                                          << "VANO"
+                                          << "";
     QTest::newRow("-1: every position, blanks and empty rows skipped, first duplicate")
-        << -1 << "IT" << "VANO"
+        << -1 << "IT"
+        << "VANO"
         << "p0 bit23" + crlf + "p1 bit23" + crlf + "p2 bit22" + crlf + "p26 first" + crlf + "p28 bit1" + crlf +
                "p29 bit0" + crlf;
-    QTest::newRow("empty message adds nothing") << 4096 << "IT" << "VANO" << "";
-    QTest::newRow("other language") << 3 << "EN" << "VANO" << "en bit0" + crlf;
-    QTest::newRow("language without rows") << 3 << "DE" << "VANO" << "";
-    QTest::newRow("monitor family") << 1 << "IT" << "MONITOR" << "monitor bit0" + crlf;
-    QTest::newRow("language codes compared as stored") << 1 << "it" << "VANO" << "lower-case language" + crlf;
-    QTest::newRow("family taken as typed") << 1 << "IT" << "vano " << "";
+    QTest::newRow("empty message adds nothing") << 4096 << "IT"
+                                                << "VANO"
+                                                << "";
+    QTest::newRow("other language") << 3 << "EN"
+                                    << "VANO"
+                                    << "en bit0" + crlf;
+    QTest::newRow("language without rows") << 3 << "DE"
+                                           << "VANO"
+                                           << "";
+    QTest::newRow("monitor family") << 1 << "IT"
+                                    << "MONITOR"
+                                    << "monitor bit0" + crlf;
+    QTest::newRow("language codes compared as stored") << 1 << "it"
+                                                       << "VANO"
+                                                       << "lower-case language" + crlf;
+    QTest::newRow("family taken as typed") << 1 << "IT"
+                                           << "vano "
+                                           << "";
 }
 
 void TestEventDecoding::messages()

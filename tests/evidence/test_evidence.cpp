@@ -28,12 +28,11 @@ qint64 offsetOf(double data) { return std::llround((data - kBase) * 86400.0); }
 std::unique_ptr<MemTable> logFrom(const QString &text)
 {
     auto log = devicelog::makeLogTable();
-    const QVariantMap quietA{{"s1", 4.0},           {"low_temp_lim", 0.0}, {"high_temp_lim", 8.0},
-                             {"door", 0},           {"assenza_rete", 0},   {"eventi_A", 0},
-                             {"eventi_monitor", 0}, {"TS1", 5.0},          {"TS2", 6.0},
-                             {"address_B", "00"}};
-    const QVariantMap quietB{{"address_B", "02"}, {"s1_B", -18.0},  {"low_temp_lim_B", -25.0},
-                             {"high_temp_lim_B", -15.0}, {"door_B", 0}, {"eventi_B", 0}};
+    const QVariantMap quietA{{"s1", 4.0},         {"low_temp_lim", 0.0}, {"high_temp_lim", 8.0}, {"door", 0},
+                             {"assenza_rete", 0}, {"eventi_A", 0},       {"eventi_monitor", 0},  {"TS1", 5.0},
+                             {"TS2", 6.0},        {"address_B", "00"}};
+    const QVariantMap quietB{{"address_B", "02"},        {"s1_B", -18.0}, {"low_temp_lim_B", -25.0},
+                             {"high_temp_lim_B", -15.0}, {"door_B", 0},   {"eventi_B", 0}};
     for (const QString &reading : text.split(u';', Qt::SkipEmptyParts)) {
         const QStringList words = reading.split(u' ', Qt::SkipEmptyParts);
         QVariantMap v = quietA;
@@ -121,14 +120,15 @@ void TestEvidence::episodes_data()
     QTest::addColumn<QString>("readings");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("quiet log") << "0; 30; 60" << "";
+    QTest::newRow("quiet log") << "0; 30; 60"
+                               << "";
     QTest::newRow("runs at both ends, the last one open")
         << "0 s1=9; 30 s1=9.5; 60; 90 s1=8.5"
         << "high_A 0..60 60s 2r @0-1 peak=9.5 alarm; high_A 90..90 0s 1r @3-3 open peak=8.5 alarm";
-    QTest::newRow("on the limit is no excursion") << "0 s1=8; 30 s1=0" << "";
-    QTest::newRow("low excursion takes the minimum")
-        << "0; 30 s1=-1; 60 s1=-3; 90 s1=-2; 120"
-        << "low_A 30..120 90s 3r @1-3 peak=-3 alarm";
+    QTest::newRow("on the limit is no excursion") << "0 s1=8; 30 s1=0"
+                                                  << "";
+    QTest::newRow("low excursion takes the minimum") << "0; 30 s1=-1; 60 s1=-3; 90 s1=-2; 120"
+                                                     << "low_A 30..120 90s 3r @1-3 peak=-3 alarm";
     QTest::newRow("a null S1 ends the run")
         << "0 s1=9; 30 s1=null; 60 s1=10; 90"
         << "high_A 0..30 30s 1r @0-0 peak=9 alarm; high_A 60..90 30s 1r @2-2 peak=10 alarm";
@@ -155,8 +155,8 @@ void TestEvidence::episodes_data()
            " low_B 120..120 0s 1r @4-4 open peak=-30 alarm";
     QTest::newRow("B limits not configured") << "0 s1_B=40 high_temp_lim_B=-25 B; 30 s1_B=40 low_temp_lim_B=null B"
                                              << "";
-    QTest::newRow("a gap inside a run does not split it")
-        << "0 s1=9; 30 s1=9; 3630 s1=12; 3660" << "high_A 0..3660 3660s 3r @0-2 peak=12 alarm";
+    QTest::newRow("a gap inside a run does not split it") << "0 s1=9; 30 s1=9; 3630 s1=12; 3660"
+                                                          << "high_A 0..3660 3660s 3r @0-2 peak=12 alarm";
     QTest::newRow("same start: listed by kind")
         << "0 s1=20 door=1 assenza_rete=1 eventi_A=2; 30"
         << "door_A 0..30 30s 1r @0-0 peak=20; blackout 0..30 30s 1r @0-0 peak=20;"
@@ -164,8 +164,8 @@ void TestEvidence::episodes_data()
     QTest::newRow("listed by start whatever ends first")
         << "0 door=1; 30 door=1 s1=9; 60 door=1; 90"
         << "door_A 0..90 90s 3r @0-2 peak=9; high_A 30..60 30s 1r @1-1 peak=9 alarm";
-    QTest::newRow("the table's order, not the loading order")
-        << "60; 0 s1=9; 30 s1=9" << "high_A 0..60 60s 2r @0-1 peak=9 alarm";
+    QTest::newRow("the table's order, not the loading order") << "60; 0 s1=9; 30 s1=9"
+                                                              << "high_A 0..60 60s 2r @0-1 peak=9 alarm";
 }
 
 void TestEvidence::episodes()
@@ -284,7 +284,8 @@ void TestEvidence::gaps()
     const auto log = logFrom("0; 300; 601; 1000; 1030; 2030");
     const Evidence e = computeEvidence(*log);
     QStringList found;
-    for (const Gap &g : e.gaps) found << QStringLiteral("%1..%2=%3").arg(offsetOf(g.from)).arg(offsetOf(g.to)).arg(g.seconds);
+    for (const Gap &g : e.gaps)
+        found << QStringLiteral("%1..%2=%3").arg(offsetOf(g.from)).arg(offsetOf(g.to)).arg(g.seconds);
     QCOMPARE(found.join(u' '), QStringLiteral("300..601=301 601..1000=399 1030..2030=1000"));
     QCOMPARE(e.gapTotalS, 1700);
     QCOMPARE(e.longestGapS, 1000);
@@ -333,8 +334,8 @@ void TestEvidence::emptyRange()
 
 void TestEvidence::kindNames()
 {
-    const QStringList names{"door_A", "door_B",  "blackout", "events_A", "events_B",
-                            "events_monitor", "high_A", "low_A", "high_B", "low_B"};
+    const QStringList names{"door_A",         "door_B", "blackout", "events_A", "events_B",
+                            "events_monitor", "high_A", "low_A",    "high_B",   "low_B"};
     for (int k = 0; k < kEpisodeKindCount; ++k) {
         QCOMPARE(kindName(EpisodeKind(k)), names[k]);
         QCOMPARE(kindFromName(names[k]), std::optional(EpisodeKind(k)));
@@ -366,7 +367,9 @@ void TestEvidence::episodeTable()
     std::vector<int> rows = fillEpisodeTable(*table, e, allKinds(), lookup);
     QCOMPARE(asked, QStringList({"VANO:5", "VANO:7"}));
     QCOMPARE(rows, std::vector<int>({0, 1, 2, 3}));
-    const auto cell = [&](int row, const char *field) { return table->textAt(row, table->fieldByName(QString::fromLatin1(field))); };
+    const auto cell = [&](int row, const char *field) {
+        return table->textAt(row, table->fieldByName(QString::fromLatin1(field)));
+    };
     QCOMPARE(cell(0, "Tipo"), QStringLiteral("events_A"));
     QCOMPARE(cell(0, "Codici"), QStringLiteral("5, 7"));
     QCOMPARE(cell(0, "Messaggi"), QStringLiteral("a / b / c"));
@@ -413,11 +416,12 @@ void TestEvidence::statisticsAndGapTables()
     }
     const QString t0 = number(at(0)), t30 = number(at(30)), t1000 = number(at(1000));
     QCOMPARE(rows, QStringList({
-        "VANO A|3|2|" + t30 + "|9|" + t0 + "|" + number(14.0 / 3) + "|" + number(*e.a.mkt) + "|30|0|1|30|" + t0,
-        "VANO B|2|-20|" + t0 + "|-18|" + t30 + "|-19|" + number(*e.b->mkt) + "|0|0|0|0|",
-        "TS1|3|1|" + t1000 + "|5|" + t0 + "|" + number(11.0 / 3) + "||||||",
-        "TS2|3|6|" + t0 + "|6|" + t0 + "|6||||||",
-    }));
+                       "VANO A|3|2|" + t30 + "|9|" + t0 + "|" + number(14.0 / 3) + "|" + number(*e.a.mkt) +
+                           "|30|0|1|30|" + t0,
+                       "VANO B|2|-20|" + t0 + "|-18|" + t30 + "|-19|" + number(*e.b->mkt) + "|0|0|0|0|",
+                       "TS1|3|1|" + t1000 + "|5|" + t0 + "|" + number(11.0 / 3) + "||||||",
+                       "TS2|3|6|" + t0 + "|6|" + t0 + "|6||||||",
+                   }));
 
     auto gaps = makeGapTable();
     fillGapTable(*gaps, e);
@@ -499,7 +503,11 @@ void TestEvidence::longLogAgreesWithAPlainWalk()
     // The walk: every kind's condition per reading, runs closed by the next reading.
     const std::vector<int32_t> &order = log->order();
     QStringList want;
-    struct Open { int first = -1; double peak = NAN; QList<int> codes; };
+    struct Open {
+        int first = -1;
+        double peak = NAN;
+        QList<int> codes;
+    };
     std::array<Open, kEpisodeKindCount> open;
     QList<QPair<double, QString>> listed;
     double sumA = 0, kinA = 0, minA = INFINITY;
@@ -516,7 +524,8 @@ void TestEvidence::longLogAgreesWithAPlainWalk()
             const bool b = log->textAt(row, fAddr) == u"02";
             s1 = value(row, fS1);
             s1B = b ? value(row, fS1B) : NAN;
-            const double hi = value(row, fHigh), lo = value(row, fLow), hiB = value(row, fHighB), loB = value(row, fLowB);
+            const double hi = value(row, fHigh), lo = value(row, fLow), hiB = value(row, fHighB),
+                         loB = value(row, fLowB);
             on[0] = log->intAt(row, fDoor) >= 1;
             on[1] = b && log->intAt(row, fDoorB) >= 1;
             on[2] = log->intAt(row, fBlack) >= 1;
@@ -528,7 +537,8 @@ void TestEvidence::longLogAgreesWithAPlainWalk()
             on[8] = b && loB < hiB && s1B > hiB;
             on[9] = b && loB < hiB && s1B < loB;
             if (s1 == s1) sumA += s1, ++nA, kinA += std::exp(-10000.0 / (s1 + 273.15)), minA = std::min(minA, s1);
-            if (p > 0 && std::llround((log->floatAt(row, fData) - log->floatAt(order[size_t(p - 1)], fData)) * 86400) > 300)
+            if (p > 0 &&
+                std::llround((log->floatAt(row, fData) - log->floatAt(order[size_t(p - 1)], fData)) * 86400) > 300)
                 ++gaps;
         }
         for (int k = 0; k < kEpisodeKindCount; ++k) {
@@ -543,8 +553,13 @@ void TestEvidence::longLogAgreesWithAPlainWalk()
                 const int last = p - 1;
                 const double start = log->floatAt(order[size_t(r.first)], fData);
                 const double stop = log->floatAt(order[size_t(end ? last : p)], fData);
-                QString d = QStringLiteral("%1 %2 %3 @%4-%5%6").arg(kindName(EpisodeKind(k))).arg(offsetOf(start))
-                                .arg(offsetOf(stop)).arg(r.first).arg(last).arg(end ? " open" : "");
+                QString d = QStringLiteral("%1 %2 %3 @%4-%5%6")
+                                .arg(kindName(EpisodeKind(k)))
+                                .arg(offsetOf(start))
+                                .arg(offsetOf(stop))
+                                .arg(r.first)
+                                .arg(last)
+                                .arg(end ? " open" : "");
                 if (r.peak == r.peak) d += QStringLiteral(" peak=") + number(r.peak);
                 QStringList c;
                 for (int code : r.codes) c << QString::number(code);
@@ -558,8 +573,13 @@ void TestEvidence::longLogAgreesWithAPlainWalk()
     for (const auto &l : listed) want << l.second;
     QStringList got;
     for (const Episode &ep : e.episodes) {
-        QString d = QStringLiteral("%1 %2 %3 @%4-%5%6").arg(kindName(ep.kind)).arg(offsetOf(ep.start))
-                        .arg(offsetOf(ep.end)).arg(ep.firstPos).arg(ep.lastPos).arg(ep.open ? " open" : "");
+        QString d = QStringLiteral("%1 %2 %3 @%4-%5%6")
+                        .arg(kindName(ep.kind))
+                        .arg(offsetOf(ep.start))
+                        .arg(offsetOf(ep.end))
+                        .arg(ep.firstPos)
+                        .arg(ep.lastPos)
+                        .arg(ep.open ? " open" : "");
         if (ep.peak) d += QStringLiteral(" peak=") + number(*ep.peak);
         QStringList c;
         for (int32_t code : ep.codes) c << QString::number(code);

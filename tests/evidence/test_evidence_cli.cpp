@@ -59,8 +59,8 @@ void TestEvidenceCli::initTestCase()
     // door opening, event code 3 then 1 on compartment A; a second file
     // resumes 10 minutes later with compartment B too warm at its very end.
     const auto t = [](int s) { return at(2025, 11, 6, 8, 0, 0) + s / 86400.0; };
-    const QVariantMap quiet{{"s1", 4.0}, {"door", 0}, {"door_B", 0}, {"assenza_rete", 0}, {"eventi_A", 0},
-                            {"eventi_B", 0}, {"eventi_monitor", 0}, {"s1_B", -18.0}};
+    const QVariantMap quiet{{"s1", 4.0},     {"door", 0},     {"door_B", 0},         {"assenza_rete", 0},
+                            {"eventi_A", 0}, {"eventi_B", 0}, {"eventi_monitor", 0}, {"s1_B", -18.0}};
     const auto with = [&](QVariantMap m) {
         for (auto it = quiet.begin(); it != quiet.end(); ++it)
             if (!m.contains(it.key())) m.insert(it.key(), it.value());
@@ -71,11 +71,15 @@ void TestEvidenceCli::initTestCase()
                                                Row{t(90), with({{"eventi_A", 1}})}, Row{t(120), with({})}});
     folder.write(QStringLiteral("logdb2.db"), {Row{t(720), with({})}, Row{t(750), with({{"s1_B", -10.0}})}});
     refdb = folder.file(QStringLiteral("Glacelog.db"));
-    gl::test::createReferenceDb(refdb, {
-        "insert into Errori (Lingua, Tipologia, Bit_Numero, Bit_Errore) values ('EN', 'VANO', 28, 'Probe fault')",
-        "insert into Errori (Lingua, Tipologia, Bit_Numero, Bit_Errore) values ('EN', 'VANO', 29, 'High temperature')",
-        "insert into Errori (Lingua, Tipologia, Bit_Numero, Bit_Errore) values ('IT', 'VANO', 29, 'Alta temperatura')",
-    });
+    gl::test::createReferenceDb(
+        refdb,
+        {
+            "insert into Errori (Lingua, Tipologia, Bit_Numero, Bit_Errore) values ('EN', 'VANO', 28, 'Probe fault')",
+            "insert into Errori (Lingua, Tipologia, Bit_Numero, Bit_Errore) values ('EN', 'VANO', 29, 'High "
+            "temperature')",
+            "insert into Errori (Lingua, Tipologia, Bit_Numero, Bit_Errore) values ('IT', 'VANO', 29, 'Alta "
+            "temperatura')",
+        });
 }
 
 void TestEvidenceCli::episodesJson()
@@ -101,7 +105,8 @@ void TestEvidenceCli::episodesJson()
     QCOMPARE(high["alarm"].toBool(), true);
     QCOMPARE(high["open"].toBool(), false);
 
-    QCOMPARE(keysOf(events), QStringList({"codes", "duration_s", "end", "kind", "messages", "open", "readings", "start"}));
+    QCOMPARE(keysOf(events),
+             QStringList({"codes", "duration_s", "end", "kind", "messages", "open", "readings", "start"}));
     QCOMPARE(events["codes"].toArray(), QJsonArray({3, 1}));
     // Code 3 gives both messages, code 1 the second again: each once, as the arrows decode them.
     QCOMPARE(events["messages"].toArray(), QJsonArray({"Probe fault", "High temperature"}));
@@ -145,10 +150,10 @@ void TestEvidenceCli::episodesCsv()
                         "--kind", "high_A"});
     QVERIFY2(r.status == 0, r.err.constData());
     const QStringList lines = QString::fromUtf8(r.out).split(QStringLiteral("\r\n"));
-    QCOMPARE(lines, QStringList({"kind,start,end,duration_s,readings,open,peak,codes,alarm,messages",
-                                 "high_A,2025-11-06 08:00:30,2025-11-06 08:01:30,60,2,false,10,,true,",
-                                 "events_A,2025-11-06 08:01:00,2025-11-06 08:02:00,60,2,false,,3 1,,Alta temperatura",
-                                 ""}));
+    QCOMPARE(lines,
+             QStringList({"kind,start,end,duration_s,readings,open,peak,codes,alarm,messages",
+                          "high_A,2025-11-06 08:00:30,2025-11-06 08:01:30,60,2,false,10,,true,",
+                          "events_A,2025-11-06 08:01:00,2025-11-06 08:02:00,60,2,false,,3 1,,Alta temperatura", ""}));
 }
 
 void TestEvidenceCli::statsAgreeWithTheImport()
@@ -222,8 +227,8 @@ void TestEvidenceCli::errors_data()
         << "glacelog-cli: Reference database not found: /nonexistent/Glacelog.db";
     QTest::newRow("missing folder") << QStringList{"stats", "/nonexistent/folder"} << 1
                                     << "glacelog-cli: /nonexistent/folder: no such folder";
-    QTest::newRow("import error names the file") << QStringList{"episodes", "@bad"} << 1
-                                                 << "glacelog-cli: @bad/logdb1.db: row id 1, column door: 'x'";
+    QTest::newRow("import error names the file")
+        << QStringList{"episodes", "@bad"} << 1 << "glacelog-cli: @bad/logdb1.db: row id 1, column door: 'x'";
     QTest::newRow("import error, stats") << QStringList{"stats", "@bad"} << 1
                                          << "glacelog-cli: @bad/logdb1.db: row id 1, column door: 'x'";
 }

@@ -240,7 +240,8 @@ void TestEvidenceWindow::exportWritesEpisodesStatisticsAndGaps()
         QCOMPARE(stats[r].toArray().size(), want[r].toArray().size());
         for (qsizetype c = 0; c < stats[r].toArray().size(); ++c) {
             const QJsonValue got = stats[r].toArray()[c], exp = want[r].toArray()[c];
-            if (exp.isDouble()) QVERIFY(std::fabs(got.toDouble() - exp.toDouble()) <= 1e-14 * std::fabs(exp.toDouble()));
+            if (exp.isDouble())
+                QVERIFY(std::fabs(got.toDouble() - exp.toDouble()) <= 1e-14 * std::fabs(exp.toDouble()));
             else QCOMPARE(got, exp);
         }
     }

@@ -17,17 +17,26 @@ void TestQtTranslations::switches_data()
 {
     QTest::addColumn<QStringList>("codes"); // switched to in turn; the last one counts
     QTest::addColumn<bool>("loaded");
-    QTest::addColumn<QString>("yes");       // Qt's "&Yes" of the question boxes
-    QTest::addColumn<QString>("lookIn");    // the file dialog's "Look in:"
-    QTest::newRow("IT") << QStringList{"IT"} << true << "&S\u00ec" << "Cerca in:";
-    QTest::newRow("ES") << QStringList{"ES"} << true << "&S\u00ed" << "Ver en:";
-    QTest::newRow("DE") << QStringList{"DE"} << true << "&Ja" << "Suchen in:";
-    QTest::newRow("FR") << QStringList{"FR"} << true << "&Oui" << "Voir dans :";
-    QTest::newRow("EN") << QStringList{"EN"} << true << "&Yes" << "Look in:";
-    QTest::newRow("IT, then DE: the earlier one goes") << QStringList{"IT", "DE"} << true << "&Ja" << "Suchen in:";
-    QTest::newRow("DE, then EN") << QStringList{"DE", "EN"} << true << "&Yes" << "Look in:";
-    QTest::newRow("an unknown code: Qt's English") << QStringList{"IT", "it"} << false << "&Yes" << "Look in:";
-    QTest::newRow("empty code") << QStringList{"FR", ""} << false << "&Yes" << "Look in:";
+    QTest::addColumn<QString>("yes");    // Qt's "&Yes" of the question boxes
+    QTest::addColumn<QString>("lookIn"); // the file dialog's "Look in:"
+    QTest::newRow("IT") << QStringList{"IT"} << true << "&S\u00ec"
+                        << "Cerca in:";
+    QTest::newRow("ES") << QStringList{"ES"} << true << "&S\u00ed"
+                        << "Ver en:";
+    QTest::newRow("DE") << QStringList{"DE"} << true << "&Ja"
+                        << "Suchen in:";
+    QTest::newRow("FR") << QStringList{"FR"} << true << "&Oui"
+                        << "Voir dans :";
+    QTest::newRow("EN") << QStringList{"EN"} << true << "&Yes"
+                        << "Look in:";
+    QTest::newRow("IT, then DE: the earlier one goes") << QStringList{"IT", "DE"} << true << "&Ja"
+                                                       << "Suchen in:";
+    QTest::newRow("DE, then EN") << QStringList{"DE", "EN"} << true << "&Yes"
+                                 << "Look in:";
+    QTest::newRow("an unknown code: Qt's English") << QStringList{"IT", "it"} << false << "&Yes"
+                                                   << "Look in:";
+    QTest::newRow("empty code") << QStringList{"FR", ""} << false << "&Yes"
+                                << "Look in:";
 }
 
 void TestQtTranslations::switches()

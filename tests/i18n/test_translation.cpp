@@ -38,8 +38,7 @@ struct Queries {
     explicit Queries(sql::Connection &c)
         : italiano(c, refdb::sqlCercoTraduzioneItaliano()), traduzione(c, refdb::sqlCercoTraduzione()),
           creo(c, refdb::sqlCreoRigaTraduzione())
-    {
-    }
+    {}
     sql::Statement italiano, traduzione, creo;
     refdb::TranslationQueries q() { return {italiano, traduzione, creo}; }
 };
@@ -67,33 +66,56 @@ void TestTranslation::lookUp_data()
     QTest::addColumn<QString>("again"); // the result of a second call
 
     const QString cl = QStringLiteral("Carica Letture");
-    QTest::newRow("empty dictionary, IT to IT") << QStringList{} << cl << "IT" << "IT" << cl
-                                                << QStringList{"IT|Carica Letture|Carica Letture"} << QString("<same>");
-    QTest::newRow("empty dictionary, IT to EN") << QStringList{} << cl << "EN" << "IT" << cl
-                                                << QStringList{"EN|Carica Letture|Carica Letture"} << QString("<same>");
-    QTest::newRow("EN row found") << QStringList{"EN|Carica Letture|Load readings"} << cl << "EN" << "IT"
-                                  << "Load readings" << QStringList{"EN|Carica Letture|Load readings"} << QString("<same>");
+    QTest::newRow("empty dictionary, IT to IT")
+        << QStringList{} << cl << "IT"
+        << "IT" << cl << QStringList{"IT|Carica Letture|Carica Letture"} << QString("<same>");
+    QTest::newRow("empty dictionary, IT to EN")
+        << QStringList{} << cl << "EN"
+        << "IT" << cl << QStringList{"EN|Carica Letture|Carica Letture"} << QString("<same>");
+    QTest::newRow("EN row found") << QStringList{"EN|Carica Letture|Load readings"} << cl << "EN"
+                                  << "IT"
+                                  << "Load readings" << QStringList{"EN|Carica Letture|Load readings"}
+                                  << QString("<same>");
     QTest::newRow("EN to DE goes through the Italian form")
-        << QStringList{"EN|Carica Letture|Load readings"} << "Load readings" << "DE" << "EN" << cl
-        << QStringList{"EN|Carica Letture|Load readings", "DE|Carica Letture|Load readings"} << "Load readings";
+        << QStringList{"EN|Carica Letture|Load readings"} << "Load readings"
+        << "DE"
+        << "EN" << cl << QStringList{"EN|Carica Letture|Load readings", "DE|Carica Letture|Load readings"}
+        << "Load readings";
     QTest::newRow("EN back to IT") << QStringList{"EN|Carica Letture|Load readings", "IT|Carica Letture|Carica Letture"}
-                                   << "Load readings" << "IT" << "EN" << cl
-                                   << QStringList{"EN|Carica Letture|Load readings", "IT|Carica Letture|Carica Letture"} << QString("<same>");
+                                   << "Load readings"
+                                   << "IT"
+                                   << "EN" << cl
+                                   << QStringList{"EN|Carica Letture|Load readings", "IT|Carica Letture|Carica Letture"}
+                                   << QString("<same>");
     QTest::newRow("run-time text is its own Italian form")
-        << QStringList{} << "120 sec" << "IT" << "EN" << "120 sec" << QStringList{"IT|120 sec|120 sec"} << QString("<same>");
-    QTest::newRow("empty text") << QStringList{} << "" << "EN" << "IT" << "" << QStringList{"EN||"} << QString("<same>");
-    QTest::newRow("empty text found again") << QStringList{"EN||"} << "" << "EN" << "IT" << "" << QStringList{"EN||"} << QString("<same>");
+        << QStringList{} << "120 sec"
+        << "IT"
+        << "EN"
+        << "120 sec" << QStringList{"IT|120 sec|120 sec"} << QString("<same>");
+    QTest::newRow("empty text") << QStringList{} << ""
+                                << "EN"
+                                << "IT"
+                                << "" << QStringList{"EN||"} << QString("<same>");
+    QTest::newRow("empty text found again") << QStringList{"EN||"} << ""
+                                            << "EN"
+                                            << "IT"
+                                            << "" << QStringList{"EN||"} << QString("<same>");
     QTest::newRow("empty translation gives the Italian form")
-        << QStringList{"EN|Carica Letture|"} << cl << "EN" << "IT" << cl << QStringList{"EN|Carica Letture|"} << QString("<same>");
+        << QStringList{"EN|Carica Letture|"} << cl << "EN"
+        << "IT" << cl << QStringList{"EN|Carica Letture|"} << QString("<same>");
     QTest::newRow("null translation gives the Italian form")
-        << QStringList{"EN|Carica Letture|<null>"} << cl << "EN" << "IT" << cl << QStringList{"EN|Carica Letture|"} << QString("<same>");
+        << QStringList{"EN|Carica Letture|<null>"} << cl << "EN"
+        << "IT" << cl << QStringList{"EN|Carica Letture|"} << QString("<same>");
     QTest::newRow("duplicate shown texts: the first row wins")
-        << QStringList{"EN|Primo|Same", "EN|Secondo|Same", "IT|Primo|Primo", "IT|Secondo|Secondo"} << "Same" << "IT"
-        << "EN" << "Primo" << QStringList{"EN|Primo|Same", "EN|Secondo|Same", "IT|Primo|Primo", "IT|Secondo|Secondo"} << QString("<same>");
-    QTest::newRow("language codes match exactly") << QStringList{"en|Carica Letture|Load readings"} << cl << "EN" << "IT"
-                                                  << cl
-                                                  << QStringList{"en|Carica Letture|Load readings",
-                                                                 "EN|Carica Letture|Carica Letture"} << QString("<same>");
+        << QStringList{"EN|Primo|Same", "EN|Secondo|Same", "IT|Primo|Primo", "IT|Secondo|Secondo"} << "Same"
+        << "IT"
+        << "EN"
+        << "Primo" << QStringList{"EN|Primo|Same", "EN|Secondo|Same", "IT|Primo|Primo", "IT|Secondo|Secondo"}
+        << QString("<same>");
+    QTest::newRow("language codes match exactly")
+        << QStringList{"en|Carica Letture|Load readings"} << cl << "EN"
+        << "IT" << cl << QStringList{"en|Carica Letture|Load readings", "EN|Carica Letture|Carica Letture"}
+        << QString("<same>");
 }
 
 void TestTranslation::lookUp()
@@ -166,10 +188,11 @@ void TestTranslation::missingTableReachesCaller()
 {
     QTemporaryDir dir;
     sql::Connection c;
-    c.params() << QStringLiteral("DriverID=SQLite") << (QStringLiteral("Database=") + dir.filePath(QStringLiteral("x.db")));
+    c.params() << QStringLiteral("DriverID=SQLite")
+               << (QStringLiteral("Database=") + dir.filePath(QStringLiteral("x.db")));
     Queries q(c);
-    QVERIFY_THROWS_EXCEPTION(UserError, refdb::TraduciStringa(q.q(), QStringLiteral("Dati"), QStringLiteral("EN"),
-                                                                QStringLiteral("IT")));
+    QVERIFY_THROWS_EXCEPTION(
+        UserError, refdb::TraduciStringa(q.q(), QStringLiteral("Dati"), QStringLiteral("EN"), QStringLiteral("IT")));
 }
 
 QTEST_APPLESS_MAIN(TestTranslation)

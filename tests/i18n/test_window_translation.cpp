@@ -106,8 +106,9 @@ void TestWindowTranslation::emptyDictionaryFillsOnceAndKeepsItalian()
     QCOMPARE(query(db, QStringLiteral("SELECT Lingua, Italiano, count(*) FROM traduzioni GROUP BY Lingua, Italiano "
                                       "HAVING count(*) > 1")),
              QStringList());
-    QCOMPARE(query(db, QStringLiteral("SELECT count(*) FROM traduzioni WHERE Lingua <> 'IT' OR Italiano <> Desc_Lingua")),
-             QStringList{QStringLiteral("0")});
+    QCOMPARE(
+        query(db, QStringLiteral("SELECT count(*) FROM traduzioni WHERE Lingua <> 'IT' OR Italiano <> Desc_Lingua")),
+        QStringList{QStringLiteral("0")});
     const QStringList texts = query(db, QStringLiteral("SELECT Italiano FROM traduzioni"));
     for (const char *t : {"Glacelog 6.1", "Dati", "Grafici", "Minimo / Massimo", "Carica Letture", "APERTURE PORTE",
                           "VANO A", "...", "Main", ""})
@@ -121,9 +122,10 @@ void TestWindowTranslation::roundTripItalianEnglishItalian()
 {
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("Glacelog.db"));
-    applySchema(db, {QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) VALUES "
-                                    "('EN', 'Dati', 'Data'), ('EN', 'Carica Letture', 'Load readings'), "
-                                    "('EN', 'APERTURE PORTE', 'DOOR OPENINGS'), ('EN', 'HightTempLim', 'High limit')")});
+    applySchema(db,
+                {QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) VALUES "
+                                "('EN', 'Dati', 'Data'), ('EN', 'Carica Letture', 'Load readings'), "
+                                "('EN', 'APERTURE PORTE', 'DOOR OPENINGS'), ('EN', 'HightTempLim', 'High limit')")});
     Window win(dir.path());
     win.pick(QStringLiteral("EN"));
     QCOMPARE(scope->prompts.errors(), QStringList());
@@ -154,9 +156,10 @@ void TestWindowTranslation::chartTextsGoThroughTheDictionary()
 {
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("Glacelog.db"));
-    applySchema(db, {QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) VALUES "
-                                    "('EN', 'Temperatura (\u00B0C)', 'Temperature (\u00B0C)'), ('EN', 'nessun dato', 'no data'), "
-                                    "('EN', 'nessuna lettura nell''intervallo', 'no readings in the range')")});
+    applySchema(db, {QStringLiteral(
+                        "INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) VALUES "
+                        "('EN', 'Temperatura (\u00B0C)', 'Temperature (\u00B0C)'), ('EN', 'nessun dato', 'no data'), "
+                        "('EN', 'nessuna lettura nell''intervallo', 'no readings in the range')")});
     Window win(dir.path());
     gl::chart::ChartPlot &chart = *surface(*win.w).chartPlot();
     // The first start fills the dictionary with the chart's texts too.
@@ -182,9 +185,10 @@ void TestWindowTranslation::readOnlyDictionaryStillSwitches()
 {
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("Glacelog.db"));
-    applySchema(db, {QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) VALUES ('EN', 'Dati', 'Data')"),
-                     QStringLiteral("CREATE TRIGGER no_insert BEFORE INSERT ON traduzioni "
-                                    "BEGIN SELECT RAISE(ABORT, 'attempt to write a readonly database'); END")});
+    applySchema(db,
+                {QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) VALUES ('EN', 'Dati', 'Data')"),
+                 QStringLiteral("CREATE TRIGGER no_insert BEFORE INSERT ON traduzioni "
+                                "BEGIN SELECT RAISE(ABORT, 'attempt to write a readonly database'); END")});
     QVERIFY(QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     const QByteArray before = test::fileHash(db);
     {
@@ -218,8 +222,9 @@ void TestWindowTranslation::lookUpErrorEndsTheRunButTheWindowOpens()
 void TestWindowTranslation::translatedCaptionEndsHighlighting()
 {
     QTemporaryDir dir;
-    applySchema(dir.filePath(QStringLiteral("Glacelog.db")),
-                {QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) VALUES ('EN', 'door', 'Door A')")});
+    applySchema(
+        dir.filePath(QStringLiteral("Glacelog.db")),
+        {QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) VALUES ('EN', 'door', 'Door A')")});
     Window win(dir.path());
     MemTable &log = *surface(*win.w).cdsLog();
     log.append();
@@ -234,7 +239,9 @@ void TestWindowTranslation::translatedCaptionEndsHighlighting()
             if (m->headerData(c, Qt::Horizontal).toString() == caption) return c;
         return -1;
     };
-    const auto red = [m](int c) { return m->data(m->index(0, c), Qt::BackgroundRole).value<QColor>() == QColor(255, 0, 0); };
+    const auto red = [m](int c) {
+        return m->data(m->index(0, c), Qt::BackgroundRole).value<QColor>() == QColor(255, 0, 0);
+    };
     const int door = column(QStringLiteral("door")), blackout = column(QStringLiteral("assenza_rete"));
     QVERIFY(door >= 0 && blackout >= 0);
     QVERIFY(red(door));
@@ -242,7 +249,7 @@ void TestWindowTranslation::translatedCaptionEndsHighlighting()
 
     win.pick(QStringLiteral("EN"));
     QCOMPARE(m->headerData(door, Qt::Horizontal).toString(), QStringLiteral("Door A"));
-    QVERIFY(!red(door));   // the rule keys on the caption, which no longer reads "door"
+    QVERIFY(!red(door));    // the rule keys on the caption, which no longer reads "door"
     QVERIFY(red(blackout)); // untranslated caption: still highlighted
     win.pick(QStringLiteral("IT"));
     QVERIFY(red(door));
@@ -274,19 +281,32 @@ void TestWindowTranslation::kindsOfOurWidgets_data()
 {
     QTest::addColumn<QString>("objectName");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("label") << "lbTotaleBlackOUT" << "tlabel";
-    QTest::newRow("push button") << "btnBlackOUT_I" << "tbutton";
-    QTest::newRow("group box") << "gbBlackout" << "tgroupbox";
-    QTest::newRow("page") << "pageGrafici" << "ttabsheet";
-    QTest::newRow("ribbon command") << "dxCaricaLetture" << "tdxbarbutton";
-    QTest::newRow("ribbon tab") << "ribMain" << "tdxribbontab";
-    QTest::newRow("toolbar") << "bmMain" << "tdxbar";
-    QTest::newRow("header panel") << "Panel1" << "tpanel";
-    QTest::newRow("readings grid") << "gridDatiElenco" << "tcxgriddbtableview";
-    QTest::newRow("chart") << "Grafico" << "tdbchart";
-    QTest::newRow("language box is no kind") << "cbLingua" << "";
-    QTest::newRow("memo is no kind") << "memErrori" << "";
-    QTest::newRow("date editor is no kind") << "edDataDa" << "";
+    QTest::newRow("label") << "lbTotaleBlackOUT"
+                           << "tlabel";
+    QTest::newRow("push button") << "btnBlackOUT_I"
+                                 << "tbutton";
+    QTest::newRow("group box") << "gbBlackout"
+                               << "tgroupbox";
+    QTest::newRow("page") << "pageGrafici"
+                          << "ttabsheet";
+    QTest::newRow("ribbon command") << "dxCaricaLetture"
+                                    << "tdxbarbutton";
+    QTest::newRow("ribbon tab") << "ribMain"
+                                << "tdxribbontab";
+    QTest::newRow("toolbar") << "bmMain"
+                             << "tdxbar";
+    QTest::newRow("header panel") << "Panel1"
+                                  << "tpanel";
+    QTest::newRow("readings grid") << "gridDatiElenco"
+                                   << "tcxgriddbtableview";
+    QTest::newRow("chart") << "Grafico"
+                           << "tdbchart";
+    QTest::newRow("language box is no kind") << "cbLingua"
+                                             << "";
+    QTest::newRow("memo is no kind") << "memErrori"
+                                     << "";
+    QTest::newRow("date editor is no kind") << "edDataDa"
+                                            << "";
 }
 
 void TestWindowTranslation::kindsOfOurWidgets()
@@ -331,22 +351,18 @@ void TestWindowTranslation::partsLeftAlone_data()
 {
     QTest::addColumn<PartOf>("part");
     QTest::addColumn<QStringList>("texts"); // texts of the part that the dictionary must not gain
-    QTest::newRow("record navigators")
-        << PartOf([](TFRM_Main &, QWidget *c) {
-               return inside(c, [](QWidget *p) { return qobject_cast<refdb::RecordNavigator *>(p) != nullptr; });
-           })
-        << QStringList{"|<", ">|", "+", "Primo record", "Inserisci record", "Aggiorna dati", "\u2713"};
+    QTest::newRow("record navigators") << PartOf([](TFRM_Main &, QWidget *c) {
+        return inside(c, [](QWidget *p) { return qobject_cast<refdb::RecordNavigator *>(p) != nullptr; });
+    }) << QStringList{"|<", ">|", "+", "Primo record", "Inserisci record", "Aggiorna dati", "\u2713"};
     QTest::newRow("the tab bar's scroll buttons")
         << PartOf([](TFRM_Main &w, QWidget *c) { return c->parentWidget() == surface(w).PageControl1()->tabBar(); })
         << QStringList();
-    QTest::newRow("inner parts of Qt's widgets")
-        << PartOf([](TFRM_Main &, QWidget *c) {
-               return inside(c, [](QWidget *p) {
-                   return qobject_cast<QAbstractSpinBox *>(p) || qobject_cast<QComboBox *>(p) ||
-                          qobject_cast<QAbstractItemView *>(p) || qobject_cast<QTabBar *>(p);
-               });
-           })
-        << QStringList();
+    QTest::newRow("inner parts of Qt's widgets") << PartOf([](TFRM_Main &, QWidget *c) {
+        return inside(c, [](QWidget *p) {
+            return qobject_cast<QAbstractSpinBox *>(p) || qobject_cast<QComboBox *>(p) ||
+                   qobject_cast<QAbstractItemView *>(p) || qobject_cast<QTabBar *>(p);
+        });
+    }) << QStringList();
 }
 
 void TestWindowTranslation::partsLeftAlone()
@@ -378,11 +394,16 @@ void TestWindowTranslation::qtDialogsFollowTheLanguageBox_data()
     QTest::addColumn<QStringList>("picked"); // in the language box, in turn
     QTest::addColumn<QString>("yes");        // a question box's Yes button afterwards
     QTest::addColumn<QString>("cancel");
-    QTest::newRow("start-up, Italian") << QStringList() << "&Sì" << "Annulla";
-    QTest::newRow("German") << QStringList{"DE"} << "&Ja" << "Abbrechen";
-    QTest::newRow("English") << QStringList{"EN"} << "&Yes" << "Cancel";
-    QTest::newRow("French, then back to Italian") << QStringList{"FR", "IT"} << "&Sì" << "Annulla";
-    QTest::newRow("Spanish") << QStringList{"ES"} << "&Sí" << "Cancelar";
+    QTest::newRow("start-up, Italian") << QStringList() << "&Sì"
+                                       << "Annulla";
+    QTest::newRow("German") << QStringList{"DE"} << "&Ja"
+                            << "Abbrechen";
+    QTest::newRow("English") << QStringList{"EN"} << "&Yes"
+                             << "Cancel";
+    QTest::newRow("French, then back to Italian") << QStringList{"FR", "IT"} << "&Sì"
+                                                  << "Annulla";
+    QTest::newRow("Spanish") << QStringList{"ES"} << "&Sí"
+                             << "Cancelar";
 }
 
 void TestWindowTranslation::qtDialogsFollowTheLanguageBox()

@@ -52,21 +52,25 @@ void TestEpisodeSearch::walk_data()
     QTest::addColumn<QList<int>>("values");
     QTest::addColumn<int>("start");
     QTest::addColumn<bool>("forward");
-    QTest::addColumn<int>("stop");   // cursor position afterwards
+    QTest::addColumn<int>("stop"); // cursor position afterwards
     QTest::addColumn<bool>("found");
-    QTest::addColumn<int>("code");   // examined value at the stop
+    QTest::addColumn<int>("code"); // examined value at the stop
     const int null = INT_MIN;
     using L = QList<int>;
 
     // Episode start.
-    QTest::newRow("door ->, from an episode's first reading") << "door" << L{0, 1, 1, 0, 0, 1, 1, 0} << 1 << true << 5 << true << 1;
-    QTest::newRow("door ->, from inside an episode") << "door" << L{0, 1, 1, 0, 0, 1, 1, 0} << 2 << true << 5 << true << 1;
-    QTest::newRow("door ->, repeated from the found reading") << "door" << L{0, 1, 0, 1, 1, 0, 2} << 3 << true << 6 << true << 2;
+    QTest::newRow("door ->, from an episode's first reading")
+        << "door" << L{0, 1, 1, 0, 0, 1, 1, 0} << 1 << true << 5 << true << 1;
+    QTest::newRow("door ->, from inside an episode")
+        << "door" << L{0, 1, 1, 0, 0, 1, 1, 0} << 2 << true << 5 << true << 1;
+    QTest::newRow("door ->, repeated from the found reading")
+        << "door" << L{0, 1, 0, 1, 1, 0, 2} << 3 << true << 6 << true << 2;
     QTest::newRow("door ->, the neighbouring episode of a quiet start is skipped")
         << "door" << L{0, 0, 1, 1, 0, 1} << 1 << true << 5 << true << 1;
     QTest::newRow("door ->, neighbour skipped and no other: last reading")
         << "door" << L{0, 1, 1} << 0 << true << 2 << false << 1;
-    QTest::newRow("door ->, no further episode: last reading") << "door" << L{0, 1, 1, 0} << 1 << true << 3 << false << 0;
+    QTest::newRow("door ->, no further episode: last reading")
+        << "door" << L{0, 1, 1, 0} << 1 << true << 3 << false << 0;
     QTest::newRow("door ->, on the last reading") << "door" << L{0, 0, 3} << 2 << true << 2 << false << 3;
     QTest::newRow("door <-, stops on the previous episode's last reading")
         << "door" << L{0, 1, 1, 0, 0, 1, 1} << 5 << false << 2 << true << 1;
@@ -89,7 +93,8 @@ void TestEpisodeSearch::walk_data()
         << "eventi_A" << L{0, 6, 4} << 0 << true << 1 << true << 6;
     QTest::newRow("eventi_A ->, a negative code is never found")
         << "eventi_A" << L{5, -3, 5} << 0 << true << 2 << false << 5;
-    QTest::newRow("eventi_A ->, on the last reading keeps its code") << "eventi_A" << L{3, 4} << 1 << true << 1 << false << 4;
+    QTest::newRow("eventi_A ->, on the last reading keeps its code")
+        << "eventi_A" << L{3, 4} << 1 << true << 1 << false << 4;
     QTest::newRow("eventi_B <-, on the first reading") << "eventi_B" << L{4, 0} << 0 << false << 0 << false << 4;
     QTest::newRow("eventi_B ->, none: last reading, quiet") << "eventi_B" << L{2, 2, 0} << 0 << true << 2 << false << 0;
     QTest::newRow("eventi_monitor ->") << "eventi_monitor" << L{1, 1, null, 8} << 0 << true << 3 << true << 8;
@@ -118,8 +123,8 @@ void TestEpisodeSearch::followsTheIndexOrder()
 {
     // The active index orders the rows differently from their storage, and
     // the walk follows the index.
-    auto t = makeLog(QStringLiteral("door"), {1, 0, 0, 1}); // ids 100..103
-    t->setIndex({QStringLiteral("door"), QStringLiteral("ID")});  // 0, 0, 1, 1 -> ids 101, 102, 100, 103
+    auto t = makeLog(QStringLiteral("door"), {1, 0, 0, 1});      // ids 100..103
+    t->setIndex({QStringLiteral("door"), QStringLiteral("ID")}); // 0, 0, 1, 1 -> ids 101, 102, 100, 103
     t->first();
     const auto r = searchEpisode(*t, episodeKind(QStringLiteral("door")), true);
     QVERIFY(r.found);

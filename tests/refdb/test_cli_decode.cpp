@@ -12,11 +12,12 @@ class TestCliDecode : public QObject {
 private slots:
     void initTestCase()
     {
-        gl::test::createReferenceDb(dir.filePath(QStringLiteral("Glacelog.db")),
-                                    {QStringLiteral("INSERT INTO Errori (Lingua, Tipologia, Bit_Numero, Bit_Errore) "
-                                                    "VALUES ('IT','VANO',28,'Sonda guasta'), ('IT','VANO',29,'Porta aperta'),"
-                                                    "('EN','MONITOR',0,'Monitor fault'),"
-                                                    "('FR','VANO',29,'Porte' || char(27) || '[2J' || char(10) || 'ouverte')")});
+        gl::test::createReferenceDb(
+            dir.filePath(QStringLiteral("Glacelog.db")),
+            {QStringLiteral("INSERT INTO Errori (Lingua, Tipologia, Bit_Numero, Bit_Errore) "
+                            "VALUES ('IT','VANO',28,'Sonda guasta'), ('IT','VANO',29,'Porta aperta'),"
+                            "('EN','MONITOR',0,'Monitor fault'),"
+                            "('FR','VANO',29,'Porte' || char(27) || '[2J' || char(10) || 'ouverte')")});
         QDir(dir.path()).mkdir(QStringLiteral("other"));
         QFile::copy(dir.filePath(QStringLiteral("Glacelog.db")), dir.filePath(QStringLiteral("other/ref.db")));
         gl::test::createReferenceDb(dir.filePath(QStringLiteral("other/noerrori.db")),
@@ -38,14 +39,16 @@ void TestCliDecode::decode_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("error");
-    QTest::newRow("messages in position order")
-        << QStringList{"3", "--family", "VANO", "--lang", "IT"} << 0
-        << "0000 0000 0000 0000 0000 0011\nSonda guasta\nPorta aperta\n" << "";
+    QTest::newRow("messages in position order") << QStringList{"3", "--family", "VANO", "--lang", "IT"} << 0
+                                                << "0000 0000 0000 0000 0000 0011\nSonda guasta\nPorta aperta\n"
+                                                << "";
     QTest::newRow("options in any order, other file")
         << QStringList{"--lang", "EN", "--refdb", "other/ref.db", "--family", "MONITOR", "0x800000"} << 0
-        << "1000 0000 0000 0000 0000 0000\nMonitor fault\n" << "";
-    QTest::newRow("negative code, no messages") << QStringList{"-1", "--family", "VANO", "--lang", "DE"} << 0
-                                                << "1111 1111 1111 1111 1111 1111\n" << "";
+        << "1000 0000 0000 0000 0000 0000\nMonitor fault\n"
+        << "";
+    QTest::newRow("negative code, no messages")
+        << QStringList{"-1", "--family", "VANO", "--lang", "DE"} << 0 << "1111 1111 1111 1111 1111 1111\n"
+        << "";
     QTest::newRow("bad code") << QStringList{"tre", "--family", "VANO", "--lang", "IT"} << 1 << ""
                               << "glacelog-cli: 'tre' is not a valid integer value\n";
     QTest::newRow("missing file is not created")
@@ -56,7 +59,8 @@ void TestCliDecode::decode_data()
         << "glacelog-cli: other/noerrori.db: no such table: errori\n";
     QTest::newRow("messages through a pipe are the file's bytes")
         << QStringList{"1", "--family", "VANO", "--lang", "FR"} << 0
-        << "0000 0000 0000 0000 0000 0001\nPorte\x1b[2J\nouverte\n" << "";
+        << "0000 0000 0000 0000 0000 0001\nPorte\x1b[2J\nouverte\n"
+        << "";
     QTest::newRow("language missing") << QStringList{"3", "--family", "VANO"} << 2 << ""
                                       << "usage: glacelog-cli decode CODE --family FAMILY --lang LANG [--refdb FILE]\n";
 }
@@ -84,8 +88,11 @@ void TestCliDecode::walReferenceLeftAsItIs()
     gl::test::createReferenceDb(ref, {QStringLiteral("PRAGMA journal_mode = WAL")});
     sqlite3 *w = nullptr;
     QCOMPARE(sqlite3_open(ref.toUtf8().constData(), &w), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(w, "PRAGMA wal_autocheckpoint = 0; INSERT INTO Errori (Lingua, Tipologia, Bit_Numero, "
-                             "Bit_Errore) VALUES ('IT','VANO',29,'Porta aperta')", nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(w,
+                          "PRAGMA wal_autocheckpoint = 0; INSERT INTO Errori (Lingua, Tipologia, Bit_Numero, "
+                          "Bit_Errore) VALUES ('IT','VANO',29,'Porta aperta')",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
     const QByteArray before = gl::test::fileHash(ref), walBefore = gl::test::fileHash(ref + "-wal");
     const auto r = gl::test::runProgram(QStringLiteral(GLACELOG_CLI),
                                         {"decode", "1", "--family", "VANO", "--lang", "IT", "--refdb", ref});
@@ -101,8 +108,8 @@ void TestCliDecode::controlCharactersOnATerminal_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("shown"); // a part of what the terminal receives
-    QTest::newRow("message from the file") << QStringList{"1", "--family", "VANO", "--lang", "FR"}
-                                           << QByteArray("Porte\\x1b[2J\r\nouverte");
+    QTest::newRow("message from the file")
+        << QStringList{"1", "--family", "VANO", "--lang", "FR"} << QByteArray("Porte\\x1b[2J\r\nouverte");
     QTest::newRow("error quoting the command line")
         << QStringList{"1\x1b[2J", "--family", "VANO", "--lang", "FR"} << QByteArray("'1\\x1b[2J' is not");
 }

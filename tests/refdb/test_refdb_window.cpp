@@ -19,11 +19,11 @@ using Nav = gl::refdb::RecordNavigator;
 
 namespace {
 
-const QString kRows = QStringLiteral(
-    "INSERT INTO Errori (Lingua, Tipologia, Bit_Numero, Bit_Errore) VALUES "
-    "('IT','VANO',28,'Sonda guasta'), ('IT','VANO',29,'Porta aperta'), ('EN','VANO',29,'Door open');"
-    "INSERT INTO ftp (Nome, Host, User, Password, Porta, Cartella) VALUES "
-    "('Sede', '127.0.0.1', 'tecnico', 'segreto', 22, '/log');");
+const QString kRows =
+    QStringLiteral("INSERT INTO Errori (Lingua, Tipologia, Bit_Numero, Bit_Errore) VALUES "
+                   "('IT','VANO',28,'Sonda guasta'), ('IT','VANO',29,'Porta aperta'), ('EN','VANO',29,'Door open');"
+                   "INSERT INTO ftp (Nome, Host, User, Password, Porta, Cartella) VALUES "
+                   "('Sede', '127.0.0.1', 'tecnico', 'segreto', 22, '/log');");
 
 // A window started in `dir` as at start-up.
 std::unique_ptr<TFRM_Main> startWindow(const QString &dir)
@@ -95,11 +95,14 @@ void TestRefdbWindow::cleanup()
 
 void TestRefdbWindow::startUp_data()
 {
-    QTest::addColumn<QString>("file");         // "missing", "no tables", "locked"
-    QTest::addColumn<QString>("openMessage");  // the box of the failed open, empty when it opened
-    QTest::newRow("missing file") << "missing" << "";
-    QTest::newRow("file lacking the tables") << "no tables" << "";
-    QTest::newRow("file locked by another process") << "locked" << "Error: database is locked";
+    QTest::addColumn<QString>("file");        // "missing", "no tables", "locked"
+    QTest::addColumn<QString>("openMessage"); // the box of the failed open, empty when it opened
+    QTest::newRow("missing file") << "missing"
+                                  << "";
+    QTest::newRow("file lacking the tables") << "no tables"
+                                             << "";
+    QTest::newRow("file locked by another process") << "locked"
+                                                    << "Error: database is locked";
 }
 
 void TestRefdbWindow::startUp()
@@ -147,9 +150,15 @@ void TestRefdbWindow::toggleTwice_data()
     QTest::addColumn<QString>("toggle");
     QTest::addColumn<QString>("grid");
     QTest::addColumn<QString>("navigator");
-    QTest::newRow("Errori") << "btnAproTabellaErrori" << "gridErrori" << "navErrori";
-    QTest::newRow("traduzioni") << "btnAproTabellaTraduzioni" << "gridTraduzioni" << "navTraduzioni";
-    QTest::newRow("ftp") << "btnAproTabellaFTP" << "gridFTP" << "navFTP";
+    QTest::newRow("Errori") << "btnAproTabellaErrori"
+                            << "gridErrori"
+                            << "navErrori";
+    QTest::newRow("traduzioni") << "btnAproTabellaTraduzioni"
+                                << "gridTraduzioni"
+                                << "navTraduzioni";
+    QTest::newRow("ftp") << "btnAproTabellaFTP"
+                         << "gridFTP"
+                         << "navFTP";
 }
 
 void TestRefdbWindow::toggleTwice()
@@ -232,9 +241,12 @@ void TestRefdbWindow::rejectedChange_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("append");
     QTest::addColumn<QString>("error");
-    QTest::newRow("update refused by the database") << "Lingua" << "XX" << false << "no XX here";
-    QTest::newRow("insert refused by the database") << "Lingua" << "XX" << true << "no XX here";
-    QTest::newRow("not an integer") << "Bit_Numero" << "ventotto" << false << "'ventotto' is not a valid integer value";
+    QTest::newRow("update refused by the database") << "Lingua"
+                                                    << "XX" << false << "no XX here";
+    QTest::newRow("insert refused by the database") << "Lingua"
+                                                    << "XX" << true << "no XX here";
+    QTest::newRow("not an integer") << "Bit_Numero"
+                                    << "ventotto" << false << "'ventotto' is not a valid integer value";
 }
 
 void TestRefdbWindow::rejectedChange()
@@ -339,10 +351,8 @@ void TestRefdbWindow::strayKeysWriteNothing()
     QFETCH(int, added);
     openWith();
     const bool errori = table == QLatin1String("Errori");
-    if (!errori)
-        surface(*w).VisualizzaDatiAmministratore();
-    else
-        surface(*w).VisualizzaDatiGestore();
+    if (!errori) surface(*w).VisualizzaDatiAmministratore();
+    else surface(*w).VisualizzaDatiGestore();
     surface(*w).PageControl1()->setCurrentWidget(errori ? surface(*w).pageDatabase() : surface(*w).pageFTP());
     QTableView *grid = errori ? surface(*w).gridErrori() : surface(*w).gridFTP();
     refdb::RefTableModel &m = errori ? surface(*w).tbErrori() : surface(*w).tbFTP();
@@ -368,8 +378,7 @@ void TestRefdbWindow::strayKeysWriteNothing()
             const QString text = step.mid(5);
             if (auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(grid->currentIndex())))
                 editor->setText(text);
-            else
-                QVERIFY(m.setData(grid->currentIndex(), text));
+            else QVERIFY(m.setData(grid->currentIndex(), text));
         } else QFAIL(qPrintable(step));
     }
     QCOMPARE(scope->prompts.errors(), QStringList());
@@ -386,14 +395,19 @@ void TestRefdbWindow::strayKeysWriteNothing()
 
 void TestRefdbWindow::closingPostsThePendingEdit_data()
 {
-    QTest::addColumn<QString>("how");      // "cell" (value set), "editor" (text still in the open editor), "new row"
+    QTest::addColumn<QString>("how"); // "cell" (value set), "editor" (text still in the open editor), "new row"
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("refused");     // a trigger refuses the write
-    QTest::newRow("changed cell") << "cell" << "Sonda 1 guasta" << false;
-    QTest::newRow("text still in the open editor") << "editor" << "Sonda 1 guasta" << false;
-    QTest::newRow("new row") << "new row" << "Nuovo errore" << false;
-    QTest::newRow("change refused: the table stays open") << "cell" << "rifiutato" << true;
-    QTest::newRow("open editor refused: the table stays open") << "editor" << "rifiutato" << true;
+    QTest::addColumn<bool>("refused"); // a trigger refuses the write
+    QTest::newRow("changed cell") << "cell"
+                                  << "Sonda 1 guasta" << false;
+    QTest::newRow("text still in the open editor") << "editor"
+                                                   << "Sonda 1 guasta" << false;
+    QTest::newRow("new row") << "new row"
+                             << "Nuovo errore" << false;
+    QTest::newRow("change refused: the table stays open") << "cell"
+                                                          << "rifiutato" << true;
+    QTest::newRow("open editor refused: the table stays open") << "editor"
+                                                               << "rifiutato" << true;
 }
 
 void TestRefdbWindow::closingPostsThePendingEdit()
@@ -478,17 +492,38 @@ void TestRefdbWindow::testPage_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("family");
     QTest::addColumn<QString>("language");
-    QTest::addColumn<QString>("bits");   // edRisultato afterwards
-    QTest::addColumn<QString>("memo");   // memErroriTEST afterwards
+    QTest::addColumn<QString>("bits"); // edRisultato afterwards
+    QTest::addColumn<QString>("memo"); // memErroriTEST afterwards
     QTest::addColumn<QString>("error");
     const QString prev = QStringLiteral("(previous)");
-    QTest::newRow("start values") << "3" << "VANO" << "IT" << "0000 0000 0000 0000 0000 0011"
-                                  << "Sonda guasta\nPorta aperta" << "";
-    QTest::newRow("hexadecimal") << "0x1" << "VANO" << "IT" << "0000 0000 0000 0000 0000 0001" << "Porta aperta" << "";
-    QTest::newRow("language shown") << "3" << "VANO" << "EN" << "0000 0000 0000 0000 0000 0011" << "Door open" << "";
-    QTest::newRow("no message: one empty entry") << "3" << "MONITOR" << "IT" << "0000 0000 0000 0000 0000 0011"
-                                                 << "" << "";
-    QTest::newRow("not an integer") << "3a" << "VANO" << "IT" << prev << "" << "'3a' is not a valid integer value";
+    QTest::newRow("start values") << "3"
+                                  << "VANO"
+                                  << "IT"
+                                  << "0000 0000 0000 0000 0000 0011"
+                                  << "Sonda guasta\nPorta aperta"
+                                  << "";
+    QTest::newRow("hexadecimal") << "0x1"
+                                 << "VANO"
+                                 << "IT"
+                                 << "0000 0000 0000 0000 0000 0001"
+                                 << "Porta aperta"
+                                 << "";
+    QTest::newRow("language shown") << "3"
+                                    << "VANO"
+                                    << "EN"
+                                    << "0000 0000 0000 0000 0000 0011"
+                                    << "Door open"
+                                    << "";
+    QTest::newRow("no message: one empty entry") << "3"
+                                                 << "MONITOR"
+                                                 << "IT"
+                                                 << "0000 0000 0000 0000 0000 0011"
+                                                 << ""
+                                                 << "";
+    QTest::newRow("not an integer") << "3a"
+                                    << "VANO"
+                                    << "IT" << prev << ""
+                                    << "'3a' is not a valid integer value";
 }
 
 void TestRefdbWindow::testPage()
@@ -543,7 +578,7 @@ void TestRefdbWindow::arrowButtons_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("stop");
-    QTest::addColumn<int>("found");   // IDApertureA, IDEventiA, IDEventiMonitor, in that order
+    QTest::addColumn<int>("found"); // IDApertureA, IDEventiA, IDEventiMonitor, in that order
     QTest::addColumn<QString>("memo");
     QTest::newRow("door ->") << "btnAperturaVanoA_A" << 0 << 3 << 503 << "";
     QTest::newRow("door <-, nothing found") << "btnAperturaVanoA_I" << 1 << 0 << 0 << "";
@@ -581,7 +616,8 @@ void TestRefdbWindow::searchErrorResumesTheGrid()
     fillLog(*surface(*w).cdsLog(), {{0, 0, 0}, {0, 4, 0}});
     surface(*w).btnEventiA_A()->click();
     QCOMPARE(scope->prompts.errors().size(), 1);
-    QVERIFY2(scope->prompts.errors().first().contains(QStringLiteral("errori")), qPrintable(scope->prompts.errors().first()));
+    QVERIFY2(scope->prompts.errors().first().contains(QStringLiteral("errori")),
+             qPrintable(scope->prompts.errors().first()));
     QCOMPARE(surface(*w).cdsLog()->recNo(), 1);
     QCOMPARE(surface(*w).IDEventiA(), 501);
     QVERIFY(!surface(*w).cdsLog()->controlsDisabled());

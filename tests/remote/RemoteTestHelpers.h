@@ -38,7 +38,8 @@ inline std::unique_ptr<SftpTestServer> startTwoSiteServer(const QString &base, Q
 {
     const QString root = base + QStringLiteral("/root");
     if (!writeFile(root + QStringLiteral("/a/logdb_a1.db"), "a1") ||
-        !writeFile(root + QStringLiteral("/a/logdb_a2.db"), "a22") || !writeFile(root + QStringLiteral("/b/logdb_b1.db"), "b1")) {
+        !writeFile(root + QStringLiteral("/a/logdb_a2.db"), "a22") ||
+        !writeFile(root + QStringLiteral("/b/logdb_b1.db"), "b1")) {
         *error = QStringLiteral("cannot write the server's files under ") + root;
         return nullptr;
     }

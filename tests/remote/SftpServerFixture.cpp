@@ -33,9 +33,19 @@ QString SftpTestServer::script() { return QStringLiteral(GLACELOG_SFTP_SERVER_SC
 bool SftpTestServer::start(QString *error)
 {
     stop();
-    QStringList args{script(), QStringLiteral("--root"), o_.root, QStringLiteral("--host-key"), o_.hostKey,
-                     QStringLiteral("--key-type"), o_.keyType, QStringLiteral("--port"), QString::number(o_.port),
-                     QStringLiteral("--user"), o_.user, QStringLiteral("--password"), o_.password};
+    QStringList args{script(),
+                     QStringLiteral("--root"),
+                     o_.root,
+                     QStringLiteral("--host-key"),
+                     o_.hostKey,
+                     QStringLiteral("--key-type"),
+                     o_.keyType,
+                     QStringLiteral("--port"),
+                     QString::number(o_.port),
+                     QStringLiteral("--user"),
+                     o_.user,
+                     QStringLiteral("--password"),
+                     o_.password};
     if (!o_.authorizedKeys.isEmpty()) args << QStringLiteral("--authorized-keys") << o_.authorizedKeys;
     if (o_.readDelayMs > 0) args << QStringLiteral("--read-delay-ms") << QString::number(o_.readDelayMs);
     if (!o_.stall.isEmpty()) args << QStringLiteral("--stall") << o_.stall;

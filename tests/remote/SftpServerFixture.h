@@ -16,22 +16,22 @@ int freeLoopbackPort();
 class SftpTestServer {
 public:
     struct Options {
-        QString root;                      // served as "/"
-        QString hostKey;                   // private key file, created when missing
+        QString root;    // served as "/"
+        QString hostKey; // private key file, created when missing
         QString keyType = QStringLiteral("ssh-ed25519");
-        int port = 0;                      // 0: any free port
+        int port = 0; // 0: any free port
         QString user = QStringLiteral("glace");
         QString password = QStringLiteral("secret");
-        QString authorizedKeys;            // public keys that may log in as `user`
-        int readDelayMs = 0;               // per read request
-        QString stall;                     // "", "banner", "opendir" or "read"
-        qint64 stallAfter = -1;            // reads at or past this offset are never answered
-        int maxRead = 0;                   // bytes a read answer holds at most, 0 for no cap
-        qint64 shortReadAt = -1;           // the first read at or past this offset gets half
-        int rate = 0;                      // bytes a second from server to client, 0 for no limit
-        QString endless;                   // a listed file that never ends
-        QStringList extraNames;            // made-up listing entries
-        QString ciphers;                   // comma list, empty for asyncssh's defaults
+        QString authorizedKeys;  // public keys that may log in as `user`
+        int readDelayMs = 0;     // per read request
+        QString stall;           // "", "banner", "opendir" or "read"
+        qint64 stallAfter = -1;  // reads at or past this offset are never answered
+        int maxRead = 0;         // bytes a read answer holds at most, 0 for no cap
+        qint64 shortReadAt = -1; // the first read at or past this offset gets half
+        int rate = 0;            // bytes a second from server to client, 0 for no limit
+        QString endless;         // a listed file that never ends
+        QStringList extraNames;  // made-up listing entries
+        QString ciphers;         // comma list, empty for asyncssh's defaults
     };
 
     explicit SftpTestServer(Options o);
@@ -41,8 +41,8 @@ public:
 
     // Starts the server and waits until it listens; false with `error` set when it did not.
     bool start(QString *error = nullptr);
-    void stop();   // asks it to end, then makes sure it did
-    void kill();   // at once, as a crash would
+    void stop(); // asks it to end, then makes sure it did
+    void kill(); // at once, as a crash would
     int port() const { return port_; }
     const Options &options() const { return o_; }
     // "type base64" of the host key (a known_hosts line without the host).

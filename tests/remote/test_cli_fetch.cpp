@@ -63,7 +63,8 @@ private slots:
 
         QVERIFY(QDir().mkpath(bin()));
         QVERIFY(QFile::copy(QStringLiteral(GLACELOG_CLI), bin() + QStringLiteral("/glacelog-cli")));
-        QFile::setPermissions(bin() + QStringLiteral("/glacelog-cli"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+        QFile::setPermissions(bin() + QStringLiteral("/glacelog-cli"),
+                              QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
 
         gl::sql::Connection c;
         QDir().mkpath(base_.filePath(QStringLiteral("work")));
@@ -88,7 +89,8 @@ private slots:
 
     void namedSitesWithTheFlag()
     {
-        const Run r = cli({QStringLiteral("--site"), QStringLiteral("SiteA"), QStringLiteral("--accept-new-host-keys")});
+        const Run r =
+            cli({QStringLiteral("--site"), QStringLiteral("SiteA"), QStringLiteral("--accept-new-host-keys")});
         QCOMPARE(r.status, 0);
         QCOMPARE(r.out.size(), 3); // two files, the totals
         QVERIFY(r.out.last().startsWith(QStringLiteral("fetched 2 files, 5 bytes")));

@@ -78,13 +78,15 @@ QString sshKeygen(const QStringList &args)
 // "SHA256:..." of a public key file, as OpenSSH computes it.
 QString fingerprintOf(const QString &pubFile)
 {
-    return sshKeygen({QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"), QStringLiteral("-f"), pubFile})
+    return sshKeygen(
+               {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"), QStringLiteral("-f"), pubFile})
         .section(QLatin1Char(' '), 1, 1);
 }
 
 QString newPublicKey(const QString &file, const QString &type)
 {
-    sshKeygen({QStringLiteral("-q"), QStringLiteral("-t"), type, QStringLiteral("-N"), QString(), QStringLiteral("-f"), file});
+    sshKeygen({QStringLiteral("-q"), QStringLiteral("-t"), type, QStringLiteral("-N"), QString(), QStringLiteral("-f"),
+               file});
     return QString::fromLatin1(readAll(file + QStringLiteral(".pub")).trimmed()).section(QLatin1Char(' '), 0, 1);
 }
 
@@ -173,7 +175,8 @@ private slots:
         QVERIFY(writeRawName(odd, "a\nb.db", "newline"));
         QVERIFY(writeRawName(odd, "caff\xc3\xa8.db", randomBytes(70 * 1024)));
         QVERIFY(::symlink("sub", QFile::encodeName(odd + QStringLiteral("/link_dir")).constData()) == 0);
-        QVERIFY(::symlink("caff\xc3\xa8.db", QFile::encodeName(odd + QStringLiteral("/link_file.db")).constData()) == 0);
+        QVERIFY(::symlink("caff\xc3\xa8.db", QFile::encodeName(odd + QStringLiteral("/link_file.db")).constData()) ==
+                0);
         QVERIFY(::symlink("nowhere.db", QFile::encodeName(odd + QStringLiteral("/broken.db")).constData()) == 0);
         server_ = startServer({});
     }
@@ -190,12 +193,18 @@ private slots:
     {
         QTest::addColumn<QString>("cartella");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty") << "" << "/";
-        QTest::newRow("plain") << "logs" << "logs/";
-        QTest::newRow("absolute") << "/data/logs" << "/data/logs/";
-        QTest::newRow("slash") << "logs/" << "logs/";
-        QTest::newRow("backslash") << "logs\\" << "logs\\";
-        QTest::newRow("root") << "/" << "/";
+        QTest::newRow("empty") << ""
+                               << "/";
+        QTest::newRow("plain") << "logs"
+                               << "logs/";
+        QTest::newRow("absolute") << "/data/logs"
+                                  << "/data/logs/";
+        QTest::newRow("slash") << "logs/"
+                               << "logs/";
+        QTest::newRow("backslash") << "logs\\"
+                                   << "logs\\";
+        QTest::newRow("root") << "/"
+                              << "/";
     }
     void getRootDir()
     {
@@ -297,11 +306,14 @@ private slots:
         QTest::addColumn<QStringList>("listed");  // sorted
         QTest::addColumn<QStringList>("fetched"); // paths under the executable's folder
         QTest::addColumn<bool>("siteFolder");
-        QTest::newRow("empty remote folder: no site folder") << "E" << "empty" << QStringList() << QStringList() << false;
+        QTest::newRow("empty remote folder: no site folder") << "E"
+                                                             << "empty" << QStringList() << QStringList() << false;
         QTest::newRow("sub-folder listed, not fetched")
-            << "W" << "withsub" << QStringList({"f.db", "sub"}) << QStringList({"W/f.db"}) << true;
+            << "W"
+            << "withsub" << QStringList({"f.db", "sub"}) << QStringList({"W/f.db"}) << true;
         QTest::newRow("empty Nome: the executable's folder")
-            << "" << "/b/" << QStringList({"logdb_b1.db"}) << QStringList({"logdb_b1.db"}) << true;
+            << ""
+            << "/b/" << QStringList({"logdb_b1.db"}) << QStringList({"logdb_b1.db"}) << true;
     }
     void siteFolders()
     {
@@ -364,10 +376,10 @@ private slots:
         QTest::newRow("one short reply mid-file")
             << "big" << opts([](auto &o) { o.shortReadAt = 1000000; }) << 5 << 0LL << 0LL << big << none << "";
         // One reply takes two seconds to trickle in; a second of silence would end it.
-        QTest::newRow("slow link, bytes flowing")
-            << "slow" << opts([](auto &o) { o.rate = 2000; }) << 1 << 0LL << 0LL << QStringList{"slow.db"} << none << "";
-        QTest::newRow("link dies mid-file")
-            << "big" << opts([](auto &o) { o.stallAfter = 1 << 20; }) << 1 << 0LL << 0LL << none << none << "non risponde";
+        QTest::newRow("slow link, bytes flowing") << "slow" << opts([](auto &o) { o.rate = 2000; }) << 1 << 0LL << 0LL
+                                                  << QStringList{"slow.db"} << none << "";
+        QTest::newRow("link dies mid-file") << "big" << opts([](auto &o) { o.stallAfter = 1 << 20; }) << 1 << 0LL << 0LL
+                                            << none << none << "non risponde";
         QTest::newRow("endless file cut at the size limit, the visit goes on")
             << "b" << opts([](auto &o) { o.endless = QStringLiteral("endless.db"); }) << 5 << (1LL << 20) << 0LL
             << QStringList{"logdb_b1.db"} << QStringList{"endless.db: supera 1 MiB"} << "";
@@ -381,11 +393,11 @@ private slots:
             << "a" << SftpTestServer::Options() << 5 << 0LL << (1LL << 40) << none
             << QStringList{"logdb_a1.db: liberi sul disco", "logdb_a2.db: liberi sul disco"} << "";
         const QString tooLong = QString(300, QLatin1Char('n')) + QStringLiteral(".db");
-        QTest::newRow("odd names and links")
-            << "odd" << opts([&](auto &o) { o.extraNames = {tooLong}; }) << 5 << 0LL << 0LL
-            << QStringList{QStringLiteral("caff\u00e8.db"), "link_file.db"}
-            << QStringList{"a\\nb.db: controllo", "broken.db: collegamento", "caff\\xe8.db: codifica", tooLong + ": lungo"}
-            << "";
+        QTest::newRow("odd names and links") << "odd" << opts([&](auto &o) { o.extraNames = {tooLong}; }) << 5 << 0LL
+                                             << 0LL << QStringList{QStringLiteral("caff\u00e8.db"), "link_file.db"}
+                                             << QStringList{"a\\nb.db: controllo", "broken.db: collegamento",
+                                                            "caff\\xe8.db: codifica", tooLong + ": lungo"}
+                                             << "";
     }
     void realServers()
     {
@@ -432,7 +444,8 @@ private slots:
         for (int i = 0; i < skipped.size(); ++i) {
             const QString name = skipped[i].section(QStringLiteral(": "), 0, 0);
             const QString why = skipped[i].section(QStringLiteral(": "), 1);
-            QVERIFY2(reported[i].startsWith(name + QStringLiteral(": ")) && reported[i].contains(why), qPrintable(reported[i]));
+            QVERIFY2(reported[i].startsWith(name + QStringLiteral(": ")) && reported[i].contains(why),
+                     qPrintable(reported[i]));
         }
         if (error.isEmpty()) QCOMPARE(int(r.skipped.size()), skipped.size());
         QVERIFY(leftovers(dir).isEmpty());
@@ -516,11 +529,21 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("connects");
-        QTest::newRow("as given") << "127.0.0.1" << "glace" << "secret" << true;
-        QTest::newRow("blanks around") << " 127.0.0.1 " << "glace\t" << " secret  " << true;
-        QTest::newRow("wrong password") << "127.0.0.1" << "glace" << "secre" << false;
-        QTest::newRow("wrong user") << "127.0.0.1" << "other" << "secret" << false;
-        QTest::newRow("inner blank kept") << "127.0.0.1" << "glace" << "sec ret" << false;
+        QTest::newRow("as given") << "127.0.0.1"
+                                  << "glace"
+                                  << "secret" << true;
+        QTest::newRow("blanks around") << " 127.0.0.1 "
+                                       << "glace\t"
+                                       << " secret  " << true;
+        QTest::newRow("wrong password") << "127.0.0.1"
+                                        << "glace"
+                                        << "secre" << false;
+        QTest::newRow("wrong user") << "127.0.0.1"
+                                    << "other"
+                                    << "secret" << false;
+        QTest::newRow("inner blank kept") << "127.0.0.1"
+                                          << "glace"
+                                          << "sec ret" << false;
     }
     void login()
     {

@@ -10,9 +10,9 @@ namespace gl::test {
 
 struct PdfFacts {
     int pages = -1;
-    QString pageSize;  // "595 x 842 pts (A4)"
-    QString text;      // pdftotext, whole document
-    int images = -1;   // raster images in the file
+    QString pageSize; // "595 x 842 pts (A4)"
+    QString text;     // pdftotext, whole document
+    int images = -1;  // raster images in the file
 };
 
 inline PdfFacts readPdf(const QString &path)
@@ -25,8 +25,9 @@ inline PdfFacts readPdf(const QString &path)
     f.pageSize = QRegularExpression(QStringLiteral("Page size:\\s+([^\\n]+)")).match(i).captured(1).trimmed();
     f.text = QString::fromUtf8(runProgram(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).out);
     // pdfimages -list: two header lines, then one line per image.
-    const QStringList lines = QString::fromUtf8(runProgram(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path}).out)
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(runProgram(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path}).out)
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     f.images = int(lines.size()) - 2;
     return f;
 }

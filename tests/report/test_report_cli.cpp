@@ -109,7 +109,8 @@ void TestReportCli::demoWeek()
 
     QVERIFY(text.contains(QStringLiteral("GLX-2C-0715")));
     QVERIFY(text.contains(dt::formatDmySlash(from) + QStringLiteral(" - ") + dt::formatDmySlash(to)));
-    for (const QJsonValue &f : stats[u"files"].toArray()) QVERIFY2(text.contains(f.toString()), qPrintable(f.toString()));
+    for (const QJsonValue &f : stats[u"files"].toArray())
+        QVERIFY2(text.contains(f.toString()), qPrintable(f.toString()));
     QVERIFY(text.contains(QString::number(stats[u"records"].toInt())));
     QVERIFY(text.contains(QStringLiteral("Glacelog 6.1")));
     const QJsonObject monitor = stats[u"monitor"].toObject();
@@ -147,7 +148,8 @@ void TestReportCli::demoWeek()
     // The footer of every page.
     for (int p = 1; p <= pdf.pages; ++p)
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b%1 ?/ ?%2\\b").arg(p).arg(pdf.pages))));
-    QVERIFY(text.contains(QStringLiteral("Generato il ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))));
+    QVERIFY(
+        text.contains(QStringLiteral("Generato il ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))));
     // Nothing is left beside the file.
     QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")), QStringList());
 }
@@ -163,8 +165,8 @@ void TestReportCli::dictionaryAndMessages()
                               "VALUES ('EN', 'Rapporto delle temperature', 'Temperature report')"));
     }
     const QString out = dir_.filePath(QStringLiteral("en.pdf"));
-    const test::ProgramRun run = runReport({logs_, out, QStringLiteral("--lang"), QStringLiteral("EN"),
-                                         QStringLiteral("--refdb"), refdb_});
+    const test::ProgramRun run =
+        runReport({logs_, out, QStringLiteral("--lang"), QStringLiteral("EN"), QStringLiteral("--refdb"), refdb_});
     QCOMPARE(run.status, 0);
     const QString text = test::readPdf(out).text;
     QVERIFY(text.contains(QStringLiteral("Temperature report")));
@@ -182,9 +184,8 @@ void TestReportCli::dictionaryAndMessages()
 void TestReportCli::emptyRange()
 {
     const QString out = dir_.filePath(QStringLiteral("empty.pdf"));
-    const test::ProgramRun run =
-        runReport({logs_, out, QStringLiteral("--from"), QStringLiteral("2030-01-01"), QStringLiteral("--to"),
-                QStringLiteral("2030-01-31")});
+    const test::ProgramRun run = runReport({logs_, out, QStringLiteral("--from"), QStringLiteral("2030-01-01"),
+                                            QStringLiteral("--to"), QStringLiteral("2030-01-31")});
     QCOMPARE(run.status, 0);
     const test::PdfFacts pdf = test::readPdf(out);
     QCOMPARE(pdf.pages, 1);
@@ -204,7 +205,7 @@ void TestReportCli::pagesFollowEpisodes()
     };
     const int few = pages(10, 40), fewDense = pages(5, 40), many = pages(10, 400);
     QVERIFY(few > 0);
-    QCOMPARE(fewDense, few);    // twice the readings, the same pages
+    QCOMPARE(fewDense, few); // twice the readings, the same pages
     QVERIFY2(many >= few + 6, qPrintable(QStringLiteral("%1 -> %2 pages").arg(few).arg(many)));
 }
 
@@ -214,8 +215,8 @@ void TestReportCli::failures_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("says");
     QTest::newRow("no such folder") << QStringList{"/nonexistent/logs", "x.pdf"} << 1 << "no such folder";
-    QTest::newRow("folder of the file missing") << QStringList{"LOGS", "/nonexistent/dir/x.pdf"} << 1
-                                                << "Impossibile scrivere il file";
+    QTest::newRow("folder of the file missing")
+        << QStringList{"LOGS", "/nonexistent/dir/x.pdf"} << 1 << "Impossibile scrivere il file";
     QTest::newRow("reference database missing")
         << QStringList{"LOGS", "x.pdf", "--refdb", "/nonexistent/Glacelog.db"} << 1 << "Reference database not found";
     QTest::newRow("bad date") << QStringList{"LOGS", "x.pdf", "--from", "yesterday"} << 1 << "not a date";
@@ -233,7 +234,8 @@ void TestReportCli::failures()
     args.replaceInStrings(QStringLiteral("x.pdf"), dir_.filePath(QStringLiteral("x.pdf")));
     const test::ProgramRun run = runReport(args);
     QCOMPARE(run.status, status);
-    const QString err = QString::fromUtf8(run.err).remove(QRegularExpression(QStringLiteral("QStandardPaths[^\\n]*\\n")));
+    const QString err =
+        QString::fromUtf8(run.err).remove(QRegularExpression(QStringLiteral("QStandardPaths[^\\n]*\\n")));
     QVERIFY2(err.contains(says), qPrintable(err));
     if (status == 1) QCOMPARE(err.trimmed().count(QLatin1Char('\n')), 0); // one clear line
     QVERIFY(!QFileInfo::exists(dir_.filePath(QStringLiteral("x.pdf"))));

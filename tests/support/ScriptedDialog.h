@@ -9,7 +9,8 @@
 
 namespace gl::test {
 
-template <class D> ScriptedPrompts::DialogAnswer actOnDialog(std::function<void(D *)> act)
+template <class D>
+ScriptedPrompts::DialogAnswer actOnDialog(std::function<void(D *)> act)
 {
     return [act = std::move(act)](QDialog &d) {
         auto *typed = qobject_cast<D *>(&d);

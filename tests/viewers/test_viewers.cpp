@@ -23,14 +23,14 @@ namespace {
 const char *kUsersFull =
     "CREATE TABLE users(id INTEGER PRIMARY KEY, name TEXT, surname TEXT, pwd TEXT, tel TEXT, tipo_SMS_sistema INT,"
     " tipo_SMS_alert INT, cfg_SMS_sistema INT, cfg_SMS_alert_temperatura INT, cfg_SMS_alert_eventi_sistema INT,"
-    " cfg_SMS_monitoraggio INT, cfg_SMS_comando INT, campo_1 TEXT, campo_2 TEXT, campo_3 TEXT, campo_4 TEXT, priv INT);";
+    " cfg_SMS_monitoraggio INT, cfg_SMS_comando INT, campo_1 TEXT, campo_2 TEXT, campo_3 TEXT, campo_4 TEXT, priv "
+    "INT);";
 
 // One viewer as the window holds it: read-only connection, reader, model.
 struct Viewer {
     explicit Viewer(const gl::viewers::ViewerLayout &layout, const QString &name)
         : conn(name, Connection::Mode::ReadOnly), reader(conn, layout.table, layout.orderField), model(layout)
-    {
-    }
+    {}
     Connection conn;
     TableReader reader;
     ViewerModel model;
@@ -82,11 +82,12 @@ void TestViewers::accessLogShowsListedColumnsInIdOrder()
 {
     const QString f = path(QStringLiteral("accessi.db"));
     // Rows stored out of id order, a column spelled in other case, one extra column.
-    gl::test::writeDatabase(f, QStringLiteral("CREATE TABLE accessi(ora TEXT, ID INTEGER, TipoAccesso TEXT, utente TEXT,"
-                                              " data TEXT, note TEXT);"
-                                              "INSERT INTO accessi VALUES('10:00',3,'login','anna','2024-01-03','x3');"
-                                              "INSERT INTO accessi VALUES('08:00',1,'login','bruno','2024-01-01','x1');"
-                                              "INSERT INTO accessi VALUES('09:00',2,'logout','anna','2024-01-02','x2');"));
+    gl::test::writeDatabase(f,
+                            QStringLiteral("CREATE TABLE accessi(ora TEXT, ID INTEGER, TipoAccesso TEXT, utente TEXT,"
+                                           " data TEXT, note TEXT);"
+                                           "INSERT INTO accessi VALUES('10:00',3,'login','anna','2024-01-03','x3');"
+                                           "INSERT INTO accessi VALUES('08:00',1,'login','bruno','2024-01-01','x1');"
+                                           "INSERT INTO accessi VALUES('09:00',2,'logout','anna','2024-01-02','x2');"));
     const QByteArray before = gl::test::fileHash(f);
     Viewer v(gl::viewers::accessLogLayout(), QStringLiteral("ConnectionIAccessi"));
     gl::viewers::openViewerFile(v.conn, v.reader, v.model, f);
@@ -113,13 +114,13 @@ void TestViewers::userFileMissingExtraAndMaskedColumns()
     Viewer v(gl::viewers::userLayout(), QStringLiteral("ConnectionIUser"));
     gl::viewers::openViewerFile(v.conn, v.reader, v.model, f);
 
-    QCOMPARE(headers(v.model),
-             (QStringList{"id", "name", "surname", "pwd", "tel", "tipo_SMS_sistema", "tipo_SMS_alert", "cfg_SMS_sistema",
-                          "cfg_SMS_alert_temperatura", "cfg_SMS_alert_eventi_sistema", "cfg_SMS_monitoraggio",
-                          "cfg_SMS_comando", "campo_1", "campo_2", "campo_3", "campo_4", "priv"}));
+    QCOMPARE(headers(v.model), (QStringList{"id", "name", "surname", "pwd", "tel", "tipo_SMS_sistema", "tipo_SMS_alert",
+                                            "cfg_SMS_sistema", "cfg_SMS_alert_temperatura",
+                                            "cfg_SMS_alert_eventi_sistema", "cfg_SMS_monitoraggio", "cfg_SMS_comando",
+                                            "campo_1", "campo_2", "campo_3", "campo_4", "priv"}));
     QCOMPARE(v.column("id"), (QStringList{"1", "2", "3"}));
     QCOMPARE(v.column("name"), (QStringList{"Ugo", "Bea", "Eva"}));
-    QCOMPARE(v.column("tel"), (QStringList{"", "", ""}));             // listed, but not in the file
+    QCOMPARE(v.column("tel"), (QStringList{"", "", ""})); // listed, but not in the file
     QCOMPARE(v.column("priv"), (QStringList{"0", "1", "2"}));
     QCOMPARE(v.column("pwd"), (QStringList{"", ViewerModel::maskText(), ""})); // empty and null show nothing
     for (int r = 0; r < v.model.rowCount(); ++r)
@@ -130,9 +131,10 @@ void TestViewers::userFileMissingExtraAndMaskedColumns()
 void TestViewers::maskedValueReachesNoRole()
 {
     const QString f = path(QStringLiteral("pwd.db"));
-    gl::test::writeDatabase(f, QString::fromLatin1(kUsersFull) +
-                                   QStringLiteral("INSERT INTO users(id, name, pwd) VALUES(1, 'a', 'Zq9-long-password');"
-                                                  "INSERT INTO users(id, name, pwd) VALUES(2, 'b', 'x');"));
+    gl::test::writeDatabase(f,
+                            QString::fromLatin1(kUsersFull) +
+                                QStringLiteral("INSERT INTO users(id, name, pwd) VALUES(1, 'a', 'Zq9-long-password');"
+                                               "INSERT INTO users(id, name, pwd) VALUES(2, 'b', 'x');"));
     Viewer v(gl::viewers::userLayout(), QStringLiteral("ConnectionIUser"));
     gl::viewers::openViewerFile(v.conn, v.reader, v.model, f);
     // The mask does not even tell the length apart.
@@ -148,9 +150,10 @@ void TestViewers::maskedValueReachesNoRole()
 void TestViewers::valuesAsTheDatabaseReturnsThem()
 {
     const QString f = path(QStringLiteral("values.db"));
-    gl::test::writeDatabase(f, QStringLiteral("CREATE TABLE accessi(id INTEGER PRIMARY KEY, tipoAccesso, utente, data, ora);"
-                                              "INSERT INTO accessi VALUES(1, 21.5, 7, NULL, '07:05:00');"
-                                              "INSERT INTO accessi VALUES(2, 0.1, -3, 45123.25, 'è ora');"));
+    gl::test::writeDatabase(
+        f, QStringLiteral("CREATE TABLE accessi(id INTEGER PRIMARY KEY, tipoAccesso, utente, data, ora);"
+                          "INSERT INTO accessi VALUES(1, 21.5, 7, NULL, '07:05:00');"
+                          "INSERT INTO accessi VALUES(2, 0.1, -3, 45123.25, 'è ora');"));
     Viewer v(gl::viewers::accessLogLayout(), QStringLiteral("ConnectionIAccessi"));
     gl::viewers::openViewerFile(v.conn, v.reader, v.model, f);
     QCOMPARE(v.column("tipoAccesso"), (QStringList{"21.5", "0.1"}));
@@ -186,11 +189,16 @@ void TestViewers::failures_data()
     QTest::addColumn<QString>("error"); // a part of the error text
     QTest::addColumn<bool>("exists");   // whether the file exists before (and must after)
 
-    QTest::newRow("not a database") << "garbage.db" << "not a database" << true;
-    QTest::newRow("no such table") << "other.db" << "no such table" << true;
-    QTest::newRow("no id column") << "noid.db" << "'id'" << true;
-    QTest::newRow("no such file") << "missing.db" << "unable to open" << false;
-    QTest::newRow("a folder") << "folder.db" << "unable to open" << true;
+    QTest::newRow("not a database") << "garbage.db"
+                                    << "not a database" << true;
+    QTest::newRow("no such table") << "other.db"
+                                   << "no such table" << true;
+    QTest::newRow("no id column") << "noid.db"
+                                  << "'id'" << true;
+    QTest::newRow("no such file") << "missing.db"
+                                  << "unable to open" << false;
+    QTest::newRow("a folder") << "folder.db"
+                              << "unable to open" << true;
 }
 
 void TestViewers::failures()
@@ -269,8 +277,7 @@ void TestViewers::suspendedUpdatesShowOnLastResume()
     try {
         gl::ViewsSuspended hold(v.model);
         gl::viewers::openViewerFile(v.conn, v.reader, v.model, path(QStringLiteral("nothing-here.db")));
-    } catch (const gl::UserError &) {
-    }
+    } catch (const gl::UserError &) {}
     QCOMPARE(v.model.suspendCount(), 0);
     QCOMPARE(v.model.rowCount(), 0);
     QCOMPARE(removed.count(), 1);

@@ -61,9 +61,10 @@ void TestViewersWindow::initTestCase()
     accessFile = dir.filePath(QStringLiteral("accessi.db"));
     userFile = dir.filePath(QStringLiteral("users.db"));
     badFile = dir.filePath(QStringLiteral("bad.db"));
-    gl::test::writeDatabase(accessFile, QStringLiteral("CREATE TABLE accessi(id INTEGER, tipoAccesso, utente, data, ora);"
-                                                       "INSERT INTO accessi VALUES(2,'logout','anna','02/01/2024','18:00');"
-                                                       "INSERT INTO accessi VALUES(1,'login','anna','02/01/2024','08:00');"));
+    gl::test::writeDatabase(accessFile,
+                            QStringLiteral("CREATE TABLE accessi(id INTEGER, tipoAccesso, utente, data, ora);"
+                                           "INSERT INTO accessi VALUES(2,'logout','anna','02/01/2024','18:00');"
+                                           "INSERT INTO accessi VALUES(1,'login','anna','02/01/2024','08:00');"));
     gl::test::writeDatabase(userFile, QStringLiteral("CREATE TABLE users(id INTEGER, name, surname, pwd, priv);"
                                                      "INSERT INTO users VALUES(1,'Anna','Verdi','s3cr3t',1);"));
     gl::test::writeBytes(badFile, QByteArray(2048, '\x7f'));

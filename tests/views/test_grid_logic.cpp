@@ -49,9 +49,14 @@ struct Readings {
 // Six readings over two days, appended out of time order.
 void fillSix(Readings &r)
 {
-    const struct { int id; double data; double s1; QVariant door; } rows[] = {
-        {1, at(1, 10, 0), -18.5, 1}, {2, at(1, 10, 1), -20.0, 0}, {3, at(2, 9, 0), -18.5, QVariant()},
-        {4, at(1, 9, 59), -15.25, 1}, {5, at(2, 9, 1), -21.0, 0}, {6, at(2, 23, 59, 30), -19.0, 2},
+    const struct {
+        int id;
+        double data;
+        double s1;
+        QVariant door;
+    } rows[] = {
+        {1, at(1, 10, 0), -18.5, 1},  {2, at(1, 10, 1), -20.0, 0}, {3, at(2, 9, 0), -18.5, QVariant()},
+        {4, at(1, 9, 59), -15.25, 1}, {5, at(2, 9, 1), -21.0, 0},  {6, at(2, 23, 59, 30), -19.0, 2},
     };
     for (const auto &x : rows)
         addReading(*r.log, {{"id", x.id}, {"Data", x.data}, {"Ora", 0}, {"s1", x.s1}, {"door", x.door}});
@@ -137,10 +142,14 @@ void TestGridLogic::highlighting_data()
     QTest::newRow("assenza_rete_B 1") << "assenza_rete_B" << none << QVariantMap{{"assenza_rete_B", 1}} << false;
     QTest::newRow("onoff 1") << "onoff" << none << QVariantMap{{"onoff", 1}} << false;
     // The caption decides, lower-cased, not the bound field.
-    QTest::newRow("translated away") << "door" << "Porta" << QVariantMap{{"door", 1}} << false;
-    QTest::newRow("upper-case caption") << "door" << "DOOR" << QVariantMap{{"door", 1}} << true;
-    QTest::newRow("caption of another column") << "s1" << "door" << QVariantMap{{"door", 1}, {"s1", 0.0}} << true;
-    QTest::newRow("caption of another column, door 0") << "s1" << "door" << QVariantMap{{"door", 0}} << false;
+    QTest::newRow("translated away") << "door"
+                                     << "Porta" << QVariantMap{{"door", 1}} << false;
+    QTest::newRow("upper-case caption") << "door"
+                                        << "DOOR" << QVariantMap{{"door", 1}} << true;
+    QTest::newRow("caption of another column") << "s1"
+                                               << "door" << QVariantMap{{"door", 1}, {"s1", 0.0}} << true;
+    QTest::newRow("caption of another column, door 0") << "s1"
+                                                       << "door" << QVariantMap{{"door", 0}} << false;
 }
 
 void TestGridLogic::highlighting()
@@ -169,10 +178,32 @@ void TestGridLogic::profiles_data()
 {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("visible"); // in column order; "*" = every column, "*-B" = all but the ten tagged
-    const QStringList user = {"Data", "Ora", "Minuto", "s1", "setpoint", "high_temp_lim", "low_temp_lim", "door",
-                              "onoff", "assenza_rete", "eventi_A", "rh_A", "pt100", "eventi_monitor", "TS1", "TS2",
-                              "s1_B", "setpoint_B", "high_temp_lim_B", "low_temp_lim_B", "door_B", "onoff_B",
-                              "assenza_rete_B", "eventi_B", "rh_B", "pt100_B"};
+    const QStringList user = {"Data",
+                              "Ora",
+                              "Minuto",
+                              "s1",
+                              "setpoint",
+                              "high_temp_lim",
+                              "low_temp_lim",
+                              "door",
+                              "onoff",
+                              "assenza_rete",
+                              "eventi_A",
+                              "rh_A",
+                              "pt100",
+                              "eventi_monitor",
+                              "TS1",
+                              "TS2",
+                              "s1_B",
+                              "setpoint_B",
+                              "high_temp_lim_B",
+                              "low_temp_lim_B",
+                              "door_B",
+                              "onoff_B",
+                              "assenza_rete_B",
+                              "eventi_B",
+                              "rh_B",
+                              "pt100_B"};
     const QStringList userA = user.mid(0, 16);
     QTest::newRow("user profile") << QStringList{"user"} << user;
     QTest::newRow("import without B") << QStringList{"user", "B:0"} << userA;
@@ -263,18 +294,35 @@ void TestGridLogic::filters_data()
     QTest::addColumn<QString>("to");   // null: an Equals filter
     QTest::addColumn<QList<int>>("ids");
     const QString eq;
-    QTest::newRow("door = 1") << "door" << "1" << eq << QList<int>{4, 1};
-    QTest::newRow("door empty") << "door" << "" << eq << QList<int>{3};
-    QTest::newRow("s1 = -18.5") << "s1" << "-18.5" << eq << QList<int>{1, 3};
-    QTest::newRow("s1 padded") << "s1" << " -18.50 " << eq << QList<int>{1, 3};
-    QTest::newRow("s1 -20 to -18.5") << "s1" << "-20" << "-18.5" << QList<int>{1, 2, 3, 6};
-    QTest::newRow("s1 open below") << "s1" << "" << "-20" << QList<int>{2, 5};
-    QTest::newRow("door range skips empty") << "door" << "0" << "" << QList<int>{4, 1, 2, 5, 6};
-    QTest::newRow("Data on a day") << "Data" << "2024-03-02" << eq << QList<int>{3, 5, 6};
-    QTest::newRow("Data at a second") << "Data" << "02/03/2024 09:01:00" << eq << QList<int>{5};
-    QTest::newRow("Data up to a day includes it") << "Data" << "" << "01/03/2024" << QList<int>{4, 1, 2};
-    QTest::newRow("Data from a time") << "Data" << "2024-03-01 10:00" << "2024-03-02 09:00:30" << QList<int>{1, 2, 3};
-    QTest::newRow("no match") << "door" << "7" << eq << QList<int>{};
+    QTest::newRow("door = 1") << "door"
+                              << "1" << eq << QList<int>{4, 1};
+    QTest::newRow("door empty") << "door"
+                                << "" << eq << QList<int>{3};
+    QTest::newRow("s1 = -18.5") << "s1"
+                                << "-18.5" << eq << QList<int>{1, 3};
+    QTest::newRow("s1 padded") << "s1"
+                               << " -18.50 " << eq << QList<int>{1, 3};
+    QTest::newRow("s1 -20 to -18.5") << "s1"
+                                     << "-20"
+                                     << "-18.5" << QList<int>{1, 2, 3, 6};
+    QTest::newRow("s1 open below") << "s1"
+                                   << ""
+                                   << "-20" << QList<int>{2, 5};
+    QTest::newRow("door range skips empty") << "door"
+                                            << "0"
+                                            << "" << QList<int>{4, 1, 2, 5, 6};
+    QTest::newRow("Data on a day") << "Data"
+                                   << "2024-03-02" << eq << QList<int>{3, 5, 6};
+    QTest::newRow("Data at a second") << "Data"
+                                      << "02/03/2024 09:01:00" << eq << QList<int>{5};
+    QTest::newRow("Data up to a day includes it") << "Data"
+                                                  << ""
+                                                  << "01/03/2024" << QList<int>{4, 1, 2};
+    QTest::newRow("Data from a time") << "Data"
+                                      << "2024-03-01 10:00"
+                                      << "2024-03-02 09:00:30" << QList<int>{1, 2, 3};
+    QTest::newRow("no match") << "door"
+                              << "7" << eq << QList<int>{};
 }
 
 void TestGridLogic::filters()

@@ -185,7 +185,8 @@ void TestGridWindow::headerClickSortsAndTheReadingStaysFocused()
     const int s1 = surface(*w_).gridDatiDBTableView1()->columnByField(u"s1");
     const auto clickHeader = [&] {
         QHeaderView *h = g->horizontalHeader();
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(s1) + 5, h->height() / 2));
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(s1) + 5, h->height() / 2));
     };
     QHeaderView *h = g->horizontalHeader();
     QTest::mouseClick(h->viewport(), Qt::RightButton, {}, QPoint(h->sectionViewportPosition(s1) + 5, h->height() / 2));
@@ -238,11 +239,11 @@ void TestGridWindow::filterFromTheHeaderShowsItsBar()
 void TestGridWindow::arrowOntoAFilteredReading_data()
 {
     // Nine readings, door open on the 1st, 4th and 7th (ids 1, 4, 7).
-    QTest::addColumn<QString>("door");   // the filter: rows whose door equals this
-    QTest::addColumn<int>("start");      // id of the reading focused first
+    QTest::addColumn<QString>("door"); // the filter: rows whose door equals this
+    QTest::addColumn<int>("start");    // id of the reading focused first
     QTest::addColumn<QString>("button");
-    QTest::addColumn<int>("reached");    // id of the reading the search stops on
-    QTest::addColumn<bool>("cleared");   // the filter had to go
+    QTest::addColumn<int>("reached");  // id of the reading the search stops on
+    QTest::addColumn<bool>("cleared"); // the filter had to go
     QTest::newRow("found reading hidden by the filter") << "0" << 2 << "btnAperturaVanoA_A" << 4 << true;
     QTest::newRow("found reading shown by the filter") << "1" << 1 << "btnAperturaVanoA_A" << 4 << false;
     QTest::newRow("backwards onto a hidden reading") << "0" << 6 << "btnAperturaVanoA_I" << 4 << true;

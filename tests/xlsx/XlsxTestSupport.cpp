@@ -21,8 +21,8 @@ namespace {
 // read_xlsx.py's JSON; fails the current test when the reader refuses the file.
 QJsonObject runReader(const QStringList &args)
 {
-    const ProgramRun r =
-        runProgram(QStringLiteral("/usr/bin/python3"), QStringList{sourceDir() + QStringLiteral("/tests/xlsx/read_xlsx.py")} + args);
+    const ProgramRun r = runProgram(QStringLiteral("/usr/bin/python3"),
+                                    QStringList{sourceDir() + QStringLiteral("/tests/xlsx/read_xlsx.py")} + args);
     if (r.status != 0) {
         QTest::qFail(qPrintable(QStringLiteral("reader refused %1: %2").arg(args.join(u' '), QString::fromUtf8(r.err))),
                      __FILE__, __LINE__);
@@ -78,7 +78,8 @@ QJsonArray cellValues(const QJsonArray &rows)
     QJsonArray out;
     for (const QJsonValue &r : rows) {
         QJsonArray row;
-        for (const QJsonValue &c : r.toArray()) row.append(c.isNull() ? QJsonValue() : c.toObject().value(QLatin1String("v")));
+        for (const QJsonValue &c : r.toArray())
+            row.append(c.isNull() ? QJsonValue() : c.toObject().value(QLatin1String("v")));
         out.append(row);
     }
     return out;
@@ -104,8 +105,7 @@ bool canCreateIn(const QString &dir)
 UnwritableFolder::UnwritableFolder(const QString &dir) : dir_(dir)
 {
     QFile::setPermissions(dir_, QFile::ReadOwner | QFile::ExeOwner);
-    if (canCreateIn(dir_))
-        immutable_ = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), dir_}) == 0;
+    if (canCreateIn(dir_)) immutable_ = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), dir_}) == 0;
     refuses_ = !canCreateIn(dir_);
 }
 

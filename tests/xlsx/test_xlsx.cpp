@@ -43,7 +43,8 @@ std::unique_ptr<MemTable> readings(const QList<QVariantList> &rows)
     return t;
 }
 
-GridSnapshot snapshot(const MemTable &t, const QStringList &fields, const QStringList &captions, std::vector<int32_t> rows)
+GridSnapshot snapshot(const MemTable &t, const QStringList &fields, const QStringList &captions,
+                      std::vector<int32_t> rows)
 {
     GridSnapshot s;
     s.table = &t;
@@ -58,7 +59,11 @@ QStringList entries(const QString &dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-int openFiles() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size()); }
+int openFiles()
+{
+    return int(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+}
 
 } // namespace
 
@@ -101,11 +106,10 @@ void TestXlsx::writesTheGridAsShown()
                              {dt::fromParts(2024, 3, 1, 10), -20.0, 0, QVariant()},
                              {dt::fromParts(2024, 3, 1, 11), -16.0, 2, QStringLiteral("P-2")},
                              {dt::fromParts(2024, 3, 1, 12), QVariant(), 0, QStringLiteral("P-2")}});
-    const GridSnapshot s = snapshot(*t, {QStringLiteral("s1"), QStringLiteral("Data"), QStringLiteral("door"),
-                                         QStringLiteral("prod_code")},
-                                    {QStringLiteral("Sonda 1"), QStringLiteral("Data"), QStringLiteral("Porta"),
-                                     QStringLiteral("prod_code")},
-                                    {3, 0, 2});
+    const GridSnapshot s = snapshot(
+        *t, {QStringLiteral("s1"), QStringLiteral("Data"), QStringLiteral("door"), QStringLiteral("prod_code")},
+        {QStringLiteral("Sonda 1"), QStringLiteral("Data"), QStringLiteral("Porta"), QStringLiteral("prod_code")},
+        {3, 0, 2});
     const QString path = tmp_.filePath(QStringLiteral("asShown.xlsx"));
     views::writeXlsx(s, path);
     const auto sheets = test::readXlsx(path);
@@ -118,7 +122,7 @@ void TestXlsx::writesTheGridAsShown()
 
 void TestXlsx::cellTypes_data()
 {
-    QTest::addColumn<bool>("daily");    // cdsMinMax instead of cdsLog
+    QTest::addColumn<bool>("daily"); // cdsMinMax instead of cdsLog
     QTest::addColumn<QString>("field");
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("type");  // openpyxl's data type; empty: blank cell
@@ -143,14 +147,14 @@ void TestXlsx::cellTypes_data()
                                 << QVariant(QStringLiteral("2024-03-05T00:00:00")) << "dd/mm/yyyy";
     QTest::newRow("daily extreme") << true << "TS1_Min" << QVariant(-21.75) << "n" << QVariant(-21.75) << "General";
     // Spreadsheet serials count a 29/02/1900 that never was: older dates go out as text, with the whole year.
-    QTest::newRow("date before March 1900") << false << "Data" << QVariant(10.0) << "s"
-                                            << QVariant(QStringLiteral("09/01/1900 00:00:00")) << "General";
-    QTest::newRow("zero date-time (a null Data)") << false << "Data" << QVariant(0.0) << "s"
-                                                  << QVariant(QStringLiteral("30/12/1899 00:00:00")) << "General";
+    QTest::newRow("date before March 1900")
+        << false << "Data" << QVariant(10.0) << "s" << QVariant(QStringLiteral("09/01/1900 00:00:00")) << "General";
+    QTest::newRow("zero date-time (a null Data)")
+        << false << "Data" << QVariant(0.0) << "s" << QVariant(QStringLiteral("30/12/1899 00:00:00")) << "General";
     QTest::newRow("year 1") << false << "Data" << QVariant(dt::fromParts(1, 1, 1, 6, 30)) << "s"
                             << QVariant(QStringLiteral("01/01/0001 06:30:00")) << "General";
-    QTest::newRow("daily date before March 1900") << true << "Data" << QVariant(0.0) << "s"
-                                                  << QVariant(QStringLiteral("30/12/1899")) << "General";
+    QTest::newRow("daily date before March 1900")
+        << true << "Data" << QVariant(0.0) << "s" << QVariant(QStringLiteral("30/12/1899")) << "General";
 }
 
 void TestXlsx::cellTypes()
@@ -165,7 +169,9 @@ void TestXlsx::cellTypes()
     auto t = daily ? devicelog::makeMinMaxTable() : devicelog::makeLogTable();
     const int f = t->fieldByName(field);
     // A second column that is never blank keeps the row in the reader's dump.
-    const QString companion = !daily ? QStringLiteral("id") : field == u"Data" ? QStringLiteral("TS1_Min") : QStringLiteral("Data");
+    const QString companion = !daily             ? QStringLiteral("id")
+                              : field == u"Data" ? QStringLiteral("TS1_Min")
+                                                 : QStringLiteral("Data");
     t->append();
     t->setValue(f, value);
     t->setFloat(t->fieldByName(companion), 45000);
@@ -206,20 +212,30 @@ void TestXlsx::sheetNames_data()
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("sheet");
     const QString a31(31, QLatin1Char('a'));
-    QTest::newRow("plain") << "Letture marzo" << "Letture marzo";
-    QTest::newRow("forbidden characters") << "a[1]:b*c?d\\e" << "a_1__b_c_d_e";
-    QTest::newRow("slash") << "x/y" << "x_y";
+    QTest::newRow("plain") << "Letture marzo"
+                           << "Letture marzo";
+    QTest::newRow("forbidden characters") << "a[1]:b*c?d\\e"
+                                          << "a_1__b_c_d_e";
+    QTest::newRow("slash") << "x/y"
+                           << "x_y";
     QTest::newRow("exactly 31") << a31 << a31;
     QTest::newRow("too long") << a31 + QStringLiteral("bcdef") << a31;
-    QTest::newRow("empty") << "" << "Export";
-    QTest::newRow("only apostrophes") << "''" << "Export";
-    QTest::newRow("reserved History") << "History" << "History_";
-    QTest::newRow("reserved any case") << "hIsToRy" << "hIsToRy_";
-    QTest::newRow("history inside") << "History 2024" << "History 2024";
-    QTest::newRow("apostrophes at the ends") << "'quoted'" << "quoted";
-    QTest::newRow("apostrophe inside") << "cella d'uno" << "cella d'uno";
-    QTest::newRow("apostrophe left at the cut") << QString(30, QLatin1Char('b')) + QStringLiteral("'xyz")
-                                                << QString(30, QLatin1Char('b'));
+    QTest::newRow("empty") << ""
+                           << "Export";
+    QTest::newRow("only apostrophes") << "''"
+                                      << "Export";
+    QTest::newRow("reserved History") << "History"
+                                      << "History_";
+    QTest::newRow("reserved any case") << "hIsToRy"
+                                       << "hIsToRy_";
+    QTest::newRow("history inside") << "History 2024"
+                                    << "History 2024";
+    QTest::newRow("apostrophes at the ends") << "'quoted'"
+                                             << "quoted";
+    QTest::newRow("apostrophe inside") << "cella d'uno"
+                                       << "cella d'uno";
+    QTest::newRow("apostrophe left at the cut")
+        << QString(30, QLatin1Char('b')) + QStringLiteral("'xyz") << QString(30, QLatin1Char('b'));
     QTest::newRow("pair not split") << QString(30, QLatin1Char('c')) + QStringLiteral("\U0001F600")
                                     << QString(30, QLatin1Char('c'));
 }
@@ -271,7 +287,8 @@ void TestXlsx::rowsContinueOnFurtherSheets_data()
     QTest::newRow("fits") << 3 << 3 << "Dati" << QStringList{QStringLiteral("Dati")};
     QTest::newRow("one more") << 4 << 3 << "Dati" << QStringList{QStringLiteral("Dati"), QStringLiteral("Dati (2)")};
     QTest::newRow("three sheets") << 8 << 3 << "Dati"
-                                  << QStringList{QStringLiteral("Dati"), QStringLiteral("Dati (2)"), QStringLiteral("Dati (3)")};
+                                  << QStringList{QStringLiteral("Dati"), QStringLiteral("Dati (2)"),
+                                                 QStringLiteral("Dati (3)")};
     // A first name that already ends like a continuation must not be repeated.
     const QString clash = QString(27, QLatin1Char('z')) + QStringLiteral(" (2)");
     QTest::newRow("name clash") << 2 << 1 << clash
@@ -345,17 +362,27 @@ void TestXlsx::targetPath_data()
 {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("target");
-    QTest::newRow("xlsx kept") << "/d/Export.xlsx" << "/d/Export.xlsx";
-    QTest::newRow("upper-case xlsx kept") << "/d/Export.XLSX" << "/d/Export.XLSX";
-    QTest::newRow("other extension replaced") << "/d/dati.csv" << "/d/dati.xlsx";
-    QTest::newRow("xls replaced") << "/d/dati.xls" << "/d/dati.xlsx";
-    QTest::newRow("only the last extension") << "/d/dati.2024.txt" << "/d/dati.2024.xlsx";
-    QTest::newRow("no extension") << "/d/dati" << "/d/dati.xlsx";
-    QTest::newRow("dot in the folder only") << "/d.v1/dati" << "/d.v1/dati.xlsx";
+    QTest::newRow("xlsx kept") << "/d/Export.xlsx"
+                               << "/d/Export.xlsx";
+    QTest::newRow("upper-case xlsx kept") << "/d/Export.XLSX"
+                                          << "/d/Export.XLSX";
+    QTest::newRow("other extension replaced") << "/d/dati.csv"
+                                              << "/d/dati.xlsx";
+    QTest::newRow("xls replaced") << "/d/dati.xls"
+                                  << "/d/dati.xlsx";
+    QTest::newRow("only the last extension") << "/d/dati.2024.txt"
+                                             << "/d/dati.2024.xlsx";
+    QTest::newRow("no extension") << "/d/dati"
+                                  << "/d/dati.xlsx";
+    QTest::newRow("dot in the folder only") << "/d.v1/dati"
+                                            << "/d.v1/dati.xlsx";
     // No name at all would become the hidden ".xlsx".
-    QTest::newRow("folder only") << "/d/" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("extension only") << "/d/.xlsx" << "";
+    QTest::newRow("folder only") << "/d/"
+                                 << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("extension only") << "/d/.xlsx"
+                                    << "";
 }
 
 void TestXlsx::targetPath()
@@ -378,12 +405,18 @@ void TestXlsx::targetKinds_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("refusal"); // empty: written
-    QTest::newRow("new file") << "new" << "";
-    QTest::newRow("name of 250 characters") << "long" << "";
-    QTest::newRow("link to a file: the file replaced, the link kept") << "link" << "";
-    QTest::newRow("FIFO") << "fifo" << "non è un file regolare";
-    QTest::newRow("link to a FIFO") << "linkfifo" << "non è un file regolare";
-    QTest::newRow("link to nothing") << "dangling" << "collegamento simbolico interrotto";
+    QTest::newRow("new file") << "new"
+                              << "";
+    QTest::newRow("name of 250 characters") << "long"
+                                            << "";
+    QTest::newRow("link to a file: the file replaced, the link kept") << "link"
+                                                                      << "";
+    QTest::newRow("FIFO") << "fifo"
+                          << "non è un file regolare";
+    QTest::newRow("link to a FIFO") << "linkfifo"
+                                    << "non è un file regolare";
+    QTest::newRow("link to nothing") << "dangling"
+                                     << "collegamento simbolico interrotto";
 }
 
 void TestXlsx::targetKinds()
@@ -495,11 +528,12 @@ void TestXlsx::damagedPackages()
     QFETCH(QString, damage);
     QFETCH(bool, complete);
     QList<QVariantList> data;
-    for (int i = 0; i < 2000; ++i) data.append({dt::fromParts(2024, 1, 1) + i / 1440.0, std::sin(i) * 20, i % 3, QVariant()});
+    for (int i = 0; i < 2000; ++i)
+        data.append({dt::fromParts(2024, 1, 1) + i / 1440.0, std::sin(i) * 20, i % 3, QVariant()});
     const auto t = readings(data);
     const QString path = tmp_.filePath(QStringLiteral("package.xlsx"));
-    views::writeXlsx(snapshot(*t, {QStringLiteral("Data"), QStringLiteral("s1")}, {QStringLiteral("Data"), QStringLiteral("s1")},
-                              t->order()),
+    views::writeXlsx(snapshot(*t, {QStringLiteral("Data"), QStringLiteral("s1")},
+                              {QStringLiteral("Data"), QStringLiteral("s1")}, t->order()),
                      path);
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadWrite));
@@ -537,11 +571,13 @@ void TestXlsx::failedWriteKeepsOldFile()
     } else {
         QVERIFY(test::writeBytes(path, "the workbook of an earlier export"));
     }
-    const QByteArray before = failure == u"folder" ? test::fileHash(path + QStringLiteral("/keep")) : test::fileHash(path);
+    const QByteArray before =
+        failure == u"folder" ? test::fileHash(path + QStringLiteral("/keep")) : test::fileHash(path);
     const QStringList entriesBefore = entries(dir.path());
 
     QList<QVariantList> data;
-    for (int i = 0; i < 30000; ++i) data.append({dt::fromParts(2024, 1, 1) + i / 1440.0, std::sin(i) * 20, i % 3, QVariant()});
+    for (int i = 0; i < 30000; ++i)
+        data.append({dt::fromParts(2024, 1, 1) + i / 1440.0, std::sin(i) * 20, i % 3, QVariant()});
     const auto t = readings(data);
     const GridSnapshot s = snapshot(*t, {QStringLiteral("Data"), QStringLiteral("s1"), QStringLiteral("door")},
                                     {QStringLiteral("Data"), QStringLiteral("s1"), QStringLiteral("door")}, t->order());
@@ -594,7 +630,7 @@ void TestXlsx::failedWriteKeepsOldFile()
     if (failure != u"interrupted") QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
     QCOMPARE(failure == u"folder" ? test::fileHash(path + QStringLiteral("/keep")) : test::fileHash(path), before);
     QCOMPARE(entries(dir.path()), entriesBefore); // no temporary file left behind
-    QCOMPARE(openFiles(), filesBefore);            // nor an open spill file
+    QCOMPARE(openFiles(), filesBefore);           // nor an open spill file
 }
 
 QTEST_APPLESS_MAIN(TestXlsx)

@@ -19,10 +19,32 @@ gl::test::ProgramRun cli(const QStringList &args)
 }
 
 // The user profile as the grid shows it, left to right.
-const QStringList kUserColumns = {
-    "Data", "Ora", "Minuto", "s1", "setpoint", "high_temp_lim", "low_temp_lim", "door", "onoff", "assenza_rete",
-    "eventi_A", "rh_A", "pt100", "eventi_monitor", "TS1", "TS2", "s1_B", "setpoint_B", "high_temp_lim_B",
-    "low_temp_lim_B", "door_B", "onoff_B", "assenza_rete_B", "eventi_B", "rh_B", "pt100_B"};
+const QStringList kUserColumns = {"Data",
+                                  "Ora",
+                                  "Minuto",
+                                  "s1",
+                                  "setpoint",
+                                  "high_temp_lim",
+                                  "low_temp_lim",
+                                  "door",
+                                  "onoff",
+                                  "assenza_rete",
+                                  "eventi_A",
+                                  "rh_A",
+                                  "pt100",
+                                  "eventi_monitor",
+                                  "TS1",
+                                  "TS2",
+                                  "s1_B",
+                                  "setpoint_B",
+                                  "high_temp_lim_B",
+                                  "low_temp_lim_B",
+                                  "door_B",
+                                  "onoff_B",
+                                  "assenza_rete_B",
+                                  "eventi_B",
+                                  "rh_B",
+                                  "pt100_B"};
 
 QStringList withoutTaggedB()
 {
@@ -53,18 +75,21 @@ void TestXlsxCli::exportsTheGrid_data()
     QTest::addColumn<QString>("dateFormat");
 
     const QString dt = QStringLiteral("dd/mm/yyyy hh:mm:ss");
-    QTest::newRow("user profile, compartment B") << true << QStringList{} << "a.xlsx" << "a.xlsx" << kUserColumns << 4 << dt;
-    QTest::newRow("user profile, no compartment B")
-        << false << QStringList{"--columns", "user"} << "b.xlsx" << "b.xlsx" << withoutTaggedB() << 4 << dt;
+    QTest::newRow("user profile, compartment B") << true << QStringList{} << "a.xlsx"
+                                                 << "a.xlsx" << kUserColumns << 4 << dt;
+    QTest::newRow("user profile, no compartment B") << false << QStringList{"--columns", "user"} << "b.xlsx"
+                                                    << "b.xlsx" << withoutTaggedB() << 4 << dt;
     QStringList all; // every field of cdsLog, in its order
     const auto log = gl::devicelog::makeLogTable();
     for (int f = 0; f < log->fieldCount(); ++f) all << log->field(f).name;
-    QTest::newRow("every column") << false << QStringList{"--columns", "all"} << "c.xlsx" << "c.xlsx" << all << 4 << dt;
-    QTest::newRow("daily extremes") << true << QStringList{"--daily"} << "d.xlsx" << "d.xlsx"
-                                    << QStringList{"Data", "TS1 Min", "TS1 Max", "TS2 Min", "TS2 Max", "S1 Min",
-                                                   "S1 Max", "S1B Min", "S1B Max"}
+    QTest::newRow("every column") << false << QStringList{"--columns", "all"} << "c.xlsx"
+                                  << "c.xlsx" << all << 4 << dt;
+    QTest::newRow("daily extremes") << true << QStringList{"--daily"} << "d.xlsx"
+                                    << "d.xlsx" << QStringList{"Data",   "TS1 Min", "TS1 Max", "TS2 Min", "TS2 Max",
+                                                               "S1 Min", "S1 Max",  "S1B Min", "S1B Max"}
                                     << 2 << "dd/mm/yyyy";
-    QTest::newRow("other extension") << true << QStringList{} << "e.csv" << "e.xlsx" << kUserColumns << 4 << dt;
+    QTest::newRow("other extension") << true << QStringList{} << "e.csv"
+                                     << "e.xlsx" << kUserColumns << 4 << dt;
 }
 
 void TestXlsxCli::exportsTheGrid()
@@ -79,8 +104,10 @@ void TestXlsxCli::exportsTheGrid()
 
     LogFolder logs;
     // Two days in two files, the later file first by name order.
-    logs.write(QStringLiteral("logdb1.db"), {Row{at(2024, 6, 2, 9), {}, compartmentB}, Row{at(2024, 6, 2, 10), {}, compartmentB}});
-    logs.write(QStringLiteral("logdb2.db"), {Row{at(2024, 6, 1, 9), {}, compartmentB}, Row{at(2024, 6, 1, 10), {}, compartmentB}});
+    logs.write(QStringLiteral("logdb1.db"),
+               {Row{at(2024, 6, 2, 9), {}, compartmentB}, Row{at(2024, 6, 2, 10), {}, compartmentB}});
+    logs.write(QStringLiteral("logdb2.db"),
+               {Row{at(2024, 6, 1, 9), {}, compartmentB}, Row{at(2024, 6, 1, 10), {}, compartmentB}});
     QTemporaryDir dir;
     const auto r = cli(QStringList{logs.path(), dir.filePath(out)} + options);
     QCOMPARE(QString::fromUtf8(r.err), QString());

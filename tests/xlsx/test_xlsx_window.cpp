@@ -86,11 +86,16 @@ void TestXlsxWindow::exportsTheGridOfThePage_data()
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("grid"); // empty: the command does nothing
-    QTest::newRow("Dati") << "pageDati" << "gridDatiElenco";
-    QTest::newRow("Minimo / Massimo") << "pageMinimoMassimo" << "gridMinMax";
-    QTest::newRow("Grafici") << "pageGrafici" << "";
-    QTest::newRow("Test") << "pageTest" << "";
-    QTest::newRow("Gestione Database") << "pageDatabase" << "";
+    QTest::newRow("Dati") << "pageDati"
+                          << "gridDatiElenco";
+    QTest::newRow("Minimo / Massimo") << "pageMinimoMassimo"
+                                      << "gridMinMax";
+    QTest::newRow("Grafici") << "pageGrafici"
+                             << "";
+    QTest::newRow("Test") << "pageTest"
+                          << "";
+    QTest::newRow("Gestione Database") << "pageDatabase"
+                                       << "";
 }
 
 void TestXlsxWindow::exportsTheGridOfThePage()

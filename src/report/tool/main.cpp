@@ -75,8 +75,7 @@ int run(const QStringList &argsIn)
     if (!refdb.isEmpty() || !lang.isEmpty()) {
         if (refdb.isEmpty()) refdb = QString::fromLatin1(refdb::kReferenceFile);
         if (lang.isEmpty()) lang = QStringLiteral("IT");
-        if (!QFileInfo(refdb).isFile())
-            throw UserError(QStringLiteral("Reference database not found: %1").arg(refdb));
+        if (!QFileInfo(refdb).isFile()) throw UserError(QStringLiteral("Reference database not found: %1").arg(refdb));
         conn = std::make_unique<sql::Connection>(QStringLiteral("SQLConnection"));
         refdb::setConnectionParams(*conn, refdb);
         qItaliano = std::make_unique<sql::Statement>(*conn, refdb::sqlCercoTraduzioneItaliano());

@@ -59,9 +59,12 @@ QString storedHash(AccessLevel level)
 QString accessCodeSetting(AccessLevel level)
 {
     switch (level) {
-    case AccessLevel::Administrator: return QStringLiteral("AdminAccessCode");
-    case AccessLevel::Manager: return QStringLiteral("ManagerAccessCode");
-    case AccessLevel::None: break;
+    case AccessLevel::Administrator:
+        return QStringLiteral("AdminAccessCode");
+    case AccessLevel::Manager:
+        return QStringLiteral("ManagerAccessCode");
+    case AccessLevel::None:
+        break;
     }
     return {};
 }

@@ -51,7 +51,12 @@ bool readDirectory(QFile &f, std::vector<Entry> &out)
         const qsizetype nameLen = qsizetype(le(h + 28, 2)), extraLen = qsizetype(le(h + 30, 2)),
                         commentLen = qsizetype(le(h + 32, 2));
         if (dir.size() - p < 46 + nameLen + extraLen + commentLen) return false;
-        Entry en{QString::fromUtf8(h + 46, nameLen), int(le(h + 10, 2)), le(h + 16, 4), le(h + 20, 4), le(h + 24, 4), le(h + 42, 4)};
+        Entry en{QString::fromUtf8(h + 46, nameLen),
+                 int(le(h + 10, 2)),
+                 le(h + 16, 4),
+                 le(h + 20, 4),
+                 le(h + 24, 4),
+                 le(h + 42, 4)};
         out.push_back(en);
         p += 46 + nameLen + extraLen + commentLen;
     }
@@ -115,7 +120,8 @@ QByteArray rootName(const QByteArray &head)
     for (qsizetype i = head.indexOf('<'); i >= 0; i = head.indexOf('<', i + 1)) {
         if (i + 1 >= head.size() || head[i + 1] == '?' || head[i + 1] == '!') continue;
         qsizetype j = i + 1;
-        while (j < head.size() && head[j] != ' ' && head[j] != '>' && head[j] != '/' && head[j] != '\r' && head[j] != '\n')
+        while (j < head.size() && head[j] != ' ' && head[j] != '>' && head[j] != '/' && head[j] != '\r' &&
+               head[j] != '\n')
             ++j;
         return head.mid(i + 1, j - i - 1);
     }

@@ -86,8 +86,7 @@ struct WorkbookGuard {
 class Writer {
 public:
     Writer(const QString &tempPath, const QString &target, const XlsxExportOptions &o)
-        : target_(target), opt_(o), tempPath_(tempPath),
-          tmpdir_(QFile::encodeName(QDir::tempPath()))
+        : target_(target), opt_(o), tempPath_(tempPath), tmpdir_(QFile::encodeName(QDir::tempPath()))
     {
         const QByteArray file = QFile::encodeName(tempPath);
         lxw_workbook_options wo{};
@@ -139,10 +138,14 @@ private:
     static CellKind kindOf(FieldType t)
     {
         switch (t) {
-        case FieldType::DateTime: return CellKind::DateTime;
-        case FieldType::Date: return CellKind::Date;
-        case FieldType::Text: return CellKind::Text;
-        default: return CellKind::Number;
+        case FieldType::DateTime:
+            return CellKind::DateTime;
+        case FieldType::Date:
+            return CellKind::Date;
+        case FieldType::Text:
+            return CellKind::Text;
+        default:
+            return CellKind::Number;
         }
     }
 
@@ -180,8 +183,10 @@ private:
         if (!ws) fail(QStringLiteral("nome di foglio non valido: %1").arg(name));
         // Wide enough that the date columns show their values, not "####".
         for (size_t c = 0; c < cols_.size(); ++c) {
-            if (cols_[c].kind == CellKind::DateTime) check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), 19, nullptr));
-            if (cols_[c].kind == CellKind::Date) check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), 11, nullptr));
+            if (cols_[c].kind == CellKind::DateTime)
+                check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), 19, nullptr));
+            if (cols_[c].kind == CellKind::Date)
+                check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), 11, nullptr));
         }
         for (size_t c = 0; c < cols_.size(); ++c) writeText(ws, 0, lxw_col_t(c), grid_->captions.value(qsizetype(c)));
 

@@ -13,15 +13,15 @@ namespace gl::views {
 
 // How a column shows its field's values beyond the field's own type.
 enum class CellFormat {
-    Field,   // as the field's type shows it
-    Seconds, // an integer number of seconds, shown as h:mm:ss (exported as a time value)
+    Field,       // as the field's type shows it
+    Seconds,     // an integer number of seconds, shown as h:mm:ss (exported as a time value)
     TwoDecimals, // a computed number (a mean) shown with two decimals; exported whole, formatted alike
 };
 
 struct GridColumn {
-    QString name;      // component name: the view's name followed by the field name
-    int field = -1;    // bound field of the table
-    QString caption;   // null while no caption was set: the field's display label shows
+    QString name;    // component name: the view's name followed by the field name
+    int field = -1;  // bound field of the table
+    QString caption; // null while no caption was set: the field's display label shows
     int tag = 0;
     bool visible = true;
     CellFormat format = CellFormat::Field;

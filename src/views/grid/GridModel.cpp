@@ -100,18 +100,24 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         if (table_->isNullAt(row, field)) return QString();
         switch (cols_[size_t(index.column())].format) {
-        case CellFormat::Seconds: return dt::formatDuration(table_->intAt(row, field));
-        case CellFormat::TwoDecimals: return QString::number(table_->floatAt(row, field), 'f', 2);
-        case CellFormat::Field: break;
+        case CellFormat::Seconds:
+            return dt::formatDuration(table_->intAt(row, field));
+        case CellFormat::TwoDecimals:
+            return QString::number(table_->floatAt(row, field), 'f', 2);
+        case CellFormat::Field:
+            break;
         }
         return MemTableModel::displayText(*table_, row, field);
-    case Qt::EditRole: return table_->valueAt(row, field);
+    case Qt::EditRole:
+        return table_->valueAt(row, field);
     case Qt::TextAlignmentRole:
         return table_->field(field).isNumeric() && !table_->field(field).isDateLike()
                    ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                    : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
-    case Qt::BackgroundRole: return drawCell_ ? drawCell_(*this, index.row(), index.column()) : QVariant();
-    default: return {};
+    case Qt::BackgroundRole:
+        return drawCell_ ? drawCell_(*this, index.row(), index.column()) : QVariant();
+    default:
+        return {};
     }
 }
 
@@ -121,11 +127,13 @@ QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const
     if (section < 0 || section >= columnCount()) return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole: return caption(section);
+    case Qt::EditRole:
+        return caption(section);
     case Qt::FontRole:
         // A filtered column says so in its header.
         return filterOf(section) ? filteredHeaderFont_ : QVariant();
-    default: return {};
+    default:
+        return {};
     }
 }
 

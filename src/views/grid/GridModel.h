@@ -70,10 +70,10 @@ public:
     // the grid would focus no row: the filters go, and true says so.
     bool clearFiltersHidingCurrent();
 
-    int storageRow(int viewRow) const;  // -1 outside the view
+    int storageRow(int viewRow) const;   // -1 outside the view
     int viewRowOf(int storageRow) const; // -1 when the view does not show it
     std::vector<int32_t> viewRows() const;
-    int currentViewRow() const;         // the table's current row in the view; -1 when not shown
+    int currentViewRow() const; // the table's current row in the view; -1 when not shown
     void moveCursorToViewRow(int viewRow);
 
     // The grid as the user sees it, for the export.
@@ -84,8 +84,8 @@ signals:
     // move, a resume, a sort or a filter.
     void currentRowChanged(int viewRow);
     void columnVisibilityChanged(int column, bool visible);
-    void viewOrderChanged();   // a sort or filter was set or cleared
-    void contentReloaded();    // the table's rows were replaced or changed
+    void viewOrderChanged(); // a sort or filter was set or cleared
+    void contentReloaded();  // the table's rows were replaced or changed
 
 private:
     void tableReset();

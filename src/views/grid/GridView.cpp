@@ -189,11 +189,10 @@ void GridView::filterByValue(int column)
 {
     gl::guarded([&] {
         const ColumnFilter *old = model_->filterOf(column);
-        const QString initial =
-            old && old->kind == ColumnFilter::Kind::Equals ? old->text : currentCellText(column);
-        const auto text = prompts().inputText(QStringLiteral("Filtro"),
-                                              QStringLiteral("Mostra le righe in cui %1 è uguale a:").arg(model_->caption(column)),
-                                              initial, false);
+        const QString initial = old && old->kind == ColumnFilter::Kind::Equals ? old->text : currentCellText(column);
+        const auto text = prompts().inputText(
+            QStringLiteral("Filtro"),
+            QStringLiteral("Mostra le righe in cui %1 è uguale a:").arg(model_->caption(column)), initial, false);
         if (!text) return;
         model_->setFilter(column, equalsFilter(*model_->table(), model_->column(column).field, *text));
     });
@@ -222,7 +221,8 @@ QMenu *GridView::headerMenu(int column)
     auto *m = new QMenu(this);
     m->setObjectName(QStringLiteral("headerMenu"));
     const auto sortAction = [&](const QString &text, SortOrder order) {
-        QAction *a = m->addAction(text, this, [this, column, order] { gl::guarded([&] { model_->setSort(column, order); }); });
+        QAction *a =
+            m->addAction(text, this, [this, column, order] { gl::guarded([&] { model_->setSort(column, order); }); });
         a->setCheckable(true);
         a->setChecked(order == SortOrder::None ? model_->sortColumn() < 0
                                                : model_->sortColumn() == column && model_->sortOrder() == order);
@@ -232,9 +232,11 @@ QMenu *GridView::headerMenu(int column)
     sortAction(QStringLiteral("Ordine originale"), SortOrder::None);
     m->addSeparator();
     m->addAction(QStringLiteral("Filtra per valore..."), this, [this, column] { filterByValue(column); });
-    QAction *range = m->addAction(QStringLiteral("Filtra per intervallo..."), this, [this, column] { filterByRange(column); });
+    QAction *range =
+        m->addAction(QStringLiteral("Filtra per intervallo..."), this, [this, column] { filterByRange(column); });
     range->setEnabled(model_->table()->field(model_->column(column).field).isNumeric());
-    QAction *clear = m->addAction(QStringLiteral("Togli filtro della colonna"), this, [this, column] { model_->clearFilter(column); });
+    QAction *clear = m->addAction(QStringLiteral("Togli filtro della colonna"), this,
+                                  [this, column] { model_->clearFilter(column); });
     clear->setEnabled(model_->filterOf(column) != nullptr);
     QAction *clearAll = m->addAction(QStringLiteral("Togli tutti i filtri"), this, [this] { model_->clearFilters(); });
     clearAll->setEnabled(model_->filtered());

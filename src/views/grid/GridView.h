@@ -45,7 +45,7 @@ private:
 
     GridModel *model_ = nullptr;
     bool following_ = false;
-    int fittedRows_ = -1;     // table rows when the widths were last fitted
+    int fittedRows_ = -1; // table rows when the widths were last fitted
 };
 
 } // namespace gl::views

@@ -15,7 +15,8 @@ namespace {
 // Two-digit years of a regional short date mean this century: device logs are recent.
 QDate fixTwoDigitYear(QDate d, const QString &format)
 {
-    if (d.isValid() && !format.contains(QLatin1String("yyyy")) && format.contains(QLatin1String("yy")) && d.year() < 2000)
+    if (d.isValid() && !format.contains(QLatin1String("yyyy")) && format.contains(QLatin1String("yy")) &&
+        d.year() < 2000)
         d = QDate(2000 + d.year() % 100, d.month(), d.day());
     return d;
 }
@@ -66,8 +67,8 @@ std::optional<double> parseDateTime(const QString &text, bool *dateOnly)
     QString longYear = shortFmt;
     if (!longYear.contains(QLatin1String("yyyy"))) longYear.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     const QString dateFmts[] = {shortFmt, longYear, QStringLiteral("dd/MM/yyyy"), QStringLiteral("d/M/yyyy")};
-    const QString timeFmts[] = {timeFormatWithSeconds(loc), loc.timeFormat(QLocale::ShortFormat), QStringLiteral("HH:mm:ss"),
-                                QStringLiteral("HH:mm")};
+    const QString timeFmts[] = {timeFormatWithSeconds(loc), loc.timeFormat(QLocale::ShortFormat),
+                                QStringLiteral("HH:mm:ss"), QStringLiteral("HH:mm")};
     for (const QString &df : dateFmts) {
         for (const QString &tf : timeFmts) {
             const QDateTime t = loc.toDateTime(s, df + QLatin1Char(' ') + tf);
@@ -158,7 +159,8 @@ bool filterAccepts(const ColumnFilter &flt, const MemTable &t, int row, int fiel
 QString describeFilter(const ColumnFilter &flt, const QString &caption)
 {
     if (flt.kind == ColumnFilter::Kind::Equals)
-        return flt.text.isEmpty() ? QStringLiteral("%1 vuoto").arg(caption) : QStringLiteral("%1 = %2").arg(caption, flt.text);
+        return flt.text.isEmpty() ? QStringLiteral("%1 vuoto").arg(caption)
+                                  : QStringLiteral("%1 = %2").arg(caption, flt.text);
     QString s = caption;
     if (!flt.fromText.isEmpty()) s += QStringLiteral(" da ") + flt.fromText;
     if (!flt.toText.isEmpty()) s += QStringLiteral(" a ") + flt.toText;
@@ -177,9 +179,11 @@ void sortRowsByField(const MemTable &t, std::vector<int32_t> &rows, int field, S
         for (size_t i = 0; i < rows.size(); ++i)
             keyed[i] = {t.isNullAt(rows[i], field) ? kNull : t.floatAt(rows[i], field), rows[i]};
         if (desc)
-            std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return b.first < a.first; });
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto &a, const auto &b) { return b.first < a.first; });
         else
-            std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
         for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].second;
         return;
     }
@@ -187,10 +191,8 @@ void sortRowsByField(const MemTable &t, std::vector<int32_t> &rows, int field, S
     std::vector<std::pair<QString, int32_t>> keyed(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) keyed[i] = {t.textAt(rows[i], field), rows[i]};
     const auto less = [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; };
-    if (desc)
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) { return less(b, a); });
-    else
-        std::stable_sort(keyed.begin(), keyed.end(), less);
+    if (desc) std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) { return less(b, a); });
+    else std::stable_sort(keyed.begin(), keyed.end(), less);
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].second;
 }
 

@@ -19,13 +19,13 @@ enum class SortOrder { None, Ascending, Descending };
 struct ColumnFilter {
     enum class Kind { Equals, Range };
     Kind kind = Kind::Equals;
-    QString text;                   // Equals: the value as typed; empty selects empty cells
-    QString fromText, toText;       // Range: the bounds as typed (empty: open)
+    QString text;             // Equals: the value as typed; empty selects empty cells
+    QString fromText, toText; // Range: the bounds as typed (empty: open)
     // Parsed forms.
-    double number = 0;              // Equals on a numeric field
-    double dayEnd = 0;              // Equals on a date given without a time: [number, dayEnd)
+    double number = 0; // Equals on a numeric field
+    double dayEnd = 0; // Equals on a date given without a time: [number, dayEnd)
     bool wholeDay = false;
-    std::optional<double> lo, hi;   // Range, inclusive
+    std::optional<double> lo, hi; // Range, inclusive
 };
 
 // Both throw UserError when a value does not fit the field (a word in a
