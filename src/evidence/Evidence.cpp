@@ -73,72 +73,49 @@ struct Accumulator {
     std::vector<uint32_t> tenths; // kinetic: readings per tenth, from -3276.8 on
     Extreme min, max;
 
-    std::vector<int32_t> scratch_; // a block's tenth indexes
-
     explicit Accumulator(bool kinetic)
     {
-        if (kinetic) tenths.assign(65536, 0), scratch_.resize(kBlock);
+        if (kinetic) tenths.assign(65536, 0);
     }
-    // The block's values x[j] (NaN: no reading), dated data[j]. Extremes and
-    // the tenths go in loops of their own, which the compiler can keep tight;
-    // the sum stays in reading order.
-    void addBlock(const double *x, const double *data, int count)
-    {
-        // Four lanes each, so the comparisons need not wait on each other.
-        constexpr double inf = std::numeric_limits<double>::infinity();
-        double los[4] = {inf, inf, inf, inf}, his[4] = {-inf, -inf, -inf, -inf};
-        int j = 0;
-        for (; j + 4 <= count; j += 4)
-            for (int q = 0; q < 4; ++q) {
-                const double v = x[j + q];
-                los[q] = v < los[q] ? v : los[q]; // a NaN never wins
-                his[q] = v > his[q] ? v : his[q];
-            }
-        for (; j < count; ++j) {
-            los[0] = x[j] < los[0] ? x[j] : los[0];
-            his[0] = x[j] > his[0] ? x[j] : his[0];
-        }
-        double lo = los[0], hi = his[0];
-        for (int q = 1; q < 4; ++q) {
-            lo = los[q] < lo ? los[q] : lo;
-            hi = his[q] > hi ? his[q] : hi;
-        }
+    // One block's pass: the block's values x[j] (NaN: no reading), dated data[j].
+    struct Pass {
+        Accumulator &acc;
+        const double *x;
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo; // a NaN never wins
+        int loAt = -1, hiAt = -1; // the first reading with that value; an equal one later does not count
         int m = 0;
-        for (j = 0; j < count; ++j) {
-            const bool ok = x[j] == x[j];
-            m += ok;
-            sum += ok ? x[j] : 0.0;
-        }
-        if (m == 0) return;
-        // The first reading with a new extreme gives its time; an equal one later does not.
-        // (The value is the first such reading's own, as a reading-by-reading walk keeps it.)
-        if (n == 0 || lo < min.value) {
-            const ptrdiff_t at = std::find(x, x + count, lo) - x;
-            min = {x[at], data[at]};
-        }
-        if (n == 0 || hi > max.value) {
-            const ptrdiff_t at = std::find(x, x + count, hi) - x;
-            max = {x[at], data[at]};
-        }
-        n += m;
-        if (tenths.empty()) return;
-        // First the tenth of each value (a loop the compiler can make wide; a
-        // NaN or a far value takes 0's, which it never equals), then the counts.
+        double s = acc.sum;
+        uint32_t *counts = acc.tenths.empty() ? nullptr : acc.tenths.data();
         const double *values = tenthValues();
-        int32_t *index = scratch_.data();
-        for (j = 0; j < count; ++j) {
+
+        void step(int j)
+        {
             const double v = x[j];
-            const double c = std::fabs(v) <= 3276.7 ? v : 0.0; // NaN and the far ones take 0 here
-            // Rounded to the nearest by the 2^52 + 2^51 trick, which the compiler keeps wide.
-            index[j] = int32_t((c * 10.0 + 0x1.8p52) - 0x1.8p52) + 32768;
+            const bool ok = v == v;
+            m += ok;
+            s += ok ? v : 0.0;
+            if (v < lo) lo = v, loAt = j;
+            if (v > hi) hi = v, hiAt = j;
+            if (!counts || !ok) return;
+            // Rounded to the nearest by the 2^52 + 2^51 trick; a far value takes 0's, which it never equals.
+            const double c = std::fabs(v) <= 3276.7 ? v : 0.0;
+            const int32_t index = int32_t((c * 10.0 + 0x1.8p52) - 0x1.8p52) + 32768;
+            if (values[index] == v) [[likely]]
+                ++counts[size_t(index)];
+            else acc.kineticSum += std::exp(-10000.0 / (v + 273.15));
         }
-        for (j = 0; j < count; ++j) {
-            const double v = x[j];
-            if (values[index[j]] == v) [[likely]]
-                ++tenths[size_t(index[j])];
-            else if (v == v) kineticSum += std::exp(-10000.0 / (v + 273.15));
+        void finish(const double *data, int count)
+        {
+            acc.sum = s;
+            if (m == 0) return;
+            // Only infinities never beat the starting extremes: their first reading then.
+            if (loAt < 0) loAt = int(std::find(x, x + count, lo) - x);
+            if (hiAt < 0) hiAt = int(std::find(x, x + count, hi) - x);
+            if (acc.n == 0 || lo < acc.min.value) acc.min = {x[loAt], data[loAt]};
+            if (acc.n == 0 || hi > acc.max.value) acc.max = {x[hiAt], data[hiAt]};
+            acc.n += m;
         }
-    }
+    };
     void fill(SensorStats &s) const
     {
         s.readings = n;
@@ -403,10 +380,11 @@ Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options)
                 }
             }
         }
-        a.addBlock(k.s1, k.data, n);
-        b.addBlock(k.s1B, k.data, n);
-        ts1.addBlock(k.ts1, k.data, n);
-        ts2.addBlock(k.ts2, k.data, n);
+        // The four sensors side by side: each sum's additions wait on each other in
+        // reading order, the others' work fits in beside them.
+        Accumulator::Pass pa{a, k.s1}, pb{b, k.s1B}, p1{ts1, k.ts1}, p2{ts2, k.ts2};
+        for (int j = 0; j < n; ++j) pa.step(j), pb.step(j), p1.step(j), p2.step(j);
+        pa.finish(k.data, n), pb.finish(k.data, n), p1.finish(k.data, n), p2.finish(k.data, n);
     }
     for (int kind = 0; kind < kEpisodeKindCount; ++kind)
         if (active & (1u << kind)) close(kind, prevData, end - 1, true);
