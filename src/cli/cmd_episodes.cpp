@@ -57,10 +57,8 @@ int runEpisodes(const QStringList &args)
         lookup = [&, decoded](const QString &family, int32_t code) mutable {
             const auto key = qMakePair(family, code);
             auto it = decoded.constFind(key);
-            if (it == decoded.constEnd()) {
-                const QString text = events::DecodificoErrore(*qryCercaErrori, lang, family, code);
-                it = decoded.insert(key, text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
-            }
+            if (it == decoded.constEnd())
+                it = decoded.insert(key, events::eventMessageList(*qryCercaErrori, lang, family, code));
             return *it;
         };
     }

@@ -15,6 +15,13 @@ QString IntToBin(uint32_t Value)
     return out;
 }
 
+QStringList eventMessageList(gl::sql::Statement &qryCercaErrori, const QString &Lingua, const QString &Tipologia,
+                             int32_t CodiceErrore)
+{
+    return DecodificoErrore(qryCercaErrori, Lingua, Tipologia, CodiceErrore)
+        .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
 QString DecodificoErrore(gl::sql::Statement &qryCercaErrori, const QString &Lingua, const QString &Tipologia,
                          int32_t CodiceErrore)
 {

@@ -4,6 +4,7 @@
 #include "Sqlite.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace gl::events {
@@ -25,6 +26,11 @@ QString DecodificoErrore(gl::sql::Statement &qryCercaErrori, const QString &Ling
 // (so 0xFFFFFFFF is -1). Anything else, blanks included, throws
 // "'<text>' is not a valid integer value".
 int32_t parseEventCode(const QString &text);
+
+// The messages of a code as a list, one entry per message (none for a code
+// without messages): what the episode lists, the CLI and the report show.
+QStringList eventMessageList(gl::sql::Statement &qryCercaErrori, const QString &Lingua, const QString &Tipologia,
+                             int32_t CodiceErrore);
 
 // A decoded message text as memo lines: one line per message (an empty text
 // gives one empty line).

@@ -13,10 +13,7 @@ std::function<QStringList(const QString &, int32_t)> eventMessages(sql::Statemen
                                                                    const QString &lingua)
 {
     return [&qryCercaErrori, lingua](const QString &family, int32_t code) {
-        QStringList lines =
-            events::DecodificoErrore(qryCercaErrori, lingua, family, code).split(QStringLiteral("\r\n"));
-        lines.removeAll(QString());
-        return lines;
+        return events::eventMessageList(qryCercaErrori, lingua, family, code);
     };
 }
 

@@ -30,8 +30,7 @@ QStringList TFRM_Main::messaggiEvento(const QString &family, int32_t code)
     // Without a usable reference database the episodes show no messages; the
     // arrows report that fault when they decode.
     try {
-        return gl::events::DecodificoErrore(qryCercaErrori, LinguaTarget, family, code)
-            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        return gl::events::eventMessageList(qryCercaErrori, LinguaTarget, family, code);
     } catch (const std::exception &) {
         return {};
     }
