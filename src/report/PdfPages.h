@@ -42,10 +42,16 @@ public:
     void keepTogether(double height) { ensure(height); }
 
     int pageCount() const { return int(pages_.size()); }
+    // Where paint() has every page's footer drawn.
+    static QRectF footerBand()
+    {
+        return QRectF(kMargin, kPageHeight - kMargin - kFooterHeight + 8, kPageWidth - 2 * kMargin, kFooterHeight - 8);
+    }
     // Paints every page; `footer` draws page n (from 1) of N into the footer band.
     void paint(QPainter &p, const std::function<void(QPainter &, const QRectF &, int, int)> &footer);
 
     QFont font(double size, bool bold = false) const;
+    QFont monoFont(double size) const;
 
 private:
     using Op = std::function<void(QPainter &)>;

@@ -99,14 +99,19 @@ private:
     {
         return x ? formatTemperature(x->value) + QLatin1Char('\n') + formatTime(x->at) : QStringLiteral("-");
     }
-    QString kindText(EpisodeKind k) const;
+    QString kindText(EpisodeKind k) const; // kindName, looked up once
+    QString kindName(EpisodeKind k) const;
     QString detail(const Episode &ep) const;
+    QString duration(int64_t seconds) const; // dt::formatDuration, each value once
 
     const ReportRequest &r_;
     const evidence::Evidence &e_;
     ReportContent c_;
     QString range_;
     mutable QHash<QString, QString> translated_;
+    mutable QHash<QString, QString> details_;   // by kind and codes
+    mutable QHash<int64_t, QString> durations_; // by seconds
+    mutable QHash<int, QString> kinds_;
 };
 
 QString Builder::share(int64_t seconds) const
@@ -120,6 +125,13 @@ QString Builder::share(int64_t seconds) const
 }
 
 QString Builder::kindText(EpisodeKind k) const
+{
+    auto it = kinds_.constFind(int(k));
+    if (it == kinds_.cend()) it = kinds_.insert(int(k), kindName(k));
+    return *it;
+}
+
+QString Builder::kindName(EpisodeKind k) const
 {
     switch (k) {
     case EpisodeKind::DoorA:
@@ -148,12 +160,25 @@ QString Builder::kindText(EpisodeKind k) const
 
 QString Builder::detail(const Episode &ep) const
 {
-    if (!evidence::isEventKind(ep.kind)) return ep.peak ? formatTemperature(*ep.peak) : QString();
+    // The unit is in the column's title.
+    if (!evidence::isEventKind(ep.kind)) return ep.peak ? QString::number(*ep.peak, 'f', 1) : QString();
+    // The same codes of the same family come back all year long.
+    QString key = QString::number(int(ep.kind));
+    for (const int32_t code : ep.codes) key += QLatin1Char(',') + QString::number(code);
+    auto it = details_.constFind(key);
+    if (it != details_.cend()) return *it;
     QStringList codes;
     for (const int32_t code : ep.codes) codes << QString::number(code);
     QStringList lines{tr("Codici %1").arg(codes.join(QStringLiteral(", ")))};
     lines << evidence::episodeMessages(ep, r_.messages);
-    return lines.join(QLatin1Char('\n'));
+    return *details_.insert(key, lines.join(QLatin1Char('\n')));
+}
+
+QString Builder::duration(int64_t seconds) const
+{
+    auto it = durations_.constFind(seconds);
+    if (it == durations_.cend()) it = durations_.insert(seconds, dt::formatDuration(seconds));
+    return *it;
 }
 
 void Builder::header()
@@ -261,17 +286,30 @@ void Builder::episodes()
         paragraph(tr("Nessun episodio nell'intervallo"));
         return;
     }
+    // Grouped by the day they start on: a row with the date heads each day,
+    // and the times within it are hh:mm. An end on a later day keeps its date.
     TextTable t;
-    t.header = QStringList{tr("Tipo"), tr("Inizio"), tr("Fine"), tr("Durata"), tr("Allarme"), tr("Picco / messaggi")};
-    t.widths = {1.5, 1.15, 1.15, 0.8, 0.6, 2.6};
+    t.header =
+        QStringList{tr("Tipo"), tr("Inizio"), tr("Fine"), tr("Durata"), tr("Allarme"), tr("Picco (°C) / messaggi")};
+    t.widths = {1.45, 0.6, 1.3, 0.8, 0.6, 3.05};
     t.align = {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft};
     t.fontSize = 7.5;
+    t.monospace = true;
     const QString yes = tr("sì"), open = tr("in corso");
+    QString day;
     for (const Episode &ep : e_.episodes) {
+        const QString start = formatTime(ep.start);
+        const QStringView startDay = QStringView(start).left(10);
+        if (startDay != day) {
+            day = startDay.toString();
+            t.groups.push_back(t.rows.size());
+            t.rows.push_back({day});
+        }
         QString end = formatTime(ep.end);
+        if (QStringView(end).left(10) == startDay) end.remove(0, 11);
         if (ep.open) end += QLatin1Char('\n') + open;
-        t.rows.push_back({kindText(ep.kind), formatTime(ep.start), end, dt::formatDuration(ep.durationS),
-                          ep.alarm ? yes : QString(), detail(ep)});
+        t.rows.push_back(
+            {kindText(ep.kind), start.mid(11), end, duration(ep.durationS), ep.alarm ? yes : QString(), detail(ep)});
     }
     table(std::move(t));
 }

@@ -1,6 +1,7 @@
 #include "ReportPdf.h"
 
 #include "Errors.h"
+#include "GlyphRows.h"
 #include "PdfPages.h"
 #include "ReplacingFile.h"
 #include "ReportChart.h"
@@ -87,15 +88,18 @@ ReportResult writeReport(const ReportRequest &r, const QString &path)
         p.setMode(QCPPainter::pmNoCaching);
         p.setMode(QCPPainter::pmNonCosmetic);
         painter = &p;
-        const QString left = c.footer;
+        // The left part is the same on every page: laid out once.
+        const QFont footerFont = pages.font(7.5);
+        const std::vector<QGlyphRun> left =
+            layoutLine(c.footer, footerFont, &writer, QPointF(PdfPages::kMargin, pages.footerBand().top() + 3));
         pages.paint(p, [&](QPainter &fp, const QRectF &band, int n, int total) {
             fp.setPen(QPen(QColor(0x80, 0x80, 0x80), 0.5));
             fp.drawLine(band.topLeft(), band.topRight());
-            fp.setFont(pages.font(7.5));
+            fp.setFont(footerFont);
             fp.setPen(QColor(0x40, 0x40, 0x40));
-            const QRectF text = band.adjusted(0, 3, 0, 0);
-            fp.drawText(text, Qt::AlignLeft | Qt::AlignTop, left);
-            fp.drawText(text, Qt::AlignRight | Qt::AlignTop, QStringLiteral("%1 / %2").arg(n).arg(total));
+            for (const QGlyphRun &run : left) fp.drawGlyphRun(QPointF(0, 0), run);
+            fp.drawText(band.adjusted(0, 3, 0, 0), Qt::AlignRight | Qt::AlignTop,
+                        QStringLiteral("%1 / %2").arg(n).arg(total));
         });
         if (!p.end()) throw UserError(views::cannotWriteText(file.target(), QStringLiteral("PDF non completato")));
     }

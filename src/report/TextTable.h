@@ -3,6 +3,7 @@
 // lines ("\n"); long text wraps inside its column, so nothing is cut.
 #include <QStringList>
 #include <Qt>
+#include <cstddef>
 #include <vector>
 
 namespace gl::report {
@@ -10,9 +11,16 @@ namespace gl::report {
 struct TextTable {
     QStringList header;
     std::vector<QStringList> rows;
+    // Rows that head the rows after them, up to the next one (the days of a
+    // list): one text across the table, in ascending order of row. A page
+    // that starts inside a group repeats its heading under the header row.
+    std::vector<size_t> groups;
     std::vector<double> widths;       // relative column widths; equal when empty
     std::vector<Qt::Alignment> align; // per column; left when missing
     double fontSize = 8;
+    // The body in a monospaced font: a long list whose times and figures line
+    // up character by character (and that is drawn as glyphs, see GlyphRows).
+    bool monospace = false;
 };
 
 } // namespace gl::report

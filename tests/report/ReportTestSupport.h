@@ -1,6 +1,6 @@
 #pragma once
 // Reading a report back as its reader would: poppler's pdfinfo, pdftotext and
-// pdfimages on the written file.
+// pdfimages on the written file, and its episode list as laid out.
 #include "TestSupport.h"
 
 #include <QRegularExpression>
@@ -30,6 +30,40 @@ inline PdfFacts readPdf(const QString &path)
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     f.images = int(lines.size()) - 2;
     return f;
+}
+
+// The episode list as pdftotext -layout prints it: the start of every row,
+// its day taken from the day row above it ("dd/mm/yyyy hh:mm"), and each
+// page's lines from its header row on.
+struct EpisodeList {
+    QStringList starts;
+    QList<QStringList> pages;
+};
+
+inline EpisodeList readEpisodeList(const QString &pdf)
+{
+    const QString layout = QString::fromUtf8(
+        test::runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out);
+    static const QRegularExpression day(QStringLiteral("^\\s*(\\d\\d/\\d\\d/\\d{4})\\s*$"));
+    static const QRegularExpression clock(QStringLiteral("(?<![\\d:/])\\d\\d:\\d\\d(?![\\d:])"));
+    EpisodeList list;
+    QString current;
+    for (const QString &page : layout.split(QLatin1Char('\f'))) {
+        const QStringList lines = page.split(QLatin1Char('\n'));
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < lines.size() && at < 0; ++i)
+            if (lines[i].trimmed().startsWith(QStringLiteral("Tipo "))) at = i;
+        if (at < 0) continue;
+        list.pages << lines.mid(at);
+        for (qsizetype i = at + 1; i < lines.size(); ++i) {
+            if (lines[i].contains(QStringLiteral("Minimo / Massimo"))) break; // the daily table
+            if (lines[i].contains(QStringLiteral("Generato il"))) continue;   // the footer
+            if (const auto m = day.match(lines[i]); m.hasMatch()) current = m.captured(1);
+            else if (const auto c = clock.match(lines[i]); c.hasMatch() && !current.isEmpty())
+                list.starts << current + QLatin1Char(' ') + c.captured();
+        }
+    }
+    return list;
 }
 
 } // namespace gl::test

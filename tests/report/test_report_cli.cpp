@@ -62,6 +62,7 @@ private slots:
     void demoWeek();
     void dictionaryAndMessages();
     void emptyRange();
+    void episodeDays();
     void pagesFollowEpisodes();
     void failures_data();
     void failures();
@@ -134,11 +135,14 @@ void TestReportCli::demoWeek()
     QVERIFY(text.contains(dt::formatDuration(a[u"longest_alarm_s"].toInteger())));
     QVERIFY(text.contains(time(a[u"first_alarm_at"])));
     QVERIFY(text.contains(QStringLiteral("Interruzioni dei dati (oltre 0:05:00): %1").arg(stats[u"gaps"].toInt())));
-    // Every episode, alarms first of all, with its start and duration.
+    // Every episode, alarms first of all, with its start (the day of its
+    // group, the time on its row) and duration.
     QVERIFY(episodes.size() > 10);
+    const QStringList starts = test::readEpisodeList(out).starts;
+    QCOMPARE(starts.size(), episodes.size());
     for (const QJsonValue &v : episodes) {
         const QJsonObject ep = v.toObject();
-        QVERIFY2(text.contains(time(ep[u"start"])), qPrintable(time(ep[u"start"])));
+        QVERIFY2(starts.contains(time(ep[u"start"])), qPrintable(time(ep[u"start"])));
         QVERIFY(text.contains(dt::formatDuration(ep[u"duration_s"].toInteger())));
     }
     // The daily table, day by day.
@@ -191,6 +195,51 @@ void TestReportCli::emptyRange()
     QCOMPARE(pdf.pages, 1);
     QVERIFY(pdf.text.contains(QStringLiteral("Nessuna lettura nell'intervallo")));
     QVERIFY(pdf.text.contains(QStringLiteral("01/01/2030 - 31/01/2030")));
+}
+
+void TestReportCli::episodeDays()
+{
+    // Two days of readings every minute: on the first a door opening every
+    // other minute (pages of them), one from 23:58 to past midnight; on the
+    // second one from 10:00 to 10:02.
+    const QString folder = dir_.filePath(QStringLiteral("days"));
+    QDir().mkpath(folder);
+    {
+        devicelog::DeviceLogWriter w(folder + QStringLiteral("/logdb1.db"));
+        const QStringList cols = devicelog::DeviceLogWriter::allColumns();
+        const qsizetype door = cols.indexOf(QStringLiteral("door"));
+        QList<qsizetype> quiet;
+        for (const char *c : {"assenza_rete", "eventi_A", "eventi_monitor"}) quiet << cols.indexOf(QLatin1String(c));
+        const double start = dt::fromParts(2024, 3, 1);
+        for (int i = 0; i < 2 * 1440; ++i) {
+            QVariantList v = devicelog::sampleReadingValues(i + 1, start + i / 1440.0, false);
+            for (const qsizetype q : quiet) v[q] = 0;
+            const bool open = (i < 1400 && i % 2 == 1) || (i >= 1438 && i < 1443) || (i >= 2040 && i < 2042);
+            v[door] = int(open);
+            w.addValues(v);
+        }
+        w.finish();
+    }
+    const QString out = folder + QStringLiteral(".pdf");
+    const test::ProgramRun run = runReport({folder, out});
+    QCOMPARE(run.status, 0);
+    const test::EpisodeList list = test::readEpisodeList(out);
+    QVERIFY2(list.pages.size() >= 3, qPrintable(QString::number(list.pages.size())));
+    QVERIFY(list.starts.contains(QStringLiteral("01/03/2024 00:01")));
+    QVERIFY(list.starts.contains(QStringLiteral("01/03/2024 23:58")));
+    QVERIFY(list.starts.contains(QStringLiteral("02/03/2024 10:00")));
+    QString all;
+    for (const QStringList &page : list.pages) all += page.join(QLatin1Char('\n'));
+    const auto row = [&](const QString &pattern) { return all.contains(QRegularExpression(pattern)); };
+    // An end on the same day is its time, on another day its date and time.
+    QVERIFY(row(QStringLiteral("Porta VANO A\\s+10:00\\s+10:02\\s+0:02:00")));
+    QVERIFY(row(QStringLiteral("Porta VANO A\\s+23:58\\s+02/03/2024 00:03\\s+0:05:00")));
+    // Every page of the list starts with its header row, then the day it continues.
+    for (const QStringList &page : list.pages) {
+        QVERIFY(page.value(0).contains(QStringLiteral("Durata")));
+        const QString next = page.value(1).trimmed();
+        QVERIFY2(next == QStringLiteral("01/03/2024") || next == QStringLiteral("02/03/2024"), qPrintable(next));
+    }
 }
 
 void TestReportCli::pagesFollowEpisodes()

@@ -90,7 +90,7 @@ void TestReportWindow::writesTheReportOfTheChartRange()
                               dt::formatDmySlash(dt::fromParts(2025, 11, 6))));
     for (const char *f : {"logdb1.db", "logdb2.db", "logdb3.db"}) QVERIFY(pdf.text.contains(QLatin1String(f)));
     // The day's blackout and its alarm are there; the days around it are not.
-    QVERIFY(pdf.text.contains(QStringLiteral("06/11/2025 02:10")));
+    QVERIFY(test::readEpisodeList(path + QStringLiteral(".pdf")).starts.contains(QStringLiteral("06/11/2025 02:10")));
     QVERIFY(pdf.text.contains(QStringLiteral("VANO A: 1 allarme")));
     QVERIFY(!pdf.text.contains(QStringLiteral("05/11/2025")));
     QVERIFY(!pdf.text.contains(QStringLiteral("07/11/2025")));
