@@ -9,9 +9,10 @@
 // Two years are measured. The benchmark year has the chart benchmark's
 // episodes (a door opening every six hours in A, every 7.5 in B, a weekly
 // 20-minute blackout that warms compartment A past its limit, some events):
-// about 3,000 episodes, the last line. The import benchmark's sample year has
-// an episode every 97 readings in every family (about 37,700): its figures
-// come first, for the cost of a very long episode list.
+// about 3,000 episodes. The import benchmark's sample year has an episode
+// every 97 readings in every family (about 37,700), the cost of a very long
+// episode list. The last line gives both: the benchmark year's ratio and size,
+// then the sample year's ("dense").
 //
 //   bench_report [DATA_FOLDER]   (default: bench_report_data beside the binary;
 //                                 the files are written on the first run and reused)
@@ -154,8 +155,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                     : QCoreApplication::applicationDirPath() + QStringLiteral("/bench_report_data");
-    measure(folder + QStringLiteral("/sample"), true);
+    const Figures dense = measure(folder + QStringLiteral("/sample"), true);
     const Figures f = measure(folder + QStringLiteral("/year"), false);
-    std::printf("report: ratio %.2f (target 1.5), size %.2f MB\n", f.reportMs / f.baseMs, f.mb);
+    std::printf("report: ratio %.2f (target 1.5), size %.2f MB, dense ratio %.2f, dense size %.2f MB\n",
+                f.reportMs / f.baseMs, f.mb, dense.reportMs / dense.baseMs, dense.mb);
     return 0;
 }
