@@ -292,7 +292,7 @@ void Builder::episodes()
     t.header =
         QStringList{tr("Tipo"), tr("Inizio"), tr("Fine"), tr("Durata"), tr("Allarme"), tr("Picco (°C) / messaggi")};
     t.widths = {1.45, 0.6, 1.3, 0.8, 0.6, 3.05};
-    t.align = {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft};
+    t.align = {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignLeft};
     t.fontSize = 7.5;
     t.monospace = true;
     const QString yes = tr("sì"), open = tr("in corso");
