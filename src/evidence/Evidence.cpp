@@ -93,7 +93,7 @@ inline size_t slotOf(int16_t t) { return uint16_t(t) ^ 0x8000u; }
 // counted per value, each distinct value's exponential taken once at the end.
 struct Accumulator {
     int n = 0;
-    int64_t tenthSum = 0;         // of the values that are whole tenths, in tenths
+    int64_t tenthSum = 0;         // of the values that are whole tenths, in tenths (kinetic: in counts)
     double otherSum = 0;          // of the others
     double otherKinetic = 0;      // their exp(-dH/R / T), for MKT
     std::vector<uint32_t> counts; // kinetic: readings per tenth, by slotOf
@@ -114,18 +114,22 @@ struct Accumulator {
             below = std::min(below, int16_t(x[j] - 1));
             hi = std::max(hi, x[j]);
         }
-        int s = 0, nulls = 0; // a block's sum fits an int: 4096 * 32768
-        for (int j = 0; j < count; ++j) {
-            s += x[j];
-            nulls += x[j] == kNoTenths;
-        }
-        const int m = count - nulls;
-        s -= nulls * int(kNoTenths); // the nulls were added as values
-        const int16_t lo = int16_t(below + 1);
-        if (m == 0) return;
-        if (!counts.empty())
+        int m = count;
+        if (!counts.empty()) { // the counts give the sum at the end
+            const uint32_t nulls = counts[0];
             for (int j = 0; j < count; ++j) ++counts[slotOf(x[j])];
-        tenthSum += s;
+            m -= int(counts[0] - nulls);
+        } else {
+            int s = 0, nulls = 0; // a block's sum fits an int: 4096 * 32768
+            for (int j = 0; j < count; ++j) {
+                s += x[j];
+                nulls += x[j] == kNoTenths;
+            }
+            m -= nulls;
+            tenthSum += s - nulls * int(kNoTenths); // the nulls were added as values
+        }
+        if (m == 0) return;
+        const int16_t lo = int16_t(below + 1);
         const int loAt = int(std::find(x, x + count, int16_t(lo)) - x);
         const int hiAt = int(std::find(x, x + count, int16_t(hi)) - x);
         note({lo / 10.0, data[loAt]}, {hi / 10.0, data[hiAt]}, m);
@@ -143,8 +147,8 @@ struct Accumulator {
             if (v > hi) hi = v, hiAt = j;
             int16_t t;
             if (wholeTenths(v, &t)) {
-                tenthSum += t;
-                if (!counts.empty()) ++counts[slotOf(t)];
+                if (counts.empty()) tenthSum += t;
+                else ++counts[slotOf(t)];
             } else {
                 otherSum += v;
                 if (!counts.empty()) otherKinetic += kinetic(v);
@@ -169,7 +173,9 @@ struct Accumulator {
         if (n == 0) return;
         s.min = min;
         s.max = max;
-        s.mean = (double(tenthSum) / 10.0 + otherSum) / n;
+        int64_t tenths = tenthSum;
+        for (size_t i = 1; i < counts.size(); ++i) tenths += int64_t(counts[i]) * (int(i) - 32768);
+        s.mean = (double(tenths) / 10.0 + otherSum) / n;
     }
     void fill(CompartmentStats &s) const
     {
@@ -391,9 +397,10 @@ struct Pass {
     template <class T>
     void gaps(const Block<T> &k, int from, int n)
     {
-        int candidates = from > begin && k.data[0] - prevData > gapDays;
-        for (int j = 1; j < n; ++j) candidates += k.data[j] - k.data[j - 1] > gapDays;
-        for (int j = 0; candidates > 0 && j < n; ++j) {
+        // A flag kept as a double: a loop of doubles alone, which the compiler makes wide.
+        double candidate = from > begin && k.data[0] - prevData > gapDays;
+        for (int j = 1; j < n; ++j) candidate = k.data[j] - k.data[j - 1] > gapDays ? 1.0 : candidate;
+        for (int j = 0; candidate != 0 && j < n; ++j) {
             const double before = j ? k.data[j - 1] : prevData;
             if ((j || from > begin) && k.data[j] - before > gapDays) {
                 const int64_t apart = secondsBetween(before, k.data[j]);
