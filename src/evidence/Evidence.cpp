@@ -254,6 +254,14 @@ QString eventFamily(EpisodeKind k)
 
 namespace {
 
+// The compiler makes the per-block loops wide; on a processor with AVX2 they
+// run twice as wide (the loader picks the version once, at start).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define GL_WIDE_LOOPS __attribute__((target_clones("avx2", "default")))
+#else
+#define GL_WIDE_LOOPS
+#endif
+
 // One block of readings, each field read for the whole block at once, the
 // temperatures and limits as T (whole tenths or doubles, see Values). A null
 // door, blackout or event reads 0 (not an episode value), a null Data the
@@ -346,7 +354,7 @@ struct Pass {
 
     // The block of the n readings from index position `from` on.
     template <class T>
-    void take(Block<T> &k, int from, int n)
+    GL_WIDE_LOOPS void take(Block<T> &k, int from, int n)
     {
         using V = Values<T>;
         // Compartment B's values count only on its own readings.
