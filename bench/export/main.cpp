@@ -233,5 +233,7 @@ int main(int argc, char **argv)
                 defect.isEmpty() ? "" : qPrintable(QStringLiteral(" DEFECT: ") + defect));
     std::printf("file sizes: export %lld bytes, baseline %lld bytes\n", QFileInfo(ours).size(), QFileInfo(base).size());
     std::printf("sheets of the export:\n%s\n", qPrintable(sheetsOf(ours)));
+    std::printf("export: ratio %.2f (target 1.3), peak memory growth %.1f MB (target 100)\n",
+                best[0].seconds / best[1].seconds, best[0].peakGrowthMb);
     return 0;
 }

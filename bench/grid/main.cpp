@@ -207,5 +207,8 @@ int main(int argc, char **argv)
                 "ratio %.2fx\n",
                 fy.filter, fy.filterBaseline, fy.filter / fy.filterBaseline);
     std::printf("(100 readings: sort %.3f ms, baseline %.3f ms)\n", fs.sort, fs.baseline);
+    // The worst of the three waits a user feels, then the sort.
+    const double worst = std::max({fy.resume / fs.resume, fy.jump / fs.jump, fy.scroll / fs.scroll});
+    std::printf("grid: ratio %.2f (target 2), sort %.2f (target 3)\n", worst, fy.sort / fy.baseline);
     return 0;
 }

@@ -207,5 +207,7 @@ int main(int argc, char **argv)
                 "%.0f bytes/reading above the RSS before it\n",
                 double(peakKb) / 1024.0, double(peakKb) * 1024.0 / double(readings),
                 double(peakKb - baseKb) * 1024.0 / double(readings));
+    std::printf("import: ratio %.2f (target 1.3), %.0f bytes/reading (target 450)\n", mi / mb,
+                double(peakKb) * 1024.0 / double(readings));
     return 0;
 }

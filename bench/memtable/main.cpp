@@ -308,5 +308,7 @@ int main(int argc, char **argv)
                 inOrder.seconds / store.seconds);
     std::printf("cdsLog / plain rows, time: %.2fx; resident memory: %.2fx (target < 400 bytes/row)\n",
                 inOrder.seconds / plain.seconds, double(inOrder.bytes) / double(plain.bytes));
+    std::printf("memtable: ratio %.2f (target 2), %.0f bytes/row (target 400)\n", outOfOrder.seconds / inOrder.seconds,
+                double(inOrder.bytes) / rows);
     return 0;
 }

@@ -49,5 +49,6 @@ int main()
     std::printf("search walking the whole table: %.2f ms (best of 5)\n", bestSearch);
     std::printf("baseline, plain loop over the same column: %.2f ms (best of 5)\n", bestLoop);
     std::printf("ratio search / loop: %.2f (target at most 5)%s\n", bestSearch / bestLoop, sink ? " " : "");
+    std::printf("navigate: ratio %.2f (target 5)\n", bestSearch / bestLoop);
     return 0;
 }

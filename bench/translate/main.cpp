@@ -2,6 +2,7 @@
 // main window in all five languages, against a bare prepared SELECT of the
 // same rows: the cost of a look-up through our statements and the walk.
 #include "FMain.h"
+#include "FMainTestSurface.h"
 #include "Prompts.h"
 #include "Sqlite.h"
 
@@ -25,6 +26,7 @@ struct SilentPrompts : gl::Prompts {
     void message(const QString &t) override { std::fprintf(stderr, "message: %s\n", qPrintable(t)); }
     bool question(const QString &) override { return false; }
     void errorReport(const QString &t) override { std::fprintf(stderr, "error: %s\n", qPrintable(t)); }
+    bool dialog(QDialog &, const QString &) override { return false; }
 };
 
 int g_statements = 0;
@@ -52,44 +54,46 @@ int main(int argc, char **argv)
         c.exec(QString::fromUtf8(schema.readAll()));
     }
     QDir::setCurrent(dir.path());
-    TFRM_Main w; // start-up fills the "IT" rows
-    w.show();
+    TFRM_Main window; // start-up fills the "IT" rows
+    window.show();
+    const TFRM_MainTestSurface w(window);
     app.processEvents();
 
     // Every text in the four other languages too: translating IT to EN then
     // finds a row for each and inserts nothing.
-    w.SQLConnection.exec(
+    w.SQLConnection().exec(
         QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) SELECT l.c, t.Italiano, t.Italiano "
                        "FROM traduzioni t, (SELECT 'ES' AS c UNION SELECT 'DE' UNION SELECT 'FR' UNION SELECT 'EN') l "
                        "WHERE t.Lingua = 'IT'"));
     int rows = 0;
     {
-        gl::sql::Statement n(w.SQLConnection, QStringLiteral("SELECT count(*) FROM traduzioni"));
+        gl::sql::Statement n(w.SQLConnection(), QStringLiteral("SELECT count(*) FROM traduzioni"));
         n.open();
         rows = n.value(0).toInt();
     }
 
-    sqlite3_trace_v2(w.SQLConnection.handle(), SQLITE_TRACE_STMT, countStatements, nullptr);
+    sqlite3_trace_v2(w.SQLConnection().handle(), SQLITE_TRACE_STMT, countStatements, nullptr);
     const int rounds = 20;
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < rounds; ++i) w.TraducoOggetti(&w, QStringLiteral("EN"), QStringLiteral("EN"));
+    for (int i = 0; i < rounds; ++i) w.TraducoOggetti(&window, QStringLiteral("EN"), QStringLiteral("EN"));
     const double oursNs = double(t.nsecsElapsed()) / rounds;
-    sqlite3_trace_v2(w.SQLConnection.handle(), 0, nullptr, nullptr);
+    sqlite3_trace_v2(w.SQLConnection().handle(), 0, nullptr, nullptr);
     const int lookups = g_statements / rounds;
 
     // Baseline: the same look-ups with bare prepared SELECTs: for every text
     // of the window its Italian form by the shown text, then its translation.
     QList<QByteArray> texts;
     {
-        gl::sql::Statement all(w.SQLConnection, QStringLiteral("SELECT Italiano FROM traduzioni WHERE Lingua = 'EN'"));
+        gl::sql::Statement all(w.SQLConnection(),
+                               QStringLiteral("SELECT Italiano FROM traduzioni WHERE Lingua = 'EN'"));
         for (all.open(); !all.eof(); all.next()) texts << all.value(0).toString().toUtf8();
     }
     gl::sql::Prepared byShown(
-        w.SQLConnection.handle(),
+        w.SQLConnection().handle(),
         QStringLiteral("SELECT italiano FROM traduzioni t WHERE t.Lingua = ? AND t.desc_lingua = ?"));
     gl::sql::Prepared byItalian(
-        w.SQLConnection.handle(),
+        w.SQLConnection().handle(),
         QStringLiteral("SELECT desc_lingua FROM traduzioni t WHERE t.Lingua = ? AND t.Italiano = ?"));
     const QByteArray lang("EN");
     long sink = 0;
@@ -114,5 +118,6 @@ int main(int argc, char **argv)
     std::printf("window translation: %.3f ms, %.1f us per look-up\n", oursNs / 1e6, perLookup / 1e3);
     std::printf("bare prepared SELECT: %.1f us per look-up (sink %ld)\n", baseNs / 1e3, sink);
     std::printf("ratio per look-up: %.2fx (target <= 3x)\n", perLookup / baseNs);
+    std::printf("translate: ratio %.2f (target 3)\n", perLookup / baseNs);
     return 0;
 }

@@ -641,6 +641,32 @@ const double *tenthsAsDoubles()
     return values.data();
 }
 
+// f(j, value) for the integer slots first .. first + m of the chunk, a loop
+// per width, so the width is not looked at per value.
+template <class F>
+void forEachInt(const Chunk &ch, int first, int m, F f)
+{
+    const uint8_t *p = ch.data.get() + size_t(first) * ch.width;
+    switch (ch.width) {
+    case 1:
+        for (int j = 0; j < m; ++j) f(j, int32_t(int8_t(p[j])));
+        break;
+    case 2:
+        for (int j = 0; j < m; ++j) {
+            int16_t v;
+            std::memcpy(&v, p + size_t(j) * 2, 2);
+            f(j, int32_t(v));
+        }
+        break;
+    default:
+        for (int j = 0; j < m; ++j) {
+            int32_t v;
+            std::memcpy(&v, p + size_t(j) * 4, 4);
+            f(j, v);
+        }
+    }
+}
+
 // Puts `ifNull` where the chunk's slots first .. first + m are null; whole
 // words of null bits at a time, since most columns have none.
 template <class T>
@@ -694,6 +720,25 @@ void ColumnStore::readFloats(int f, int firstRow, int count, double *out, double
         one);
 }
 
+bool ColumnStore::readTenths(int f, int firstRow, int count, int16_t *out, int16_t ifNull) const
+{
+    const Column &col = cols_[size_t(f)];
+    if (col.usesInts()) return false;
+    bool tenths = true;
+    forEachStretch(
+        col.chunks, firstRow, count,
+        [&](const Chunk &ch, int first, int k, int m) {
+            if (ch.width != 2) {
+                tenths = false;
+                return;
+            }
+            std::memcpy(out + k, ch.data.get() + size_t(first) * 2, size_t(m) * 2);
+            maskNulls(ch, first, m, out + k, ifNull);
+        },
+        [&](int k) { out[k] = ifNull; });
+    return tenths;
+}
+
 void ColumnStore::readInts(int f, int firstRow, int count, int32_t *out, int32_t ifNull) const
 {
     const Column &col = cols_[size_t(f)];
@@ -709,21 +754,7 @@ void ColumnStore::readInts(int f, int firstRow, int count, int32_t *out, int32_t
         col.chunks, firstRow, count,
         [&](const Chunk &ch, int first, int k, int m) {
             int32_t *o = out + k;
-            const uint8_t *p = ch.data.get() + size_t(first) * ch.width;
-            switch (ch.width) {
-            case 1:
-                for (int j = 0; j < m; ++j) o[j] = int8_t(p[j]);
-                break;
-            case 2:
-                for (int j = 0; j < m; ++j) {
-                    int16_t v;
-                    std::memcpy(&v, p + size_t(j) * 2, 2);
-                    o[j] = v;
-                }
-                break;
-            default:
-                std::memcpy(o, p, size_t(m) * 4);
-            }
+            forEachInt(ch, first, m, [o](int j, int32_t v) { o[j] = v; });
             maskNulls(ch, first, m, o, ifNull);
         },
         one);
@@ -750,7 +781,7 @@ void ColumnStore::readTextEquals(int f, int firstRow, int count, const QString &
         col.chunks, firstRow, count,
         [&](const Chunk &ch, int first, int k, int m) {
             uint8_t *o = out + k;
-            for (int j = 0; j < m; ++j) o[j] = ch.getInt(first + j) == code;
+            forEachInt(ch, first, m, [o, code](int j, int32_t v) { o[j] = v == code; });
             maskNulls(ch, first, m, o, uint8_t(0));
         },
         [&](int k) { out[k] = 0; });

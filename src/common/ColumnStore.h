@@ -75,6 +75,11 @@ public:
     // chunk by chunk, without a call per value.
     void readFloats(int f, int firstRow, int count, double *out, double ifNull) const;
     void readInts(int f, int firstRow, int count, int32_t *out, int32_t ifNull) const;
+    // The same stretch of a float field as whole tenths (out[k] * 10 times the
+    // value, `ifNull` where null), straight from storage with no conversion;
+    // false, with `out` unspecified, when some value of the stretch is not held
+    // as tenths (readFloats reads those).
+    bool readTenths(int f, int firstRow, int count, int16_t *out, int16_t ifNull) const;
     // out[k] = 1 when the text at row firstRow + k equals `text` exactly (a null never does).
     void readTextEquals(int f, int firstRow, int count, const QString &text, uint8_t *out) const;
 

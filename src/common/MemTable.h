@@ -140,6 +140,12 @@ public:
     {
         store_.readInts(f, firstRow, count, out, ifNull);
     }
+    // The same as whole tenths, when storage holds every value of the stretch
+    // so (false otherwise); see ColumnStore::readTenths.
+    bool readTenths(int f, int firstRow, int count, int16_t *out, int16_t ifNull) const
+    {
+        return store_.readTenths(f, firstRow, count, out, ifNull);
+    }
     // out[k] = 1 when the text at storage row firstRow + k equals `text` exactly (a null never does).
     void readTextEquals(int f, int firstRow, int count, const QString &text, uint8_t *out) const
     {

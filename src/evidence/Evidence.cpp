@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <type_traits>
 
 namespace gl::evidence {
 
@@ -52,85 +53,137 @@ struct Run {
 // Readings a block holds: each field of a block is read at once.
 constexpr int kBlock = 4096;
 
-// The tenths from -3276.8 to 3276.7 as doubles (t / 10.0), by t + 32768.
-const double *tenthValues()
+// A block holds its temperatures and limits as whole tenths straight from
+// storage (the usual case: controllers write one decimal) or, when some value
+// is not one, as doubles. A null is kNoTenths or NaN: neither is a reading.
+constexpr int16_t kNoTenths = std::numeric_limits<int16_t>::min(); // storage's tenths lie within +-32767
+
+template <class T>
+struct Values;
+template <>
+struct Values<int16_t> {
+    static constexpr int16_t none = kNoTenths;
+    static bool null(int16_t v) { return v == kNoTenths; }
+    static double real(int16_t v) { return v / 10.0; }
+};
+template <>
+struct Values<double> {
+    static constexpr double none = std::numeric_limits<double>::quiet_NaN();
+    static bool null(double v) { return v != v; }
+    static double real(double v) { return v; }
+};
+
+// `v` as a whole number of tenths, when it is one (storage's rule).
+bool wholeTenths(double v, int16_t *t)
 {
-    static const std::vector<double> values = [] {
-        std::vector<double> v(65536);
-        for (size_t i = 0; i < v.size(); ++i) v[i] = (int(i) - 32768) / 10.0;
-        return v;
-    }();
-    return values.data();
+    if (!(std::fabs(v) <= 3276.7)) return false;
+    const double r = std::nearbyint(v * 10.0);
+    if (r / 10.0 != v) return false;
+    *t = int16_t(r);
+    return true;
 }
 
+double kinetic(double celsius) { return std::exp(-10000.0 / (celsius + 273.15)); }
+
+// The slot of tenths t in a count per tenth: t + 32768 (a null, kNoTenths, lands in slot 0).
+inline size_t slotOf(int16_t t) { return uint16_t(t) ^ 0x8000u; }
+
 // Mean, extremes and (for compartments) the sum MKT needs, of one sensor.
-// Readings are tenths of a degree nearly always: those are counted per value
-// and each distinct value's exponential is taken once at the end.
+// Whole tenths, nearly every reading, are added as integers (exactly) and
+// counted per value, each distinct value's exponential taken once at the end.
 struct Accumulator {
     int n = 0;
-    double sum = 0;
-    double kineticSum = 0;        // of the values that are not whole tenths
-    std::vector<uint32_t> tenths; // kinetic: readings per tenth, from -3276.8 on
-    Extreme min, max;
+    int64_t tenthSum = 0;         // of the values that are whole tenths, in tenths (kinetic: in counts)
+    double otherSum = 0;          // of the others
+    double otherKinetic = 0;      // their exp(-dH/R / T), for MKT
+    std::vector<uint32_t> counts; // kinetic: readings per tenth, by slotOf
+    Extreme min, max;             // once n > 0
 
     explicit Accumulator(bool kinetic)
     {
-        if (kinetic) tenths.assign(65536, 0);
+        if (kinetic) counts.assign(65536, 0);
     }
-    // One block's pass: the block's values x[j] (NaN: no reading), dated data[j].
-    struct Pass {
-        Accumulator &acc;
-        const double *x;
-        double lo = std::numeric_limits<double>::infinity(), hi = -lo; // a NaN never wins
-        int loAt = -1, hiAt = -1; // the first reading with that value; an equal one later does not count
-        int m = 0;
-        double s = acc.sum;
-        uint32_t *counts = acc.tenths.empty() ? nullptr : acc.tenths.data();
-        const double *values = tenthValues();
 
-        void step(int j)
-        {
+    // A block's values x[j] (kNoTenths: no reading), dated data[j].
+    void add(const int16_t *x, const double *data, int count)
+    {
+        // Loops of 16-bit lanes. One below each value, a null (the lowest
+        // int16) wraps round to the highest and never is the lowest.
+        int16_t below = std::numeric_limits<int16_t>::max(), hi = kNoTenths;
+        for (int j = 0; j < count; ++j) {
+            below = std::min(below, int16_t(x[j] - 1));
+            hi = std::max(hi, x[j]);
+        }
+        int m = count;
+        if (!counts.empty()) { // the counts give the sum at the end
+            const uint32_t nulls = counts[0];
+            for (int j = 0; j < count; ++j) ++counts[slotOf(x[j])];
+            m -= int(counts[0] - nulls);
+        } else {
+            int s = 0, nulls = 0; // a block's sum fits an int: 4096 * 32768
+            for (int j = 0; j < count; ++j) {
+                s += x[j];
+                nulls += x[j] == kNoTenths;
+            }
+            m -= nulls;
+            tenthSum += s - nulls * int(kNoTenths); // the nulls were added as values
+        }
+        if (m == 0) return;
+        const int16_t lo = int16_t(below + 1);
+        const int loAt = int(std::find(x, x + count, int16_t(lo)) - x);
+        const int hiAt = int(std::find(x, x + count, int16_t(hi)) - x);
+        note({lo / 10.0, data[loAt]}, {hi / 10.0, data[hiAt]}, m);
+    }
+    // The same of values that may not be tenths (NaN: no reading).
+    void add(const double *x, const double *data, int count)
+    {
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        int loAt = -1, hiAt = -1, m = 0;
+        for (int j = 0; j < count; ++j) {
             const double v = x[j];
-            const bool ok = v == v;
-            m += ok;
-            s += ok ? v : 0.0;
+            if (v != v) continue;
+            ++m;
             if (v < lo) lo = v, loAt = j;
             if (v > hi) hi = v, hiAt = j;
-            if (!counts || !ok) return;
-            // Rounded to the nearest by the 2^52 + 2^51 trick; a far value takes 0's, which it never equals.
-            const double c = std::fabs(v) <= 3276.7 ? v : 0.0;
-            const int32_t index = int32_t((c * 10.0 + 0x1.8p52) - 0x1.8p52) + 32768;
-            if (values[index] == v) [[likely]]
-                ++counts[size_t(index)];
-            else acc.kineticSum += std::exp(-10000.0 / (v + 273.15));
+            int16_t t;
+            if (wholeTenths(v, &t)) {
+                if (counts.empty()) tenthSum += t;
+                else ++counts[slotOf(t)];
+            } else {
+                otherSum += v;
+                if (!counts.empty()) otherKinetic += kinetic(v);
+            }
         }
-        void finish(const double *data, int count)
-        {
-            acc.sum = s;
-            if (m == 0) return;
-            // Only infinities never beat the starting extremes: their first reading then.
-            if (loAt < 0) loAt = int(std::find(x, x + count, lo) - x);
-            if (hiAt < 0) hiAt = int(std::find(x, x + count, hi) - x);
-            if (acc.n == 0 || lo < acc.min.value) acc.min = {x[loAt], data[loAt]};
-            if (acc.n == 0 || hi > acc.max.value) acc.max = {x[hiAt], data[hiAt]};
-            acc.n += m;
-        }
-    };
+        if (m == 0) return;
+        // Only infinities never beat the starting extremes: their first reading then.
+        if (loAt < 0) loAt = int(std::find(x, x + count, lo) - x);
+        if (hiAt < 0) hiAt = int(std::find(x, x + count, hi) - x);
+        note({x[loAt], data[loAt]}, {x[hiAt], data[hiAt]}, m);
+    }
+    // A block's extremes and readings: an equal value later does not move an extreme.
+    void note(Extreme lo, Extreme hi, int m)
+    {
+        if (n == 0 || lo.value < min.value) min = lo;
+        if (n == 0 || hi.value > max.value) max = hi;
+        n += m;
+    }
     void fill(SensorStats &s) const
     {
         s.readings = n;
         if (n == 0) return;
         s.min = min;
         s.max = max;
-        s.mean = sum / n;
+        int64_t tenths = tenthSum;
+        for (size_t i = 1; i < counts.size(); ++i) tenths += int64_t(counts[i]) * (int(i) - 32768);
+        s.mean = (double(tenths) / 10.0 + otherSum) / n;
     }
     void fill(CompartmentStats &s) const
     {
         fill(static_cast<SensorStats &>(s));
         if (n == 0) return;
-        double k = kineticSum;
-        for (size_t i = 0; i < tenths.size(); ++i)
-            if (tenths[i]) k += tenths[i] * std::exp(-10000.0 / (tenthValues()[i] + 273.15));
+        double k = otherKinetic;
+        for (size_t i = 1; i < counts.size(); ++i) // slot 0 holds the nulls
+            if (counts[i]) k += counts[i] * kinetic((int(i) - 32768) / 10.0);
         const double mkt = 10000.0 / -std::log(k / n) - 273.15;
         // Values at or below absolute zero (a broken probe) leave no such temperature.
         if (std::isfinite(mkt)) s.mkt = mkt;
@@ -201,69 +254,88 @@ QString eventFamily(EpisodeKind k)
 
 namespace {
 
-// One block of readings, each field read for the whole block at once. A
-// null reading is NaN (it satisfies no comparison), a null door, blackout
-// or event 0 (not an episode value), a null Data the zero date-time.
+// The compiler makes the per-block loops wide; on a processor with AVX2 they
+// run twice as wide (the loader picks the version once, at start).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define GL_WIDE_LOOPS __attribute__((target_clones("avx2", "default")))
+#else
+#define GL_WIDE_LOOPS
+#endif
+
+// One block of readings, each field read for the whole block at once, the
+// temperatures and limits as T (whole tenths or doubles, see Values). A null
+// door, blackout or event reads 0 (not an episode value), a null Data the
+// zero date-time.
+template <class T>
 struct Block {
-    double data[kBlock], s1[kBlock], high[kBlock], low[kBlock], ts1[kBlock], ts2[kBlock], s1B[kBlock], highB[kBlock],
-        lowB[kBlock];
+    using V = Values<T>;
+    double data[kBlock];
+    T s1[kBlock], high[kBlock], low[kBlock], ts1[kBlock], ts2[kBlock], s1B[kBlock], highB[kBlock], lowB[kBlock];
     int32_t door[kBlock], blackout[kBlock], eventsA[kBlock], eventsMonitor[kBlock], doorB[kBlock], eventsB[kBlock];
     uint8_t hasB[kBlock];
     uint16_t on[kBlock]; // the kinds whose condition each reading satisfies, a bit per kind
 
-    void read(const MemTable &t, const Fields &f, const int32_t *rows, int n)
+    // Storage rows row0 .. row0 + n - 1, as a stretch; false when T is tenths
+    // and some value is not one.
+    bool readStretch(const MemTable &t, const Fields &f, int row0, int n)
     {
-        constexpr double none = std::numeric_limits<double>::quiet_NaN();
-        const std::pair<int, double *> reals[] = {{f.s1, s1},   {f.high, high}, {f.low, low},     {f.ts1, ts1},
-                                                  {f.ts2, ts2}, {f.s1B, s1B},   {f.highB, highB}, {f.lowB, lowB}};
+        const std::pair<int, T *> reals[] = {{f.s1, s1},   {f.high, high}, {f.low, low},     {f.ts1, ts1},
+                                             {f.ts2, ts2}, {f.s1B, s1B},   {f.highB, highB}, {f.lowB, lowB}};
+        for (const auto &[field, out] : reals) {
+            if constexpr (std::is_same_v<T, int16_t>) {
+                if (!t.readTenths(field, row0, n, out, V::none)) return false;
+            } else t.readFloats(field, row0, n, out, V::none);
+        }
+        readOthers(t, f, row0, n);
+        return true;
+    }
+    void readOthers(const MemTable &t, const Fields &f, int row0, int n)
+    {
         const std::pair<int, int32_t *> ints[] = {{f.door, door},       {f.blackout, blackout},
                                                   {f.eventsA, eventsA}, {f.eventsMonitor, eventsMonitor},
                                                   {f.doorB, doorB},     {f.eventsB, eventsB}};
-        const QString compartmentB = QStringLiteral("02");
-        // Rows loaded in index order lie one after the other in storage: read them as a stretch.
-        if (rows[n - 1] - rows[0] == n - 1 &&
-            std::adjacent_find(rows, rows + n, [](int32_t x, int32_t y) { return y != x + 1; }) == rows + n) {
-            t.readFloats(f.data, rows[0], n, data, 0.0);
-            for (const auto &[field, out] : reals) t.readFloats(field, rows[0], n, out, none);
-            for (const auto &[field, out] : ints) t.readInts(field, rows[0], n, out, 0);
-            t.readTextEquals(f.addressB, rows[0], n, compartmentB, hasB);
-            return;
-        }
+        t.readFloats(f.data, row0, n, data, 0.0);
+        for (const auto &[field, out] : ints) t.readInts(field, row0, n, out, 0);
+        t.readTextEquals(f.addressB, row0, n, compartmentB(), hasB);
+    }
+    // Rows in any order, one at a time (doubles only).
+    void readRows(const MemTable &t, const Fields &f, const int32_t *rows, int n)
+    {
+        const std::pair<int, T *> reals[] = {{f.s1, s1},   {f.high, high}, {f.low, low},     {f.ts1, ts1},
+                                             {f.ts2, ts2}, {f.s1B, s1B},   {f.highB, highB}, {f.lowB, lowB}};
+        const std::pair<int, int32_t *> ints[] = {{f.door, door},       {f.blackout, blackout},
+                                                  {f.eventsA, eventsA}, {f.eventsMonitor, eventsMonitor},
+                                                  {f.doorB, doorB},     {f.eventsB, eventsB}};
         for (int j = 0; j < n; ++j) {
             const int row = rows[j];
             data[j] = t.floatAt(row, f.data);
-            for (const auto &[field, out] : reals) out[j] = t.isNullAt(row, field) ? none : t.floatAt(row, field);
+            for (const auto &[field, out] : reals) out[j] = t.isNullAt(row, field) ? V::none : t.floatAt(row, field);
             for (const auto &[field, out] : ints) out[j] = t.intAt(row, field);
-            t.readTextEquals(f.addressB, row, 1, compartmentB, hasB + j);
+            t.readTextEquals(f.addressB, row, 1, compartmentB(), hasB + j);
         }
+    }
+    static const QString &compartmentB()
+    {
+        static const QString b = QStringLiteral("02");
+        return b;
     }
 };
 
-// A value that takes part: not null and a number (a NaN is no reading).
-inline bool usable(double v) { return v == v; }
-
-} // namespace
-
-Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options)
-{
-    const Fields f(cdsLog);
-    Evidence e;
-    e.options = options;
-
-    const std::vector<int32_t> &order = cdsLog.order();
-    const int begin = options.from ? lowerBound(cdsLog, order, f.data, dt::fromDate(*options.from)) : 0;
-    const int end = options.to ? lowerBound(cdsLog, order, f.data, dt::fromDate(*options.to) + 1.0) : int(order.size());
-    if (begin >= end) {
-        applyAlarmDelay(e, options.delayS);
-        return e;
-    }
-
+// The pass over the readings in index order, a block at a time.
+struct Pass {
+    Evidence &e;
+    const EvidenceOptions &options;
+    const int begin;
     std::array<Run, kEpisodeKindCount> runs;
     unsigned active = 0; // bit k: a run of kind k is open
-    Accumulator a(true), b(true), ts1(false), ts2(false);
+    Accumulator a{true}, b{true}, ts1{false}, ts2{false};
     bool seenB = false;
+    // Further apart than the threshold, in days with room for the rounding to whole seconds.
+    const double gapDays = (double(options.gapS) + 0.5) / kSecondsPerDay * (1 - 1e-12);
+    double prevData = 0;
 
-    const auto close = [&](int k, double endData, int lastPos, bool open) {
+    void close(int k, double endData, int lastPos, bool open)
+    {
         Run &r = runs[size_t(k)];
         Episode ep;
         ep.kind = EpisodeKind(k);
@@ -278,46 +350,65 @@ Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options)
         ep.lastPos = lastPos;
         e.episodes.push_back(std::move(ep));
         r = Run();
-    };
+    }
 
-    // Further apart than the threshold, in days with room for the rounding to whole seconds.
-    const double gapDays = (double(options.gapS) + 0.5) / kSecondsPerDay * (1 - 1e-12);
-    double prevData = 0;
-    auto block = std::make_unique<Block>();
-    for (int from = begin; from < end; from += kBlock) {
-        const int n = std::min(end - from, kBlock);
-        Block &k = *block;
-        k.read(cdsLog, f, order.data() + from, n);
+    // The block of the n readings from index position `from` on.
+    template <class T>
+    GL_WIDE_LOOPS void take(Block<T> &k, int from, int n)
+    {
+        using V = Values<T>;
         // Compartment B's values count only on its own readings.
-        bool anyB = false;
+        int anyB = 0;
         for (int j = 0; j < n; ++j) {
-            anyB |= k.hasB[j] != 0;
-            if (!k.hasB[j]) k.s1B[j] = std::numeric_limits<double>::quiet_NaN();
+            anyB |= k.hasB[j];
+            k.s1B[j] = k.hasB[j] ? k.s1B[j] : V::none;
         }
         seenB = seenB || anyB;
-        // The condition of each kind, a bit per kind in their order, in loops the
-        // compiler can make wide. A null (NaN) reading or limit satisfies no
-        // comparison: null limits or a null S1 give no excursion.
+        conditions(k, n);
+        gaps(k, from, n);
+        runsOf(k, from, n);
+        // The statistics of the four sensors.
+        a.add(k.s1, k.data, n);
+        b.add(k.s1B, k.data, n);
+        ts1.add(k.ts1, k.data, n);
+        ts2.add(k.ts2, k.data, n);
+    }
+
+    // The condition of each kind, a bit per kind in their order, in loops the
+    // compiler can make wide. A null reading or limit satisfies no comparison:
+    // null limits or a null S1 give no excursion.
+    template <class T>
+    static void conditions(Block<T> &k, int n)
+    {
+        using V = Values<T>;
         uint16_t *on = k.on;
         for (int j = 0; j < n; ++j)
             on[j] = uint16_t(
-                devicelog::isEpisodeValue(k.door[j]) | (k.hasB[j] && devicelog::isEpisodeValue(k.doorB[j])) << 1 |
+                devicelog::isEpisodeValue(k.door[j]) | (k.hasB[j] & devicelog::isEpisodeValue(k.doorB[j])) << 1 |
                 devicelog::isEpisodeValue(k.blackout[j]) << 2 | devicelog::isEpisodeValue(k.eventsA[j]) << 3 |
-                (k.hasB[j] && devicelog::isEpisodeValue(k.eventsB[j])) << 4 |
+                (k.hasB[j] & devicelog::isEpisodeValue(k.eventsB[j])) << 4 |
                 devicelog::isEpisodeValue(k.eventsMonitor[j]) << 5);
+        // A null lower limit is no limit; a null upper one is below or unlike every lower one.
         for (int j = 0; j < n; ++j) {
-            const bool limits = k.low[j] < k.high[j];
-            on[j] |= uint16_t((limits && k.s1[j] > k.high[j]) << 6 | (limits && k.s1[j] < k.low[j]) << 7);
+            const bool limits = !V::null(k.low[j]) & (k.low[j] < k.high[j]);
+            on[j] |= uint16_t((limits & (k.s1[j] > k.high[j])) << 6 |
+                              (limits & !V::null(k.s1[j]) & (k.s1[j] < k.low[j])) << 7);
         }
         for (int j = 0; j < n; ++j) {
-            const bool limits = k.lowB[j] < k.highB[j];
-            on[j] |= uint16_t((limits && k.s1B[j] > k.highB[j]) << 8 | (limits && k.s1B[j] < k.lowB[j]) << 9);
+            const bool limits = !V::null(k.lowB[j]) & (k.lowB[j] < k.highB[j]);
+            on[j] |= uint16_t((limits & (k.s1B[j] > k.highB[j])) << 8 |
+                              (limits & !V::null(k.s1B[j]) & (k.s1B[j] < k.lowB[j])) << 9);
         }
-        // Gaps: whether the block has a candidate at all, then the seconds of those.
-        int candidates = from > begin && k.data[0] - prevData > gapDays;
-        for (int j = 1; j < n; ++j) candidates += k.data[j] - k.data[j - 1] > gapDays;
-        const bool anyGap = candidates > 0;
-        for (int j = 0; anyGap && j < n; ++j) {
+    }
+
+    // Gaps: whether the block has a candidate at all, then the seconds of those.
+    template <class T>
+    void gaps(const Block<T> &k, int from, int n)
+    {
+        // A flag kept as a double: a loop of doubles alone, which the compiler makes wide.
+        double candidate = from > begin && k.data[0] - prevData > gapDays;
+        for (int j = 1; j < n; ++j) candidate = k.data[j] - k.data[j - 1] > gapDays ? 1.0 : candidate;
+        for (int j = 0; candidate != 0 && j < n; ++j) {
             const double before = j ? k.data[j - 1] : prevData;
             if ((j || from > begin) && k.data[j] - before > gapDays) {
                 const int64_t apart = secondsBetween(before, k.data[j]);
@@ -329,19 +420,22 @@ Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options)
             }
         }
         prevData = k.data[n - 1];
+    }
 
-        // The runs: only readings that satisfy a condition or end a run need a look.
+    // The runs: only readings that satisfy a condition or end a run need a look.
+    template <class T>
+    void runsOf(const Block<T> &k, int from, int n)
+    {
+        using V = Values<T>;
         for (int j = 0; j < n; ++j) {
-            if (!(on[j] | active)) [[likely]]
+            if (!(k.on[j] | active)) [[likely]]
                 continue;
             const int pos = from + j;
             const double data = k.data[j];
-            const bool okS1 = usable(k.s1[j]);
-            const bool okS1B = usable(k.s1B[j]);
             for (int kind = 0; kind < kEpisodeKindCount; ++kind) {
                 const unsigned bit = 1u << kind;
                 Run &r = runs[size_t(kind)];
-                if (!(on[j] & bit)) {
+                if (!(k.on[j] & bit)) {
                     if (active & bit) {
                         close(kind, data, pos - 1, false);
                         active &= ~bit;
@@ -365,40 +459,77 @@ Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options)
                     break;
                 }
                 case EpisodeKind::LowA:
-                case EpisodeKind::LowB: {
-                    const double v = kind == int(EpisodeKind::LowA) ? k.s1[j] : k.s1B[j];
+                case EpisodeKind::LowB: { // on a reading that has its S1
+                    const double v = V::real(kind == int(EpisodeKind::LowA) ? k.s1[j] : k.s1B[j]);
                     if (!r.peak || v < *r.peak) r.peak = v;
                     break;
                 }
                 default: { // the highest S1 of the compartment (A for a blackout)
                     const bool isB = kind == int(EpisodeKind::DoorB) || kind == int(EpisodeKind::HighB);
-                    if (isB ? okS1B : okS1) {
-                        const double v = isB ? k.s1B[j] : k.s1[j];
+                    const T x = isB ? k.s1B[j] : k.s1[j];
+                    if (!V::null(x)) {
+                        const double v = V::real(x);
                         if (!r.peak || v > *r.peak) r.peak = v;
                     }
                 }
                 }
             }
         }
-        // The four sensors side by side: each sum's additions wait on each other in
-        // reading order, the others' work fits in beside them.
-        Accumulator::Pass pa{a, k.s1}, pb{b, k.s1B}, p1{ts1, k.ts1}, p2{ts2, k.ts2};
-        for (int j = 0; j < n; ++j) pa.step(j), pb.step(j), p1.step(j), p2.step(j);
-        pa.finish(k.data, n), pb.finish(k.data, n), p1.finish(k.data, n), p2.finish(k.data, n);
     }
-    for (int kind = 0; kind < kEpisodeKindCount; ++kind)
-        if (active & (1u << kind)) close(kind, prevData, end - 1, true);
+
+    void finish(int end)
+    {
+        for (int kind = 0; kind < kEpisodeKindCount; ++kind)
+            if (active & (1u << kind)) close(kind, prevData, end - 1, true);
+        a.fill(e.a);
+        if (seenB) {
+            e.b.emplace();
+            b.fill(*e.b);
+        }
+        ts1.fill(e.monitor.ts1);
+        ts2.fill(e.monitor.ts2);
+    }
+};
+
+} // namespace
+
+Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options)
+{
+    const Fields f(cdsLog);
+    Evidence e;
+    e.options = options;
+
+    const std::vector<int32_t> &order = cdsLog.order();
+    const int begin = options.from ? lowerBound(cdsLog, order, f.data, dt::fromDate(*options.from)) : 0;
+    const int end = options.to ? lowerBound(cdsLog, order, f.data, dt::fromDate(*options.to) + 1.0) : int(order.size());
+    if (begin >= end) {
+        applyAlarmDelay(e, options.delayS);
+        return e;
+    }
+
+    Pass pass{e, options, begin};
+    auto tenths = std::make_unique<Block<int16_t>>();
+    auto doubles = std::make_unique<Block<double>>();
+    for (int from = begin; from < end; from += kBlock) {
+        const int n = std::min(end - from, kBlock);
+        const int32_t *rows = order.data() + from;
+        // Rows loaded in index order lie one after the other in storage: read them as a stretch.
+        const bool stretch =
+            rows[n - 1] - rows[0] == n - 1 &&
+            std::adjacent_find(rows, rows + n, [](int32_t x, int32_t y) { return y != x + 1; }) == rows + n;
+        if (stretch && tenths->readStretch(cdsLog, f, rows[0], n)) {
+            pass.take(*tenths, from, n);
+            continue;
+        }
+        if (stretch) doubles->readStretch(cdsLog, f, rows[0], n);
+        else doubles->readRows(cdsLog, f, rows, n);
+        pass.take(*doubles, from, n);
+    }
+    pass.finish(end);
 
     e.records = end - begin;
     e.from = cdsLog.floatAt(order[size_t(begin)], f.data);
-    e.to = prevData;
-    a.fill(e.a);
-    if (seenB) {
-        e.b.emplace();
-        b.fill(*e.b);
-    }
-    ts1.fill(e.monitor.ts1);
-    ts2.fill(e.monitor.ts2);
+    e.to = pass.prevData;
     // Runs close in the order they end; the list goes by start, then kind.
     std::stable_sort(e.episodes.begin(), e.episodes.end(), [](const Episode &x, const Episode &y) {
         return x.start != y.start ? x.start < y.start : x.kind < y.kind;

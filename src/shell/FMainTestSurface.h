@@ -145,6 +145,10 @@ public:
 
     // i18n
     void cbLinguaClick() const { w_.cbLinguaClick(); }
+    void TraducoOggetti(QWidget *form, const QString &target, const QString &current) const
+    {
+        w_.TraducoOggetti(form, target, current);
+    }
 
     // access, viewers
     void VisualizzaDatiAmministratore() const { w_.VisualizzaDatiAmministratore(); }

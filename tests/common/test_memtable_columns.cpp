@@ -66,6 +66,16 @@ void TestMemTableColumns::sameAsOneByOne()
         std::vector<int32_t> n(static_cast<size_t>(count));
         if (kind != 5 && !isFloat) t.readInts(0, first, count, n.data(), -99);
         else t.readFloats(0, first, count, f.data(), -99.5);
+        // As stored tenths: only a column of one-decimal values has them (rows
+        // past the store are nulls, which any float column has).
+        std::vector<int16_t> tenths(static_cast<size_t>(count));
+        const bool asTenths = kind == 0 || (isFloat && first >= kRows);
+        QCOMPARE(t.readTenths(0, first, count, tenths.data(), -32768), asTenths);
+        for (int k = 0; asTenths && k < count; ++k) {
+            const int row = first + k;
+            const bool null = row >= kRows || t.isNullAt(row, 0);
+            QCOMPARE(tenths[size_t(k)], null ? int16_t(-32768) : int16_t(std::lround(t.floatAt(row, 0) * 10)));
+        }
         for (int k = 0; k < count; ++k) {
             const int row = first + k;
             const bool null = row >= kRows || t.isNullAt(row, 0);

@@ -433,8 +433,13 @@ void TestEvidence::statisticsAndGapTables()
 void TestEvidence::longLogAgreesWithAPlainWalk_data()
 {
     QTest::addColumn<bool>("shuffled"); // loaded out of order: the table's order is not the storage order
-    QTest::newRow("loaded in order") << false;
-    QTest::newRow("loaded out of order") << true;
+    // Storage holds a column as tenths only while every value is one, and the
+    // pass reads those as they are stored: a sensor with hundredths (TS2) makes
+    // it read doubles instead.
+    QTest::addColumn<bool>("tenthsOnly");
+    QTest::newRow("in order, a sensor with hundredths") << false << false;
+    QTest::newRow("in order, every value in tenths") << false << true;
+    QTest::newRow("out of order") << true << false;
 }
 
 // 10,000 readings (runs, gaps, nulls and compartment-B changes across the
@@ -443,6 +448,7 @@ void TestEvidence::longLogAgreesWithAPlainWalk_data()
 void TestEvidence::longLogAgreesWithAPlainWalk()
 {
     QFETCH(bool, shuffled);
+    QFETCH(bool, tenthsOnly);
     constexpr int kRows = 10000;
     auto log = devicelog::makeLogTable();
     const auto fld = [&](const char *n) { return log->fieldByName(QString::fromLatin1(n)); };
@@ -480,7 +486,7 @@ void TestEvidence::longLogAgreesWithAPlainWalk()
         maybe(fHigh, rnd(50) == 0 ? 0.0 : 8.0);  // now and then not configured
         maybe(fLow, 0.0);
         maybe(fTs1, (int(rnd(100)) - 50) / 10.0);
-        maybe(fTs2, rnd(7) + 0.25);
+        maybe(fTs2, rnd(7) + (tenthsOnly ? 0.2 : 0.25));
         log->setInt(fDoor, (i / 37) % 5 == 0 ? int(rnd(3)) : 0);
         log->setInt(fBlack, (i / 1500) % 4 == 1 ? 1 : 0);
         log->setInt(fEvA, (i / 50) % 7 == 0 ? int(rnd(4)) - 1 : 0);
@@ -510,8 +516,8 @@ void TestEvidence::longLogAgreesWithAPlainWalk()
     };
     std::array<Open, kEpisodeKindCount> open;
     QList<QPair<double, QString>> listed;
-    double sumA = 0, kinA = 0, minA = INFINITY;
-    int nA = 0;
+    double sumA = 0, kinA = 0, minA = INFINITY, sumTs2 = 0, maxTs2 = -INFINITY;
+    int nA = 0, nTs2 = 0;
     int gaps = 0;
     const auto value = [&](int row, int f) { return log->isNullAt(row, f) ? NAN : log->floatAt(row, f); };
     for (int p = 0; p <= int(order.size()); ++p) {
@@ -537,6 +543,7 @@ void TestEvidence::longLogAgreesWithAPlainWalk()
             on[8] = b && loB < hiB && s1B > hiB;
             on[9] = b && loB < hiB && s1B < loB;
             if (s1 == s1) sumA += s1, ++nA, kinA += std::exp(-10000.0 / (s1 + 273.15)), minA = std::min(minA, s1);
+            if (const double ts2 = value(row, fTs2); ts2 == ts2) sumTs2 += ts2, ++nTs2, maxTs2 = std::max(maxTs2, ts2);
             if (p > 0 &&
                 std::llround((log->floatAt(row, fData) - log->floatAt(order[size_t(p - 1)], fData)) * 86400) > 300)
                 ++gaps;
@@ -592,6 +599,9 @@ void TestEvidence::longLogAgreesWithAPlainWalk()
     QCOMPARE(*e.a.mean, sumA / nA);
     QCOMPARE(*e.a.mkt, 10000.0 / -std::log(kinA / nA) - 273.15);
     QCOMPARE(e.a.min->value, minA);
+    QCOMPARE(e.monitor.ts2.readings, nTs2);
+    QCOMPARE(*e.monitor.ts2.mean, sumTs2 / nTs2);
+    QCOMPARE(e.monitor.ts2.max->value, maxTs2);
     QCOMPARE(int(e.gaps.size()), gaps);
     QVERIFY(gaps > 5);
 }

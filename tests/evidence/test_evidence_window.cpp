@@ -121,6 +121,12 @@ void TestEvidenceWindow::fillsAfterTheImport()
     QCOMPARE(page().edBuchiTotale->text(), QStringLiteral("0:00:00"));
     // The captions are the fields' labels, which the window translation passes through the dictionary.
     QCOMPARE(s.caption(s.columnByField(u"Piu_Lungo")), QStringLiteral("Più lungo"));
+    // Columns are as wide as what they show: the mean's two decimals, not its every digit.
+    const QFontMetrics fm(page().gridStatistiche->font());
+    const int mean = s.columnByField(u"Media");
+    const QString everyDigit = MemTableModel::displayText(*s.table(), s.storageRow(1), s.column(mean).field);
+    QVERIFY(everyDigit.size() > 8);
+    QVERIFY(page().gridStatistiche->columnWidth(mean) < fm.horizontalAdvance(everyDigit) + 14);
 }
 
 void TestEvidenceWindow::followsTheChartsDateEditors()

@@ -166,7 +166,7 @@ private slots:
         QVERIFY(writeFile(remote(QStringLiteral("withsub/f.db")), "f"));
         QVERIFY(writeFile(remote(QStringLiteral("withsub/sub/inner.db")), "inner"));
         QVERIFY(writeFile(remote(QStringLiteral("big/big.db")), randomBytes(6 * 1024 * 1024)));
-        QVERIFY(writeFile(remote(QStringLiteral("slow/slow.db")), randomBytes(4000)));
+        QVERIFY(writeFile(remote(QStringLiteral("slow/slow.db")), randomBytes(8000)));
         // Names a real server may list: bytes that are not UTF-8, a newline,
         // valid UTF-8 beyond ASCII, links to a folder, to a file and to nothing.
         const QString odd = remote(QStringLiteral("odd"));
@@ -375,8 +375,9 @@ private slots:
             << "a" << opts([](auto &o) { o.maxRead = 1000; }) << 5 << 0LL << 0LL << a << none << "";
         QTest::newRow("one short reply mid-file")
             << "big" << opts([](auto &o) { o.shortReadAt = 1000000; }) << 5 << 0LL << 0LL << big << none << "";
-        // One reply takes two seconds to trickle in; a second of silence would end it.
-        QTest::newRow("slow link, bytes flowing") << "slow" << opts([](auto &o) { o.rate = 2000; }) << 1 << 0LL << 0LL
+        // One reply takes four seconds to trickle in; two seconds of silence would end it
+        // (that much room, so a busy test machine pausing a process does not look like a silent link).
+        QTest::newRow("slow link, bytes flowing") << "slow" << opts([](auto &o) { o.rate = 2000; }) << 2 << 0LL << 0LL
                                                   << QStringList{"slow.db"} << none << "";
         QTest::newRow("link dies mid-file") << "big" << opts([](auto &o) { o.stallAfter = 1 << 20; }) << 1 << 0LL << 0LL
                                             << none << none << "non risponde";

@@ -88,6 +88,21 @@ void GridModel::moveCursorToViewRow(int viewRow)
     if (row >= 0 && row != table_->currentRow()) table_->moveToRow(row);
 }
 
+QString GridModel::cellText(int row, int column) const
+{
+    const int field = cols_[size_t(column)].field;
+    if (table_->isNullAt(row, field)) return QString();
+    switch (cols_[size_t(column)].format) {
+    case CellFormat::Seconds:
+        return dt::formatDuration(table_->intAt(row, field));
+    case CellFormat::TwoDecimals:
+        return QString::number(table_->floatAt(row, field), 'f', 2);
+    case CellFormat::Field:
+        break;
+    }
+    return MemTableModel::displayText(*table_, row, field);
+}
+
 QVariant GridModel::data(const QModelIndex &index, int role) const
 {
     // Nothing is shown from a table whose view updates are suspended: its rows
@@ -98,16 +113,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     const int field = cols_[size_t(index.column())].field;
     switch (role) {
     case Qt::DisplayRole:
-        if (table_->isNullAt(row, field)) return QString();
-        switch (cols_[size_t(index.column())].format) {
-        case CellFormat::Seconds:
-            return dt::formatDuration(table_->intAt(row, field));
-        case CellFormat::TwoDecimals:
-            return QString::number(table_->floatAt(row, field), 'f', 2);
-        case CellFormat::Field:
-            break;
-        }
-        return MemTableModel::displayText(*table_, row, field);
+        return cellText(row, index.column());
     case Qt::EditRole:
         return table_->valueAt(row, field);
     case Qt::TextAlignmentRole:

@@ -70,7 +70,9 @@ public:
     // the grid would focus no row: the filters go, and true says so.
     bool clearFiltersHidingCurrent();
 
-    int storageRow(int viewRow) const;   // -1 outside the view
+    int storageRow(int viewRow) const; // -1 outside the view
+    // The text a cell of column `column` shows for storage row `row`, in the column's format.
+    QString cellText(int row, int column) const;
     int viewRowOf(int storageRow) const; // -1 when the view does not show it
     std::vector<int32_t> viewRows() const;
     int currentViewRow() const; // the table's current row in the view; -1 when not shown

@@ -170,10 +170,10 @@ void GridView::fitColumnWidths()
     fittedRows_ = t.recordCount();
     for (int c = 0; c < model_->columnCount(); ++c) {
         int w = headFm.horizontalAdvance(model_->caption(c)) + 28; // room for the sort arrow
-        const int field = model_->column(c).field;
+        // Measured as shown: a column's format may give a shorter text than the value's own.
         for (int r : sample) {
             const int row = model_->storageRow(r);
-            if (row >= 0) w = std::max(w, cellFm.horizontalAdvance(MemTableModel::displayText(t, row, field)) + 14);
+            if (row >= 0) w = std::max(w, cellFm.horizontalAdvance(model_->cellText(row, c)) + 14);
         }
         horizontalHeader()->resizeSection(c, std::min(w, kMaxWidth));
     }
