@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace gl::report {
@@ -99,6 +100,23 @@ std::vector<QGlyphRun> layoutLine(const QString &text, const QFont &font, QPaint
     line.setPosition(topLeft);
     const QList<QGlyphRun> runs = layout.glyphRuns();
     return std::vector<QGlyphRun>(runs.begin(), runs.end());
+}
+
+std::vector<QGlyphRun> mergeRuns(const std::vector<QGlyphRun> &runs)
+{
+    std::vector<QGlyphRun> out;
+    for (const QGlyphRun &run : runs) {
+        auto same = std::find_if(out.begin(), out.end(), [&](const QGlyphRun &o) {
+            return o.rawFont() == run.rawFont() && o.flags() == run.flags();
+        });
+        if (same == out.end()) {
+            out.push_back(run);
+            continue;
+        }
+        same->setGlyphIndexes(same->glyphIndexes() + run.glyphIndexes());
+        same->setPositions(same->positions() + run.positions());
+    }
+    return out;
 }
 
 } // namespace gl::report

@@ -71,4 +71,7 @@ private:
 // text drawn on every page (QPainter::drawGlyphRun, no layout each time).
 std::vector<QGlyphRun> layoutLine(const QString &text, const QFont &font, QPaintDevice *device, QPointF topLeft);
 
+// The runs in one font joined into one (one text object in the PDF, not one a cell).
+std::vector<QGlyphRun> mergeRuns(const std::vector<QGlyphRun> &runs);
+
 } // namespace gl::report

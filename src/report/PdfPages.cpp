@@ -375,6 +375,7 @@ void PdfPages::table(const TextTable &t)
             for (const QGlyphRun &run : layoutLine(cell.text, s.headFont, &writer_, QPointF(left, s.padY)))
                 s.headRuns.push_back(run);
         }
+        s.headRuns = mergeRuns(s.headRuns);
     }
     const double groupHeight = rowHeight((s.groupGlyphs ? bodyMetrics : headMetrics).height());
     // The header row stays with the first row, and a group row with the row after it.
