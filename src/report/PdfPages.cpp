@@ -267,6 +267,8 @@ void PdfPages::table(const TextTable &t)
     s.bodyAscent = bodyMetrics.ascent();
     s.headAscent = headMetrics.ascent();
     s.lineStep = std::round(bodyMetrics.lineSpacing());
+    // Asked once: each call goes to the font database.
+    const double bodyHeight = bodyMetrics.height(), headHeight = headMetrics.height();
     if (t.monospace) {
         s.glyphs = std::make_unique<GlyphFont>(s.bodyFont, &writer_);
         QFont bold = s.bodyFont;
@@ -326,7 +328,8 @@ void PdfPages::table(const TextTable &t)
         Row row;
         row.head = head;
         row.cells.reserve(size_t(cols));
-        double h = m.height();
+        const double lineHeight = head ? headHeight : bodyHeight;
+        double h = lineHeight;
         for (int c = 0; c < cols; ++c) {
             Cell cell;
             cell.text = c < texts.size() ? texts[c] : QString();
@@ -335,7 +338,7 @@ void PdfPages::table(const TextTable &t)
             // Several lines as glyphs only where they line up on the left.
             if (!head && s.glyphs && !cell.text.isEmpty() && (!multiLine || s.align[size_t(c)] == Qt::AlignLeft) &&
                 asGlyphs(cell, room)) {
-                h = std::max(h, m.height() + (cell.lines - 1) * s.lineStep);
+                h = std::max(h, lineHeight + (cell.lines - 1) * s.lineStep);
                 row.cells.push_back(std::move(cell));
                 continue;
             }
@@ -377,7 +380,7 @@ void PdfPages::table(const TextTable &t)
         }
         s.headRuns = mergeRuns(s.headRuns);
     }
-    const double groupHeight = rowHeight((s.groupGlyphs ? bodyMetrics : headMetrics).height());
+    const double groupHeight = rowHeight(s.groupGlyphs ? bodyHeight : headHeight);
     // The header row stays with the first row, and a group row with the row after it.
     double firstH = 0;
     if (!t.groups.empty() && t.groups.front() == 0) firstH = 2 * groupHeight;

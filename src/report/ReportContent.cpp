@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 
 namespace gl::report {
 
@@ -29,10 +28,18 @@ QString formatTime(double v)
         ms -= 86400000;
     }
     const QDate d = dt::epoch().addDays(qint64(day));
-    char buf[40];
-    const int n = std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d", d.day(), d.month(), d.year(),
-                                int(ms / 3600000), int(ms / 60000 % 60));
-    return QString::fromLatin1(buf, n);
+    // Written digit by digit: snprintf was most of the time of a year's list.
+    const int parts[] = {d.day(), d.month(), d.year() / 100, d.year() % 100, int(ms / 3600000), int(ms / 60000 % 60)};
+    char16_t text[16];
+    char16_t *o = text;
+    for (int i = 0; i < 6; ++i) {
+        *o++ = char16_t(u'0' + parts[i] / 10 % 10);
+        *o++ = char16_t(u'0' + parts[i] % 10);
+        if (i < 2) *o++ = u'/';
+        else if (i == 3) *o++ = u' ';
+        else if (i == 4) *o++ = u':';
+    }
+    return QString(reinterpret_cast<const QChar *>(text), int(o - text));
 }
 
 QString programName() { return QStringLiteral("Glacelog 6.1"); }

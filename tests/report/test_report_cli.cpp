@@ -59,6 +59,8 @@ class TestReportCli : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void timeForm_data();
+    void timeForm();
     void demoWeek();
     void dictionaryAndMessages();
     void emptyRange();
@@ -79,6 +81,27 @@ void TestReportCli::initTestCase()
     refdb_ = dir_.filePath(QStringLiteral("Glacelog.db"));
     devicelog::writeDemoLogs(logs_);
     devicelog::writeDemoReferenceDb(refdb_);
+}
+
+void TestReportCli::timeForm_data()
+{
+    QTest::addColumn<double>("when");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("start of a year") << dt::fromParts(2023, 1, 1) << "01/01/2023 00:00";
+    QTest::newRow("seconds cut") << dt::fromParts(2025, 11, 6, 2, 10, 59) << "06/11/2025 02:10";
+    QTest::newRow("leap day") << dt::fromParts(2024, 2, 29, 23, 59, 30) << "29/02/2024 23:59";
+    // The millisecond rounding carries into the next day.
+    QTest::newRow("rounded past midnight")
+        << dt::fromParts(2024, 2, 29) + (86400000 - 0.4) / 86400000.0 << "01/03/2024 00:00";
+    QTest::newRow("last minute of a year") << dt::fromParts(2023, 12, 31, 23, 59) << "31/12/2023 23:59";
+}
+
+void TestReportCli::timeForm()
+{
+    QFETCH(double, when);
+    QFETCH(QString, shown);
+    QCOMPARE(report::formatTime(when), shown);
+    QCOMPARE(report::formatTime(when), dt::toDateTime(when).toString(QStringLiteral("dd/MM/yyyy hh:mm")));
 }
 
 void TestReportCli::demoWeek()
