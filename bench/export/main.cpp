@@ -4,6 +4,7 @@
 // the same run. Also checks the real-size split: the readings fill one
 // worksheet and continue on "<name> (2)".
 #include "DateTime.h"
+#include "GridColumns.h"
 #include "LogTable.h"
 #include "PackageCheck.h"
 #include "XlsxExport.h"
@@ -25,32 +26,7 @@ namespace {
 constexpr int kReadings = 1051200;
 
 // The user profile's columns as the grid shows them, left to right.
-const QStringList kColumns = {"Data",
-                              "Ora",
-                              "Minuto",
-                              "s1",
-                              "setpoint",
-                              "high_temp_lim",
-                              "low_temp_lim",
-                              "door",
-                              "onoff",
-                              "assenza_rete",
-                              "eventi_A",
-                              "rh_A",
-                              "pt100",
-                              "eventi_monitor",
-                              "TS1",
-                              "TS2",
-                              "s1_B",
-                              "setpoint_B",
-                              "high_temp_lim_B",
-                              "low_temp_lim_B",
-                              "door_B",
-                              "onoff_B",
-                              "assenza_rete_B",
-                              "eventi_B",
-                              "rh_B",
-                              "pt100_B"};
+const QStringList &kColumns = views::userProfileFields();
 
 long statusKb(const char *key)
 {

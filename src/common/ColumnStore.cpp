@@ -126,17 +126,7 @@ struct Chunk {
             trySetInt(i, v);
         }
     }
-    // `v` as tenths when that gives back exactly `v` (not NaN, not -0).
-    static bool asTenths(double v, int16_t *out)
-    {
-        if (!(std::fabs(v) <= 3276.7) || (v == 0.0 && std::signbit(v))) return false;
-        // Rounded by hand rather than by a library call: any near miss
-        // fails the exact test below and the value goes to doubles.
-        const int t = int(v * 10.0 + (v < 0 ? -0.5 : 0.5));
-        if (t / 10.0 != v) return false;
-        *out = int16_t(t);
-        return true;
-    }
+    static bool asTenths(double v, int16_t *out) { return ColumnStore::asTenths(v, out); }
     double getReal(int i) const
     {
         if (width == 2) {
@@ -486,6 +476,17 @@ void ColumnStore::setValue(int row, int f, const QVariant &v)
     default:
         return setText(row, f, v.toString());
     }
+}
+
+bool ColumnStore::asTenths(double v, int16_t *out)
+{
+    if (!(std::fabs(v) <= 3276.7) || (v == 0.0 && std::signbit(v))) return false;
+    // Rounded by hand rather than by a library call: any near miss
+    // fails the exact test below and the value goes to doubles.
+    const int t = int(v * 10.0 + (v < 0 ? -0.5 : 0.5));
+    if (t / 10.0 != v) return false;
+    *out = int16_t(t);
+    return true;
 }
 
 // ---- reading ----

@@ -96,6 +96,10 @@ public:
     // variant finds a null); -1 when none does.
     qsizetype find(int f, const QVariant &v, std::span<const int32_t> rows) const;
 
+    // `v` as whole tenths when t / 10.0 gives back exactly `v` (not NaN, not
+    // -0, within +-3276.7): the values a float chunk keeps in 2 bytes.
+    static bool asTenths(double v, int16_t *out);
+
     // Bytes held by the columns (for the benchmarks).
     size_t bytes() const;
 

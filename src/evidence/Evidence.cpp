@@ -73,16 +73,6 @@ struct Values<double> {
     static double real(double v) { return v; }
 };
 
-// `v` as a whole number of tenths, when it is one (storage's rule).
-bool wholeTenths(double v, int16_t *t)
-{
-    if (!(std::fabs(v) <= 3276.7)) return false;
-    const double r = std::nearbyint(v * 10.0);
-    if (r / 10.0 != v) return false;
-    *t = int16_t(r);
-    return true;
-}
-
 double kinetic(double celsius) { return std::exp(-10000.0 / (celsius + 273.15)); }
 
 // The slot of tenths t in a count per tenth: t + 32768 (a null, kNoTenths, lands in slot 0).
@@ -146,7 +136,7 @@ struct Accumulator {
             if (v < lo) lo = v, loAt = j;
             if (v > hi) hi = v, hiAt = j;
             int16_t t;
-            if (wholeTenths(v, &t)) {
+            if (ColumnStore::asTenths(v, &t)) { // storage's rule
                 if (counts.empty()) tenthSum += t;
                 else ++counts[slotOf(t)];
             } else {
@@ -275,42 +265,50 @@ struct Block {
     uint8_t hasB[kBlock];
     uint16_t on[kBlock]; // the kinds whose condition each reading satisfies, a bit per kind
 
+    // The fields read into each array.
+    std::array<std::pair<int, T *>, 8> reals(const Fields &f)
+    {
+        return {{{f.s1, s1},
+                 {f.high, high},
+                 {f.low, low},
+                 {f.ts1, ts1},
+                 {f.ts2, ts2},
+                 {f.s1B, s1B},
+                 {f.highB, highB},
+                 {f.lowB, lowB}}};
+    }
+    std::array<std::pair<int, int32_t *>, 6> ints(const Fields &f)
+    {
+        return {{{f.door, door},
+                 {f.blackout, blackout},
+                 {f.eventsA, eventsA},
+                 {f.eventsMonitor, eventsMonitor},
+                 {f.doorB, doorB},
+                 {f.eventsB, eventsB}}};
+    }
+
     // Storage rows row0 .. row0 + n - 1, as a stretch; false when T is tenths
     // and some value is not one.
     bool readStretch(const MemTable &t, const Fields &f, int row0, int n)
     {
-        const std::pair<int, T *> reals[] = {{f.s1, s1},   {f.high, high}, {f.low, low},     {f.ts1, ts1},
-                                             {f.ts2, ts2}, {f.s1B, s1B},   {f.highB, highB}, {f.lowB, lowB}};
-        for (const auto &[field, out] : reals) {
+        for (const auto &[field, out] : reals(f)) {
             if constexpr (std::is_same_v<T, int16_t>) {
                 if (!t.readTenths(field, row0, n, out, V::none)) return false;
             } else t.readFloats(field, row0, n, out, V::none);
         }
-        readOthers(t, f, row0, n);
-        return true;
-    }
-    void readOthers(const MemTable &t, const Fields &f, int row0, int n)
-    {
-        const std::pair<int, int32_t *> ints[] = {{f.door, door},       {f.blackout, blackout},
-                                                  {f.eventsA, eventsA}, {f.eventsMonitor, eventsMonitor},
-                                                  {f.doorB, doorB},     {f.eventsB, eventsB}};
         t.readFloats(f.data, row0, n, data, 0.0);
-        for (const auto &[field, out] : ints) t.readInts(field, row0, n, out, 0);
+        for (const auto &[field, out] : ints(f)) t.readInts(field, row0, n, out, 0);
         t.readTextEquals(f.addressB, row0, n, compartmentB(), hasB);
+        return true;
     }
     // Rows in any order, one at a time (doubles only).
     void readRows(const MemTable &t, const Fields &f, const int32_t *rows, int n)
     {
-        const std::pair<int, T *> reals[] = {{f.s1, s1},   {f.high, high}, {f.low, low},     {f.ts1, ts1},
-                                             {f.ts2, ts2}, {f.s1B, s1B},   {f.highB, highB}, {f.lowB, lowB}};
-        const std::pair<int, int32_t *> ints[] = {{f.door, door},       {f.blackout, blackout},
-                                                  {f.eventsA, eventsA}, {f.eventsMonitor, eventsMonitor},
-                                                  {f.doorB, doorB},     {f.eventsB, eventsB}};
         for (int j = 0; j < n; ++j) {
             const int row = rows[j];
             data[j] = t.floatAt(row, f.data);
-            for (const auto &[field, out] : reals) out[j] = t.isNullAt(row, field) ? V::none : t.floatAt(row, field);
-            for (const auto &[field, out] : ints) out[j] = t.intAt(row, field);
+            for (const auto &[field, out] : reals(f)) out[j] = t.isNullAt(row, field) ? V::none : t.floatAt(row, field);
+            for (const auto &[field, out] : ints(f)) out[j] = t.intAt(row, field);
             t.readTextEquals(f.addressB, row, 1, compartmentB(), hasB + j);
         }
     }
