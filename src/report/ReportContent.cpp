@@ -116,9 +116,9 @@ private:
     ReportContent c_;
     QString range_;
     mutable QHash<QString, QString> translated_;
-    mutable QHash<QString, QString> details_;   // by kind and codes
-    mutable QHash<int64_t, QString> durations_; // by seconds
-    mutable QHash<int, QString> kinds_;
+    mutable QHash<QString, QString> details_;                        // by kind and codes
+    mutable QHash<int64_t, QString> durations_;                      // by seconds
+    mutable std::array<QString, evidence::kEpisodeKindCount> kinds_; // empty until asked
 };
 
 QString Builder::share(int64_t seconds) const
@@ -133,9 +133,9 @@ QString Builder::share(int64_t seconds) const
 
 QString Builder::kindText(EpisodeKind k) const
 {
-    auto it = kinds_.constFind(int(k));
-    if (it == kinds_.cend()) it = kinds_.insert(int(k), kindName(k));
-    return *it;
+    QString &text = kinds_[size_t(k)];
+    if (text.isEmpty()) text = kindName(k);
+    return text;
 }
 
 QString Builder::kindName(EpisodeKind k) const
