@@ -69,7 +69,7 @@ ReportResult writeReport(const ReportRequest &r, const QString &path)
     result.records = c.records;
     result.episodes = c.episodes;
     {
-        QPdfWriter writer(file.tempPath());
+        QPdfWriter writer(&file.file());
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageOrientation(QPageLayout::Portrait);
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -103,7 +103,7 @@ ReportResult writeReport(const ReportRequest &r, const QString &path)
         });
         if (!p.end()) throw UserError(views::cannotWriteText(file.target(), QStringLiteral("PDF non completato")));
     }
-    if (!completePdf(file.tempPath()))
+    if (!file.file().flush() || !completePdf(file.tempPath()))
         throw UserError(views::cannotWriteText(file.target(), QStringLiteral("PDF incompleto (disco pieno?)")));
     file.commit();
     return result;

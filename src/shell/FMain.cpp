@@ -218,6 +218,7 @@ void TFRM_Main::buildHeaderPanel()
         f.setBold(true);
         l->setFont(f);
         l->setAlignment(Qt::AlignCenter);
+        l->setTextFormat(Qt::PlainText); // the product code is the device's text, never markup
         // No fixed minimum: the label's own, its whole text, is what the box keeps for it.
     };
     const auto arrow = [this](QWidget *parent, QPushButton *&b, const char *name, bool forward, const char *kind) {

@@ -7,7 +7,9 @@
 #include "EvidencePage.h"
 #include "FileListing.h"
 #include "LogImport.h"
+#include "OutsideText.h"
 #include "ReportFile.h"
+#include "ShownText.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -24,9 +26,8 @@ void TFRM_Main::showImportWarnings(const QList<gl::devicelog::ImportWarning> &wa
     QStringList files, texts;
     for (const auto &w : warnings) files << w.file, texts << w.text;
     const QString shown = warnings.isEmpty() ? QString() : QStringLiteral("\u26A0 ") + files.join(QStringLiteral(", "));
-    panel->setText(
-        panel->fontMetrics().elidedText(shown, Qt::ElideRight, panel->contentsRect().width() - panel->indent()));
-    panel->setToolTip(texts.join(QLatin1Char('\n')));
+    gl::ui::setOutsideText(panel, shown, panel->contentsRect().width() - panel->indent());
+    panel->setToolTip(gl::plainToolTip(gl::escapedForDisplay(texts.join(QLatin1Char('\n')))));
     panel->setStyleSheet(warnings.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
 }
 
@@ -69,14 +70,14 @@ void TFRM_Main::dxCaricaLettureClick()
         progress.advance = [this](int position) { ProgressBar->setValue(position); };
         QList<int> countsAfter; // for the report: the readings each file gave
         progress.fileRead = [this, &countsAfter](const QString &code) {
-            lbProductCodeLetto->setText(code);
+            gl::ui::setOutsideText(lbProductCodeLetto, code, kProductCodeMaxWidth);
             countsAfter << cdsLog->recordCount();
         };
         result = importFolder(QFileInfo(*chosen).absolutePath(), *cdsLog, *cdsMinMax, progress);
         reportFiles = gl::report::loadedFiles(result->files, countsAfter);
         // No file read to its end: the product code of an earlier folder would now be wrong.
-        if (!result->productCode) lbProductCodeLetto->clear();
-        setChartTitleLines({lbProductCodeLetto->text()});
+        if (!result->productCode) gl::ui::setOutsideText(lbProductCodeLetto, QString(), kProductCodeMaxWidth);
+        setChartTitleLines({gl::ui::outsideText(lbProductCodeLetto)});
         VisualizzaDatiVanoB(result->compartmentBSeen);
         ProgressBar->setVisible(false);
     }

@@ -3,6 +3,8 @@
 // itself is gl::report::writeReport.
 #include "FMain.h"
 
+#include "OutsideText.h"
+
 #include "ChartPlot.h"
 #include "ChartSeries.h"
 #include "DateTime.h"
@@ -28,7 +30,7 @@ void TFRM_Main::dxBarRapportoPDFClick()
     gl::report::ReportRequest r;
     r.log = cdsLog.get();
     r.minMax = cdsMinMax.get();
-    r.productCode = lbProductCodeLetto->text();
+    r.productCode = gl::ui::outsideText(lbProductCodeLetto);
     r.files = reportFiles;
     r.from = from;
     r.to = to;

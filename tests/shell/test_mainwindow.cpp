@@ -32,6 +32,8 @@ void writeReferenceDb(const QString &dir, RefDb kind)
     } else if (kind == RefDb::NoTables) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly)); // an empty file is an empty database
+        // Private, as the program makes its own: one others may read is reported.
+        QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     } else if (kind == RefDb::NotADatabase) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
