@@ -17,6 +17,7 @@ void setOutsideText(QLabel *label, const QString &text, int maxWidth)
     const QString cut = maxWidth > 0 ? label->fontMetrics().elidedText(shown, Qt::ElideRight, maxWidth) : shown;
     label->setText(cut);
     label->setToolTip(cut == shown ? QString() : plainToolTip(shown));
+    label->setProperty(kPlainToolTipProperty, cut == shown ? QVariant() : QVariant(shown));
 }
 
 QString outsideText(const QLabel *label)

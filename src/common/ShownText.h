@@ -13,5 +13,8 @@ QString escapedForDisplay(const QString &text);
 // A tooltip that shows `text` as it stands: Qt takes a tooltip that looks
 // like markup for rich text (and loads the pictures it names).
 QString plainToolTip(const QString &text);
+// The widget property that keeps a tooltip's own text beside its escaped
+// form, so the window translation looks the text up, not the markup.
+inline constexpr char kPlainToolTipProperty[] = "glacelogPlainHint";
 
 } // namespace gl

@@ -8,6 +8,7 @@
 #include "QtTranslations.h"
 #include "Prompts.h"
 #include "RibbonIcons.h"
+#include "ShownText.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -324,6 +325,7 @@ void TFRM_Main::buildStatusBar()
     for (int i = 0; i < 6; ++i) {
         auto *l = new QLabel(StatusBar);
         l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        l->setTextFormat(Qt::PlainText); // site names, file names: never markup
         l->setFixedWidth(widths[i]);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
@@ -358,7 +360,8 @@ QString TFRM_Main::statusPanelText(int panel) const
 
 void TFRM_Main::setStatusPanelText(int panel, const QString &text)
 {
-    if (auto *l = StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(panel))) l->setText(text);
+    if (auto *l = StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(panel)))
+        l->setText(gl::escapedForDisplay(text));
 }
 
 void TFRM_Main::setPageTabVisible(QWidget *page, bool visible) { hiddenPages_->setPageVisible(page, visible); }
