@@ -34,6 +34,9 @@
 #include <optional>
 
 class QStatusBar;
+namespace gl::cabinet {
+class Cabinet;
+}
 namespace gl::devicelog {
 struct ImportWarning;
 }
@@ -84,8 +87,11 @@ private:
     QString LinguaTarget = QStringLiteral("IT");
     QString LinguaAttuale = QStringLiteral("IT");
 
-    std::unique_ptr<gl::MemTable> cdsLog;     // readings
-    std::unique_ptr<gl::MemTable> cdsMinMax;  // daily extremes
+    // The cabinet loaded: its folder, files, product code, warnings, tables and
+    // the settings of its evidence (the date editors' range, the alarm delay).
+    std::unique_ptr<gl::cabinet::Cabinet> cabinet;
+    gl::MemTable *cdsLog = nullptr;           // readings: the cabinet's
+    gl::MemTable *cdsMinMax = nullptr;        // daily extremes: the cabinet's
     std::unique_ptr<gl::MemTable> cdsGrafico; // chart table
 
     // The reference database, open for the whole run. Device files get a
@@ -299,7 +305,6 @@ private:
     // ======================= report =======================
     // "Rapporto PDF": the report of the chart's date range, in the language shown.
     void dxBarRapportoPDFClick();
-    QList<gl::report::LoadedFile> reportFiles; // the files of the last import and their readings
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -143,7 +143,7 @@ void TFRM_Main::buildPageGrafici()
     connect(chartPlot, &gl::chart::ChartPlot::rowDoubleClicked, this, [this](int row) {
         if (chartRowToLogCursor(row)) PageControl1->setCurrentWidget(pageDati);
     });
-    connect(cdsLog.get(), &gl::MemTable::cursorMoved, this, [this] {
+    connect(cdsLog, &gl::MemTable::cursorMoved, this, [this] {
         if (PageControl1->currentWidget() == pageGrafici) markLogCursorOnChart();
     });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {

@@ -5,6 +5,7 @@
 #include "DateTime.h"
 #include "DemoLogs.h"
 #include "DeviceLogWriter.h"
+#include "LogFixture.h"
 #include "ReportContent.h"
 #include "RefStatements.h"
 #include "ReportTestSupport.h"
@@ -68,6 +69,8 @@ private slots:
     void pagesFollowEpisodes();
     void failures_data();
     void failures();
+    void loadsAsSummary_data();
+    void loadsAsSummary();
     void reportProgramBesideTheCli();
 
 private:
@@ -311,6 +314,57 @@ void TestReportCli::failures()
     QVERIFY2(err.contains(says), qPrintable(err));
     if (status == 1) QCOMPARE(err.trimmed().count(QLatin1Char('\n')), 0); // one clear line
     QVERIFY(!QFileInfo::exists(dir_.filePath(QStringLiteral("x.pdf"))));
+}
+
+void TestReportCli::loadsAsSummary_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name"); // of the folder loaded
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says"); // a part of stderr
+    QTest::newRow("damaged -wal") << "wal"
+                                  << "logs" << 0 << "glacelog-cli: warning: ";
+    QTest::newRow("no log file") << "nolog"
+                                 << "logs" << 1 << "glacelog-cli: no log files (logdb*.db) in ";
+    QTest::newRow("line break in the folder's name") << "nolog"
+                                                     << "two\nlines" << 1 << "two\\nlines";
+    QTest::newRow("line break, damaged -wal") << "wal"
+                                              << "two\nlines" << 0 << "two\\nlines/logdb1.db-wal: ";
+}
+
+void TestReportCli::loadsAsSummary()
+{
+    // The report loads a folder as the window and `summary` do: the same
+    // warnings, the same refusal of a folder without log files, the same one
+    // line whatever the folder's name holds.
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    test::LogFolder folder;
+    QVERIFY(QDir(folder.path()).mkdir(name));
+    const QString logs = folder.file(name);
+    if (kind == "wal") {
+        test::LogFolder staging;
+        QVERIFY(test::writeWalWithLostFrames(staging, QStringLiteral("logdb1.db")));
+        for (const char *f : {"logdb1.db", "logdb1.db-wal"})
+            QVERIFY(QFile::copy(staging.file(QLatin1String(f)), logs + QLatin1Char('/') + QLatin1String(f)));
+    } else {
+        QFile other(logs + QStringLiteral("/Glacelog.db"));
+        QVERIFY(other.open(QIODevice::WriteOnly) && other.write("x") == 1);
+    }
+    const QString pdf = dir_.filePath(QStringLiteral("loads.pdf"));
+    QFile::remove(pdf);
+    const test::ProgramRun summary = test::runProgram(QStringLiteral(GLACELOG_CLI), {QStringLiteral("summary"), logs});
+    const test::ProgramRun report = runReport({logs, pdf});
+    const QString err =
+        QString::fromUtf8(report.err).remove(QRegularExpression(QStringLiteral("QStandardPaths[^\\n]*\\n")));
+    QCOMPARE(summary.status, status);
+    QCOMPARE(report.status, status);
+    QVERIFY2(err.contains(says), qPrintable(err));
+    QCOMPARE(err, QString::fromUtf8(summary.err));
+    QCOMPARE(err.count(QLatin1Char('\n')), 1);
+    QCOMPARE(QFileInfo::exists(pdf), status == 0);
 }
 
 void TestReportCli::reportProgramBesideTheCli()
