@@ -17,8 +17,10 @@
 #include "FSceltaFTP.h"
 #include "SftpDownload.h"
 #include "ReportContent.h"
+#include "ChartSeries.h"
 
 #include <QComboBox>
+#include <array>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
@@ -158,51 +160,20 @@ private:
     QDateEdit *edDataDa = nullptr, *edDataA = nullptr;
     QPushButton *btnCalcoloCDSperGrafico = nullptr, *btnSalvaGrafico = nullptr, *btnNoZoom = nullptr;
     QGroupBox *gbGraficoVanoA = nullptr, *gbGraficoVanoB = nullptr, *gbGraficoMonitor = nullptr;
-    QCheckBox *chS1 = nullptr, *chS2 = nullptr, *chS3 = nullptr, *chBlackout = nullptr, *chEventi = nullptr,
-              *chDoor = nullptr, *chSetPoint = nullptr, *chWatt = nullptr, *chRH = nullptr, *chTensione = nullptr,
-              *chLowTempLim = nullptr, *chHighTempLim = nullptr;
-    QCheckBox *chS1B = nullptr, *chS2B = nullptr, *chS3B = nullptr, *chBlackoutB = nullptr, *chEventiB = nullptr,
-              *chDoorB = nullptr, *chSetPointB = nullptr, *chWattB = nullptr, *chRHB = nullptr,
-              *chLowTempLimB = nullptr, *chHighTempLimB = nullptr;
-    QCheckBox *chTS1 = nullptr, *chTS2 = nullptr, *chTensione_batt = nullptr, *chEventi_monitor = nullptr;
+    // The 27 series boxes (chS1 ... chEventi_monitor), in the order of
+    // gl::chart::chartCheckBoxes(); each is found by its name with chartBox.
+    std::array<QCheckBox *, gl::chart::kSeriesCount> chartBoxes{};
+    QCheckBox *chartBox(const char *name) const;
     void buildPageGrafici();
     void chartReload();                // every series re-reads cdsGrafico
     void compartmentBChartSelection(); // the four compartment-B series on
     void btnCalcoloCDSperGraficoClick();
     void btnSalvaGraficoClick();
     void btnNoZoomClick();
-    // One click handler per series check box; each runs on every change of its box.
-    void chS1Click();
-    void chS2Click();
-    void chS3Click();
-    void chBlackoutClick();
-    void chEventiClick();
-    void chDoorClick();
-    void chSetPointClick();
-    void chWattClick();
-    void chRHClick();
-    void chTensioneClick();
-    void chLowTempLimClick();
-    void chHighTempLimClick();
-    void chS1BClick();
-    void chS2BClick();
-    void chS3BClick();
-    void chBlackoutBClick();
-    void chEventiBClick();
-    void chDoorBClick();
-    void chSetPointBClick();
-    void chWattBClick();
-    void chRHBClick();
-    void chLowTempLimBClick();
-    void chHighTempLimBClick();
-    void chTS1Click();
-    void chTS2Click();
-    void chTensione_battClick();
-    void chEventi_monitorClick();
-    void chartSeriesSwitch(QCheckBox *box); // the box's series active exactly when it is checked
+    // The click handler of every series box (chS1Click ... chEventi_monitorClick):
+    // on every change of box `index`, its series is active exactly when it is checked.
+    void chartBoxClick(int index);
     QDateEdit *makeDateEditor(QWidget *bar, class QHBoxLayout *h, const QString &name);
-    struct BoxSlot; // a check box, its member and its click handler
-    static const BoxSlot &boxSlot(const char *name);
     bool chartRowToLogCursor(int row); // the log's cursor to a charted reading; false when not in the log
     void markLogCursorOnChart();       // the chart marks the log cursor's reading
     void chartLoadedRange();           // after an import: the chart of the date editors' range
