@@ -18,19 +18,9 @@ void Cabinet::setRange(std::optional<QDate> from, std::optional<QDate> to)
     setEvidenceOptions(o);
 }
 
-void Cabinet::setDelayS(int64_t seconds)
-{
-    evidence::EvidenceOptions o = options_;
-    o.delayS = seconds;
-    setEvidenceOptions(o);
-}
+void Cabinet::setDelayS(int64_t seconds) { setOption(&evidence::EvidenceOptions::delayS, seconds); }
 
-void Cabinet::setGapS(int64_t seconds)
-{
-    evidence::EvidenceOptions o = options_;
-    o.gapS = seconds;
-    setEvidenceOptions(o);
-}
+void Cabinet::setGapS(int64_t seconds) { setOption(&evidence::EvidenceOptions::gapS, seconds); }
 
 void Cabinet::setEvidenceOptions(const evidence::EvidenceOptions &options)
 {

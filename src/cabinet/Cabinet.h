@@ -69,6 +69,13 @@ signals:
 
 private:
     friend const devicelog::ImportResult &loadCabinet(Cabinet &, const QString &, const LoadOptions &);
+    template <class T>
+    void setOption(T evidence::EvidenceOptions::*option, T value)
+    {
+        evidence::EvidenceOptions o = options_;
+        o.*option = value;
+        setEvidenceOptions(o);
+    }
 
     std::unique_ptr<MemTable> log_, minMax_;
     devicelog::ImportResult load_;
