@@ -1,6 +1,7 @@
 // glacelog-cli: the subsystems of Glacelog without windows.
 #include "Command.h"
 #include "Errors.h"
+#include "ProcessSignals.h"
 
 #include <QCoreApplication>
 #include <QIODevice>
@@ -86,6 +87,7 @@ static int usage()
 
 int main(int argc, char **argv)
 {
+    gl::ignoreFileSizeSignal();
     using namespace gl::cli;
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);

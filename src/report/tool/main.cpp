@@ -6,6 +6,7 @@
 #include "CabinetLoad.h"
 #include "ControlEscapes.h"
 #include "Errors.h"
+#include "ProcessSignals.h"
 #include "RefStatements.h"
 #include "ReportFile.h"
 #include "ReportFolder.h"
@@ -107,6 +108,7 @@ int run(const QStringList &argsIn)
 
 int main(int argc, char **argv)
 {
+    gl::ignoreFileSizeSignal();
     // No display is needed: the chart is drawn offscreen unless a platform is named.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
