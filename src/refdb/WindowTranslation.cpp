@@ -1,5 +1,7 @@
 #include "WindowTranslation.h"
 
+#include "ShownText.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAbstractSpinBox>
@@ -12,6 +14,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextDocument>
 #include <QVariant>
 #include <QWidget>
 
@@ -105,7 +108,10 @@ QString caption(QWidget *w)
 
 void setCaption(QWidget *w, const QString &t)
 {
-    if (auto *l = qobject_cast<QLabel *>(w)) return l->setText(t);
+    if (auto *l = qobject_cast<QLabel *>(w)) {
+        l->setTextFormat(Qt::PlainText); // the dictionary's text, never markup
+        return l->setText(t);
+    }
     if (auto *b = qobject_cast<QAbstractButton *>(w)) return b->setText(t);
     if (auto *g = qobject_cast<QGroupBox *>(w)) return g->setTitle(t);
     if (QTabWidget *tabs = tabOwner(w)) return tabs->setTabText(tabs->indexOf(w), t);
@@ -113,16 +119,25 @@ void setCaption(QWidget *w, const QString &t)
     w->setWindowTitle(t);
 }
 
+// A dictionary row is outside text: a hint that looks like markup would be
+// rendered as such (and load the pictures it names), so it is shown escaped,
+// the text itself kept beside it for the next translation to look up.
+constexpr const char *kPlainHint = gl::kPlainToolTipProperty;
+
 QString hint(QWidget *w)
 {
+    if (w->property(kPlainHint).isValid()) return w->property(kPlainHint).toString();
     if (QTabWidget *tabs = tabOwner(w)) return tabs->tabToolTip(tabs->indexOf(w));
     return w->toolTip();
 }
 
 void setHint(QWidget *w, const QString &t)
 {
-    if (QTabWidget *tabs = tabOwner(w)) return tabs->setTabToolTip(tabs->indexOf(w), t);
-    w->setToolTip(t);
+    const bool markup = Qt::mightBeRichText(t);
+    w->setProperty(kPlainHint, markup ? QVariant(t) : QVariant());
+    const QString shown = markup ? gl::plainToolTip(t) : t;
+    if (QTabWidget *tabs = tabOwner(w)) return tabs->setTabToolTip(tabs->indexOf(w), shown);
+    w->setToolTip(shown);
 }
 
 // The inner parts of Qt's composite widgets (the tab bar's scroll buttons, a

@@ -99,6 +99,13 @@ private:
     // The reference database, open for the whole run. Device files get a
     // read-only connection of their own per file inside the import.
     gl::sql::Connection SQLConnection{QStringLiteral("SQLConnection")};
+    // What the checks of the reference file found (triggers, permissions),
+    // each said once: on stderr and on the status bar's sixth panel.
+    QStringList referenceNotesSaid;
+    // The product code is the device's text: past this width it is cut (the
+    // whole code in its tooltip) rather than widening the window.
+    static constexpr int kProductCodeMaxWidth = 240;
+    void showReferenceNotes(const QStringList &notes);
 
     // Ribbon.
     QWidget *Ribbon = nullptr;

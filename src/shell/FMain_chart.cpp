@@ -1,6 +1,8 @@
 // The page "Grafici": chart, series check boxes, date range and commands.
 #include "FMain.h"
 
+#include "OutsideText.h"
+
 #include "ChartEvidence.h"
 #include "ChartExport.h"
 #include "ChartLink.h"
@@ -215,7 +217,7 @@ void TFRM_Main::btnCalcoloCDSperGraficoClick()
         return;
     }
     chartPlot->setMessage(QString());
-    setChartTitleLines(gl::chart::chartTitleLines(lbProductCodeLetto->text(), from, to));
+    setChartTitleLines(gl::chart::chartTitleLines(gl::ui::outsideText(lbProductCodeLetto), from, to));
     chartPlot->setBuilt(true);
     try {
         chartPlot->setEvidence({});

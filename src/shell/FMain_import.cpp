@@ -8,6 +8,8 @@
 #include "EvidencePage.h"
 #include "FileListing.h"
 #include "LogImport.h"
+#include "OutsideText.h"
+#include "ShownText.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -24,9 +26,8 @@ void TFRM_Main::showImportWarnings(const QList<gl::devicelog::ImportWarning> &wa
     QStringList files, texts;
     for (const auto &w : warnings) files << w.file, texts << w.text;
     const QString shown = warnings.isEmpty() ? QString() : QStringLiteral("\u26A0 ") + files.join(QStringLiteral(", "));
-    panel->setText(
-        panel->fontMetrics().elidedText(shown, Qt::ElideRight, panel->contentsRect().width() - panel->indent()));
-    panel->setToolTip(texts.join(QLatin1Char('\n')));
+    gl::ui::setOutsideText(panel, shown, panel->contentsRect().width() - panel->indent());
+    panel->setToolTip(gl::plainToolTip(gl::escapedForDisplay(texts.join(QLatin1Char('\n')))));
     panel->setStyleSheet(warnings.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
 }
 
@@ -67,8 +68,8 @@ void TFRM_Main::dxCaricaLettureClick()
     }
     if (result) {
         // Empty when no file was read to its end: an earlier folder's code would now be wrong.
-        lbProductCodeLetto->setText(cabinet->productCode().value_or(QString()));
-        setChartTitleLines({lbProductCodeLetto->text()});
+        gl::ui::setOutsideText(lbProductCodeLetto, cabinet->productCode().value_or(QString()), kProductCodeMaxWidth);
+        setChartTitleLines({gl::ui::outsideText(lbProductCodeLetto)});
         VisualizzaDatiVanoB(result->compartmentBSeen);
         ProgressBar->setVisible(false);
     }
