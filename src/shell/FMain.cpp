@@ -407,5 +407,6 @@ void TFRM_Main::showEvent(QShowEvent *e)
     if (!shown_) {
         shown_ = true;
         FormShow();
+        reportAccessSettingsProblem();
     }
 }

@@ -3,6 +3,7 @@
 // free of the widget stack, while the report's chart is a widget): imports
 // FOLDER as "Carica Letture" does and writes the report "Rapporto PDF"
 // writes, rendered offscreen.
+#include "SettingsFolder.h"
 #include "Errors.h"
 #include "RefStatements.h"
 #include "ReportFile.h"
@@ -93,6 +94,7 @@ int run(const QStringList &argsIn)
         r.messages = report::eventMessages(*qErrori, lang);
     }
     const QString target = report::withPdfExtension(positional[1]);
+    refuseSettingsFolderTarget(target);
     const report::ReportResult written = report::writeReport(r, target);
     QTextStream(stdout) << QDir::toNativeSeparators(target) << ": " << written.pages << " pages, " << written.records
                         << " readings, " << written.episodes << " episodes\n";
