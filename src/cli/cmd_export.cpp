@@ -2,6 +2,7 @@
 // FOLDER as "Carica Letture" does and writes the readings grid (or, with
 // --daily, the daily-extremes grid) as "Export Excel" would, through the same
 // grid views and the same writer.
+#include "SettingsFolder.h"
 #include "ColumnProfiles.h"
 #include "Command.h"
 #include "GridModel.h"
@@ -48,6 +49,7 @@ int runExport(const QStringList &argsIn)
     }
     const views::GridSnapshot s = view->snapshot();
     const QString target = views::xlsxTargetPath(positional[1]);
+    refuseSettingsFolderTarget(target);
     views::writeXlsx(s, target);
     out() << forStdout(QDir::toNativeSeparators(target)) << ": " << s.rows.size() << " rows, " << s.fields.size()
           << " columns\n";

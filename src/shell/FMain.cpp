@@ -412,5 +412,6 @@ void TFRM_Main::showEvent(QShowEvent *e)
     if (!shown_) {
         shown_ = true;
         FormShow();
+        reportAccessSettingsProblem();
     }
 }

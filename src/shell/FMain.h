@@ -240,6 +240,16 @@ private:
     void VisualizzaDatiAmministratore();
     void VisualizzaDatiGestore();
     void buildPageAccessiLog();
+    // After wrong codes the next try is checked only once the wait is over;
+    // the window waits here, taking no input meanwhile.
+    void waitForAccessTry();
+    // A settings file that holds no codes because it is not clean: said once,
+    // in the status bar and on stderr.
+    void reportAccessSettingsProblem();
+    // The log of access tries, shown to the administrator on "Accessi Log".
+    QGroupBox *gbTentativiAccesso = nullptr;
+    QPlainTextEdit *memTentativiAccesso = nullptr;
+    void showAccessLog();
     // The open dialog (filter "Dati|*.db") shared by "Carica Letture", "Carica Accessi" and "Carica Users":
     // it proposes OpenPictureDialog1FileName, the file chosen last in any of the three. nullopt on cancel.
     std::optional<QString> OpenPictureDialog1Execute();

@@ -160,6 +160,7 @@ public:
     auto &dsAccessi() const { return w_.dsAccessi; }
     auto &gbAccessi() const { return w_.gbAccessi; }
     auto &gbUsers() const { return w_.gbUsers; }
+    auto &memTentativiAccesso() const { return w_.memTentativiAccesso; }
     auto &btnCaricaAccessi() const { return w_.btnCaricaAccessi; }
     auto &btnCaricaUser() const { return w_.btnCaricaUser; }
     auto &cxGridDBTableView4() const { return w_.cxGridDBTableView4; }

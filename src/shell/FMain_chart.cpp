@@ -1,4 +1,5 @@
 // The page "Grafici": chart, series check boxes, date range and commands.
+#include "SettingsFolder.h"
 #include "FMain.h"
 
 #include "OutsideText.h"
@@ -235,7 +236,9 @@ void TFRM_Main::btnSalvaGraficoClick()
     const auto req = gl::chart::imageSaveRequest(gl::dt::fromDate(edDataDa->date()), gl::dt::fromDate(edDataA->date()));
     const std::optional<QString> path = gl::prompts().saveFile(req);
     if (!path) return;
-    chartPlot->saveImage(gl::chart::withImageExtension(*path));
+    const QString target = gl::chart::withImageExtension(*path);
+    gl::refuseSettingsFolderTarget(target);
+    chartPlot->saveImage(target);
 }
 
 void TFRM_Main::btnNoZoomClick() { chartPlot->unzoom(); }

@@ -1,6 +1,7 @@
 // "Rapporto PDF": the report of the range of the chart's date editors, in
 // the language shown, with the alarm delay of "Episodi". The document
 // itself is gl::report::writeReport.
+#include "SettingsFolder.h"
 #include "FMain.h"
 
 #include "Cabinet.h"
@@ -23,6 +24,7 @@ void TFRM_Main::dxBarRapportoPDFClick()
     if (!chosen) return;
     const std::optional<QString> target = gl::report::confirmPdfTarget(*chosen);
     if (!target) return;
+    gl::refuseSettingsFolderTarget(*target);
 
     gl::WaitCursor wait;
     r.generatedAt = QDateTime::currentDateTime();

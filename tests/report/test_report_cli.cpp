@@ -75,6 +75,8 @@ private slots:
     void reportProgramBesideTheCli();
     void footerOfOutsideProductCodes_data();
     void footerOfOutsideProductCodes();
+    void metadataOnOneLine_data();
+    void metadataOnOneLine();
 
 private:
     QTemporaryDir dir_;
@@ -454,6 +456,49 @@ void TestReportCli::footerOfOutsideProductCodes()
                      !(c.unicode() >= 0x2066 && c.unicode() <= 0x2069) && c.unicode() != 0x200E &&
                      c.unicode() != 0x200F && c.unicode() != 0x061C,
                  "a bidi control reached the page");
+void TestReportCli::metadataOnOneLine_data()
+{
+    // A product code from a device log, and the title's start it gives.
+    QTest::addColumn<QString>("productCode");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("settings lines") << QStringLiteral("GLX\n[General]\nAdminAccessCode=x\n")
+                                    << QStringLiteral("GLX [General] AdminAccessCode=x");
+    QTest::newRow("CR LF") << QStringLiteral("A\r\nB") << QStringLiteral("A B");
+    QTest::newRow("escape sequence") << QStringLiteral("A\x1b[31mB") << QStringLiteral("A [31mB");
+    QTest::newRow("tab and DEL") << QStringLiteral("A\t\x7f B") << QStringLiteral("A  B");
+    QTest::newRow("NEL") << QStringLiteral("A\u0085B") << QStringLiteral("A B");
+    QTest::newRow("line separator") << QStringLiteral("A\u2028B\u2029C") << QStringLiteral("A B C");
+    QTest::newRow("plain") << QStringLiteral("GLX-2C-0715") << QStringLiteral("GLX-2C-0715");
+}
+
+void TestReportCli::metadataOnOneLine()
+{
+    QFETCH(QString, productCode);
+    QFETCH(QString, title);
+    QTemporaryDir dir;
+    const QString logs = dir.filePath(QStringLiteral("logs")), out = dir.filePath(QStringLiteral("r.pdf"));
+    QVERIFY(QDir().mkpath(logs));
+    {
+        devicelog::DeviceLogWriter w(logs + QStringLiteral("/logdb1.db"));
+        const qsizetype code = devicelog::DeviceLogWriter::allColumns().indexOf(QStringLiteral("prod_code"));
+        for (int i = 0; i < 20; ++i) {
+            QVariantList v = devicelog::sampleReadingValues(i + 1, dt::fromParts(2025, 11, 3, 10, i), false);
+            v[code] = productCode;
+            w.addValues(v);
+        }
+    }
+    const test::ProgramRun run = runReport({logs, out, QStringLiteral("--refdb"), refdb_});
+    QCOMPARE(run.status, 0);
+    const test::ProgramRun info = test::runProgram(QStringLiteral("pdfinfo"), {out});
+    const QString shown =
+        QRegularExpression(QStringLiteral("(?m)^Title:\\s*(.*)$")).match(QString::fromUtf8(info.out)).captured(1);
+    QVERIFY2(shown.startsWith(title + QLatin1Char(' ')), qPrintable(shown));
+    // No line of the file (its XMP metadata is plain text) starts with a line of the product code.
+    QFile f(out);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    for (const char *line : {"\nAdminAccessCode", "\n[General]", "\rAdminAccessCode"})
+        QVERIFY2(!bytes.contains(line), line + 1);
 }
 
 QTEST_GUILESS_MAIN(TestReportCli)

@@ -5,6 +5,7 @@
 // writes, rendered offscreen.
 #include "CabinetLoad.h"
 #include "ControlEscapes.h"
+#include "SettingsFolder.h"
 #include "Errors.h"
 #include "ProcessSignals.h"
 #include "RefStatements.h"
@@ -98,6 +99,7 @@ int run(const QStringList &argsIn)
         r.messages = report::eventMessages(*qErrori, lang);
     }
     const QString target = report::withPdfExtension(positional[1]);
+    refuseSettingsFolderTarget(target);
     const report::ReportResult written = report::writeReport(r, target);
     QTextStream(stdout) << QDir::toNativeSeparators(target) << ": " << written.pages << " pages, " << written.records
                         << " readings, " << written.episodes << " episodes\n";
