@@ -28,6 +28,29 @@ bool completePdf(const QString &path)
     return f.read(32).contains("%%EOF");
 }
 
+// A text for the document's information (title, creator): one line. Its
+// texts come from the device logs, and Qt also writes them as plain UTF-8
+// into the XMP metadata, so a line break in a product code would start a line
+// of its own in the file, for whatever reads the file by lines. Every run of
+// control characters and line or paragraph separators becomes one blank.
+QString pdfInfoText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool broken = false;
+    for (const char32_t c : text.toUcs4()) {
+        const QChar::Category cat = QChar::category(c);
+        if (cat == QChar::Other_Control || cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph) {
+            broken = true;
+            continue;
+        }
+        if (broken && !out.isEmpty()) out += QLatin1Char(' ');
+        broken = false;
+        out += QString::fromUcs4(&c, 1);
+    }
+    return out;
+}
+
 void layout(PdfPages &pages, const ReportContent &c, ReportChart *chart, QCPPainter *&painter)
 {
     const double chartHeight = pages.contentWidth() * 0.55;
@@ -76,8 +99,8 @@ ReportResult writeReport(const ReportRequest &r, const QString &path)
         writer.setPageOrientation(QPageLayout::Portrait);
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         writer.setResolution(72); // the layout works in points
-        writer.setCreator(programName());
-        writer.setTitle(c.chartTitle.join(QLatin1Char(' ')));
+        writer.setCreator(pdfInfoText(programName()));
+        writer.setTitle(pdfInfoText(c.chartTitle.join(QLatin1Char(' '))));
 
         QCPPainter *painter = nullptr;
         PdfPages pages(writer);

@@ -1,9 +1,9 @@
 #include "FMain.h"
 
+#include "Cabinet.h"
 #include "ChartTable.h"
 #include "HeaderBox.h"
 #include "HiddenPages.h"
-#include "LogTable.h"
 #include "KeyStatePanel.h"
 #include "QtTranslations.h"
 #include "Prompts.h"
@@ -27,8 +27,9 @@ TFRM_Main::TFRM_Main(QWidget *parent) : QMainWindow(parent)
     FRM_Main = this;
     setObjectName(QStringLiteral("FRM_Main"));
     setWindowTitle(QStringLiteral("Glacelog 6.1"));
-    cdsLog = gl::devicelog::makeLogTable();
-    cdsMinMax = gl::devicelog::makeMinMaxTable();
+    cabinet = std::make_unique<gl::cabinet::Cabinet>();
+    cdsLog = &cabinet->log();
+    cdsMinMax = &cabinet->minMax();
     cdsGrafico = gl::chart::makeChartTable();
     buildLayout();
     FormCreate();
@@ -411,5 +412,6 @@ void TFRM_Main::showEvent(QShowEvent *e)
     if (!shown_) {
         shown_ = true;
         FormShow();
+        reportAccessSettingsProblem();
     }
 }

@@ -131,6 +131,7 @@ void TFRM_Main::ScaricoFileFTP(const QString &host, const QString &user, const Q
             memfileScaricati->appendPlainText(
                 gl::escapedForDisplay(QStringLiteral("Non scaricato: %1 (%2)").arg(f.name, f.reason)));
         };
+        // Called from the thread that names the file; read only once the visit is over.
         ScSSHClient.onFetched = [&](const gl::remote::FetchedFile &) { ++ftpRun_.files; };
         struct ClearStatus {
             TFRM_Main *w;

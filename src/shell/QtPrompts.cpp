@@ -31,27 +31,53 @@ static QString qtFilter(const QString &filter)
     return out.join(QStringLiteral(";;"));
 }
 
+std::unique_ptr<QFileDialog> QtPrompts::fileDialog(const FileDialogRequest &req, const QString &directory,
+                                                   QWidget *parent)
+{
+    auto dlg = std::make_unique<QFileDialog>(parent, req.title, directory, qtFilter(req.filter));
+    // A file dialog chooses a file and nothing else: Qt's own dialog would
+    // otherwise rename, delete and create files and folders from its context
+    // menu, which turns any dialog into a way round what the program refuses
+    // to write. The platform's dialog does not honour the read-only option,
+    // so Qt's is used always.
+    dlg->setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg->setOption(QFileDialog::ReadOnly, true);
+    return dlg;
+}
+
+std::unique_ptr<QFileDialog> QtPrompts::openDialog(const FileDialogRequest &req, const QString &lastDir,
+                                                   QWidget *parent)
+{
+    auto dlg = fileDialog(req, req.directory.isEmpty() ? lastDir : req.directory, parent);
+    dlg->setFileMode(QFileDialog::ExistingFile);
+    if (!req.proposedName.isEmpty()) dlg->selectFile(req.proposedName);
+    return dlg;
+}
+
+std::unique_ptr<QFileDialog> QtPrompts::saveDialog(const FileDialogRequest &req, QWidget *parent)
+{
+    auto dlg = fileDialog(req, req.directory, parent);
+    dlg->setAcceptMode(QFileDialog::AcceptSave);
+    dlg->setDefaultSuffix(req.defaultExt);
+    if (!req.overwritePrompt) dlg->setOption(QFileDialog::DontConfirmOverwrite);
+    if (!req.proposedName.isEmpty()) dlg->selectFile(req.proposedName);
+    return dlg;
+}
+
 std::optional<QString> QtPrompts::openFile(const FileDialogRequest &req)
 {
-    QFileDialog dlg(owner(), req.title, req.directory.isEmpty() ? lastOpenDir_ : req.directory, qtFilter(req.filter));
-    dlg.setFileMode(QFileDialog::ExistingFile);
-    if (!req.proposedName.isEmpty()) dlg.selectFile(req.proposedName);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
-    const QString f = dlg.selectedFiles().first();
+    const std::unique_ptr<QFileDialog> dlg = openDialog(req, lastOpenDir_, owner());
+    if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return std::nullopt;
+    const QString f = dlg->selectedFiles().first();
     lastOpenDir_ = QFileInfo(f).absolutePath();
     return f;
 }
 
 std::optional<QString> QtPrompts::saveFile(const FileDialogRequest &req)
 {
-    QFileDialog dlg(owner(), req.title, req.directory, qtFilter(req.filter));
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setDefaultSuffix(req.defaultExt);
-    if (!req.overwritePrompt) dlg.setOption(QFileDialog::DontConfirmOverwrite);
-    dlg.setOption(QFileDialog::DontUseNativeDialog, false);
-    if (!req.proposedName.isEmpty()) dlg.selectFile(req.proposedName);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
-    return dlg.selectedFiles().first();
+    const std::unique_ptr<QFileDialog> dlg = saveDialog(req, owner());
+    if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return std::nullopt;
+    return dlg->selectedFiles().first();
 }
 
 std::optional<QString> QtPrompts::inputText(const QString &title, const QString &prompt, const QString &initial,

@@ -325,7 +325,7 @@ void TestWindowTranslation::kindsOfOurWidgets()
     Window win(dir.path());
     auto *w = win.w->findChild<QWidget *>(objectName);
     QVERIFY2(w, qPrintable(objectName));
-    QCOMPARE(refdb::elementKind(w), kind);
+    QCOMPARE(refdb::kindTypeNames(refdb::elementKind(w)).value(0), kind);
 }
 
 namespace {

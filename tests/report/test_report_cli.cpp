@@ -5,6 +5,7 @@
 #include "DateTime.h"
 #include "DemoLogs.h"
 #include "DeviceLogWriter.h"
+#include "LogFixture.h"
 #include "ReportContent.h"
 #include "RefStatements.h"
 #include "ReportTestSupport.h"
@@ -69,9 +70,13 @@ private slots:
     void pagesFollowEpisodes();
     void failures_data();
     void failures();
+    void loadsAsSummary_data();
+    void loadsAsSummary();
     void reportProgramBesideTheCli();
     void footerOfOutsideProductCodes_data();
     void footerOfOutsideProductCodes();
+    void metadataOnOneLine_data();
+    void metadataOnOneLine();
 
 private:
     QTemporaryDir dir_;
@@ -316,6 +321,57 @@ void TestReportCli::failures()
     QVERIFY(!QFileInfo::exists(dir_.filePath(QStringLiteral("x.pdf"))));
 }
 
+void TestReportCli::loadsAsSummary_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name"); // of the folder loaded
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says"); // a part of stderr
+    QTest::newRow("damaged -wal") << "wal"
+                                  << "logs" << 0 << "glacelog-cli: warning: ";
+    QTest::newRow("no log file") << "nolog"
+                                 << "logs" << 1 << "glacelog-cli: no log files (logdb*.db) in ";
+    QTest::newRow("line break in the folder's name") << "nolog"
+                                                     << "two\nlines" << 1 << "two\\nlines";
+    QTest::newRow("line break, damaged -wal") << "wal"
+                                              << "two\nlines" << 0 << "two\\nlines/logdb1.db-wal: ";
+}
+
+void TestReportCli::loadsAsSummary()
+{
+    // The report loads a folder as the window and `summary` do: the same
+    // warnings, the same refusal of a folder without log files, the same one
+    // line whatever the folder's name holds.
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    test::LogFolder folder;
+    QVERIFY(QDir(folder.path()).mkdir(name));
+    const QString logs = folder.file(name);
+    if (kind == "wal") {
+        test::LogFolder staging;
+        QVERIFY(test::writeWalWithLostFrames(staging, QStringLiteral("logdb1.db")));
+        for (const char *f : {"logdb1.db", "logdb1.db-wal"})
+            QVERIFY(QFile::copy(staging.file(QLatin1String(f)), logs + QLatin1Char('/') + QLatin1String(f)));
+    } else {
+        QFile other(logs + QStringLiteral("/Glacelog.db"));
+        QVERIFY(other.open(QIODevice::WriteOnly) && other.write("x") == 1);
+    }
+    const QString pdf = dir_.filePath(QStringLiteral("loads.pdf"));
+    QFile::remove(pdf);
+    const test::ProgramRun summary = test::runProgram(QStringLiteral(GLACELOG_CLI), {QStringLiteral("summary"), logs});
+    const test::ProgramRun report = runReport({logs, pdf});
+    const QString err =
+        QString::fromUtf8(report.err).remove(QRegularExpression(QStringLiteral("QStandardPaths[^\\n]*\\n")));
+    QCOMPARE(summary.status, status);
+    QCOMPARE(report.status, status);
+    QVERIFY2(err.contains(says), qPrintable(err));
+    QCOMPARE(err, QString::fromUtf8(summary.err));
+    QCOMPARE(err.count(QLatin1Char('\n')), 1);
+    QCOMPARE(QFileInfo::exists(pdf), status == 0);
+}
+
 void TestReportCli::reportProgramBesideTheCli()
 {
     // A glacelog-cli without glacelog-report in its folder says so, even with
@@ -400,6 +456,49 @@ void TestReportCli::footerOfOutsideProductCodes()
                      !(c.unicode() >= 0x2066 && c.unicode() <= 0x2069) && c.unicode() != 0x200E &&
                      c.unicode() != 0x200F && c.unicode() != 0x061C,
                  "a bidi control reached the page");
+void TestReportCli::metadataOnOneLine_data()
+{
+    // A product code from a device log, and the title's start it gives.
+    QTest::addColumn<QString>("productCode");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("settings lines") << QStringLiteral("GLX\n[General]\nAdminAccessCode=x\n")
+                                    << QStringLiteral("GLX [General] AdminAccessCode=x");
+    QTest::newRow("CR LF") << QStringLiteral("A\r\nB") << QStringLiteral("A B");
+    QTest::newRow("escape sequence") << QStringLiteral("A\x1b[31mB") << QStringLiteral("A [31mB");
+    QTest::newRow("tab and DEL") << QStringLiteral("A\t\x7f B") << QStringLiteral("A  B");
+    QTest::newRow("NEL") << QStringLiteral("A\u0085B") << QStringLiteral("A B");
+    QTest::newRow("line separator") << QStringLiteral("A\u2028B\u2029C") << QStringLiteral("A B C");
+    QTest::newRow("plain") << QStringLiteral("GLX-2C-0715") << QStringLiteral("GLX-2C-0715");
+}
+
+void TestReportCli::metadataOnOneLine()
+{
+    QFETCH(QString, productCode);
+    QFETCH(QString, title);
+    QTemporaryDir dir;
+    const QString logs = dir.filePath(QStringLiteral("logs")), out = dir.filePath(QStringLiteral("r.pdf"));
+    QVERIFY(QDir().mkpath(logs));
+    {
+        devicelog::DeviceLogWriter w(logs + QStringLiteral("/logdb1.db"));
+        const qsizetype code = devicelog::DeviceLogWriter::allColumns().indexOf(QStringLiteral("prod_code"));
+        for (int i = 0; i < 20; ++i) {
+            QVariantList v = devicelog::sampleReadingValues(i + 1, dt::fromParts(2025, 11, 3, 10, i), false);
+            v[code] = productCode;
+            w.addValues(v);
+        }
+    }
+    const test::ProgramRun run = runReport({logs, out, QStringLiteral("--refdb"), refdb_});
+    QCOMPARE(run.status, 0);
+    const test::ProgramRun info = test::runProgram(QStringLiteral("pdfinfo"), {out});
+    const QString shown =
+        QRegularExpression(QStringLiteral("(?m)^Title:\\s*(.*)$")).match(QString::fromUtf8(info.out)).captured(1);
+    QVERIFY2(shown.startsWith(title + QLatin1Char(' ')), qPrintable(shown));
+    // No line of the file (its XMP metadata is plain text) starts with a line of the product code.
+    QFile f(out);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    for (const char *line : {"\nAdminAccessCode", "\n[General]", "\rAdminAccessCode"})
+        QVERIFY2(!bytes.contains(line), line + 1);
 }
 
 QTEST_GUILESS_MAIN(TestReportCli)

@@ -134,7 +134,7 @@ void TestMainWindow::startUpState()
     for (int id : {surface(*w).IDApertureA(), surface(*w).IDApertureB(), surface(*w).IDBlackOUT(),
                    surface(*w).IDEventiA(), surface(*w).IDEventiMonitor(), surface(*w).IDEventiB()})
         QCOMPARE(id, 0);
-    for (MemTable *t : {surface(*w).cdsLog().get(), surface(*w).cdsMinMax().get(), surface(*w).cdsGrafico().get()})
+    for (MemTable *t : {surface(*w).cdsLog(), surface(*w).cdsMinMax(), surface(*w).cdsGrafico().get()})
         QCOMPARE(t->recordCount(), 0);
     QVERIFY(!surface(*w).isRibbonToolbarOpen());
 }
