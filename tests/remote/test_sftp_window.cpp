@@ -335,6 +335,22 @@ void skippedNamesNotedUnderTheListing()
              qPrintable(msgs[0]));
 }
 
+// A right-to-left override in a remote name would show "evil<RLO>gpj.exe"
+// as "evilexe.jpg": the listing shows it escaped.
+void bidiControlsInRemoteNamesShownEscaped()
+{
+    const QString odd = base_.filePath(QStringLiteral("root/b/evil\u202Egpj.exe"));
+    QVERIFY(writeFile(odd, "x"));
+    writeRefdb({{QStringLiteral("SiteB"), QStringLiteral("/b"), {}}});
+    Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
+    win.prompts().answerQuestion(true);
+    win.importFirstSite();
+    QFile::remove(odd);
+    const QString memo = surface(win.w).memfileScaricati()->toPlainText();
+    QVERIFY2(memo.contains(QStringLiteral("evil\\u202Egpj.exe")), qPrintable(memo));
+    QVERIFY(!memo.contains(QChar(0x202E)));
+}
+
 void everyShowingStartsUntickedFromTheTable()
 {
     writeRefdb({{QStringLiteral("SiteB"), QStringLiteral("/b"), {}}});
