@@ -1,6 +1,7 @@
 // glacelog-cli: the subsystems of Glacelog without windows.
 #include "Command.h"
 #include "Errors.h"
+#include "PluginPaths.h"
 
 #include <QCoreApplication>
 #include <QIODevice>
@@ -103,7 +104,9 @@ static int usage()
 int main(int argc, char **argv)
 {
     using namespace gl::cli;
+    gl::ProgramFolderOutOfPluginPaths pluginPaths; // site folders are written beside the executable
     QCoreApplication app(argc, argv);
+    pluginPaths.applicationCreated();
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) return usage();
     const QString name = args.takeFirst();

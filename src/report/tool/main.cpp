@@ -5,6 +5,7 @@
 // writes, rendered offscreen.
 #include "SettingsFolder.h"
 #include "Errors.h"
+#include "PluginPaths.h"
 #include "RefStatements.h"
 #include "ReportFile.h"
 #include "ReportFolder.h"
@@ -107,7 +108,9 @@ int main(int argc, char **argv)
 {
     // No display is needed: the chart is drawn offscreen unless a platform is named.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ProgramFolderOutOfPluginPaths pluginPaths;
     QApplication app(argc, argv);
+    pluginPaths.applicationCreated();
     try {
         return run(app.arguments().mid(1));
     } catch (const Usage &) {
