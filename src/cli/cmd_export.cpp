@@ -31,18 +31,18 @@ int runExport(const QStringList &argsIn)
     if (columns.isEmpty()) columns = QStringLiteral("user");
     if (columns != u"user" && columns != u"all") throw UsageError();
 
-    LoadedFolder f = loadFolder(positional[0]);
+    const auto cabinet = loadFolder(positional[0]);
     std::unique_ptr<views::GridModel> view;
     if (daily) {
-        view = std::make_unique<views::GridModel>(f.minMax.get(), QStringLiteral("cxGridDBTableView6"),
-                                                  views::minMaxViewColumns(*f.minMax));
+        view = std::make_unique<views::GridModel>(&cabinet->minMax(), QStringLiteral("cxGridDBTableView6"),
+                                                  views::minMaxViewColumns(cabinet->minMax()));
     } else {
-        view = std::make_unique<views::GridModel>(f.log.get(), QStringLiteral("gridDatiDBTableView1"),
-                                                  views::readingsViewColumns(*f.log));
+        view = std::make_unique<views::GridModel>(&cabinet->log(), QStringLiteral("gridDatiDBTableView1"),
+                                                  views::readingsViewColumns(cabinet->log()));
         // The window's profile after start-up and an import, or the administrator's every column.
         if (columns == u"user") {
             views::applyUserProfile(*view);
-            views::setTaggedColumnsVisible(*view, 2, f.result.compartmentBSeen);
+            views::setTaggedColumnsVisible(*view, 2, cabinet->lastLoad().compartmentBSeen);
         } else {
             views::setAllColumnsVisible(*view, true);
         }

@@ -4,12 +4,14 @@
 #include "GlyphRows.h"
 #include "PdfPages.h"
 #include "ReplacingFile.h"
+#include "ShownText.h"
 #include "ReportChart.h"
 
 #include <qcustomplot.h>
 
 #include <QFile>
 #include <QPageSize>
+#include <QFontMetricsF>
 #include <QPdfWriter>
 
 namespace gl::report {
@@ -92,7 +94,7 @@ ReportResult writeReport(const ReportRequest &r, const QString &path)
     result.records = c.records;
     result.episodes = c.episodes;
     {
-        QPdfWriter writer(file.tempPath());
+        QPdfWriter writer(&file.file());
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageOrientation(QPageLayout::Portrait);
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -113,8 +115,14 @@ ReportResult writeReport(const ReportRequest &r, const QString &path)
         painter = &p;
         // The left part is the same on every page: laid out once.
         const QFont footerFont = pages.font(7.5);
+        // The product code is the device's text: any length, any characters.
+        // Its bidi controls are shown escaped, and the line is cut before the
+        // page number's place (room for "9999 / 9999").
+        const QFontMetricsF fm(footerFont, &writer);
+        const qreal room = pages.footerBand().width() - fm.horizontalAdvance(QStringLiteral("  9999 / 9999  "));
+        const QString footer = fm.elidedText(escapedForDisplay(c.footer), Qt::ElideMiddle, room);
         const std::vector<QGlyphRun> left =
-            layoutLine(c.footer, footerFont, &writer, QPointF(PdfPages::kMargin, pages.footerBand().top() + 3));
+            layoutLine(footer, footerFont, &writer, QPointF(PdfPages::kMargin, pages.footerBand().top() + 3));
         pages.paint(p, [&](QPainter &fp, const QRectF &band, int n, int total) {
             fp.setPen(QPen(QColor(0x80, 0x80, 0x80), 0.5));
             fp.drawLine(band.topLeft(), band.topRight());
@@ -126,7 +134,7 @@ ReportResult writeReport(const ReportRequest &r, const QString &path)
         });
         if (!p.end()) throw UserError(views::cannotWriteText(file.target(), QStringLiteral("PDF non completato")));
     }
-    if (!completePdf(file.tempPath()))
+    if (!file.file().flush() || !completePdf(file.tempPath()))
         throw UserError(views::cannotWriteText(file.target(), QStringLiteral("PDF incompleto (disco pieno?)")));
     file.commit();
     return result;

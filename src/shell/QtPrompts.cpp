@@ -1,5 +1,7 @@
 #include "QtPrompts.h"
 
+#include "ShownText.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -88,22 +90,32 @@ std::optional<QString> QtPrompts::inputText(const QString &title, const QString 
     return t;
 }
 
+std::unique_ptr<QMessageBox> QtPrompts::plainBox(int icon, const QString &text, QWidget *parent)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Icon(icon), QApplication::applicationName(),
+                                             escapedForDisplay(text), QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
 void QtPrompts::message(const QString &text)
 {
-    QMessageBox::information(owner(), QApplication::applicationName(), text);
+    const std::unique_ptr<QMessageBox> box = plainBox(QMessageBox::Information, text, owner());
+    box->setStandardButtons(QMessageBox::Ok);
+    box->exec();
 }
 
 bool QtPrompts::question(const QString &text)
 {
-    return QMessageBox::question(owner(), QApplication::applicationName(), text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    const std::unique_ptr<QMessageBox> box = plainBox(QMessageBox::Question, text, owner());
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    return box->exec() == QMessageBox::Yes;
 }
 
 std::unique_ptr<QMessageBox> QtPrompts::defaultNoBox(const QString &text, const QString &yes, const QString &no,
                                                      QWidget *parent)
 {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, QApplication::applicationName(), text,
-                                             QMessageBox::NoButton, parent);
+    auto box = plainBox(QMessageBox::Question, text, parent);
     box->addButton(yes, QMessageBox::YesRole);
     QPushButton *noButton = box->addButton(no, QMessageBox::NoRole);
     box->setDefaultButton(noButton);
@@ -125,7 +137,9 @@ bool QtPrompts::questionDefaultNo(const QString &text, const QString &yes, const
 
 void QtPrompts::errorReport(const QString &text)
 {
-    QMessageBox::critical(owner(), QApplication::applicationName(), text);
+    const std::unique_ptr<QMessageBox> box = plainBox(QMessageBox::Critical, text, owner());
+    box->setStandardButtons(QMessageBox::Ok);
+    box->exec();
 }
 
 bool QtPrompts::dialog(QDialog &d, const QString &) { return d.exec() == QDialog::Accepted; }

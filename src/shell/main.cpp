@@ -2,6 +2,7 @@
 #include "FMain.h"
 #include "FSplash.h"
 #include "PluginPaths.h"
+#include "ProcessSignals.h"
 #include "QtPrompts.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 int main(int argc, char **argv)
 {
     gl::ProgramFolderOutOfPluginPaths pluginPaths; // site folders are written beside the executable
+    gl::ignoreFileSizeSignal();
     QApplication app(argc, argv);
     pluginPaths.applicationCreated();
     app.setApplicationName(QStringLiteral("Glacelog"));
