@@ -181,6 +181,17 @@ void TestAccessCli::ifUnsetKeepsExistingCode()
     // Without the option it replaces the code, given the current one first.
     QCOMPARE(piped({"admin"}, "first-code\nsecond-code\n").status, 0);
     QVERIFY(gl::views::accessCodeMatches(AccessLevel::Administrator, QStringLiteral("second-code")));
+    // A settings file that is not clean is no unset code: left as it is.
+    QFile f(config->filePath(QStringLiteral("Glacelog/Glacelog.ini")));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("%PDF-1.4\n[General]\nAdminAccessCode=x\n");
+    f.close();
+    const Run kept = piped({"manager", "--if-unset"}, "demo-manager\n");
+    QCOMPARE(kept.status, 0);
+    QVERIFY2(kept.output.contains("holds no access codes") && kept.output.contains("left unchanged"),
+             kept.output.constData());
+    QCOMPARE(settingsBytes(), QByteArray("%PDF-1.4\n[General]\nAdminAccessCode=x\n"));
+    QVERIFY(QFile::remove(f.fileName()));
     // Nothing on the pipe stores nothing.
     QCOMPARE(piped({"manager"}, "").status, 1);
     QVERIFY(!gl::views::accessCodeConfigured(AccessLevel::Manager));
