@@ -51,7 +51,17 @@ FetchManifest::~FetchManifest()
     if (fd_ >= 0) ::close(fd_);
 }
 
-RemoteStamp FetchManifest::find(const QByteArray &raw) const { return stamps_.value(raw, RemoteStamp{}); }
+RemoteStamp FetchManifest::find(const QByteArray &raw) const
+{
+    std::lock_guard<std::mutex> l(m_);
+    return stamps_.value(raw, RemoteStamp{});
+}
+
+bool FetchManifest::contains(const QByteArray &raw) const
+{
+    std::lock_guard<std::mutex> l(m_);
+    return stamps_.contains(raw);
+}
 
 void FetchManifest::fail(int err) const
 {
@@ -75,23 +85,25 @@ void FetchManifest::rewrite()
 
 void FetchManifest::record(const QByteArray &raw, const RemoteStamp &stamp)
 {
+    std::lock_guard<std::mutex> l(m_);
     if (fd_ < 0) {
         fd_ = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         if (fd_ < 0) fail(errno);
     }
-    const QByteArray l = line(raw, stamp);
+    const QByteArray text = line(raw, stamp);
     // One write per line: with O_APPEND it lands whole at the end.
     ssize_t w;
     do {
-        w = ::write(fd_, l.constData(), size_t(l.size()));
+        w = ::write(fd_, text.constData(), size_t(text.size()));
     } while (w < 0 && errno == EINTR);
-    if (w != l.size()) fail(w < 0 ? errno : ENOSPC);
+    if (w != text.size()) fail(w < 0 ? errno : ENOSPC);
     stamps_.insert(raw, stamp);
     ++lines_;
 }
 
 void FetchManifest::sync()
 {
+    std::lock_guard<std::mutex> l(m_);
     if (fd_ >= 0 && ::fsync(fd_) != 0 && errno != EINVAL) fail(errno);
 }
 
