@@ -55,6 +55,7 @@ private:
     mutable std::mutex m_;
     QHash<QByteArray, RemoteStamp> stamps_;
     int lines_ = 0;
+    bool cutShort_ = false; // the file ends inside a line: the next one starts on a line of its own
     int fd_ = -1;
 };
 
