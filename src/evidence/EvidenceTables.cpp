@@ -34,6 +34,23 @@ const QStringList &secondsFields()
     return names;
 }
 
+// The words of the flag columns, each looked up once a fill.
+struct Words {
+    QString yes, no, running;
+    explicit Words(const Translate &translate)
+    {
+        const auto t = [&](const char *it) {
+            const QString text = QString::fromUtf8(it);
+            return translate ? translate(text) : text;
+        };
+        yes = t("sì");
+        no = t("no");
+        running = t("in corso");
+    }
+    const QString &alarm(const Episode &ep) const { return ep.alarm ? yes : no; }
+    const QString &open(const Episode &ep) const { return ep.open ? running : no; }
+};
+
 } // namespace
 
 QStringList episodeMessages(const Episode &e, const MessageLookup &messages)
@@ -51,16 +68,15 @@ std::unique_ptr<MemTable> makeEpisodeTable(QObject *parent)
 {
     return std::make_unique<MemTable>(
         QStringLiteral("cdsEpisodi"),
-        std::vector<FieldDef>{text("Tipo", 16), number("Inizio", FieldType::DateTime),
+        std::vector<FieldDef>{text("Tipo", 60), number("Inizio", FieldType::DateTime),
                               number("Fine", FieldType::DateTime), number("Durata", FieldType::Integer),
-                              number("Letture", FieldType::Integer), number("Aperto", FieldType::Integer),
-                              number("Allarme", FieldType::Integer), number("Picco", FieldType::Float),
-                              text("Codici", 200), text("Messaggi", kMessagesSize)},
+                              number("Letture", FieldType::Integer), text("Aperto", 20), text("Allarme", 20),
+                              number("Picco", FieldType::Float), text("Codici", 200), text("Messaggi", kMessagesSize)},
         parent);
 }
 
 std::vector<int> fillEpisodeTable(MemTable &table, const Evidence &e, const KindSet &kinds,
-                                  const MessageLookup &messages)
+                                  const MessageLookup &messages, const Translate &translate)
 {
     const int fKind = table.fieldByName(u"Tipo"), fStart = table.fieldByName(u"Inizio"),
               fEnd = table.fieldByName(u"Fine"), fDuration = table.fieldByName(u"Durata"),
@@ -78,8 +94,12 @@ std::vector<int> fillEpisodeTable(MemTable &table, const Evidence &e, const Kind
         if (it == decoded.constEnd()) it = decoded.insert(key, messages(family, code));
         return *it;
     };
+    const Words words(translate);
     QString kindNames[kEpisodeKindCount];
-    for (int k = 0; k < kEpisodeKindCount; ++k) kindNames[k] = kindName(EpisodeKind(k));
+    for (int k = 0; k < kEpisodeKindCount; ++k) {
+        kindNames[k] = kindLabel(EpisodeKind(k));
+        if (translate) kindNames[k] = translate(kindNames[k]);
+    }
     for (size_t i = 0; i < e.episodes.size(); ++i) {
         const Episode &ep = e.episodes[i];
         if (!kinds[size_t(ep.kind)]) continue;
@@ -89,8 +109,8 @@ std::vector<int> fillEpisodeTable(MemTable &table, const Evidence &e, const Kind
         table.setFloat(fEnd, ep.end);
         table.setInt(fDuration, int32_t(std::clamp<int64_t>(ep.durationS, INT32_MIN, INT32_MAX)));
         table.setInt(fReadings, ep.readings);
-        table.setInt(fOpen, ep.open ? 1 : 0);
-        if (isTemperatureKind(ep.kind)) table.setInt(fAlarm, ep.alarm ? 1 : 0);
+        table.setText(fOpen, words.open(ep));
+        if (isTemperatureKind(ep.kind)) table.setText(fAlarm, words.alarm(ep));
         if (ep.peak) table.setFloat(fPeak, *ep.peak);
         if (!ep.codes.empty()) {
             QStringList codes;
@@ -105,8 +125,9 @@ std::vector<int> fillEpisodeTable(MemTable &table, const Evidence &e, const Kind
     return episodeOfRow;
 }
 
-void refreshAlarms(MemTable &table, const Evidence &e, const std::vector<int> &episodeOfRow)
+void refreshAlarms(MemTable &table, const Evidence &e, const std::vector<int> &episodeOfRow, const Translate &translate)
 {
+    const Words words(translate);
     const int fAlarm = table.fieldByName(u"Allarme");
     ViewsSuspended suspended(table);
     const int keep = table.currentRow();
@@ -115,7 +136,7 @@ void refreshAlarms(MemTable &table, const Evidence &e, const std::vector<int> &e
         if (!isTemperatureKind(ep.kind)) continue;
         table.moveToRow(int(row));
         table.edit();
-        table.setInt(fAlarm, ep.alarm ? 1 : 0);
+        table.setText(fAlarm, words.alarm(ep));
         table.post();
     }
     if (keep >= 0) table.moveToRow(keep);

@@ -1,6 +1,7 @@
 #include "FMain.h"
 
 #include "ChartTable.h"
+#include "ErrorTexts.h"
 #include "HeaderBox.h"
 #include "HiddenPages.h"
 #include "LogTable.h"
@@ -10,6 +11,8 @@
 #include "RibbonIcons.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QShowEvent>
@@ -30,6 +33,10 @@ TFRM_Main::TFRM_Main(QWidget *parent) : QMainWindow(parent)
     cdsMinMax = gl::devicelog::makeMinMaxTable();
     cdsGrafico = gl::chart::makeChartTable();
     buildLayout();
+    // The core words its errors in English; the window reports them in its language.
+    gl::setErrorWording([this](const QString &text) {
+        return gl::shownErrorText(text, [this](const QString &italiano) { return traduciTesto(italiano); });
+    });
     FormCreate();
 }
 
@@ -37,6 +44,7 @@ TFRM_Main::~TFRM_Main()
 {
     // The widgets go first: while they are torn down they still read the tables.
     delete takeCentralWidget();
+    gl::setErrorWording({});
     if (FRM_Main == this) FRM_Main = nullptr;
 }
 
@@ -87,6 +95,7 @@ void TFRM_Main::buildLayout()
     ProgressBar->setValue(0);
     buildGrids();
     dv->addWidget(ProgressBar);
+    followReadingInMemErrori();
 
     buildPageGrafici();
     buildPageEpisodi();
@@ -358,6 +367,17 @@ QString TFRM_Main::statusPanelText(int panel) const
 void TFRM_Main::setStatusPanelText(int panel, const QString &text)
 {
     if (auto *l = StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(panel))) l->setText(text);
+}
+
+void TFRM_Main::showSaved(const QString &path)
+{
+    auto *panel = StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel1"));
+    if (!panel) return;
+    const QString shown = traduciTesto(QStringLiteral("Salvato: %1")).arg(QFileInfo(path).fileName());
+    panel->setTextFormat(Qt::PlainText); // a file name is no markup
+    panel->setText(
+        panel->fontMetrics().elidedText(shown, Qt::ElideMiddle, panel->contentsRect().width() - panel->indent()));
+    panel->setToolTip(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
 }
 
 void TFRM_Main::setPageTabVisible(QWidget *page, bool visible) { hiddenPages_->setPageVisible(page, visible); }

@@ -149,15 +149,8 @@ void TFRM_Main::buildPageGrafici()
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (PageControl1->currentWidget() == pageGrafici) markLogCursorOnChart();
     });
-    chartPlot->setTranslator([this](const QString &italian) {
-        // The chart's texts are Italian in the code: translated into the language shown.
-        const gl::refdb::TranslationQueries q{qryCercoTraduzioneItaliano, qryCercoTraduzione, qryCreoRigaTraduzione};
-        try {
-            return gl::refdb::TraduciStringa(q, italian, LinguaTarget, QStringLiteral("IT"));
-        } catch (const std::exception &) {
-            return italian; // no usable dictionary: the Italian text
-        }
-    });
+    // The chart's texts are Italian in the code: translated into the language shown.
+    chartPlot->setTranslator([this](const QString &italian) { return traduciTesto(italian); });
 }
 
 QDateEdit *TFRM_Main::makeDateEditor(QWidget *bar, QHBoxLayout *h, const QString &name)
@@ -273,7 +266,9 @@ void TFRM_Main::btnSalvaGraficoClick()
     const auto req = gl::chart::imageSaveRequest(gl::dt::fromDate(edDataDa->date()), gl::dt::fromDate(edDataA->date()));
     const std::optional<QString> path = gl::prompts().saveFile(req);
     if (!path) return;
-    chartPlot->saveImage(gl::chart::withImageExtension(*path));
+    const QString written = gl::chart::withImageExtension(*path);
+    chartPlot->saveImage(written);
+    showSaved(written);
 }
 
 void TFRM_Main::btnNoZoomClick() { chartPlot->unzoom(); }
