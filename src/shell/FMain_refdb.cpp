@@ -13,6 +13,7 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
@@ -210,6 +211,7 @@ void TFRM_Main::memErroriLettura()
         memErrori->appendPlainText(gl::events::memoEntry(traduciTesto(gl::evidence::kindLabel(k)) +
                                                          QStringLiteral(" (%1)\r\n").arg(code) + text));
     }
+    memErrori->moveCursor(QTextCursor::Start); // the first entry in sight, not the last
 }
 
 void TFRM_Main::svuotoMemErrori()

@@ -86,7 +86,7 @@ void TestWindowFeedback::init()
 
 void TestWindowFeedback::cleanup()
 {
-    // Rows a test added to the dictionary go: every test starts in Italian.
+    // The English rows go (the demo's with them): no test depends on another's dictionary.
     surface(*w_).SQLConnection().exec(QStringLiteral("DELETE FROM traduzioni WHERE Lingua = 'EN'"));
     w_.reset();
     scope_.reset();
@@ -101,10 +101,15 @@ void TestWindowFeedback::load(const QString &folder)
 
 void TestWindowFeedback::english(const QStringList &rows)
 {
-    for (const QString &r : rows)
+    for (const QString &r : rows) {
+        // The test's row replaces the demo's own, if it has one.
+        surface(*w_).SQLConnection().exec(
+            QStringLiteral("DELETE FROM traduzioni WHERE Lingua = 'EN' AND Italiano = '%1'")
+                .arg(r.section(u'=', 0, 0)));
         surface(*w_).SQLConnection().exec(
             QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) VALUES ('EN', '%1', '%2')")
                 .arg(r.section(u'=', 0, 0), r.section(u'=', 1)));
+    }
     surface(*w_).cbLingua()->setCurrentIndex(surface(*w_).cbLingua()->findData(QStringLiteral("EN")));
     surface(*w_).cbLinguaClick();
 }
