@@ -1,14 +1,16 @@
 #include "FMain.h"
 
+#include "Cabinet.h"
 #include "ChartTable.h"
 #include "ErrorTexts.h"
 #include "HeaderBox.h"
 #include "HiddenPages.h"
-#include "LogTable.h"
 #include "KeyStatePanel.h"
+#include "OutsideText.h"
 #include "QtTranslations.h"
 #include "Prompts.h"
 #include "RibbonIcons.h"
+#include "ShownText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,8 +31,9 @@ TFRM_Main::TFRM_Main(QWidget *parent) : QMainWindow(parent)
     FRM_Main = this;
     setObjectName(QStringLiteral("FRM_Main"));
     setWindowTitle(QStringLiteral("Glacelog 6.1"));
-    cdsLog = gl::devicelog::makeLogTable();
-    cdsMinMax = gl::devicelog::makeMinMaxTable();
+    cabinet = std::make_unique<gl::cabinet::Cabinet>();
+    cdsLog = &cabinet->log();
+    cdsMinMax = &cabinet->minMax();
     cdsGrafico = gl::chart::makeChartTable();
     buildLayout();
     // The core words its errors in English; the window reports them in its language.
@@ -227,6 +230,7 @@ void TFRM_Main::buildHeaderPanel()
         f.setBold(true);
         l->setFont(f);
         l->setAlignment(Qt::AlignCenter);
+        l->setTextFormat(Qt::PlainText); // the product code is the device's text, never markup
         // No fixed minimum: the label's own, its whole text, is what the box keeps for it.
     };
     const auto arrow = [this](QWidget *parent, QPushButton *&b, const char *name, bool forward, const char *kind) {
@@ -332,6 +336,7 @@ void TFRM_Main::buildStatusBar()
     for (int i = 0; i < 6; ++i) {
         auto *l = new QLabel(StatusBar);
         l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        l->setTextFormat(Qt::PlainText); // site names, file names: never markup
         l->setFixedWidth(widths[i]);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
@@ -366,7 +371,8 @@ QString TFRM_Main::statusPanelText(int panel) const
 
 void TFRM_Main::setStatusPanelText(int panel, const QString &text)
 {
-    if (auto *l = StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(panel))) l->setText(text);
+    if (auto *l = StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(panel)))
+        l->setText(gl::escapedForDisplay(text));
 }
 
 void TFRM_Main::showSaved(const QString &path)
@@ -374,10 +380,10 @@ void TFRM_Main::showSaved(const QString &path)
     auto *panel = StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel1"));
     if (!panel) return;
     const QString shown = traduciTesto(QStringLiteral("Salvato: %1")).arg(QFileInfo(path).fileName());
-    panel->setTextFormat(Qt::PlainText); // a file name is no markup
-    panel->setText(
-        panel->fontMetrics().elidedText(shown, Qt::ElideMiddle, panel->contentsRect().width() - panel->indent()));
-    panel->setToolTip(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    // A file name is the user's own text: shown as it stands, cut to the panel.
+    gl::ui::setOutsideText(panel, shown, panel->contentsRect().width() - panel->indent());
+    panel->setToolTip(
+        gl::plainToolTip(gl::escapedForDisplay(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()))));
 }
 
 void TFRM_Main::setPageTabVisible(QWidget *page, bool visible) { hiddenPages_->setPageVisible(page, visible); }
@@ -427,5 +433,6 @@ void TFRM_Main::showEvent(QShowEvent *e)
     if (!shown_) {
         shown_ = true;
         FormShow();
+        reportAccessSettingsProblem();
     }
 }
