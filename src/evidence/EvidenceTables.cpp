@@ -3,6 +3,7 @@
 #include "ViewsSuspended.h"
 
 #include <QHash>
+#include <optional>
 
 namespace gl::evidence {
 
@@ -34,21 +35,31 @@ const QStringList &secondsFields()
     return names;
 }
 
-// The words of the flag columns, each looked up once a fill.
-struct Words {
-    QString yes, no, running;
-    explicit Words(const Translate &translate)
+// The words of the grid, each looked up once a fill and only when a row
+// shows it: a fill without episodes asks the dictionary nothing.
+class Words {
+public:
+    explicit Words(const Translate &translate) : translate_(translate) {}
+    const QString &alarm(const Episode &ep) { return ep.alarm ? word(kYes, "sì") : word(kNo, "no"); }
+    const QString &open(const Episode &ep) { return ep.open ? word(kRunning, "in corso") : word(kNo, "no"); }
+    const QString &kind(EpisodeKind k)
     {
-        const auto t = [&](const char *it) {
-            const QString text = QString::fromUtf8(it);
-            return translate ? translate(text) : text;
-        };
-        yes = t("sì");
-        no = t("no");
-        running = t("in corso");
+        std::optional<QString> &w = kinds_[size_t(k)];
+        if (!w) w = shown(kindLabel(k));
+        return *w;
     }
-    const QString &alarm(const Episode &ep) const { return ep.alarm ? yes : no; }
-    const QString &open(const Episode &ep) const { return ep.open ? running : no; }
+
+private:
+    enum { kYes, kNo, kRunning };
+    QString shown(const QString &italian) const { return translate_ ? translate_(italian) : italian; }
+    const QString &word(int i, const char *italian)
+    {
+        if (!words_[i]) words_[i] = shown(QString::fromUtf8(italian));
+        return *words_[i];
+    }
+    const Translate &translate_;
+    std::optional<QString> words_[3];
+    std::optional<QString> kinds_[kEpisodeKindCount];
 };
 
 } // namespace
@@ -94,17 +105,12 @@ std::vector<int> fillEpisodeTable(MemTable &table, const Evidence &e, const Kind
         if (it == decoded.constEnd()) it = decoded.insert(key, messages(family, code));
         return *it;
     };
-    const Words words(translate);
-    QString kindNames[kEpisodeKindCount];
-    for (int k = 0; k < kEpisodeKindCount; ++k) {
-        kindNames[k] = kindLabel(EpisodeKind(k));
-        if (translate) kindNames[k] = translate(kindNames[k]);
-    }
+    Words words(translate);
     for (size_t i = 0; i < e.episodes.size(); ++i) {
         const Episode &ep = e.episodes[i];
         if (!kinds[size_t(ep.kind)]) continue;
         table.append();
-        table.setText(fKind, kindNames[int(ep.kind)]);
+        table.setText(fKind, words.kind(ep.kind));
         table.setFloat(fStart, ep.start);
         table.setFloat(fEnd, ep.end);
         table.setInt(fDuration, int32_t(std::clamp<int64_t>(ep.durationS, INT32_MIN, INT32_MAX)));
@@ -127,7 +133,7 @@ std::vector<int> fillEpisodeTable(MemTable &table, const Evidence &e, const Kind
 
 void refreshAlarms(MemTable &table, const Evidence &e, const std::vector<int> &episodeOfRow, const Translate &translate)
 {
-    const Words words(translate);
+    Words words(translate);
     const int fAlarm = table.fieldByName(u"Allarme");
     ViewsSuspended suspended(table);
     const int keep = table.currentRow();

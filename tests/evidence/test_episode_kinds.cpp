@@ -46,6 +46,7 @@ private slots:
     void orderIsTheEnumsOrder();
     void episodeGridWords_data();
     void episodeGridWords();
+    void wordsLookedUpOnceAndOnlyWhenShown();
     void counterToolTips_data();
     void counterToolTips();
 };
@@ -210,6 +211,25 @@ void TestEpisodeKinds::episodeGridWords()
         refreshAlarms(*table, e, rows, translate);
         QCOMPARE(cell("Allarme"), QString::fromUtf8(alarm ? "no" : translated ? "yes" : "sì"));
     }
+}
+
+void TestEpisodeKinds::wordsLookedUpOnceAndOnlyWhenShown()
+{
+    // Each look-up may add a row to the dictionary: an empty grid asks nothing,
+    // a long one each word once.
+    QStringList asked;
+    const Translate counting = [&](const QString &t) {
+        asked << t;
+        return t;
+    };
+    auto table = makeEpisodeTable();
+    Evidence e;
+    fillEpisodeTable(*table, e, allKinds(), {}, counting);
+    QCOMPARE(asked, QStringList());
+    for (int i = 0; i < 50; ++i) e.episodes.push_back(episode(EpisodeKind::DoorA, 30));
+    e.episodes.push_back(episode(EpisodeKind::HighA, 30, true, true));
+    fillEpisodeTable(*table, e, allKinds(), {}, counting);
+    QCOMPARE(asked, QStringList({"Porta VANO A", "no", "Sopra il limite VANO A", "in corso", "sì"}));
 }
 
 void TestEpisodeKinds::counterToolTips_data()

@@ -10,6 +10,7 @@
 #include "EvidencePage.h"
 #include "FMainTestSurface.h"
 #include "GridView.h"
+#include "ShownText.h"
 #include "TestSupport.h"
 #include "ViewOrder.h"
 #include "XlsxTestSupport.h"
@@ -409,7 +410,7 @@ void TestWindowFeedback::statusBarNamesWhatWasWritten()
     QCOMPARE(surface(*w_).statusPanelText(1),
              (inEnglish ? QStringLiteral("Saved: ") : QStringLiteral("Salvato: ")) + written);
     auto *panel = surface(*w_).StatusBar()->findChild<QLabel *>(QStringLiteral("StatusPanel1"));
-    QCOMPARE(panel->toolTip(), QDir::toNativeSeparators(path));
+    QCOMPARE(panel->toolTip(), plainToolTip(QDir::toNativeSeparators(path))); // the whole path, never markup
 }
 
 QTEST_MAIN(TestWindowFeedback)
