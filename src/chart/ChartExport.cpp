@@ -3,6 +3,7 @@
 #include "DateTime.h"
 
 #include <QFileInfo>
+#include <cmath>
 
 namespace gl::chart {
 
@@ -42,6 +43,33 @@ QByteArray imageFormatOf(const QString &path)
 {
     return QFileInfo(path).suffix().toLower() == QLatin1String("png") ? QByteArrayLiteral("png")
                                                                       : QByteArrayLiteral("jpg");
+}
+
+QString shownRangeText(const MemTable &chart, double lower, double upper, double startDate, double endDate)
+{
+    const int n = chart.recordCount();
+    const QString charted = dt::formatDmySlash(startDate) + QStringLiteral(" - ") + dt::formatDmySlash(endDate);
+    if (n == 0) return charted;
+    // Keys are reading positions: the readings in view are those whose key lies within the axis.
+    constexpr double eps = 1e-6;
+    const int first = int(std::clamp(std::ceil(lower - eps), 0.0, double(n - 1)));
+    const int last = int(std::clamp(std::floor(upper + eps), double(first), double(n - 1)));
+    if (first == 0 && last == n - 1) return charted;
+    const int f = chart.fieldByName(u"Data");
+    const auto at = [&](int pos) {
+        const double v = chart.floatAt(chart.rowAt(pos), f);
+        return dt::formatDmySlash(v) + QLatin1Char(' ') + dt::toDateTime(v).toString(QStringLiteral("HH:mm:ss"));
+    };
+    return at(first) + QStringLiteral(" - ") + at(last);
+}
+
+QString imageFooterText(const QString &productCode, const QDateTime &generatedAt,
+                        const std::function<QString(const QString &)> &translate)
+{
+    const auto tr = [&](const QString &s) { return translate ? translate(s) : s; };
+    return tr(QStringLiteral("Product Code")) + QLatin1Char(' ') + productCode + QStringLiteral(" - ") +
+           tr(QStringLiteral("Generato il")) + QLatin1Char(' ') +
+           generatedAt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
 } // namespace gl::chart

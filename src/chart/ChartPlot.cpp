@@ -299,6 +299,8 @@ QString ChartPlot::legendText(int series) const
 
 QString ChartPlot::titleText() const { return title_->text(); }
 
+QRect ChartPlot::titleRect() const { return title_->outerRect(); }
+
 void ChartPlot::setTitleLines(const QStringList &lines)
 {
     title_->setText(lines.join(QLatin1Char('\n')));
@@ -676,9 +678,40 @@ QImage ChartPlot::image()
     return out;
 }
 
-void ChartPlot::saveImage(const QString &path)
+QImage ChartPlot::captionedImage(const QStringList &title, const QString &footer, int minWidth)
 {
-    const QImage img = image();
+    const QString shownTitle = title_->text();
+    title_->setText(title.join(QLatin1Char('\n')));
+    plot_->replot(QCustomPlot::rpImmediateRefresh); // lays the plot out for the new title
+    const QSize size = plot_->size();
+    const double scale = size.width() > 0 && size.width() < minWidth ? double(minWidth) / size.width() : 1.0;
+    const QPixmap drawn = plot_->toPixmap(size.width(), size.height(), scale);
+    title_->setText(shownTitle);
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+
+    QFont font = plot_->font();
+    if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * scale);
+    else font.setPixelSize(int(std::lround(font.pixelSize() * scale)));
+    const QFontMetrics metrics(font);
+    const int margin = int(std::ceil(4 * scale));
+    const int footerHeight = footer.isEmpty() ? 0 : metrics.height() + 2 * margin;
+    QImage out(drawn.width(), drawn.height() + footerHeight, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    p.drawPixmap(0, 0, drawn);
+    if (footerHeight > 0) {
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QRect(margin, drawn.height(), out.width() - 2 * margin, footerHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter, footer);
+    }
+    return out;
+}
+
+void ChartPlot::saveImage(const QString &path) { saveImage(path, image()); }
+
+void ChartPlot::saveImage(const QString &path, const QImage &img)
+{
     const QByteArray format = imageFormatOf(path);
     // Written beside the target and renamed over it only when complete, so a
     // failed write leaves an existing file untouched; links planted by others

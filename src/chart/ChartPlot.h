@@ -59,6 +59,7 @@ public:
     QString legendText(int series) const;
 
     QString titleText() const; // lines joined by "\n"
+    QRect titleRect() const;   // where the title is drawn, in widget pixels
     void setTitleLines(const QStringList &lines);
 
     // A text across the middle of the plot ("nessuna lettura nell'intervallo",
@@ -110,10 +111,16 @@ public:
 
     // The chart as drawn on screen, at its current size, on white.
     QImage image();
-    // Writes image() in the format its extension names (.jpg/.jpeg as JPEG
-    // quality 90, .png as PNG); throws UserError when the file cannot be
-    // written, leaving any existing file as it was.
+    // The picture "Salva Grafico" writes: the chart as drawn with `title` as
+    // its title lines, at least `minWidth` pixels wide (a narrower widget is
+    // drawn scaled up, text and lines alike), and `footer` on a line of its
+    // own below the chart; on white. The chart on screen is left as it was.
+    QImage captionedImage(const QStringList &title, const QString &footer, int minWidth);
+    // Writes `img` (image() when omitted) in the format the extension names
+    // (.jpg/.jpeg as JPEG quality 90, .png as PNG); throws UserError when the
+    // file cannot be written, leaving any existing file as it was.
     void saveImage(const QString &path);
+    void saveImage(const QString &path, const QImage &img);
 
 signals:
     void rowClicked(int row);

@@ -1,9 +1,10 @@
 // glacelog-cli export FOLDER OUT.xlsx [--daily] [--columns user|all]: imports
 // FOLDER as "Carica Letture" does and writes the readings grid (or, with
 // --daily, the daily-extremes grid) as "Export Excel" would, through the same
-// grid views and the same writer.
+// grid views and the same writer, with the sheet "Info" (Italian labels).
 #include "SettingsFolder.h"
 #include "ColumnProfiles.h"
+#include "ExportInfo.h"
 #include "Command.h"
 #include "GridModel.h"
 #include "ImportOutput.h"
@@ -50,7 +51,9 @@ int runExport(const QStringList &argsIn)
     const views::GridSnapshot s = view->snapshot();
     const QString target = views::xlsxTargetPath(positional[1]);
     refuseSettingsFolderTarget(target);
-    views::writeXlsx(s, target);
+    views::XlsxExportOptions options;
+    options.info = views::exportInfoRows(views::cabinetExportInfo(*cabinet, QStringLiteral("glacelog-cli")));
+    views::writeXlsx(s, target, options);
     out() << forStdout(QDir::toNativeSeparators(target)) << ": " << s.rows.size() << " rows, " << s.fields.size()
           << " columns\n";
     return 0;

@@ -320,6 +320,9 @@ void writeDemoReferenceDb(const QString &path)
         {"1 evento, %1", "1 event, %1"},
         {"%1 eventi, %2", "%1 events, %2"},
         {"Salvato: %1", "Saved: %1"},
+        // What an exported workbook or chart picture says it was made from.
+        {"Cartella", "Folder"},
+        {"Limiti del controllore", "Controller limits"},
         {"nessun file di log (logdb*.db) in %1", "no log files (logdb*.db) in %1"},
     };
     for (const auto &[it, en] : translations) {

@@ -23,6 +23,7 @@
 #include <array>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -179,6 +180,7 @@ private:
     void compartmentBChartSelection(); // the four compartment-B series on
     void btnCalcoloCDSperGraficoClick();
     void btnSalvaGraficoClick();
+    QImage chartImage(); // the picture "Salva Grafico" writes
     void btnNoZoomClick();
     // The click handler of every series box (chS1Click ... chEventi_monitorClick):
     // on every change of box `index`, its series is active exactly when it is checked.

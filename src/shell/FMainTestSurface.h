@@ -27,6 +27,7 @@ public:
     auto &IDEventiB() const { return w_.IDEventiB; }
     auto &LinguaTarget() const { return w_.LinguaTarget; }
     auto &LinguaAttuale() const { return w_.LinguaAttuale; }
+    auto &cabinet() const { return w_.cabinet; }
     auto &cdsLog() const { return w_.cdsLog; }
     auto &cdsMinMax() const { return w_.cdsMinMax; }
     auto &cdsGrafico() const { return w_.cdsGrafico; }

@@ -231,8 +231,21 @@ void TFRM_Main::btnSalvaGraficoClick()
     if (!path) return;
     const QString target = gl::chart::withImageExtension(*path);
     gl::refuseSettingsFolderTarget(target);
-    chartPlot->saveImage(target);
+    chartPlot->saveImage(target, chartImage());
     showSaved(target);
+}
+
+QImage TFRM_Main::chartImage()
+{
+    // Titled with what the picture shows (a zoomed view its own stretch), and
+    // which cabinet and when underneath.
+    const QCPRange x = Grafico->xAxis->range();
+    const QString range = gl::chart::shownRangeText(*cdsGrafico, x.lower, x.upper, gl::dt::fromDate(edDataDa->date()),
+                                                    gl::dt::fromDate(edDataA->date()));
+    const QString code = gl::ui::outsideText(lbProductCodeLetto);
+    const QString footer = gl::chart::imageFooterText(code, QDateTime::currentDateTime(),
+                                                      [this](const QString &italian) { return traduciTesto(italian); });
+    return chartPlot->captionedImage({code, range}, footer, gl::chart::kMinImageWidth);
 }
 
 void TFRM_Main::btnNoZoomClick() { chartPlot->unzoom(); }

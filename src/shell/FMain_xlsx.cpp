@@ -2,7 +2,9 @@
 #include "SettingsFolder.h"
 #include "FMain.h"
 
+#include "Cabinet.h"
 #include "EvidencePage.h"
+#include "ExportInfo.h"
 #include "GridView.h"
 #include "Prompts.h"
 #include "WaitCursor.h"
@@ -73,8 +75,11 @@ void TFRM_Main::dxBarExportExcelClick()
         if (!target) return;
         gl::refuseSettingsFolderTarget(*target);
         ExportProgress progress(this);
-        if (page == pageEpisodi) gl::views::writeXlsx(EvidenzaEpisodi->exportSheets(), *target, progress.options());
-        else gl::views::writeXlsx(gridSnapshot(grid), *target, progress.options());
+        gl::views::XlsxExportOptions options = progress.options();
+        options.info = gl::views::exportInfoRows(gl::views::cabinetExportInfo(*cabinet, QStringLiteral("Glacelog")),
+                                                 [this](const QString &italian) { return traduciTesto(italian); });
+        if (page == pageEpisodi) gl::views::writeXlsx(EvidenzaEpisodi->exportSheets(), *target, options);
+        else gl::views::writeXlsx(gridSnapshot(grid), *target, options);
         showSaved(*target);
     });
 }

@@ -3,6 +3,7 @@
 // and the link between chart rows and the log's readings.
 #include "ChartBands.h"
 #include "ChartEvidence.h"
+#include "ChartExport.h"
 #include "ChartLink.h"
 #include "ChartRange.h"
 #include "ChartReadout.h"
@@ -40,6 +41,9 @@ struct Charted {
 class TestChartCore : public QObject {
     Q_OBJECT
 private slots:
+    void shownRange_data();
+    void shownRange();
+    void imageFooter();
     void stateBands_data();
     void stateBands();
     void stateBandsOfTheChartTable();
@@ -60,6 +64,40 @@ private slots:
     void episodeWithItsMargin_data();
     void episodeWithItsMargin();
 };
+
+void TestChartCore::shownRange_data()
+{
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    QTest::addColumn<QString>("text");
+    const QString day6 = dt::formatDmySlash(D), day7 = dt::formatDmySlash(D + 1);
+    // Every reading in view (the axis a little wider, as after "No Zoom"): the charted days.
+    QTest::newRow("whole") << 0.0 << 4.0 << day6 + " - " + day7;
+    QTest::newRow("wider") << -0.5 << 4.5 << day6 + " - " + day7;
+    // A zoomed view: its first and last reading, wall-clock time, no zone.
+    QTest::newRow("zoomed") << 0.5 << 3.2 << day6 + " 11:00:00 - " + day7 + " 09:30:05";
+    QTest::newRow("from the first") << 0.0 << 2.0 << day6 + " 10:00:00 - " + day6 + " 23:59:59";
+    QTest::newRow("to the last") << 2.0 << 4.0 << day6 + " 23:59:59 - " + day7 + " 18:00:00";
+}
+
+void TestChartCore::shownRange()
+{
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    QFETCH(QString, text);
+    const Charted c({at(D, 10), at(D, 11), at(D, 23, 59, 59), at(D + 1, 9, 30, 5), at(D + 1, 18)});
+    QCOMPARE(c.chart->recordCount(), 5);
+    QCOMPARE(chart::shownRangeText(*c.chart, lower, upper, D, D + 1), text);
+}
+
+void TestChartCore::imageFooter()
+{
+    const QDateTime at(QDate(2025, 11, 7), QTime(8, 9, 10));
+    QCOMPARE(chart::imageFooterText(QStringLiteral("PC-1"), at),
+             QStringLiteral("Product Code PC-1 - Generato il 07/11/2025 08:09:10"));
+    QCOMPARE(chart::imageFooterText(QStringLiteral("PC-1"), at, [](const QString &it) { return it.toUpper(); }),
+             QStringLiteral("PRODUCT CODE PC-1 - GENERATO IL 07/11/2025 08:09:10"));
+}
 
 void TestChartCore::stateBands_data()
 {

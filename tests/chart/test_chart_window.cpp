@@ -1,5 +1,6 @@
 // The page "Grafici" of the main window: series check boxes, the
 // compartment-B selection, "Creo Grafico", "No Zoom" and "Salva Grafico".
+#include "ChartExport.h"
 #include "ChartPlot.h"
 #include "ChartSeries.h"
 #include "FMainTestSurface.h"
@@ -57,6 +58,7 @@ private slots:
     void noZoomAfterZoomReturnsTheFullRange();
     void noZoomUnzoomedChangesNothing();
     void saveProposesTheNameAndWritesAJpeg();
+    void savedPictureSaysWhatItShows();
     void saveCancelledWritesNothing();
     void saveToUnwritablePlaceReportsAndChangesNothing();
     void saveWritesTheFormatTheNameSays();
@@ -395,7 +397,10 @@ void TestChartWindow::saveProposesTheNameAndWritesAJpeg()
     QCOMPARE(reader.format(), QByteArray("jpeg"));
     const QImage img = reader.read();
     QVERIFY(!img.isNull());
-    QCOMPARE(img.size(), surface(*w_).Grafico()->size());
+    const QSize widget = surface(*w_).Grafico()->size();
+    QVERIFY(widget.width() < chart::kMinImageWidth); // drawn larger, keeping its shape, a footer below
+    QCOMPARE(img.width(), chart::kMinImageWidth);
+    QVERIFY(img.height() > widget.height() * chart::kMinImageWidth / widget.width());
     // Not blank: the series and axes are drawn; the corner is white background.
     const QColor corner = img.pixelColor(1, 1);
     QVERIFY(corner.red() > 240 && corner.green() > 240 && corner.blue() > 240);
@@ -405,12 +410,67 @@ void TestChartWindow::saveProposesTheNameAndWritesAJpeg()
             if (qGray(img.pixel(x, y)) < 128) ++dark;
     QVERIFY(dark > 100);
 
-    // An empty chart still gives an image of the chart's size.
+    // An empty chart still gives a picture of the same size.
     surface(*w_).cdsGrafico()->empty();
     surface(*w_).chartReload();
     prompts_->prompts.answerFile(dir_->filePath(QStringLiteral("vuoto.jpg")));
     surface(*w_).btnSalvaGraficoClick();
-    QCOMPARE(QImage(dir_->filePath(QStringLiteral("vuoto.jpg"))).size(), surface(*w_).Grafico()->size());
+    QCOMPARE(QImage(dir_->filePath(QStringLiteral("vuoto.jpg"))).size(), img.size());
+}
+
+namespace {
+// The part of a picture in `r` (widget pixels) of a chart drawn `scale` times larger.
+QImage partOf(const QImage &img, const QRect &r, double scale)
+{
+    return img.copy(QRect(QPoint(int(r.left() * scale), int(r.top() * scale)),
+                          QPoint(int(r.right() * scale), int(r.bottom() * scale))));
+}
+int darkPixels(const QImage &img)
+{
+    int dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128) ++dark;
+    return dark;
+}
+} // namespace
+
+// The picture is titled with the stretch it shows and says whose chart and
+// when underneath; the chart on screen keeps its own title.
+void TestChartWindow::savedPictureSaysWhatItShows()
+{
+    chartDays(2);
+    const QString shownTitle = surface(*w_).chartTitleText();
+    const auto save = [&](const QString &name) {
+        prompts_->prompts.answerFile(dir_->filePath(name));
+        surface(*w_).btnSalvaGraficoClick();
+        return QImage(dir_->filePath(name));
+    };
+    const QImage whole = save(QStringLiteral("intero.png"));
+    const QImage again = save(QStringLiteral("ancora.png"));
+    surface(*w_).chartPlot()->showKeyRange(1000, 2000);
+    const QImage zoomed = save(QStringLiteral("zoom.png"));
+    QVERIFY(prompts_->prompts.errors().isEmpty());
+    QVERIFY(!whole.isNull() && !again.isNull() && !zoomed.isNull());
+    QCOMPARE(surface(*w_).chartTitleText(), shownTitle);
+
+    const QSize widget = surface(*w_).Grafico()->size();
+    const double scale = double(chart::kMinImageWidth) / widget.width();
+    QCOMPARE(whole.width(), chart::kMinImageWidth);
+    QCOMPARE(zoomed.size(), whole.size());
+    const QRect title = surface(*w_).chartPlot()->titleRect();
+    QVERIFY(title.height() > 0);
+    // Two lines of title text drawn (product code and range), the same for the same view,
+    // another for the zoomed view's own range.
+    QVERIFY(darkPixels(partOf(whole, title, scale)) > 50);
+    QCOMPARE(partOf(again, title, scale), partOf(whole, title, scale));
+    QVERIFY(partOf(zoomed, title, scale) != partOf(whole, title, scale));
+    // The footer: a strip below the chart, white but for its line of text.
+    const int chartBottom = int(std::ceil(widget.height() * scale));
+    QVERIFY(whole.height() > chartBottom + 10);
+    const QImage footer = whole.copy(0, chartBottom, whole.width(), whole.height() - chartBottom);
+    QVERIFY(darkPixels(footer) > 50);
+    QVERIFY(darkPixels(footer.copy(footer.width() / 2, 0, footer.width() / 2, footer.height())) == 0);
 }
 
 void TestChartWindow::saveCancelledWritesNothing()

@@ -2,6 +2,7 @@
 // sits, how it fills after an import and follows the chart's date editors,
 // the kind and delay boxes, the messages in the language shown, and the
 // double click that takes the readings grid to an episode.
+#include "Cabinet.h"
 #include "ChartLink.h"
 #include "ChartPlot.h"
 #include "DateTime.h"
@@ -53,6 +54,8 @@ private slots:
     void messagesInTheLanguageShown();
     void doubleClickShowsTheFirstReading();
     void exportWritesEpisodesStatisticsAndGaps();
+    void exportsEndWithInfo_data();
+    void exportsEndWithInfo();
 
 private:
     EvidencePage &page() { return *surface(*w_).EvidenzaEpisodi(); }
@@ -232,11 +235,12 @@ void TestEvidenceWindow::exportWritesEpisodesStatisticsAndGaps()
     surface(*w_).dxBarExportExcel()->click();
     QVERIFY(scope_->prompts.errors().isEmpty());
     const auto sheets = test::readXlsx(path);
-    QCOMPARE(sheets.size(), 3);
+    QCOMPARE(sheets.size(), 4);
     const std::vector<views::XlsxSheet> expected = page().exportSheets();
     QCOMPARE(sheets[0].name, QStringLiteral("episodi"));
     QCOMPARE(sheets[1].name, QStringLiteral("Statistiche"));
     QCOMPARE(sheets[2].name, QStringLiteral("Buchi"));
+    QCOMPARE(sheets[3].name, QStringLiteral("Info"));
     QCOMPARE(test::cellValues(sheets[0].rows), test::expectedCells(expected[0].grid));
     QCOMPARE(test::cellValues(sheets[2].rows), test::expectedCells(expected[2].grid));
     // The writer keeps 16 significant digits: means and MKT come back within that.
@@ -262,6 +266,67 @@ void TestEvidenceWindow::exportWritesEpisodesStatisticsAndGaps()
     QCOMPARE(mkt["fmt"].toString(), QStringLiteral("0.00"));
     QCOMPARE(sheets[2].rows.size(), 2);
     QCOMPARE(sheets[2].rows[1].toArray()[2].toObject()["v"].toDouble(), double(page().evidence().longestGapS));
+}
+
+void TestEvidenceWindow::exportsEndWithInfo_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("sheets");
+    QTest::addColumn<QString>("lingua");
+    QTest::newRow("Dati") << "pageDati" << QStringList{"dati", "Info"} << "IT";
+    QTest::newRow("Minimo / Massimo") << "pageMinimoMassimo" << QStringList{"dati", "Info"} << "IT";
+    QTest::newRow("Episodi") << "pageEpisodi" << QStringList{"dati", "Statistiche", "Buchi", "Info"} << "IT";
+    QTest::newRow("Episodi, English") << "pageEpisodi" << QStringList{"dati", "Statistiche", "Buchi", "Info"} << "EN";
+}
+
+// Every workbook ends with what its rows were taken from and judged by, as the window holds it.
+void TestEvidenceWindow::exportsEndWithInfo()
+{
+    QFETCH(QString, page);
+    QFETCH(QStringList, sheets);
+    QFETCH(QString, lingua);
+    if (lingua != u"IT") {
+        surface(*w_).cbLingua()->setCurrentIndex(surface(*w_).cbLingua()->findData(lingua));
+        emit surface(*w_).cbLingua()->activated(surface(*w_).cbLingua()->currentIndex());
+    }
+    const auto tr = [&](const char *it, const char *en) { return QString::fromUtf8(lingua == u"IT" ? it : en); };
+    surface(*w_).edDataDa()->setDate(QDate(2025, 11, 9));
+    surface(*w_).edDataA()->setDate(QDate(2025, 11, 10));
+    this->page().edRitardoAllarme->setValue(15);
+    surface(*w_).PageControl1()->setCurrentWidget(w_->findChild<QWidget *>(page));
+    const QString path = work_.filePath(QStringLiteral("dati.xlsx"));
+    scope_->prompts.answerFile(path);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    surface(*w_).dxBarExportExcel()->click();
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+    QVERIFY(scope_->prompts.errors().isEmpty());
+
+    const auto got = test::readXlsx(path);
+    QStringList names;
+    for (const auto &sh : got) names << sh.name;
+    QCOMPARE(names, sheets);
+    const test::Sheet &info = got.last();
+    const cabinet::Cabinet &c = *surface(*w_).cabinet();
+    QVERIFY(c.productCode() && !c.productCode()->isEmpty());
+    QCOMPARE(test::infoValue(info, "Product Code").toString(), *c.productCode());
+    QCOMPARE(test::infoValue(info, tr("Cartella", "Folder")).toString(),
+             QDir::toNativeSeparators(work_.filePath(QStringLiteral("logs"))));
+    QList<std::pair<QString, double>> files, want;
+    for (const QJsonArray &f : test::infoCells(info).value(QStringLiteral("File")))
+        files.push_back({f[0].toObject()["v"].toString(), f[1].toObject()["v"].toDouble()});
+    for (const cabinet::CabinetFile &f : c.files()) want.push_back({f.name, double(f.readings)});
+    QVERIFY(!want.isEmpty());
+    QCOMPARE(files, want);
+    QCOMPARE(test::infoValue(info, "Intervallo").toString(),
+             dt::formatDmySlash(dt::fromParts(2025, 11, 9)) + " - " + dt::formatDmySlash(dt::fromParts(2025, 11, 10)));
+    QCOMPARE(test::infoValue(info, "Limiti").toString(), tr("Limiti del controllore", "Controller limits"));
+    QCOMPARE(test::infoValue(info, "Ritardo allarme (s)").toDouble(), 900.0);
+    QCOMPARE(test::infoValue(info, "Modo del ritardo").toString(), QStringLiteral("single"));
+    QCOMPARE(test::infoValue(info, "Soglia dei buchi (s)").toDouble(), 300.0);
+    const QDateTime stamp = QDateTime::fromString(test::infoValue(info, "Generato il").toString(), Qt::ISODate);
+    QVERIFY(before <= stamp && stamp <= after);
+    QCOMPARE(test::infoValue(info, "Programma").toString(), QStringLiteral("Glacelog"));
+    QCOMPARE(test::infoValue(info, "Versione").toString(), QStringLiteral("6.1"));
 }
 
 QTEST_MAIN(TestEvidenceWindow)

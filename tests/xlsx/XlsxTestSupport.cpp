@@ -51,6 +51,23 @@ QList<Sheet> readXlsx(const QString &path)
     return sheets;
 }
 
+QHash<QString, QList<QJsonArray>> infoCells(const Sheet &info)
+{
+    QHash<QString, QList<QJsonArray>> out;
+    for (const QJsonValue &row : info.rows) {
+        const QJsonArray cells = row.toArray();
+        const QString label = cells.at(0).toObject().value(QLatin1String("v")).toString();
+        out[label].append(QJsonArray{cells.at(1), cells.at(2)});
+    }
+    return out;
+}
+
+QJsonValue infoValue(const Sheet &info, const QString &label)
+{
+    const QList<QJsonArray> rows = infoCells(info).value(label);
+    return rows.isEmpty() ? QJsonValue() : rows.first().at(0).toObject().value(QLatin1String("v"));
+}
+
 QJsonArray expectedCells(const gl::views::GridSnapshot &s)
 {
     QJsonArray rows;

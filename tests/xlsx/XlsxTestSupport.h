@@ -19,6 +19,12 @@ struct Sheet {
 // The workbook's sheets; fails the current test (and returns none) when the reader refuses the file.
 QList<Sheet> readXlsx(const QString &path);
 
+// The cells of the sheet "Info" by label (column A): each the list of its
+// rows' value cells [B, C] ({"t", "v", "fmt"} or null), in sheet order.
+QHash<QString, QList<QJsonArray>> infoCells(const Sheet &info);
+// The value (column B) of the first line labelled `label`, as the reader gave it; null when none.
+QJsonValue infoValue(const Sheet &info, const QString &label);
+
 // Uncompressed size of each part of the workbook's zip container.
 QHash<QString, qint64> xlsxPartSizes(const QString &path);
 

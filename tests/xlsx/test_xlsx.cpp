@@ -83,6 +83,8 @@ private slots:
     void rowsContinueOnFurtherSheets_data();
     void rowsContinueOnFurtherSheets();
     void severalGridsInOneWorkbook();
+    void infoSheetComesLast_data();
+    void infoSheetComesLast();
     void targetPath_data();
     void targetPath();
     void targetKinds_data();
@@ -358,6 +360,75 @@ void TestXlsx::severalGridsInOneWorkbook()
     QCOMPARE(got[1].rows[2].toArray()[1].toObject()["v"].toDouble(), 1800.0);
     QCOMPARE(got[2].rows[1].toArray()[1].toObject()["v"].toDouble(), 3600.0);
     QCOMPARE(test::cellValues(got[3].rows), test::expectedCells(plain));
+}
+
+void TestXlsx::infoSheetComesLast_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("names");
+    // The grid split at the row limit keeps its sheets; "Info" follows them.
+    QTest::newRow("split grid") << "dati.xlsx" << QStringList{"dati", "dati (2)", "Info"};
+    // A grid sheet already called so (letter case aside) keeps its name.
+    QTest::newRow("file named info") << "info.xlsx" << QStringList{"info", "info (2)", "Info (3)"};
+}
+
+void TestXlsx::infoSheetComesLast()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, names);
+    QList<QVariantList> data;
+    for (int i = 0; i < 3; ++i) data.append({dt::fromParts(2024, 1, 1, i), -18.0 + i, 1, QStringLiteral("PC")});
+    const auto t = readings(data);
+    const GridSnapshot s = snapshot(*t, {QStringLiteral("Data"), QStringLiteral("s1")},
+                                    {QStringLiteral("Data"), QStringLiteral("s1")}, t->order());
+    views::ExportInfo info;
+    info.productCode = QStringLiteral("PC-9");
+    info.folder = QStringLiteral("/logs/cella 3");
+    info.files = {{QStringLiteral("logdb1.db"), 120}, {QStringLiteral("logdb2.db"), 7}};
+    info.from = QDate(2024, 1, 1);
+    info.to = QDate(2024, 1, 31);
+    info.delayS = 900;
+    info.gapS = 600;
+    info.generatedAt = QDateTime(QDate(2024, 2, 3), QTime(4, 5, 6));
+    info.program = QStringLiteral("Glacelog");
+    views::XlsxExportOptions opt;
+    opt.maxDataRowsPerSheet = 2;
+    // Labels through the caller's translation; the limits text too.
+    opt.info = views::exportInfoRows(info, [](const QString &it) { return QStringLiteral("<%1>").arg(it); });
+    const QString path = tmp_.filePath(file);
+    views::writeXlsx(s, path, opt);
+
+    const auto got = test::readXlsx(path);
+    QStringList gotNames;
+    for (const auto &sh : got) gotNames << sh.name;
+    QCOMPARE(gotNames, names);
+    QCOMPARE(test::cellValues(got[0].rows), test::expectedCells(snapshot(*t, {"Data", "s1"}, {"Data", "s1"}, {0, 1})));
+    QCOMPARE(test::cellValues(got[1].rows), test::expectedCells(snapshot(*t, {"Data", "s1"}, {"Data", "s1"}, {2})));
+
+    const test::Sheet &sheet = got.last();
+    const auto cell = [&](int row, int col) { return sheet.rows.at(row).toArray().at(col).toObject(); };
+    const QJsonArray want = {
+        QJsonArray{"<Product Code>", "PC-9"},
+        QJsonArray{"<Cartella>", QDir::toNativeSeparators(QStringLiteral("/logs/cella 3"))},
+        QJsonArray{"<File caricati>", "<2 file, 127 letture>"}, // counts go into the translated text
+        QJsonArray{"<File>", "logdb1.db", 120},
+        QJsonArray{"<File>", "logdb2.db", 7},
+        QJsonArray{"<Intervallo>", dt::formatDmySlash(dt::fromParts(2024, 1, 1)) + " - " +
+                                       dt::formatDmySlash(dt::fromParts(2024, 1, 31))},
+        QJsonArray{"<Limiti>", "<Limiti del controllore>"},
+        QJsonArray{"<Ritardo allarme (s)>", 900},
+        QJsonArray{"<Modo del ritardo>", "single"},
+        QJsonArray{"<Soglia dei buchi (s)>", 600},
+        QJsonArray{"<Generato il>", "2024-02-03T04:05:06"},
+        QJsonArray{"<Programma>", "Glacelog"},
+        QJsonArray{"<Versione>", "6.1"},
+    };
+    QCOMPARE(test::cellValues(sheet.rows), want);
+    QCOMPARE(cell(0, 1)["t"].toString(), QStringLiteral("s"));
+    QCOMPARE(cell(3, 2)["t"].toString(), QStringLiteral("n"));
+    QCOMPARE(cell(7, 1)["t"].toString(), QStringLiteral("n"));
+    QCOMPARE(cell(10, 1)["t"].toString(), QStringLiteral("d"));
+    QCOMPARE(cell(10, 1)["fmt"].toString(), QStringLiteral("dd/mm/yyyy hh:mm:ss"));
 }
 
 void TestXlsx::targetPath_data()

@@ -2,6 +2,7 @@
 // window's grids would be, read back with openpyxl.
 #include "LogFixture.h"
 #include "LogTable.h"
+#include "DateTime.h"
 #include "TestSupport.h"
 #include "XlsxTestSupport.h"
 
@@ -104,18 +105,21 @@ void TestXlsxCli::exportsTheGrid()
 
     LogFolder logs;
     // Two days in two files, the later file first by name order.
+    const QVariantMap code{{QStringLiteral("prod_code"), QStringLiteral("PC-7")}};
     logs.write(QStringLiteral("logdb1.db"),
-               {Row{at(2024, 6, 2, 9), {}, compartmentB}, Row{at(2024, 6, 2, 10), {}, compartmentB}});
+               {Row{at(2024, 6, 2, 9), code, compartmentB}, Row{at(2024, 6, 2, 10), code, compartmentB}});
     logs.write(QStringLiteral("logdb2.db"),
-               {Row{at(2024, 6, 1, 9), {}, compartmentB}, Row{at(2024, 6, 1, 10), {}, compartmentB}});
+               {Row{at(2024, 6, 1, 9), code, compartmentB}, Row{at(2024, 6, 1, 10), code, compartmentB}});
     QTemporaryDir dir;
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     const auto r = cli(QStringList{logs.path(), dir.filePath(out)} + options);
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
     QCOMPARE(QString::fromUtf8(r.err), QString());
     QCOMPARE(r.status, 0);
     QVERIFY(!QFileInfo::exists(dir.filePath(out)) || out == written);
 
     const auto sheets = gl::test::readXlsx(dir.filePath(written));
-    QCOMPARE(sheets.size(), 1);
+    QCOMPARE(sheets.size(), 2);
     QCOMPARE(sheets[0].header(), header);
     QCOMPARE(sheets[0].rows.size(), 1 + rows);
     // The view's order: Data ascending across files; Data is the first column in both grids.
@@ -128,6 +132,32 @@ void TestXlsxCli::exportsTheGrid()
         QVERIFY(c.value(QLatin1String("v")).toString() >= previous);
         previous = c.value(QLatin1String("v")).toString();
     }
+
+    // What the rows were taken from and judged by, Italian labels as the command's other texts.
+    QCOMPARE(sheets[1].name, QStringLiteral("Info"));
+    const gl::test::Sheet &info = sheets[1];
+    using gl::test::infoValue;
+    QCOMPARE(infoValue(info, "Product Code").toString(), QStringLiteral("PC-7"));
+    QCOMPARE(infoValue(info, "Cartella").toString(), QDir::toNativeSeparators(QDir(logs.path()).absolutePath()));
+    QCOMPARE(infoValue(info, "File caricati").toString(), QStringLiteral("2 file, 4 letture"));
+    QList<std::pair<QString, double>> files;
+    for (const QJsonArray &f : gl::test::infoCells(info).value(QStringLiteral("File")))
+        files.push_back({f[0].toObject()["v"].toString(), f[1].toObject()["v"].toDouble()});
+    std::sort(files.begin(), files.end());
+    QCOMPARE(files, (QList<std::pair<QString, double>>{{"logdb1.db", 2}, {"logdb2.db", 2}}));
+    // No range asked for: the days of the readings exported.
+    QCOMPARE(infoValue(info, "Intervallo").toString(),
+             gl::dt::formatDmySlash(at(2024, 6, 1, 0)) + " - " + gl::dt::formatDmySlash(at(2024, 6, 2, 0)));
+    QCOMPARE(infoValue(info, "Limiti").toString(), QStringLiteral("Limiti del controllore"));
+    QCOMPARE(infoValue(info, "Ritardo allarme (s)").toDouble(), 0.0);
+    QCOMPARE(infoValue(info, "Modo del ritardo").toString(), QStringLiteral("single"));
+    QCOMPARE(infoValue(info, "Soglia dei buchi (s)").toDouble(), 300.0);
+    const QJsonObject generated = gl::test::infoCells(info).value(QStringLiteral("Generato il")).value(0)[0].toObject();
+    QCOMPARE(generated["t"].toString(), QStringLiteral("d"));
+    const QDateTime stamp = QDateTime::fromString(generated["v"].toString(), Qt::ISODate);
+    QVERIFY2(before <= stamp && stamp <= after, qPrintable(generated["v"].toString()));
+    QCOMPARE(infoValue(info, "Programma").toString(), QStringLiteral("glacelog-cli"));
+    QCOMPARE(infoValue(info, "Versione").toString(), QStringLiteral("6.1"));
 }
 
 void TestXlsxCli::badCommandLines_data()

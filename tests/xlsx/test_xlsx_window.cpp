@@ -125,8 +125,9 @@ void TestXlsxWindow::exportsTheGridOfThePage()
         const gl::views::GridSnapshot s = surface(*w_).gridSnapshot(w_->findChild<QTableView *>(grid));
         QVERIFY(s.rows.size() > 1);
         const auto sheets = test::readXlsx(path);
-        QCOMPARE(sheets.size(), 1);
+        QCOMPARE(sheets.size(), 2); // the grid, then what it was taken from
         QCOMPARE(sheets[0].name, QFileInfo(path).completeBaseName());
+        QCOMPARE(sheets[1].name, QStringLiteral("Info"));
         QCOMPARE(test::cellValues(sheets[0].rows), test::expectedCells(s));
     }
 }
@@ -147,7 +148,7 @@ void TestXlsxWindow::followsTheViewState()
     scope_->prompts.answerFile(path);
     surface(*w_).dxBarExportExcelClick();
     const auto sheets = test::readXlsx(path);
-    QCOMPARE(sheets.size(), 1);
+    QCOMPARE(sheets.size(), 2);
     const QStringList header = sheets[0].header();
     QVERIFY(!header.contains(QStringLiteral("Ora")));
     QVERIFY(!header.contains(QStringLiteral("s1")));
@@ -197,7 +198,7 @@ void TestXlsxWindow::replacedExtensionAsks()
         return;
     }
     const auto sheets = test::readXlsx(target);
-    QCOMPARE(sheets.size(), 1);
+    QCOMPARE(sheets.size(), 2);
     QCOMPARE(sheets[0].name, QStringLiteral("dati"));
 }
 

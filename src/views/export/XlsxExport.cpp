@@ -131,6 +131,13 @@ public:
             }
             done_ += total;
         }
+        if (!opt_.info.empty()) {
+            QString name = QStringLiteral("Info");
+            // A grid sheet already named so (a file called "info.xlsx") keeps its name.
+            for (int n = 2; used.contains(name, Qt::CaseInsensitive); ++n)
+                name = continuationSheetName(QStringLiteral("Info"), n);
+            writeInfoSheet(name);
+        }
         close();
     }
 
@@ -200,6 +207,37 @@ private:
             }
         }
         checkSpill(ws, true);
+    }
+
+    // Label in the first column, value in the second (text, number or date
+    // value), a file's readings in the third.
+    void writeInfoSheet(const QString &name)
+    {
+        const QByteArray n = name.toUtf8();
+        lxw_worksheet *ws = workbook_add_worksheet(wb_.wb, n.constData());
+        if (!ws) fail(QStringLiteral("nome di foglio non valido: %1").arg(name));
+        check(worksheet_set_column(ws, 0, 0, 22, nullptr));
+        check(worksheet_set_column(ws, 1, 1, 40, nullptr));
+        lxw_row_t r = 0;
+        for (const InfoRow &row : opt_.info) {
+            writeText(ws, r, 0, row.label);
+            writeInfoValue(ws, r, 1, row.value);
+            writeInfoValue(ws, r, 2, row.extra);
+            ++r;
+        }
+        checkSpill(ws, true);
+    }
+
+    void writeInfoValue(lxw_worksheet *ws, lxw_row_t r, lxw_col_t c, const QVariant &v)
+    {
+        if (!v.isValid() || v.isNull()) return;
+        if (v.typeId() == QMetaType::QDateTime) {
+            const QDateTime t = v.toDateTime();
+            if (t.isValid()) check(worksheet_write_number(ws, r, c, dt::fromDateTime(t), dateTimeFmt_));
+            return;
+        }
+        if (v.typeId() == QMetaType::QString) return writeText(ws, r, c, v.toString());
+        check(worksheet_write_number(ws, r, c, v.toDouble(), nullptr));
     }
 
     // In constant-memory mode libxlsxwriter spills each finished row into a

@@ -7,10 +7,12 @@
 // and dates as date values with a format that shows them, text as text; nulls
 // and NaN stay blank. A grid longer than a worksheet continues on further
 // worksheets "<name> (2)", "<name> (3)", each with the header row again.
+// Given the lines of ExportInfo.h, a last worksheet "Info" holds them.
 //
 // libxlsxwriter runs in constant-memory mode (one row in memory at a time),
 // and the workbook is written to a temporary file beside the target that
 // replaces the target only once complete.
+#include "ExportInfo.h"
 #include "GridSnapshot.h"
 #include "Prompts.h"
 
@@ -35,6 +37,8 @@ struct XlsxExportOptions {
     // repeatedly (with `finishing` set) while the file is assembled.
     std::function<void(const XlsxProgress &)> progress;
     int progressEveryRows = 8192;
+    // The lines of the sheet "Info" after the grids' sheets (exportInfoRows); none: no such sheet.
+    std::vector<InfoRow> info;
 };
 
 // The save dialog of "Export Excel": default extension "xlsx", filter
