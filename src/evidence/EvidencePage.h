@@ -62,6 +62,8 @@ public:
     QComboBox *cbTipoEpisodio = nullptr;  // item 0 all kinds, then each kind by name
     QSpinBox *edRitardoAllarme = nullptr; // minutes
     QLineEdit *edBuchi = nullptr, *edBuchiTotale = nullptr, *edBuchiPiuLungo = nullptr;
+    // What the user must be told beside the figures (time order, implausible values); hidden when nothing.
+    QLabel *lbAvvisi = nullptr;
     QLabel *lbTipoEpisodio = nullptr, *lbRitardoAllarme = nullptr, *lbBuchi = nullptr, *lbBuchiTotale = nullptr,
            *lbBuchiPiuLungo = nullptr;
 
@@ -80,6 +82,7 @@ private:
     QDate from_, to_;
     bool pending_ = false;
     Evidence evidence_;
+    TimeWarnings timeWarnings_; // of every reading loaded, taken with the evidence
     std::unique_ptr<MemTable> episodes_, statistics_, gaps_;
     std::vector<int> episodeOfRow_;
 };
