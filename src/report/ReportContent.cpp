@@ -315,7 +315,8 @@ void Builder::episodes()
     TextTable t;
     t.header =
         QStringList{tr("Tipo"), tr("Inizio"), tr("Fine"), tr("Durata"), tr("Allarme"), tr("Picco (°C) / messaggi")};
-    t.widths = {1.85, 0.6, 1.3, 0.8, 0.6, 2.65}; // the kind column holds "Sopra il limite VANO A" on one line
+    // The kind column holds "Sopra il limite VANO A" on one line, the start "in corso".
+    t.widths = {1.85, 0.8, 1.3, 0.8, 0.6, 2.45};
     t.align = {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignLeft};
     t.fontSize = 7.5;
     t.monospace = true;
