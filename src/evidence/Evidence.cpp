@@ -128,6 +128,24 @@ struct TimeWeights {
     }
 };
 
+// The MKT weight in milliseconds (at most capMs) every step of a block's n
+// readings has, -1 when they differ or there is no step. A step x (in ms)
+// rounds to w when w - 0.5 <= x < w + 0.5 (to the cap when x >= cap - 0.5):
+// a test of each step against two bounds, in a loop of doubles the compiler
+// makes wide.
+int64_t steadyWeight(const double *data, int n, int64_t capMs)
+{
+    if (n < 2) return -1;
+    const int64_t w = std::min(int64_t(std::llround((data[1] - data[0]) * kMsPerDay)), capMs);
+    const double lo = double(w) - 0.5, hi = w == capMs ? std::numeric_limits<double>::infinity() : double(w) + 0.5;
+    double off = 0; // a flag kept as a double, as in the gaps' loop
+    for (int j = 1; j < n; ++j) {
+        const double x = (data[j] - data[j - 1]) * kMsPerDay;
+        off = x < lo || x >= hi ? 1.0 : off;
+    }
+    return off == 0 ? w : -1;
+}
+
 // Mean, extremes and (for compartments) the sums MKT needs, of one sensor.
 // Whole tenths, nearly every reading, are added as integers (exactly) and
 // counted per value, each distinct value's exponential taken once at the end.
@@ -141,7 +159,8 @@ struct Accumulator {
     // Kinetic: the weight of each reading counted is `usual` (the first weight
     // met: readings mostly come at one pace) plus, per tenth, by slotOf, the
     // milliseconds by which its readings' weights differ from it. A block at
-    // that pace then costs no work per reading.
+    // that pace then costs no work per reading, and a log at one pace needs
+    // no such array at all (it is taken at the first weight that differs).
     int64_t usual = -1;
     std::vector<int64_t> weights;
     TimeWeights time;
@@ -155,7 +174,6 @@ struct Accumulator {
     {
         if (kinetic) {
             counts.assign(65536, 0);
-            weights.assign(65536, 0);
             time.capMs = gapS * 1000;
         }
     }
@@ -187,10 +205,16 @@ struct Accumulator {
         if (pendingTenths != kNoTenths) weighTenths(pendingTenths, w);
         else otherWeighted += double(w) * kinetic(pendingValue);
     }
+    std::vector<int64_t> &adjustment()
+    {
+        if (weights.empty()) [[unlikely]]
+            weights.assign(65536, 0);
+        return weights;
+    }
     void weighTenths(int16_t t, int64_t w)
     {
         if (usual < 0) usual = w;
-        weights[slotOf(t)] += w - usual;
+        if (w != usual) adjustment()[slotOf(t)] += w - usual;
     }
     void pend(int16_t t, double v, double at)
     {
@@ -201,7 +225,7 @@ struct Accumulator {
     }
 
     // A block's values x[j] (kNoTenths: no reading), dated data[j].
-    void add(const int16_t *x, const double *data, int count)
+    void add(const int16_t *x, const double *data, int count, int64_t steady = -1)
     {
         // Loops of 16-bit lanes. One below each value, a null (the lowest
         // int16) wraps round to the highest and never is the lowest.
@@ -215,7 +239,7 @@ struct Accumulator {
             const uint32_t nulls = counts[0];
             for (int j = 0; j < count; ++j) ++counts[slotOf(x[j])];
             m -= int(counts[0] - nulls);
-            weigh(x, data, count, m == count);
+            weigh(x, data, count, m == count, steady);
         } else {
             int s = 0, nulls = 0; // a block's sum fits an int: 4096 * 32768
             for (int j = 0; j < count; ++j) {
@@ -232,7 +256,8 @@ struct Accumulator {
         note({lo / 10.0, data[loAt]}, {hi / 10.0, data[hiAt]}, m);
     }
     // The time weights of a block of tenths; `full`: no nulls in it.
-    void weigh(const int16_t *x, const double *data, int count, bool full)
+    // `steady`: the weight every step of the block has (steadyWeight), -1 when they differ.
+    void weigh(const int16_t *x, const double *data, int count, bool full, int64_t steady)
     {
         if (!full) { // reading by reading
             for (int j = 0; j < count; ++j) {
@@ -243,23 +268,16 @@ struct Accumulator {
             return;
         }
         weighPending(data[0]);
-        // Readings at one pace (the usual case) all weigh the same: when the
-        // shortest and the longest step round to one weight, every step does.
-        double shortest = std::numeric_limits<double>::infinity(), longest = -shortest;
-        for (int j = 0; j + 1 < count; ++j) {
-            const double step = data[j + 1] - data[j];
-            shortest = std::min(shortest, step);
-            longest = std::max(longest, step);
-        }
         const auto weightOf = [&](double step) {
             return std::min(int64_t(std::llround(step * kMsPerDay)), time.capMs);
         };
-        if (count > 1 && weightOf(shortest) == weightOf(longest)) {
-            const int64_t w = weightOf(shortest);
-            time.note(w, count - 1);
-            if (usual < 0) usual = w;
-            if (w != usual)
-                for (int j = 0; j + 1 < count; ++j) weights[slotOf(x[j])] += w - usual;
+        if (steady >= 0) {
+            time.note(steady, count - 1);
+            if (usual < 0) usual = steady;
+            if (steady != usual) {
+                std::vector<int64_t> &adjust = adjustment();
+                for (int j = 0; j + 1 < count; ++j) adjust[slotOf(x[j])] += steady - usual;
+            }
         } else {
             for (int j = 0; j + 1 < count; ++j) {
                 const int64_t w = weightOf(data[j + 1] - data[j]);
@@ -269,8 +287,8 @@ struct Accumulator {
         }
         pend(x[count - 1], 0, data[count - 1]);
     }
-    // The same of values that may not be tenths (NaN: no reading).
-    void add(const double *x, const double *data, int count)
+    // The same of values that may not be tenths (NaN: no reading), weighed one by one.
+    void add(const double *x, const double *data, int count, int64_t /*steady*/ = -1)
     {
         double lo = std::numeric_limits<double>::infinity(), hi = -lo;
         int loAt = -1, hiAt = -1, m = 0;
@@ -333,9 +351,9 @@ struct Accumulator {
             weighPendingAs(rest);
             k = otherWeighted +
                 (last - double(rest)) * kinetic(pendingTenths != kNoTenths ? pendingTenths / 10.0 : pendingValue);
-            for (size_t i = 1; i < weights.size(); ++i) // slot 0 holds the nulls
-                if (counts[i] || weights[i])
-                    k += double(int64_t(counts[i]) * usual + weights[i]) * kinetic((int(i) - 32768) / 10.0);
+            for (size_t i = 1; i < counts.size(); ++i) // slot 0 holds the nulls
+                if (const int64_t w = int64_t(counts[i]) * usual + (weights.empty() ? 0 : weights[i]))
+                    k += double(w) * kinetic((int(i) - 32768) / 10.0);
         } else { // one reading, or all at one time: equal weights
             k = otherKinetic;
             for (size_t i = 1; i < counts.size(); ++i)
@@ -548,8 +566,9 @@ struct Pass {
         gaps(k, from, n);
         runsOf(k, from, n);
         // The statistics of the four sensors.
-        a.add(k.s1, k.data, n);
-        b.add(k.s1B, k.data, n);
+        const int64_t steady = steadyWeight(k.data, n, options.gapS * 1000);
+        a.add(k.s1, k.data, n, steady);
+        b.add(k.s1B, k.data, n, steady);
         ts1.add(k.ts1, k.data, n);
         ts2.add(k.ts2, k.data, n);
     }
