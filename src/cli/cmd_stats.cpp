@@ -37,10 +37,10 @@ void appendSensor(std::string &o, const evidence::SensorStats &s)
 
 // What the import and the order of the readings tell, as `summary` lists
 // its warnings, then the same counts for a program to read.
-void appendWarnings(std::string &o, const devicelog::ImportResult &imported, const evidence::TimeWarnings &w)
+void appendWarnings(std::string &o, const QList<devicelog::ImportWarning> &imported, const evidence::TimeWarnings &w)
 {
     std::vector<QString> texts;
-    for (const auto &x : imported.warnings) texts.push_back(x.text);
+    for (const auto &x : imported) texts.push_back(x.text);
     if (w.zeroDate)
         texts.push_back(QStringLiteral("%1 readings at the zero date-time (a null Data), left out").arg(w.zeroDate));
     if (w.backwards)
@@ -76,13 +76,14 @@ int runStats(const QStringList &args)
 {
     const EvidenceArgs a =
         parseEvidenceArgs(args, true, [](const QString &, const std::function<QString()> &) { return false; });
-    LoadedFolder f = loadFolder(a.folder);
-    const evidence::Evidence e = evidence::computeEvidence(*f.log, a.options);
+    const auto cabinet = loadFolder(a.folder);
+    cabinet->setEvidenceOptions(a.options);
+    const evidence::Evidence &e = cabinet->evidence();
 
     std::string o = "{\"files\": [";
-    for (qsizetype i = 0; i < f.result.files.size(); ++i) {
+    for (qsizetype i = 0; i < cabinet->files().size(); ++i) {
         if (i) o += ", ";
-        appendJsonString(o, f.result.files[i]);
+        appendJsonString(o, cabinet->files()[i].name);
     }
     o += "], \"records\": " + std::to_string(e.records) + ", \"from\": ";
     appendTime(o, e.from);
@@ -107,7 +108,7 @@ int runStats(const QStringList &args)
         o += ", \"seconds\": " + std::to_string(e.gaps[i].seconds) + "}";
     }
     o += "], ";
-    appendWarnings(o, f.result, evidence::timeWarnings(*f.log));
+    appendWarnings(o, cabinet->warnings(), evidence::timeWarnings(cabinet->log()));
     o += "}\n";
     out().flush();
     std::fwrite(o.data(), 1, o.size(), stdout);
