@@ -155,7 +155,8 @@ Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options 
 // date-time (a null `Data`, left out of the evidence), readings whose `Data`
 // is earlier than the one loaded before (files in reading order, rows in `id`
 // order: a clock set back, an hour repeated at the autumn change), and
-// readings whose `Data` equals the one loaded before.
+// readings whose `Data` equals another's (next to each other in the index).
+// Readings at the zero date-time count only as such.
 struct TimeWarnings {
     int zeroDate = 0;
     int backwards = 0;
