@@ -1,8 +1,10 @@
 // glacelog-cli fetch: the SFTP download of "Import FTP", unattended.
 #include "Command.h"
 #include "Errors.h"
+#include "RefSafety.h"
 #include "RemoteName.h"
 #include "SftpDownload.h"
+#include "ShownText.h"
 #include "SiteList.h"
 #include "Sqlite.h"
 
@@ -13,6 +15,9 @@
 
 namespace gl::cli {
 namespace {
+
+// A site's name as printed: one line, whatever it holds.
+QString shownName(const QString &nome) { return remote::escapedName(nome.toUtf8()); }
 
 int runFetch(const QStringList &args)
 {
@@ -28,6 +33,11 @@ int runFetch(const QStringList &args)
     }
     // Read only: the command never creates nor changes the reference database.
     if (!QFileInfo(refdb).isFile()) throw UserError(QStringLiteral("reference database not found: %1").arg(refdb));
+    // The passwords in it are read here too: one others may read is said, and
+    // made private when it is ours (its content stays as it is).
+    QStringList notes;
+    refdb::makeReferenceFilePrivate(refdb, notes);
+    for (const QString &n : notes) err() << "glacelog-cli: warning: " << escapedForDisplay(n) << "\n";
     sql::Connection conn(QStringLiteral("SQLConnection"), sql::Connection::Mode::ReadOnly);
     conn.params() = {QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + refdb};
     auto cdsFTP = remote::makeFtpTable();
@@ -41,7 +51,7 @@ int runFetch(const QStringList &args)
         if (names.isEmpty() || names.contains(s.nome)) sites.push_back(s);
     for (const QString &n : names) {
         if (std::none_of(sites.begin(), sites.end(), [&](const remote::Site &s) { return s.nome == n; })) {
-            err() << "no site named \"" << n << "\" in " << refdb << "\n";
+            err() << "no site named \"" << shownName(n) << "\" in " << refdb << "\n";
             ++failed;
         }
     }
@@ -68,8 +78,8 @@ int runFetch(const QStringList &args)
     const remote::Site *current = nullptr;
     int skipped = 0, missed = 0;
     fetcher.onSkipped = [&](const remote::SkippedFile &f) {
-        err() << "site \"" << (current ? current->nome : QString()) << "\": not fetched: " << f.name << ": " << f.reason
-              << "\n";
+        err() << "site \"" << shownName(current ? current->nome : QString()) << "\": not fetched: " << f.name << ": "
+              << f.reason << "\n";
         err().flush();
         ++skipped;
         if (f.missed) ++missed; // should have arrived: the run is not done
@@ -80,11 +90,11 @@ int runFetch(const QStringList &args)
         try {
             fetcher.visit(s);
         } catch (const remote::ConnectError &e) {
-            err() << "site \"" << s.nome << "\": " << e.text() << " (" << e.reason() << ")\n";
+            err() << "site \"" << shownName(s.nome) << "\": " << e.text() << " (" << e.reason() << ")\n";
             ++failed;
         } catch (const std::exception &e) {
             // Unattended: one site's failure does not keep the others from being visited.
-            err() << "site \"" << s.nome << "\": " << errorText(e) << "\n";
+            err() << "site \"" << shownName(s.nome) << "\": " << errorText(e) << "\n";
             ++failed;
         }
         err().flush();

@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "Prompts.h"
+#include "ShownText.h"
 
 namespace gl::refdb {
 
@@ -237,7 +238,14 @@ void RefTableModel::deleteRow(int row)
 QVariant RefTableModel::normalise(int col, const QVariant &typed) const
 {
     if (typed.isNull() || !typed.isValid()) return {};
-    if (!cols_[size_t(col)].integer) return typed.toString();
+    if (!cols_[size_t(col)].integer) {
+        const QString text = typed.toString();
+        if (const auto &check = cols_[size_t(col)].check) {
+            const QString problem = check(text);
+            if (!problem.isEmpty()) throw UserError(problem);
+        }
+        return text;
+    }
     if (typed.typeId() == QMetaType::Int || typed.typeId() == QMetaType::LongLong) {
         const qlonglong v = typed.toLongLong();
         if (v >= INT32_MIN && v <= INT32_MAX) return QVariant(v);
@@ -280,6 +288,12 @@ int RefTableModel::columnOf(const QString &name) const
     return -1;
 }
 
+void RefTableModel::setTextCheck(const QString &column, std::function<QString(const QString &)> check)
+{
+    for (RefColumn &c : cols_)
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0) c.check = check;
+}
+
 bool RefTableModel::isMasked(int column) const
 {
     const int c = dataColumn(column);
@@ -311,7 +325,8 @@ QVariant RefTableModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         if (v.isNull()) return QString();
         // A stored password never reaches the screen: one bullet per character.
-        return masked ? QString(v.toString().size(), QChar(0x25CF)) : v.toString();
+        // Bidi controls in a stored text are shown escaped; editing shows the text itself.
+        return masked ? QString(v.toString().size(), QChar(0x25CF)) : escapedForDisplay(v.toString());
     case Qt::EditRole:
         return v.isNull() ? QVariant(QString()) : QVariant(v.toString());
     case Qt::TextAlignmentRole:
