@@ -4,12 +4,8 @@
 #include "Command.h"
 #include "DateTime.h"
 #include "Errors.h"
-#include "FileListing.h"
-#include "LogImport.h"
-#include "LogTable.h"
+#include "FolderLoad.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -17,23 +13,14 @@
 
 namespace gl::cli {
 
-struct LoadedFolder {
-    std::unique_ptr<MemTable> log = devicelog::makeLogTable();
-    std::unique_ptr<MemTable> minMax = devicelog::makeMinMaxTable();
-    devicelog::ImportResult result;
-};
+using devicelog::LoadedFolder;
 
 // Imports FOLDER as "Carica Letture" does; an import error is this command's
 // error, as is a folder without log files. What was read, but not whole, is
 // said on stderr (and the command goes on).
 inline LoadedFolder loadFolder(const QString &folder)
 {
-    if (!QFileInfo(folder).isDir())
-        throw UserError(QStringLiteral("%1: no such folder").arg(QDir::toNativeSeparators(folder)));
-    devicelog::requireLogFiles(folder);
-    LoadedFolder f;
-    f.result = devicelog::importFolder(folder, *f.log, *f.minMax);
-    if (!f.result.ok()) throw UserError(f.result.error);
+    LoadedFolder f = devicelog::loadFolder(folder);
     for (const auto &w : f.result.warnings) err() << "glacelog-cli: warning: " << escapeControls(w.text) << "\n";
     err().flush();
     return f;

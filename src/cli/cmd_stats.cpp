@@ -3,6 +3,7 @@
 // min / max with their time, mean, mean kinetic temperature, time above and
 // below the limits and the alarms; the monitor's TS1 / TS2; the data gaps.
 #include "EvidenceArgs.h"
+#include "FolderStats.h"
 
 #include <cstdio>
 
@@ -49,13 +50,13 @@ int runStats(const QStringList &args)
 {
     const EvidenceArgs a =
         parseEvidenceArgs(args, true, [](const QString &, const std::function<QString()> &) { return false; });
-    LoadedFolder f = loadFolder(a.folder);
-    const evidence::Evidence e = evidence::computeEvidence(*f.log, a.options);
+    const evidence::FolderStats s = evidence::folderStats(loadFolder(a.folder), a.options);
+    const evidence::Evidence &e = s.evidence;
 
     std::string o = "{\"files\": [";
-    for (qsizetype i = 0; i < f.result.files.size(); ++i) {
+    for (qsizetype i = 0; i < s.files.size(); ++i) {
         if (i) o += ", ";
-        appendJsonString(o, f.result.files[i]);
+        appendJsonString(o, s.files[i]);
     }
     o += "], \"records\": " + std::to_string(e.records) + ", \"from\": ";
     appendTime(o, e.from);
