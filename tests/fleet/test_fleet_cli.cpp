@@ -2,7 +2,7 @@
 // cabinet whose figures are those `stats` prints for its folder, errors as
 // rows, the three formats, shards that add up to the whole, and the cache of
 // unchanged cabinets.
-#include "../devicelog/LogFixture.h"
+#include "FleetFixture.h"
 #include "TestSupport.h"
 
 #include <QDateTime>
@@ -13,7 +13,9 @@
 
 using gl::test::at;
 using gl::test::LogFolder;
+using gl::test::readings;
 using gl::test::Row;
+using gl::test::writeFleetRoot;
 
 namespace {
 
@@ -61,27 +63,6 @@ QStringList foldersOf(const QJsonArray &rows)
     return f;
 }
 
-// A reading every 30 s from `start`, S1 at 4 °C but where `s1` says otherwise.
-QList<Row> readings(double start, int count, bool compartmentB, const QMap<int, double> &s1 = {}, int skipFrom = -1,
-                    int skipTo = -1)
-{
-    QList<Row> rows;
-    for (int i = 0; i < count; ++i) {
-        if (i >= skipFrom && i < skipTo) continue;
-        rows << Row{start + i * 30.0 / 86400.0,
-                    {{"s1", s1.value(i, 4.0)},
-                     {"door", 0},
-                     {"door_B", 0},
-                     {"assenza_rete", i == 5 || i == 6 || i == 12 ? 1 : 0},
-                     {"eventi_A", 0},
-                     {"eventi_B", 0},
-                     {"eventi_monitor", 0},
-                     {"s1_B", -18.0}},
-                    compartmentB};
-    }
-    return rows;
-}
-
 // The same bytes with a value changed in place, and the modification time
 // put back: a change the cache cannot see.
 void changeUnseen(const QString &path, const char *sqlText)
@@ -118,37 +99,15 @@ private slots:
     void errors();
 
 private:
-    void writeRoot(LogFolder &root);
     QTemporaryDir cacheHome;
     LogFolder root;
     QString refdb;
 };
 
-// bad: a file the import stops on; cab1: compartment A alone, two files, too
-// warm for two minutes; cab2: both compartments, quiet, up to ten minutes
-// ago; cab10: both compartments with a data gap; empty: no file; notes: no
-// log file; site1: the folder of an SFTP site.
-void TestFleetCli::writeRoot(LogFolder &r)
-{
-    for (const char *name : {"bad", "cab1", "cab2", "cab10", "empty", "notes", "site1"})
-        r.makeFolder(QString::fromLatin1(name));
-    r.write(QStringLiteral("bad/logdb1.db"), {Row{at(2024, 1, 1), {{"door", "x"}}}});
-    QMap<int, double> warm;
-    for (int i = 20; i < 24; ++i) warm.insert(i, 9.5);
-    r.write(QStringLiteral("cab1/logdb1.db"), readings(at(2025, 3, 1, 8), 30, false, warm));
-    r.write(QStringLiteral("cab1/logdb2.db"), readings(at(2025, 3, 1, 8, 15), 30, false));
-    const double now = gl::dt::fromDateTime(QDateTime::currentDateTime());
-    r.write(QStringLiteral("cab2/logdb1.db"), readings(now - (600 + 39 * 30) / 86400.0, 40, true));
-    r.write(QStringLiteral("cab10/logdb1.db"), readings(at(2025, 3, 2, 8), 60, true, {}, 10, 30));
-    r.writeBytes(QStringLiteral("notes/readme.txt"), "not a log");
-    r.write(QStringLiteral("site1/logdb3.db"), readings(at(2025, 3, 3, 8), 20, false));
-    r.write(QStringLiteral("logdb1.db"), readings(at(2025, 3, 3, 8), 5, false)); // the root's own: no cabinet
-}
-
 void TestFleetCli::initTestCase()
 {
     qputenv("XDG_CACHE_HOME", cacheHome.path().toLocal8Bit());
-    writeRoot(root);
+    writeFleetRoot(root);
     refdb = root.file(QStringLiteral("Glacelog.db"));
     gl::test::createReferenceDb(refdb, {"insert into ftp (Nome, Host, User, Password, Porta, Cartella) values "
                                         "('site1', '127.0.0.1', 'u', 'p', 22, '/logs')"});
@@ -287,7 +246,7 @@ void TestFleetCli::shards()
 void TestFleetCli::cache()
 {
     LogFolder r;
-    writeRoot(r);
+    writeFleetRoot(r);
     const QString cacheFile = cacheHome.path() + QStringLiteral("/Glacelog/fleet.json");
     const auto maxA = [&](const QString &folder) {
         return byFolder(rowsOf(cli({"fleet", r.path()})))[folder]["A"].toObject()["max"].toDouble();
