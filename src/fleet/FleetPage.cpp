@@ -188,7 +188,10 @@ void FleetPage::refresh()
 void FleetPage::rowDone(int generation, const FleetRow &row)
 {
     if (generation != generation_) return;
+    // The user's row stays current while the others come in.
+    const int current = table_->recNo();
     appendFleetRow(*table_, row, sites_.value(row.folder), now_);
+    if (current >= 0) table_->moveTo(current);
     paths_ << row.path;
     pbFlotta->setValue(++done_);
     if (done_ == 1) gridFlotta->fitColumnWidths();

@@ -57,7 +57,7 @@ public:
 
 signals:
     void cabinetActivated(const QString &folderPath); // double click on its row
-    void rowAdded(int rows); // a cabinet's row is in the grid, the bar counts it
+    void rowAdded(int rows);                          // a cabinet's row is in the grid, the bar counts it
     void runFinished();
 
 private:

@@ -34,6 +34,7 @@ int32_t clampedSeconds(int64_t s) { return int32_t(std::clamp<int64_t>(s, INT32_
 std::unique_ptr<MemTable> makeFleetTable(QObject *parent)
 {
     std::vector<FieldDef> f{field(QStringLiteral("Cartella"), FieldType::Text, {}, 255),
+                            field(QStringLiteral("Esito"), FieldType::Text, {}, 8),
                             field(QStringLiteral("Sito"), FieldType::Text, {}, 20),
                             field(QStringLiteral("Product_Code"), FieldType::Text, QStringLiteral("Product code"), 40),
                             field(QStringLiteral("File"), FieldType::Integer),
@@ -57,7 +58,6 @@ std::unique_ptr<MemTable> makeFleetTable(QObject *parent)
         f.push_back(field(p + "_Max", FieldType::Float, vano + "max"));
     }
     f.push_back(field(QStringLiteral("Blackout"), FieldType::Integer));
-    f.push_back(field(QStringLiteral("Esito"), FieldType::Text, {}, 8));
     f.push_back(field(QStringLiteral("Errore"), FieldType::Text, {}, 1000));
     return std::make_unique<MemTable>(QStringLiteral("cdsFlotta"), std::move(f), parent);
 }

@@ -8,11 +8,10 @@
 
 namespace gl::fleet {
 
-// cdsFlotta: Cartella, Sito, Product_Code, File, Letture, Da, A, Eta (seconds
+// cdsFlotta: Cartella, Esito (the verdict's name), Sito, Product_Code, File, Letture, Da, A, Eta (seconds
 // since the last reading), Buchi, Durata_Buchi (seconds), Implausibili,
 // Avvisi, per compartment A_ / B_: Allarmi, Sopra, Sotto, Piu_Lungo
-// (seconds), Primo_Allarme, MKT, Min, Max; Blackout, Esito (the verdict's
-// name), Errore. No index.
+// (seconds), Primo_Allarme, MKT, Min, Max; Blackout, Errore. No index.
 std::unique_ptr<MemTable> makeFleetTable(QObject *parent = nullptr);
 
 // Appends and posts the row; `site` empty when the folder is no site's.

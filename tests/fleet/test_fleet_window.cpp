@@ -233,7 +233,7 @@ void TestFleetWindow::exportWritesTheRows()
     const auto sheets = test::readXlsx(path);
     QCOMPARE(sheets.size(), 1);
     QCOMPARE(sheets[0].rows.size(), 6);
-    QCOMPARE(sheets[0].header().mid(0, 3), QStringList({"Cartella", "Sito", "Product code"}));
+    QCOMPARE(sheets[0].header().mid(0, 4), QStringList({"Cartella", "Esito", "Sito", "Product code"}));
     // The reader leaves out a row's empty cells at its end ("Errore" of the rows without one).
     QJsonArray got = test::cellValues(sheets[0].rows);
     const QJsonArray want = test::expectedCells(surface(*w_).gridSnapshot(page().gridFlotta));
