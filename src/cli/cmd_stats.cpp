@@ -3,7 +3,6 @@
 // min / max with their time, mean, mean kinetic temperature, time above and
 // below the limits and the alarms; the monitor's TS1 / TS2; the data gaps.
 #include "EvidenceArgs.h"
-#include "FolderStats.h"
 
 #include <cstdio>
 
@@ -50,13 +49,14 @@ int runStats(const QStringList &args)
 {
     const EvidenceArgs a =
         parseEvidenceArgs(args, true, [](const QString &, const std::function<QString()> &) { return false; });
-    const evidence::FolderStats s = evidence::folderStats(loadFolder(a.folder), a.options);
-    const evidence::Evidence &e = s.evidence;
+    const auto cabinet = loadFolder(a.folder);
+    cabinet->setEvidenceOptions(a.options);
+    const evidence::Evidence &e = cabinet->evidence();
 
     std::string o = "{\"files\": [";
-    for (qsizetype i = 0; i < s.files.size(); ++i) {
+    for (qsizetype i = 0; i < cabinet->files().size(); ++i) {
         if (i) o += ", ";
-        appendJsonString(o, s.files[i]);
+        appendJsonString(o, cabinet->files()[i].name);
     }
     o += "], \"records\": " + std::to_string(e.records) + ", \"from\": ";
     appendTime(o, e.from);

@@ -2,7 +2,7 @@
 
 #include "DateTime.h"
 #include "Errors.h"
-#include "FolderStats.h"
+#include "CabinetLoad.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -47,18 +47,18 @@ QString verdictName(Verdict v)
     return QStringLiteral("error");
 }
 
-CabinetFigures figuresOf(const devicelog::ImportResult &import, const evidence::FolderStats &s)
+CabinetFigures figuresOf(const cabinet::Cabinet &c)
 {
-    const evidence::Evidence &e = s.evidence;
+    const evidence::Evidence &e = c.evidence();
     CabinetFigures f;
-    f.productCode = import.productCode;
-    f.files = int(s.files.size());
+    f.productCode = c.productCode();
+    f.files = int(c.files().size());
     f.records = e.records;
     f.from = e.from;
     f.to = e.to;
     f.gaps = int(e.gaps.size());
     f.gapTotalS = e.gapTotalS;
-    f.warnings = s.warnings;
+    f.warnings = int(c.warnings().size());
     f.a = compartmentOf(e.a);
     if (e.b) f.b = compartmentOf(*e.b);
     for (const auto &ep : e.episodes)
@@ -73,9 +73,13 @@ FleetRow summariseCabinet(const QString &path, const evidence::EvidenceOptions &
     row.folder = QFileInfo(path).fileName();
     try {
         // The one place a cabinet is loaded: the same load and the same
-        // statistics as `glacelog-cli stats`.
-        const devicelog::LoadedFolder loaded = devicelog::loadFolder(path);
-        row.figures = figuresOf(loaded.result, evidence::folderStats(loaded, options));
+        // statistics as `glacelog-cli stats`. The cabinet and its tables
+        // belong to this thread and go at the end of the scope.
+        cabinet::LoadOptions load;
+        load.throwError = true;
+        const std::unique_ptr<cabinet::Cabinet> c = cabinet::loadCabinet(path, load);
+        c->setEvidenceOptions(options);
+        row.figures = figuresOf(*c);
     } catch (const UserError &e) {
         row.error = e.text();
     } catch (const std::exception &e) {

@@ -1,7 +1,7 @@
 #pragma once
 // One cabinet of a fleet at a glance: the figures of `glacelog-cli stats` for
 // its folder, cut down to what tells whether it needs a visit, and the verdict.
-#include "FolderStats.h"
+#include "Cabinet.h"
 
 #include <QString>
 #include <cstdint>
@@ -45,8 +45,9 @@ struct FleetRow {
     bool ok() const { return error.isEmpty(); }
 };
 
-// A loaded cabinet's row, from the statistics `stats` prints for it.
-CabinetFigures figuresOf(const devicelog::ImportResult &import, const evidence::FolderStats &s);
+// A loaded cabinet's row, from the statistics `stats` prints for it (the
+// cabinet's evidence under its evidence settings).
+CabinetFigures figuresOf(const cabinet::Cabinet &c);
 
 // Loads the cabinet folder `path`, sums it up and lets it go: the tables live
 // only inside this call, on the calling thread. An error is the row's error.

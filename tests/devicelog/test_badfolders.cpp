@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <csignal>
 #include <sys/resource.h>
@@ -51,46 +52,34 @@ private slots:
 
 void TestBadFolders::corpus_data()
 {
+    QTest::addColumn<QString>("command"); // summary, or report (glacelog-report loads as summary does)
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("names");   // what the one line names: "file" (logdb2.db) or "folder"
     QTest::addColumn<QString>("message"); // a part of that line
-    QTest::newRow("zero-byte") << "zero"
-                               << "file"
-                               << "the file is empty";
-    QTest::newRow("random bytes") << "random"
-                                  << "file"
-                                  << "file is not a database";
-    QTest::newRow("truncated") << "truncated"
-                               << "file"
-                               << "malformed";
-    QTest::newRow("page overwritten") << "page"
-                                      << "file"
-                                      << "malformed";
-    QTest::newRow("view named log") << "view"
-                                    << "file"
-                                    << "'log' is a view, not a table";
-    QTest::newRow("FIFO") << "fifo"
-                          << "file"
-                          << "not a regular file";
-    QTest::newRow("hot journal") << "hot"
-                                 << "file"
-                                 << "unfinished write";
-    QTest::newRow("infinity") << "inf"
-                              << "file"
-                              << "'Inf' is not a finite number";
-    QTest::newRow("value of a megabyte with line breaks") << "long"
-                                                          << "file"
-                                                          << "... (1048578 characters)' is not a number";
-    QTest::newRow("folder that cannot be listed") << "unlistable"
-                                                  << "folder"
-                                                  << "cannot list the folder";
-    QTest::newRow("no log file") << "nolog"
-                                 << "folder"
-                                 << "no log files (logdb*.db) in";
+    const struct {
+        const char *row, *kind, *names, *message;
+    } cases[] = {
+        {"zero-byte", "zero", "file", "the file is empty"},
+        {"random bytes", "random", "file", "file is not a database"},
+        {"truncated", "truncated", "file", "malformed"},
+        {"page overwritten", "page", "file", "malformed"},
+        {"view named log", "view", "file", "'log' is a view, not a table"},
+        {"FIFO", "fifo", "file", "not a regular file"},
+        {"hot journal", "hot", "file", "unfinished write"},
+        {"infinity", "inf", "file", "'Inf' is not a finite number"},
+        {"value of a megabyte with line breaks", "long", "file", "... (1048578 characters)' is not a number"},
+        {"folder that cannot be listed", "unlistable", "folder", "cannot list the folder"},
+        {"no log file", "nolog", "folder", "no log files (logdb*.db) in"},
+    };
+    for (const char *command : {"summary", "report"})
+        for (const auto &c : cases)
+            QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(command), QLatin1String(c.row))))
+                << command << c.kind << c.names << c.message;
 }
 
 void TestBadFolders::corpus()
 {
+    QFETCH(QString, command);
     QFETCH(QString, kind);
     QFETCH(QString, names);
     QFETCH(QString, message);
@@ -127,7 +116,11 @@ void TestBadFolders::corpus()
     const QMap<QString, QByteArray> before = hashes(folder.path());
 
     QString program = kCli;
-    QStringList args = {QStringLiteral("summary"), folder.path()};
+    QStringList args = {command, folder.path()};
+    // The report's file goes elsewhere: the folder must stay as it was, and no file is written.
+    QTemporaryDir elsewhere;
+    const QString pdf = elsewhere.filePath(QStringLiteral("report.pdf"));
+    if (command == "report") args << pdf;
     const auto perms = QFile::permissions(folder.path());
     if (kind == "unlistable") {
         QFile::setPermissions(folder.path(), QFileDevice::ExeOwner | QFileDevice::WriteOwner);
@@ -140,11 +133,15 @@ void TestBadFolders::corpus()
     }
     const auto r = gl::test::runProgram(program, args, 60000);
     QFile::setPermissions(folder.path(), perms);
-    const QString err = QString::fromUtf8(r.err);
+    // Qt's own notes of a program with a window library (no runtime folder) are not the command's.
+    const QByteArray errBytes =
+        QString::fromUtf8(r.err).remove(QRegularExpression(QStringLiteral("QStandardPaths[^\\n]*\\n"))).toUtf8();
+    const QString err = QString::fromUtf8(errBytes);
     QCOMPARE(r.status, 1);
     QVERIFY(r.out.isEmpty());
-    QCOMPARE(r.err.count('\n'), 1);
-    QVERIFY2(r.err.size() < 400, r.err.left(400).constData());
+    QCOMPARE(errBytes.count('\n'), 1);
+    QVERIFY(!QFileInfo::exists(pdf));
+    QVERIFY2(errBytes.size() < 400, errBytes.left(400).constData());
     const QString named = QDir::toNativeSeparators(names == "file" ? bad : folder.path());
     QVERIFY2(err.startsWith(QStringLiteral("glacelog-cli: ")) && err.contains(named), qPrintable(err));
     QVERIFY2(err.contains(message), qPrintable(err));
