@@ -456,6 +456,8 @@ void TestReportCli::footerOfOutsideProductCodes()
                      !(c.unicode() >= 0x2066 && c.unicode() <= 0x2069) && c.unicode() != 0x200E &&
                      c.unicode() != 0x200F && c.unicode() != 0x061C,
                  "a bidi control reached the page");
+}
+
 void TestReportCli::metadataOnOneLine_data()
 {
     // A product code from a device log, and the title's start it gives.
