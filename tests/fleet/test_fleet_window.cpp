@@ -88,7 +88,7 @@ void TestFleetWindow::runOn(const QString &root)
 {
     surface(*w_).PageControl1()->setCurrentWidget(surface(*w_).pageFlotta());
     QSignalSpy finished(&page(), &fleet::FleetPage::runFinished);
-    if (page().running() || page().hasRun()) finished.wait(60000); // the run of the first showing
+    if (page().running()) QVERIFY(finished.wait(60000)); // the run of the first showing
     finished.clear();
     scope_->prompts.answerFile(root);
     page().btnCambiaCartella->click();
@@ -112,7 +112,11 @@ void TestFleetWindow::pageForEveryUserInTheSitesFolder()
 void TestFleetWindow::rowsArriveAsCabinetsFinish()
 {
     QList<int> barWhenRowCame;
-    connect(&page(), &fleet::FleetPage::rowAdded, this, [&] { barWhenRowCame << page().pbFlotta->value(); });
+    bool allWhileRunning = true; // each row shows while the run goes on, "Annulla" still offered
+    connect(&page(), &fleet::FleetPage::rowAdded, this, [&] {
+        barWhenRowCame << page().pbFlotta->value();
+        allWhileRunning &= page().running() && page().btnAnnulla->isEnabled() && !page().btnAggiorna->isEnabled();
+    });
     page().setJobs(1);
     runOn(root_.path());
     QCOMPARE(scope_->prompts.askedOf(ScriptedPrompts::Kind::OpenFile).last().file.directory,
@@ -122,6 +126,7 @@ void TestFleetWindow::rowsArriveAsCabinetsFinish()
     QCOMPARE(m.rowCount(), 5);
     // One row at a time, the bar counting those before it.
     QCOMPARE(barWhenRowCame, QList<int>({1, 2, 3, 4, 5}));
+    QVERIFY(allWhileRunning);
     QCOMPARE(page().pbFlotta->value(), 5);
     QCOMPARE(page().pbFlotta->maximum(), 5);
     QVERIFY(page().btnAggiorna->isEnabled());
