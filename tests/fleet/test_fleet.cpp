@@ -144,7 +144,15 @@ void TestFleet::cacheKeyFollowsTheFiles()
     QCOMPARE(FleetCache::keyOf(folder.path(), QStringLiteral("opts")), k);
     QVERIFY(FleetCache::keyOf(folder.path(), QStringLiteral("other")) != k);
     folder.writeBytes(QStringLiteral("logdb1.db-wal"), "x");
-    QVERIFY(FleetCache::keyOf(folder.path(), QStringLiteral("opts")) != k);
+    const QString withWal = FleetCache::keyOf(folder.path(), QStringLiteral("opts"));
+    QVERIFY(withWal != k);
+    // Whatever the letter case the import takes.
+    folder.write(QStringLiteral("LOGDB7.DB"), {Row{at(2025, 1, 2)}});
+    QVERIFY(FleetCache::keyOf(folder.path(), QStringLiteral("opts")) != withWal);
+    // Other files play no part.
+    const QString withUpper = FleetCache::keyOf(folder.path(), QStringLiteral("opts"));
+    folder.writeBytes(QStringLiteral("readme.txt"), "x");
+    QCOMPARE(FleetCache::keyOf(folder.path(), QStringLiteral("opts")), withUpper);
 }
 
 void TestFleet::cancelledRun()
