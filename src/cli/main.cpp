@@ -1,6 +1,7 @@
 // glacelog-cli: the subsystems of Glacelog without windows.
 #include "Command.h"
 #include "Errors.h"
+#include "PluginPaths.h"
 #include "ProcessSignals.h"
 
 #include <QCoreApplication>
@@ -89,7 +90,9 @@ int main(int argc, char **argv)
 {
     gl::ignoreFileSizeSignal();
     using namespace gl::cli;
+    gl::ProgramFolderOutOfPluginPaths pluginPaths; // site folders are written beside the executable
     QCoreApplication app(argc, argv);
+    pluginPaths.applicationCreated();
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) return usage();
     const QString name = args.takeFirst();
