@@ -61,7 +61,12 @@ std::string rowJson(const fleet::FleetRow &row, const std::optional<QString> &si
         const fleet::CabinetFigures &f = row.figures;
         o += ", \"product_code\": ";
         appendOptionalString(o, f.productCode);
-        o += ", \"files\": " + std::to_string(f.files) + ", \"records\": " + std::to_string(f.records) + ", \"from\": ";
+        o += ", \"files\": [";
+        for (qsizetype i = 0; i < f.files.size(); ++i) {
+            if (i) o += ", ";
+            appendJsonString(o, f.files[i]);
+        }
+        o += "], \"records\": " + std::to_string(f.records) + ", \"from\": ";
         appendTime(o, f.from);
         o += ", \"to\": ";
         appendTime(o, f.to);
@@ -125,7 +130,7 @@ std::string rowCsv(const fleet::FleetRow &row, const std::optional<QString> &sit
     const fleet::CabinetFigures &f = row.figures;
     const auto whenOk = [&](int64_t v) { return ok ? std::optional<int64_t>(v) : std::nullopt; };
     text(ok ? f.productCode : std::nullopt);
-    integer(whenOk(f.files));
+    text(ok ? std::optional(f.files.join(QLatin1Char(' '))) : std::nullopt); // names, as `episodes` joins codes
     integer(whenOk(f.records));
     time(ok ? f.from : std::nullopt);
     time(ok ? f.to : std::nullopt);

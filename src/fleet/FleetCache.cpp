@@ -16,7 +16,7 @@ namespace gl::fleet {
 namespace {
 
 // Raised to drop the caches of older layouts.
-constexpr int kFormat = 1;
+constexpr int kFormat = 2;
 
 QJsonValue optionalNumber(const std::optional<double> &v) { return v ? QJsonValue(*v) : QJsonValue(); }
 
@@ -55,7 +55,7 @@ CompartmentFigures compartmentFrom(const QJsonObject &o)
 QJsonObject figuresJson(const CabinetFigures &f)
 {
     return {{"product_code", f.productCode ? QJsonValue(*f.productCode) : QJsonValue()},
-            {"files", f.files},
+            {"files", QJsonArray::fromStringList(f.files)},
             {"records", f.records},
             {"from", optionalNumber(f.from)},
             {"to", optionalNumber(f.to)},
@@ -72,7 +72,7 @@ CabinetFigures figuresFrom(const QJsonObject &o)
 {
     CabinetFigures f;
     if (o["product_code"].isString()) f.productCode = o["product_code"].toString();
-    f.files = o["files"].toInt();
+    for (const QJsonValue &name : o["files"].toArray()) f.files << name.toString();
     f.records = o["records"].toInt();
     f.from = numberOf(o["from"]);
     f.to = numberOf(o["to"]);

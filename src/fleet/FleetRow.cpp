@@ -52,7 +52,7 @@ CabinetFigures figuresOf(const cabinet::Cabinet &c)
     const evidence::Evidence &e = c.evidence();
     CabinetFigures f;
     f.productCode = c.productCode();
-    f.files = int(c.files().size());
+    for (const cabinet::CabinetFile &file : c.files()) f.files << file.name;
     f.records = e.records;
     f.from = e.from;
     f.to = e.to;

@@ -4,6 +4,7 @@
 #include "Cabinet.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
@@ -22,7 +23,7 @@ struct CompartmentFigures {
 // time of day the row is shown at plays no part here.
 struct CabinetFigures {
     std::optional<QString> productCode; // none when no file was read
-    int files = 0;
+    QStringList files;                  // read to their end, in reading order (as `stats` lists them)
     int records = 0;
     std::optional<double> from, to; // Data of the first and last reading considered
     int gaps = 0;

@@ -80,7 +80,7 @@ void appendFleetRow(MemTable &t, const FleetRow &row, const QString &site, doubl
     }
     const CabinetFigures &f = row.figures;
     if (f.productCode) setText(u"Product_Code", *f.productCode);
-    setInt(QStringLiteral("File"), f.files);
+    setInt(QStringLiteral("File"), f.files.size());
     setInt(QStringLiteral("Letture"), f.records);
     setFloat(QStringLiteral("Da"), f.from);
     setFloat(QStringLiteral("A"), f.to);

@@ -105,7 +105,7 @@ void TestFleet::cacheKeepsFigures()
     const QString path = dir.filePath(QStringLiteral("sub/fleet.json")); // the folder is made
     CabinetFigures f;
     f.productCode = QStringLiteral("GLX-1");
-    f.files = 2;
+    f.files = QStringList{"logdb1.db", "logdb2.db"};
     f.records = 99;
     f.from = at(2025, 1, 1, 0, 0, 30);
     f.to = at(2025, 1, 2);
@@ -129,6 +129,7 @@ void TestFleet::cacheKeepsFigures()
     const auto got = again.find(QStringLiteral("/r/c1"), QStringLiteral("k1"));
     QVERIFY(got);
     QCOMPARE(got->productCode, f.productCode);
+    QCOMPARE(got->files, f.files);
     QCOMPARE(got->records, 99);
     QCOMPARE(got->from, f.from);
     QCOMPARE(got->a.mkt, f.a.mkt); // exactly

@@ -135,8 +135,7 @@ void TestFleetCli::rowsEqualStats()
         const auto s = cli(QStringList{"stats", root.file(folder)} + options);
         QVERIFY2(s.status == 0, s.err.constData());
         const QJsonObject stats = QJsonDocument::fromJson(s.out).object();
-        QCOMPARE(row["files"].toInt(), stats["files"].toArray().size());
-        for (const char *key : {"records", "from", "to", "gaps", "gap_total_s"})
+        for (const char *key : {"files", "records", "from", "to", "gaps", "gap_total_s"})
             QVERIFY2(row[key] == stats[key], qPrintable(folder + ": " + key));
         for (const char *part : {"A", "B"}) {
             QCOMPARE(row[part].isNull(), stats[part].isNull());
@@ -174,7 +173,7 @@ void TestFleetCli::rowsAndVerdicts()
              QStringList({"A", "B", "blackouts", "files", "folder", "from", "gap_total_s", "gaps", "implausible",
                           "last_reading_age_s", "product_code", "records", "site", "to", "verdict", "warnings"}));
     QVERIFY(cab1["B"].isNull());
-    QCOMPARE(cab1["files"].toInt(), 2);
+    QCOMPARE(cab1["files"].toArray(), QJsonArray({"logdb1.db", "logdb2.db"}));
     QCOMPARE(cab1["records"].toInt(), 60);
     QCOMPARE(cab1["blackouts"].toInt(), 4); // two runs in each file
     QCOMPARE(cab1["A"].toObject()["alarms"].toInt(), 1);
@@ -219,6 +218,7 @@ void TestFleetCli::formats()
     QVERIFY(rows[1].startsWith(QStringLiteral("bad,")));
     QVERIFY(rows[1].contains(QStringLiteral(",error,")));
     const QStringList cab1 = rows[2].split(',');
+    QCOMPARE(cab1[header.indexOf("files")], QStringLiteral("logdb1.db logdb2.db"));
     QCOMPARE(cab1[header.indexOf("records")], QStringLiteral("60"));
     QCOMPARE(cab1[header.indexOf("A_max")], QStringLiteral("9.5"));
     QCOMPARE(cab1[header.indexOf("B_mkt")], QString());
@@ -266,7 +266,7 @@ void TestFleetCli::cache()
     r.write(QStringLiteral("site1/logdb4.db"), readings(at(2025, 3, 4, 8), 10, false));
     auto now = byFolder(rowsOf(cli({"fleet", r.path()})));
     QCOMPARE(now["site1"]["records"].toInt(), 30);
-    QCOMPARE(now["site1"]["files"].toInt(), 2);
+    QCOMPARE(now["site1"]["files"].toArray(), QJsonArray({"logdb3.db", "logdb4.db"}));
     QCOMPARE(now["cab10"]["A"].toObject()["max"].toDouble(), 4.0);
 
     // Other options are other entries.
