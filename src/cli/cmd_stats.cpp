@@ -36,20 +36,13 @@ void appendSensor(std::string &o, const evidence::SensorStats &s)
 }
 
 // What the import and the order of the readings tell, as `summary` lists
-// its warnings, then the same counts for a program to read.
-void appendWarnings(std::string &o, const QList<devicelog::ImportWarning> &imported, const evidence::TimeWarnings &w)
+// its warnings, then the time-order counts for a program to read.
+void appendWarnings(std::string &o, const cabinet::Cabinet &cabinet)
 {
-    std::vector<QString> texts;
-    for (const auto &x : imported) texts.push_back(x.text);
-    if (w.zeroDate)
-        texts.push_back(QStringLiteral("%1 readings at the zero date-time (a null Data), left out").arg(w.zeroDate));
-    if (w.backwards)
-        texts.push_back(QStringLiteral("%1 readings earlier than the reading loaded before them, the first at %2")
-                            .arg(w.backwards)
-                            .arg(dt::toIsoSeconds(*w.firstBackwardsAt)));
-    if (w.equal) texts.push_back(QStringLiteral("%1 readings at the same time as another").arg(w.equal));
+    const QStringList texts = cabinet.warningTexts();
+    const evidence::TimeWarnings w = evidence::timeWarnings(cabinet.log());
     o += "\"warnings\": [";
-    for (size_t i = 0; i < texts.size(); ++i) {
+    for (qsizetype i = 0; i < texts.size(); ++i) {
         if (i) o += ", ";
         appendJsonString(o, texts[i]);
     }
@@ -108,7 +101,7 @@ int runStats(const QStringList &args)
         o += ", \"seconds\": " + std::to_string(e.gaps[i].seconds) + "}";
     }
     o += "], ";
-    appendWarnings(o, cabinet->warnings(), evidence::timeWarnings(cabinet->log()));
+    appendWarnings(o, *cabinet);
     o += "}\n";
     out().flush();
     std::fwrite(o.data(), 1, o.size(), stdout);

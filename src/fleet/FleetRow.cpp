@@ -58,7 +58,10 @@ CabinetFigures figuresOf(const cabinet::Cabinet &c)
     f.to = e.to;
     f.gaps = int(e.gaps.size());
     f.gapTotalS = e.gapTotalS;
-    f.warnings = int(c.warnings().size());
+    f.warnings = int(c.warningTexts().size());
+    // Every sensor's readings left out as no temperature, as `stats` gives them one by one.
+    f.implausible =
+        e.a.implausible + (e.b ? e.b->implausible : 0) + e.monitor.ts1.implausible + e.monitor.ts2.implausible;
     f.a = compartmentOf(e.a);
     if (e.b) f.b = compartmentOf(*e.b);
     for (const auto &ep : e.episodes)

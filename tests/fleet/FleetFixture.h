@@ -47,7 +47,8 @@ inline void writeFleetRoot(LogFolder &r)
     r.write(QStringLiteral("cab2/logdb1.db"), readings(now - (600 + 39 * 30) / 86400.0, 40, true));
     r.write(QStringLiteral("cab10/logdb1.db"), readings(at(2025, 3, 2, 8), 60, true, {}, 10, 30));
     r.writeBytes(QStringLiteral("notes/readme.txt"), "not a log");
-    r.write(QStringLiteral("site1/logdb3.db"), readings(at(2025, 3, 3, 8), 20, false));
+    // A probe fault: one reading no statistic may take.
+    r.write(QStringLiteral("site1/logdb3.db"), readings(at(2025, 3, 3, 8), 20, false, {{5, -300.0}}));
     r.write(QStringLiteral("logdb1.db"), readings(at(2025, 3, 3, 8), 5, false)); // the root's own: no cabinet
 }
 

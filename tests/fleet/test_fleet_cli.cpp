@@ -137,6 +137,13 @@ void TestFleetCli::rowsEqualStats()
         const QJsonObject stats = QJsonDocument::fromJson(s.out).object();
         for (const char *key : {"files", "records", "from", "to", "gaps", "gap_total_s"})
             QVERIFY2(row[key] == stats[key], qPrintable(folder + ": " + key));
+        // One count for all sensors' implausible readings, and how many warnings stats lists.
+        int implausible =
+            stats["monitor"]["TS1"]["implausible"].toInt() + stats["monitor"]["TS2"]["implausible"].toInt();
+        for (const char *part : {"A", "B"})
+            if (stats[part].isObject()) implausible += stats[part]["implausible"].toInt();
+        QVERIFY2(row["implausible"].toInt() == implausible, qPrintable(folder));
+        QVERIFY2(row["warnings"].toInt() == stats["warnings"].toArray().size(), qPrintable(folder));
         for (const char *part : {"A", "B"}) {
             QCOMPARE(row[part].isNull(), stats[part].isNull());
             if (stats[part].isNull()) continue;
@@ -194,6 +201,7 @@ void TestFleetCli::rowsAndVerdicts()
 
     QCOMPARE(site1["site"].toString(), QStringLiteral("site1"));
     QCOMPARE(site1["verdict"].toString(), QStringLiteral("warning")); // its last reading is old
+    QCOMPARE(site1["implausible"].toInt(), 1);
 
     // One worker gives the same rows as many.
     QCOMPARE(byFolder(rowsOf(cli({"fleet", root.path(), "--refdb", refdb, "--jobs", "1"}))), byFolder(rows));

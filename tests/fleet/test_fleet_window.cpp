@@ -225,7 +225,7 @@ void TestFleetWindow::doubleClickLoadsTheCabinet()
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(m.index(bad, 0)).center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(m.index(bad, 0)).center());
     QCOMPARE(scope_->prompts.errors().size(), 1);
-    QVERIFY(scope_->prompts.errors().first().contains(QStringLiteral("column door")));
+    QVERIFY(scope_->prompts.errors().first().contains(QStringLiteral("colonna door"))); // in the window's words
 }
 
 void TestFleetWindow::exportWritesTheRows()
