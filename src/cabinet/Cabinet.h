@@ -63,6 +63,12 @@ public:
     // first asked after a load or a change of the settings.
     const evidence::Evidence &evidence() const;
 
+    // Everything the user must be told beside the figures, in the core's
+    // English: the import's warnings, then the readings' time order (zero
+    // date-times, time going back, equal times). `stats` lists these; the
+    // fleet counts them.
+    QStringList warningTexts() const;
+
 signals:
     void loaded();
     void settingsChanged();

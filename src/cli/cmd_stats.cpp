@@ -5,6 +5,7 @@
 #include "EvidenceArgs.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace gl::cli {
 namespace {
@@ -16,7 +17,7 @@ void appendExtreme(std::string &o, const std::optional<evidence::Extreme> &x)
         return;
     }
     o += "{\"value\": ";
-    appendShortest(o, x->value);
+    appendNumber(o, x->value);
     o += ", \"at\": ";
     appendTime(o, x->at);
     o += "}";
@@ -30,6 +31,25 @@ void appendSensor(std::string &o, const evidence::SensorStats &s)
     appendExtreme(o, s.max);
     o += ", \"mean\": ";
     appendNumber(o, s.mean);
+    o += ", \"implausible\": " + std::to_string(s.implausible) + ", \"first_implausible_at\": ";
+    appendTime(o, s.firstImplausibleAt);
+}
+
+// What the import and the order of the readings tell, as `summary` lists
+// its warnings, then the time-order counts for a program to read.
+void appendWarnings(std::string &o, const cabinet::Cabinet &cabinet)
+{
+    const QStringList texts = cabinet.warningTexts();
+    const evidence::TimeWarnings w = evidence::timeWarnings(cabinet.log());
+    o += "\"warnings\": [";
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i) o += ", ";
+        appendJsonString(o, texts[i]);
+    }
+    o += "], \"time_order\": {\"zero_date\": " + std::to_string(w.zeroDate) +
+         ", \"backwards\": " + std::to_string(w.backwards) + ", \"first_backwards_at\": ";
+    appendTime(o, w.firstBackwardsAt);
+    o += ", \"equal_times\": " + std::to_string(w.equal) + "}";
 }
 
 void appendCompartment(std::string &o, const evidence::CompartmentStats &s)
@@ -80,7 +100,9 @@ int runStats(const QStringList &args)
         appendTime(o, e.gaps[i].to);
         o += ", \"seconds\": " + std::to_string(e.gaps[i].seconds) + "}";
     }
-    o += "]}\n";
+    o += "], ";
+    appendWarnings(o, *cabinet);
+    o += "}\n";
     out().flush();
     std::fwrite(o.data(), 1, o.size(), stdout);
     std::fflush(stdout);

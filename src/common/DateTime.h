@@ -18,9 +18,11 @@ QDate epoch();                           // 30 December 1899
 double fromDate(const QDate &d);         // whole days
 double fromDateTime(const QDateTime &t); // local wall-clock, no zone shift
 double fromParts(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0);
-QDate toDate(double v);         // date part (floor)
-QDateTime toDateTime(double v); // rounded to the millisecond
-double dateOnly(double v);      // truncated to whole days (floor)
+QDate toDate(double v); // date part (floor)
+// Rounded to the millisecond, in UTC: a log's date-time is a wall-clock
+// reading with no zone, so no zone's gaps or repeats may shift it.
+QDateTime toDateTime(double v);
+double dateOnly(double v); // truncated to whole days (floor)
 
 // Whole days since the epoch of a proleptic Gregorian date (no check that it exists).
 int64_t daysFromCivil(int y, unsigned m, unsigned d);
@@ -36,6 +38,10 @@ std::optional<double> parseIso(QStringView text);
 // to the millisecond). The std::string form appends, for a million rows.
 QString toIsoText(double v);
 void appendIsoText(std::string &out, double v);
+// "YYYY-MM-DD HH:MM:SS" in whole seconds, the fraction cut off (after the
+// rounding to the millisecond): the form the evidence prints its times in.
+QString toIsoSeconds(double v);
+void appendIsoSeconds(std::string &out, double v);
 
 // The date separator of a locale's short date format: its first mark that is
 // neither a letter nor a blank ("." for German, "-" for Dutch); "/" when the

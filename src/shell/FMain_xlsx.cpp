@@ -5,6 +5,7 @@
 #include "Cabinet.h"
 #include "EvidencePage.h"
 #include "ExportInfo.h"
+#include "FleetPage.h"
 #include "GridView.h"
 #include "Prompts.h"
 #include "WaitCursor.h"
@@ -66,6 +67,7 @@ void TFRM_Main::dxBarExportExcelClick()
     QTableView *grid = page == pageDati            ? gridDatiElenco
                        : page == pageMinimoMassimo ? gridMinMax
                        : page == pageEpisodi       ? static_cast<QTableView *>(EvidenzaEpisodi->gridEpisodi)
+                       : page == pageFlotta        ? static_cast<QTableView *>(FlottaArmadi->gridFlotta)
                                                    : nullptr;
     if (!grid) return;
     gl::guarded([&] {
@@ -76,8 +78,17 @@ void TFRM_Main::dxBarExportExcelClick()
         gl::refuseSettingsFolderTarget(*target);
         ExportProgress progress(this);
         gl::views::XlsxExportOptions options = progress.options();
-        options.info = gl::views::exportInfoRows(gl::views::cabinetExportInfo(*cabinet, QStringLiteral("Glacelog")),
-                                                 [this](const QString &italian) { return traduciTesto(italian); });
+        // The fleet's rows come from every cabinet under its folder, judged with the default settings.
+        gl::views::ExportInfo info;
+        if (page == pageFlotta) {
+            info.folder = FlottaArmadi->root();
+            info.generatedAt = QDateTime::currentDateTime();
+            info.program = QStringLiteral("Glacelog");
+        } else {
+            info = gl::views::cabinetExportInfo(*cabinet, QStringLiteral("Glacelog"));
+        }
+        options.info =
+            gl::views::exportInfoRows(info, [this](const QString &italian) { return traduciTesto(italian); });
         if (page == pageEpisodi) gl::views::writeXlsx(EvidenzaEpisodi->exportSheets(), *target, options);
         else gl::views::writeXlsx(gridSnapshot(grid), *target, options);
         showSaved(*target);
