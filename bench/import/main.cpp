@@ -1,4 +1,4 @@
-// bench_import: "Carica Letture" on a year of readings every 30 s of a
+// bench_import: "Carica Letture" (loadCabinet) on a year of readings every 30 s of a
 // two-compartment cabinet (1,051,200 readings in twelve monthly files),
 // against a baseline measured in the same run: a plain SQLite C-API loop that
 // reads every column of every row of the same files by its declared type,
@@ -8,11 +8,11 @@
 //
 //   bench_import [DATA_FOLDER]   (default: bench_import_data beside the binary;
 //                                 the files are written on the first run and reused)
+#include "CabinetLoad.h"
 #include "DateTime.h"
 #include "DeviceLogWriter.h"
 #include "FileListing.h"
 #include "LogImport.h"
-#include "LogTable.h"
 #include "SampleReadings.h"
 
 #include <QCoreApplication>
@@ -141,12 +141,11 @@ int main(int argc, char **argv)
 
     // Peak memory: the first import, with the process's peak reset just before it.
     if (importOnly) {
-        auto log = makeLogTable();
-        auto minMax = makeMinMaxTable();
+        cabinet::Cabinet c;
         QElapsedTimer t;
         t.start();
-        const ImportResult r = importFolder(folder, *log, *minMax);
-        std::printf("import %.3f s, %d readings %s\n", double(t.nsecsElapsed()) / 1e9, log->recordCount(),
+        const ImportResult &r = cabinet::loadCabinet(c, folder);
+        std::printf("import %.3f s, %d readings %s\n", double(t.nsecsElapsed()) / 1e9, c.log().recordCount(),
                     qPrintable(r.error));
         return 0;
     }
@@ -157,8 +156,8 @@ int main(int argc, char **argv)
         long long cells = 0;
         base.push_back(baselineLoop(paths, cells));
         baseNoMutex.push_back(baselineLoop(paths, cells, SQLITE_OPEN_NOMUTEX));
-        auto log = makeLogTable();
-        auto minMax = makeMinMaxTable();
+        cabinet::Cabinet c;
+        MemTable *log = &c.log();
         if (run == 0) {
             baseKb = statusKb("VmRSS:");
             resetPeak();
@@ -166,7 +165,7 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         const double cpu0 = threadCpu();
-        const ImportResult r = importFolder(folder, *log, *minMax);
+        const ImportResult &r = cabinet::loadCabinet(c, folder);
         imp.push_back(double(t.nsecsElapsed()) / 1e9);
         posting.push_back(threadCpu() - cpu0);
         if (run == 0) peakKb = statusKb("VmHWM:");

@@ -23,6 +23,7 @@
 #include "DateTime.h"
 #include "DeviceLogWriter.h"
 #include "Evidence.h"
+#include "CabinetLoad.h"
 #include "ReportFolder.h"
 #include "ReportPdf.h"
 #include "SampleReadings.h"
@@ -98,9 +99,9 @@ Figures measure(const QString &folder, bool dense)
         std::fflush(stdout);
         writeData(folder, dense);
     }
-    report::ReportFolder f = report::importReportFolder(folder);
-    MemTable *log = f.log.get();
-    const report::ReportRequest r = report::folderReportRequest(f);
+    const std::unique_ptr<cabinet::Cabinet> c = cabinet::loadCabinet(folder, {.throwError = true});
+    MemTable *log = &c->log();
+    const report::ReportRequest r = report::folderReportRequest(*c);
     const double from = dt::fromDate(r.from), to = dt::fromDate(r.to);
 
     const QString out = QDir::temp().filePath(QStringLiteral("bench_report.pdf"));

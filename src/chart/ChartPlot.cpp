@@ -8,13 +8,13 @@
 #include "ExcursionLayer.h"
 #include "GapLayer.h"
 #include "LaneGraph.h"
+#include "ReplacingFile.h"
 #include "RowDateTicker.h"
 
 #include <qcustomplot.h>
 
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 #include <cmath>
 #include <limits>
 
@@ -681,18 +681,14 @@ void ChartPlot::saveImage(const QString &path)
     const QImage img = image();
     const QByteArray format = imageFormatOf(path);
     // Written beside the target and renamed over it only when complete, so a
-    // failed write leaves an existing file untouched.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw UserError(QStringLiteral("Impossibile salvare il grafico in %1: %2").arg(path, file.errorString()));
-    QImageWriter writer(&file, format);
+    // failed write leaves an existing file untouched; links planted by others
+    // in a shared folder are refused there.
+    views::ReplacingFile file(path);
+    QImageWriter writer(&file.file(), format);
     if (format == "jpg") writer.setQuality(90);
-    if (!writer.write(img)) {
-        file.cancelWriting();
+    if (!writer.write(img))
         throw UserError(QStringLiteral("Impossibile salvare il grafico in %1: %2").arg(path, writer.errorString()));
-    }
-    if (!file.commit())
-        throw UserError(QStringLiteral("Impossibile salvare il grafico in %1: %2").arg(path, file.errorString()));
+    file.commit();
 }
 
 } // namespace gl::chart

@@ -1,6 +1,8 @@
 #pragma once
 // glacelog-cli commands register themselves: each cmd_<name>.cpp defines one
 // static CliRegistrar, and main() dispatches on the first argument.
+#include "ControlEscapes.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -34,9 +36,7 @@ QTextStream &err(); // stderr, UTF-8
 void writeOut(const char *data, size_t size);
 inline void writeOut(const std::string &s) { writeOut(s.data(), s.size()); }
 
-// Control characters as escapes ("\n", "\x1b"), so that a text from a file
-// can neither break a line in two nor drive the terminal.
-QString escapeControls(const QString &text);
+using gl::escapeControls; // control characters as escapes (ControlEscapes.h)
 // `text` as stdout should print it: escaped when stdout is a terminal, as it
 // is when the output goes to a file or a pipe.
 QString forStdout(const QString &text);

@@ -1,15 +1,11 @@
 #pragma once
-// What the import commands of glacelog-cli share: running the window's import
-// on a folder, and the text forms of values in JSON and CSV.
+// What the import commands of glacelog-cli share: loading a folder as the
+// window does, and the text forms of values in JSON and CSV.
+#include "CabinetLoad.h"
 #include "Command.h"
 #include "DateTime.h"
-#include "Errors.h"
-#include "FileListing.h"
 #include "LogImport.h"
-#include "LogTable.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -17,26 +13,12 @@
 
 namespace gl::cli {
 
-struct LoadedFolder {
-    std::unique_ptr<MemTable> log = devicelog::makeLogTable();
-    std::unique_ptr<MemTable> minMax = devicelog::makeMinMaxTable();
-    devicelog::ImportResult result;
-};
-
-// Imports FOLDER as "Carica Letture" does; an import error is this command's
-// error, as is a folder without log files. What was read, but not whole, is
-// said on stderr (and the command goes on).
-inline LoadedFolder loadFolder(const QString &folder)
+// FOLDER loaded as "Carica Letture" loads it (loadCabinet): an import error,
+// or a folder without log files, is this command's error; what was read,
+// but not whole, is said on stderr (and the command goes on).
+inline std::unique_ptr<cabinet::Cabinet> loadFolder(const QString &folder)
 {
-    if (!QFileInfo(folder).isDir())
-        throw UserError(QStringLiteral("%1: no such folder").arg(QDir::toNativeSeparators(folder)));
-    devicelog::requireLogFiles(folder);
-    LoadedFolder f;
-    f.result = devicelog::importFolder(folder, *f.log, *f.minMax);
-    if (!f.result.ok()) throw UserError(f.result.error);
-    for (const auto &w : f.result.warnings) err() << "glacelog-cli: warning: " << escapeControls(w.text) << "\n";
-    err().flush();
-    return f;
+    return cabinet::loadCabinet(folder, cabinet::commandLineLoad(err()));
 }
 
 // The shortest decimal text that reads back as the same double.

@@ -43,8 +43,9 @@ int runEpisodes(const QStringList &args)
     // A command line never creates a missing reference database.
     if (!refdb.isEmpty() && !QFileInfo(refdb).isFile())
         throw UserError(QStringLiteral("Reference database not found: %1").arg(refdb));
-    LoadedFolder f = loadFolder(a.folder);
-    const evidence::Evidence e = evidence::computeEvidence(*f.log, a.options);
+    const auto cabinet = loadFolder(a.folder);
+    cabinet->setEvidenceOptions(a.options);
+    const evidence::Evidence &e = cabinet->evidence();
 
     std::optional<sql::Connection> conn;
     std::optional<sql::Statement> qryCercaErrori;

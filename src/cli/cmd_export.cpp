@@ -2,6 +2,7 @@
 // FOLDER as "Carica Letture" does and writes the readings grid (or, with
 // --daily, the daily-extremes grid) as "Export Excel" would, through the same
 // grid views and the same writer.
+#include "SettingsFolder.h"
 #include "ColumnProfiles.h"
 #include "Command.h"
 #include "GridModel.h"
@@ -31,24 +32,25 @@ int runExport(const QStringList &argsIn)
     if (columns.isEmpty()) columns = QStringLiteral("user");
     if (columns != u"user" && columns != u"all") throw UsageError();
 
-    LoadedFolder f = loadFolder(positional[0]);
+    const auto cabinet = loadFolder(positional[0]);
     std::unique_ptr<views::GridModel> view;
     if (daily) {
-        view = std::make_unique<views::GridModel>(f.minMax.get(), QStringLiteral("cxGridDBTableView6"),
-                                                  views::minMaxViewColumns(*f.minMax));
+        view = std::make_unique<views::GridModel>(&cabinet->minMax(), QStringLiteral("cxGridDBTableView6"),
+                                                  views::minMaxViewColumns(cabinet->minMax()));
     } else {
-        view = std::make_unique<views::GridModel>(f.log.get(), QStringLiteral("gridDatiDBTableView1"),
-                                                  views::readingsViewColumns(*f.log));
+        view = std::make_unique<views::GridModel>(&cabinet->log(), QStringLiteral("gridDatiDBTableView1"),
+                                                  views::readingsViewColumns(cabinet->log()));
         // The window's profile after start-up and an import, or the administrator's every column.
         if (columns == u"user") {
             views::applyUserProfile(*view);
-            views::setTaggedColumnsVisible(*view, 2, f.result.compartmentBSeen);
+            views::setTaggedColumnsVisible(*view, 2, cabinet->lastLoad().compartmentBSeen);
         } else {
             views::setAllColumnsVisible(*view, true);
         }
     }
     const views::GridSnapshot s = view->snapshot();
     const QString target = views::xlsxTargetPath(positional[1]);
+    refuseSettingsFolderTarget(target);
     {
         const LibraryMessagesHeld held;
         views::writeXlsx(s, target);

@@ -53,28 +53,32 @@ int runFetch(const QStringList &args)
         err().flush();
         return acceptNew;
     };
-    // One line per file: a name holding a newline or a tab must not split it.
+    // One line per file, printed the moment the file has its name (so a
+    // run stopped later still said it), and counted whether or not its
+    // visit ended well: the totals say what arrived. A name holding a
+    // newline or a tab must not split the line.
+    int files = 0;
+    qint64 bytes = 0;
     fetcher.onFetched = [&](const remote::FetchedFile &f) {
         out() << remote::escapedName(QFile::encodeName(QDir::toNativeSeparators(f.path))) << "\t" << f.bytes << "\n";
         out().flush();
+        ++files;
+        bytes += f.bytes;
     };
     const remote::Site *current = nullptr;
-    int skipped = 0;
+    int skipped = 0, missed = 0;
     fetcher.onSkipped = [&](const remote::SkippedFile &f) {
         err() << "site \"" << (current ? current->nome : QString()) << "\": not fetched: " << f.name << ": " << f.reason
               << "\n";
         err().flush();
         ++skipped;
+        if (f.missed) ++missed; // should have arrived: the run is not done
     };
 
-    int files = 0;
-    qint64 bytes = 0;
     for (const remote::Site &s : sites) {
         current = &s;
         try {
-            const remote::SiteResult r = fetcher.visit(s);
-            files += int(r.fetched.size());
-            bytes += r.bytes;
+            fetcher.visit(s);
         } catch (const remote::ConnectError &e) {
             err() << "site \"" << s.nome << "\": " << e.text() << " (" << e.reason() << ")\n";
             ++failed;
@@ -88,7 +92,7 @@ int runFetch(const QStringList &args)
     out() << "fetched " << files << " files, " << bytes << " bytes, from " << sites.size() << " sites; ";
     if (skipped) out() << skipped << " not fetched; ";
     out() << failed << " failed\n";
-    return failed ? 1 : 0;
+    return failed || missed ? 1 : 0;
 }
 
 const CliRegistrar reg({QStringLiteral("fetch"),

@@ -11,8 +11,8 @@ namespace {
 int runReadings(const QStringList &args)
 {
     if (args.size() != 1) throw UsageError();
-    LoadedFolder f = loadFolder(args.first());
-    MemTable &t = *f.log;
+    const auto cabinet = loadFolder(args.first());
+    MemTable &t = cabinet->log();
     std::string o;
     for (int fi = 0; fi < t.fieldCount(); ++fi) {
         if (fi) o += ',';

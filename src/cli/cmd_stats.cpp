@@ -49,13 +49,14 @@ int runStats(const QStringList &args)
 {
     const EvidenceArgs a =
         parseEvidenceArgs(args, true, [](const QString &, const std::function<QString()> &) { return false; });
-    LoadedFolder f = loadFolder(a.folder);
-    const evidence::Evidence e = evidence::computeEvidence(*f.log, a.options);
+    const auto cabinet = loadFolder(a.folder);
+    cabinet->setEvidenceOptions(a.options);
+    const evidence::Evidence &e = cabinet->evidence();
 
     std::string o = "{\"files\": [";
-    for (qsizetype i = 0; i < f.result.files.size(); ++i) {
+    for (qsizetype i = 0; i < cabinet->files().size(); ++i) {
         if (i) o += ", ";
-        appendJsonString(o, f.result.files[i]);
+        appendJsonString(o, cabinet->files()[i].name);
     }
     o += "], \"records\": " + std::to_string(e.records) + ", \"from\": ";
     appendTime(o, e.from);

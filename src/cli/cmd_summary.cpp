@@ -12,9 +12,9 @@ namespace {
 int runSummary(const QStringList &args)
 {
     if (args.size() != 1) throw UsageError();
-    LoadedFolder f = loadFolder(args.first());
-    const devicelog::ImportResult &r = f.result;
-    const devicelog::DateRange dates = devicelog::tailDateRange(*f.log);
+    const auto cabinet = loadFolder(args.first());
+    const devicelog::ImportResult &r = cabinet->lastLoad();
+    const devicelog::DateRange dates = devicelog::tailDateRange(cabinet->log());
     const auto day = [](double v) { return dt::toDate(v).toString(QStringLiteral("yyyy-MM-dd")); };
 
     std::string o = "{\"files\": [";
@@ -22,10 +22,10 @@ int runSummary(const QStringList &args)
         if (i) o += ", ";
         appendJsonString(o, r.files[i]);
     }
-    o += "], \"records\": " + std::to_string(f.log->recordCount());
+    o += "], \"records\": " + std::to_string(cabinet->log().recordCount());
     o += std::string(", \"compartment_b\": ") + (r.compartmentBSeen ? "true" : "false");
     o += ", \"product_code\": ";
-    appendJsonString(o, r.productCode.value_or(QString()));
+    appendJsonString(o, cabinet->productCode().value_or(QString()));
     o += ", \"date_from\": ";
     appendJsonString(o, day(dates.from));
     o += ", \"date_to\": ";
@@ -45,7 +45,7 @@ int runSummary(const QStringList &args)
         appendJsonString(o, text);
     }
     o += "}, \"daily\": [";
-    MemTable &mm = *f.minMax;
+    MemTable &mm = cabinet->minMax();
     for (int pos = 0; pos < mm.recordCount(); ++pos) {
         const int row = mm.rowAt(pos);
         o += pos ? ", {" : "{";
@@ -59,9 +59,9 @@ int runSummary(const QStringList &args)
         o += "}";
     }
     o += "], \"warnings\": [";
-    for (qsizetype i = 0; i < r.warnings.size(); ++i) {
+    for (qsizetype i = 0; i < cabinet->warnings().size(); ++i) {
         if (i) o += ", ";
-        appendJsonString(o, r.warnings[i].text);
+        appendJsonString(o, cabinet->warnings()[i].text);
     }
     o += "]}\n";
     writeOut(o);

@@ -2,6 +2,7 @@
 #include "Command.h"
 #include "Errors.h"
 #include "NativeName.h"
+#include "ProcessSignals.h"
 
 #include <QCoreApplication>
 #include <QIODevice>
@@ -67,22 +68,6 @@ static void flushOutput()
         throw UserError(outputError(flushed ? 0 : code));
 }
 
-QString escapeControls(const QString &text)
-{
-    QString r;
-    r.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == '\n') r += QLatin1String("\\n");
-        else if (u == '\r') r += QLatin1String("\\r");
-        else if (u == '\t') r += QLatin1String("\\t");
-        else if (u < 0x20 || u == 0x7f) r += QStringLiteral("\\x%1").arg(unsigned(u), 2, 16, QLatin1Char('0'));
-        else if (u >= 0x80 && u < 0xa0) r += QStringLiteral("\\u%1").arg(unsigned(u), 4, 16, QLatin1Char('0'));
-        else r += c;
-    }
-    return r;
-}
-
 QString forStdout(const QString &text)
 {
     static const bool terminal = isatty(fileno(stdout));
@@ -117,6 +102,7 @@ static int usage()
 
 int main(int argc, char **argv)
 {
+    gl::ignoreFileSizeSignal();
     using namespace gl::cli;
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);

@@ -4,9 +4,12 @@
 #include "NativeName.h"
 #include "OutsideFile.h"
 
+#include <QFile>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace gl::sql {
 
@@ -37,6 +40,14 @@ QString errorText(sqlite3 *db)
 
 static QString dbError(sqlite3 *db) { return errorText(db); }
 
+// An empty file is an empty database to SQLite. A name that exists (a
+// file, or a link, followed as SQLite will) is left to SQLite.
+static void createPrivately(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+}
+
 Connection::Connection(QString connectionName, Mode mode) : name_(std::move(connectionName)), mode_(mode) {}
 
 Connection::~Connection() { close(); }
@@ -57,6 +68,10 @@ void Connection::open()
     if (path.isEmpty()) throw UserError(QStringLiteral("No database file given"));
     OutsideOpen outside;
     if (mode_ == Mode::ReadOnly) outside = prepareOutsideOpen(path, noSideFiles_);
+    // The reference database holds the sites' passwords: a new one is created
+    // here, for its owner alone, before SQLite would create it with the
+    // umask's permissions (its journal takes the same ones).
+    if (mode_ == Mode::ReadWriteCreate) createPrivately(path);
     const QByteArray p = mode_ == Mode::ReadOnly ? outside.uri : path.toUtf8();
     sqlite3 *db = nullptr;
     // A read-only file is read on one thread at a time: no mutex round trip per column read.
@@ -92,12 +107,24 @@ void Connection::open()
         }
     }
     if (mode_ == Mode::ReadWriteCreate) {
+        // A file found in the working folder may come from anyone: functions
+        // with side effects stay out of its schema. Synchronous NORMAL, since
+        // OFF can lose the sites and the dictionary to a power cut.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         try {
-            exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE; PRAGMA synchronous = OFF; "
+            exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE; PRAGMA synchronous = NORMAL; "
                                 "PRAGMA journal_mode = DELETE; PRAGMA foreign_keys = ON; PRAGMA cache_size = 10000;"));
         } catch (...) {
             sqlite3_close(db_);
             db_ = nullptr;
+            throw;
+        }
+    }
+    if (openCheck_) {
+        try {
+            openCheck_(*this);
+        } catch (...) {
+            close();
             throw;
         }
     }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,9 +24,10 @@ QString errorText(sqlite3 *db);
 class Connection {
 public:
     enum class Mode {
-        // Read and write, a missing file created empty, and the pragmas every
-        // program connection runs with (exclusive locking, synchronous off,
-        // journal delete, foreign keys on, cache 10000 pages).
+        // Read and write, a missing file created empty and readable by its
+        // owner alone, and the pragmas every program connection runs with
+        // (exclusive locking, synchronous normal, journal delete, foreign keys
+        // on, cache 10000 pages, no trusted schema).
         ReadWriteCreate,
         // Read only, a missing file an error, no pragma that could change the
         // file, the checks and limits of OutsideFile.h: for files the program
@@ -50,7 +52,10 @@ public:
     Mode mode() const { return mode_; }
     const QString &connectionName() const { return name_; }
 
-    void open();  // throws UserError with SQLite's text
+    void open(); // throws UserError with SQLite's text
+    // Runs after every successful open (the first and each reopening); what it
+    // throws closes the connection again and becomes the open's error.
+    void setOpenCheck(std::function<void(Connection &)> check) { openCheck_ = std::move(check); }
     void close(); // finalises every statement and reader first
     bool isOpen() const { return db_ != nullptr; }
     void ensureOpen()
@@ -78,6 +83,7 @@ private:
     QStringList params_;
     sqlite3 *db_ = nullptr;
     std::vector<Client *> clients_;
+    std::function<void(Connection &)> openCheck_;
 };
 
 // A prepared statement handle with its own finalisation.

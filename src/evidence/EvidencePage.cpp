@@ -64,7 +64,7 @@ EvidencePage::EvidencePage(const MemTable &cdsLog, QWidget *parent)
     cbTipoEpisodio = new QComboBox(this);
     cbTipoEpisodio->setObjectName(QStringLiteral("cbTipoEpisodio"));
     // A list of items the window translation passes through the dictionary.
-    cbTipoEpisodio->setProperty(refdb::kKindProperty, QStringLiteral("tdxbarlistitem"));
+    refdb::setElementKind(cbTipoEpisodio, refdb::ElementKind::ToolbarList);
     cbTipoEpisodio->addItem(QStringLiteral("Tutti i tipi"), -1);
     for (int k = 0; k < kEpisodeKindCount; ++k) cbTipoEpisodio->addItem(kindName(EpisodeKind(k)), k);
     lbRitardoAllarme = label(this, "lbRitardoAllarme", "Ritardo allarme (minuti)");

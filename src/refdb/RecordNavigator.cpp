@@ -15,7 +15,7 @@ RecordNavigator::RecordNavigator(QTableView *view, RefTableModel *model, QWidget
     : QWidget(parent), view_(view), model_(model)
 {
     // Record navigators are not translated: their symbols and hints stay as they are.
-    setProperty(kKindProperty, QString::fromLatin1(kNotTranslated));
+    excludeFromTranslation(this);
     struct ButtonDef {
         const char *name, *caption, *hint;
     };

@@ -1,5 +1,7 @@
 #include "WindowTranslation.h"
 
+#include "ShownText.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAbstractSpinBox>
@@ -12,6 +14,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextDocument>
 #include <QVariant>
 #include <QWidget>
 
@@ -19,56 +22,70 @@ namespace gl::refdb {
 
 namespace {
 
+// The dynamic property that holds a widget's element kind when it is set
+// (setElementKind); kExcluded leaves the widget and its contents alone.
+constexpr const char *kKindProperty = "glacelogKind";
+constexpr int kExcluded = -1;
+
 // Which of our classes stands for which element kind. Classes are matched by
 // their exact name, as the kinds are: a subclass under another name is not
 // recognised unless it has a row of its own.
 struct ClassKind {
     const char *className;
-    const char *kind;
+    ElementKind kind;
 };
 const ClassKind kClassKinds[] = {
-    {"QLabel", "tlabel"},
-    {"QPushButton", "tbutton"},
-    {"QCheckBox", "tcheckbox"},
-    {"QGroupBox", "tgroupbox"},
-    {"QToolButton", "tdxbarbutton"},
-    {"QTableView", "tcxgriddbtableview"},
-    {"gl::views::GridView", "tcxgriddbtableview"},
-    {"QCustomPlot", "tdbchart"},
+    {"QLabel", ElementKind::Label},
+    {"QPushButton", ElementKind::Button},
+    {"QCheckBox", ElementKind::CheckBox},
+    {"QGroupBox", ElementKind::GroupBox},
+    {"QToolButton", ElementKind::ToolbarButton},
+    {"QTableView", ElementKind::TableGrid},
+    {"gl::views::GridView", ElementKind::TableGrid},
+    {"QCustomPlot", ElementKind::Chart},
 };
 
 enum class Text { Caption, Hint, Items, Columns, Series };
 
-// The element kinds by their type names, and the texts translated for each,
-// in order.
+// Each kind, the type names the rules give it, and the texts translated for
+// it, in order.
 struct KindRule {
-    QStringList typeNames;
+    ElementKind kind;
+    std::vector<const char *> typeNames;
     std::vector<Text> texts;
 };
 const std::vector<KindRule> &kindRules()
 {
+    using K = ElementKind;
     static const std::vector<KindRule> rules = {
-        {{QStringLiteral("tlabel"), QStringLiteral("tdblabel")}, {Text::Caption, Text::Hint}},
-        {{QStringLiteral("timage"), QStringLiteral("tdbimage")}, {Text::Hint}},
-        {{QStringLiteral("tbutton")}, {Text::Caption, Text::Hint}},
-        {{QStringLiteral("tbitbtn")}, {Text::Caption, Text::Hint}},
-        {{QStringLiteral("tspeedbutton")}, {Text::Caption, Text::Hint}},
-        {{QStringLiteral("tcheckbox"), QStringLiteral("tdbcheckbox")}, {Text::Caption, Text::Hint}},
-        {{QStringLiteral("tradiogroup"), QStringLiteral("tdbradiogroup")}, {Text::Caption, Text::Hint, Text::Items}},
-        {{QStringLiteral("tgroupbox")}, {Text::Caption, Text::Hint}},
-        {{QStringLiteral("tdxbar")}, {Text::Caption}},
-        {{QStringLiteral("tdxbarlargebutton")}, {Text::Caption}},
-        {{QStringLiteral("tdxribbontab")}, {Text::Caption}},
-        {{QStringLiteral("tcxgriddbtableview")}, {Text::Columns}},
-        {{QStringLiteral("tdbgrid")}, {Text::Columns}},
-        {{QStringLiteral("ttabsheet")}, {Text::Caption, Text::Hint}},
-        {{QStringLiteral("tdxbarsubitem")}, {Text::Caption, Text::Hint}},
-        {{QStringLiteral("tdxbarlistitem")}, {Text::Caption, Text::Hint, Text::Items}},
-        {{QStringLiteral("tdxbarbutton")}, {Text::Caption, Text::Hint}},
-        {{QStringLiteral("tpanel")}, {Text::Caption, Text::Hint}},
-        {{QStringLiteral("tdbchart")}, {Text::Series}},
+        {K::Label, {"tlabel", "tdblabel"}, {Text::Caption, Text::Hint}},
+        {K::Picture, {"timage", "tdbimage"}, {Text::Hint}},
+        {K::Button, {"tbutton"}, {Text::Caption, Text::Hint}},
+        {K::PictureButton, {"tbitbtn"}, {Text::Caption, Text::Hint}},
+        {K::FlatButton, {"tspeedbutton"}, {Text::Caption, Text::Hint}},
+        {K::CheckBox, {"tcheckbox", "tdbcheckbox"}, {Text::Caption, Text::Hint}},
+        {K::RadioGroup, {"tradiogroup", "tdbradiogroup"}, {Text::Caption, Text::Hint, Text::Items}},
+        {K::GroupBox, {"tgroupbox"}, {Text::Caption, Text::Hint}},
+        {K::Toolbar, {"tdxbar"}, {Text::Caption}},
+        {K::LargeToolbarButton, {"tdxbarlargebutton"}, {Text::Caption}},
+        {K::RibbonTab, {"tdxribbontab"}, {Text::Caption}},
+        {K::TableGrid, {"tcxgriddbtableview"}, {Text::Columns}},
+        {K::PlainGrid, {"tdbgrid"}, {Text::Columns}},
+        {K::Page, {"ttabsheet"}, {Text::Caption, Text::Hint}},
+        {K::ToolbarSubMenu, {"tdxbarsubitem"}, {Text::Caption, Text::Hint}},
+        {K::ToolbarList, {"tdxbarlistitem"}, {Text::Caption, Text::Hint, Text::Items}},
+        {K::ToolbarButton, {"tdxbarbutton"}, {Text::Caption, Text::Hint}},
+        {K::Panel, {"tpanel"}, {Text::Caption, Text::Hint}},
+        {K::Chart, {"tdbchart"}, {Text::Series}},
     };
     return rules;
+}
+
+const KindRule *ruleOf(ElementKind kind)
+{
+    for (const KindRule &rule : kindRules())
+        if (rule.kind == kind) return &rule;
+    return nullptr;
 }
 
 // A page of a tab widget: its tab carries the caption and the hint.
@@ -91,7 +108,10 @@ QString caption(QWidget *w)
 
 void setCaption(QWidget *w, const QString &t)
 {
-    if (auto *l = qobject_cast<QLabel *>(w)) return l->setText(t);
+    if (auto *l = qobject_cast<QLabel *>(w)) {
+        l->setTextFormat(Qt::PlainText); // the dictionary's text, never markup
+        return l->setText(t);
+    }
     if (auto *b = qobject_cast<QAbstractButton *>(w)) return b->setText(t);
     if (auto *g = qobject_cast<QGroupBox *>(w)) return g->setTitle(t);
     if (QTabWidget *tabs = tabOwner(w)) return tabs->setTabText(tabs->indexOf(w), t);
@@ -99,16 +119,25 @@ void setCaption(QWidget *w, const QString &t)
     w->setWindowTitle(t);
 }
 
+// A dictionary row is outside text: a hint that looks like markup would be
+// rendered as such (and load the pictures it names), so it is shown escaped,
+// the text itself kept beside it for the next translation to look up.
+constexpr const char *kPlainHint = gl::kPlainToolTipProperty;
+
 QString hint(QWidget *w)
 {
+    if (w->property(kPlainHint).isValid()) return w->property(kPlainHint).toString();
     if (QTabWidget *tabs = tabOwner(w)) return tabs->tabToolTip(tabs->indexOf(w));
     return w->toolTip();
 }
 
 void setHint(QWidget *w, const QString &t)
 {
-    if (QTabWidget *tabs = tabOwner(w)) return tabs->setTabToolTip(tabs->indexOf(w), t);
-    w->setToolTip(t);
+    const bool markup = Qt::mightBeRichText(t);
+    w->setProperty(kPlainHint, markup ? QVariant(t) : QVariant());
+    const QString shown = markup ? gl::plainToolTip(t) : t;
+    if (QTabWidget *tabs = tabOwner(w)) return tabs->setTabToolTip(tabs->indexOf(w), shown);
+    w->setToolTip(shown);
 }
 
 // The inner parts of Qt's composite widgets (the tab bar's scroll buttons, a
@@ -127,7 +156,7 @@ bool excluded(const QWidget *w, const QWidget *window)
 {
     for (const QWidget *p = w; p && p != window; p = p->parentWidget()) {
         if (qobject_cast<const QStatusBar *>(p)) return true;
-        if (p->property(kKindProperty).toString() == QLatin1String(kNotTranslated)) return true;
+        if (p->property(kKindProperty) == QVariant(kExcluded)) return true;
         if (p != w && qtCompositePart(p)) return true;
     }
     return false;
@@ -167,18 +196,30 @@ void translateTexts(QWidget *w, const KindRule &rule, const std::function<QStrin
 
 } // namespace
 
-QString elementKind(const QWidget *w)
+QStringList kindTypeNames(ElementKind kind)
+{
+    QStringList names;
+    if (const KindRule *rule = ruleOf(kind))
+        for (const char *n : rule->typeNames) names << QString::fromLatin1(n);
+    return names;
+}
+
+void setElementKind(QWidget *w, ElementKind kind) { w->setProperty(kKindProperty, int(kind)); }
+
+void excludeFromTranslation(QWidget *w) { w->setProperty(kKindProperty, kExcluded); }
+
+ElementKind elementKind(const QWidget *w)
 {
     const QVariant k = w->property(kKindProperty);
-    if (k.isValid()) return k.toString() == QLatin1String(kNotTranslated) ? QString() : k.toString();
+    if (k.isValid()) return k.toInt() == kExcluded ? ElementKind::None : ElementKind(k.toInt());
     // Qt's own inner widgets (calendar buttons, scroll-area parts) are no components of ours.
-    if (w->objectName().startsWith(QLatin1String("qt_"))) return {};
+    if (w->objectName().startsWith(QLatin1String("qt_"))) return ElementKind::None;
     const char *cls = w->metaObject()->className();
     // A page of a page control is a plain widget; its tab makes it a sheet.
-    if (qstrcmp(cls, "QWidget") == 0 && tabOwner(const_cast<QWidget *>(w))) return QStringLiteral("ttabsheet");
+    if (qstrcmp(cls, "QWidget") == 0 && tabOwner(const_cast<QWidget *>(w))) return ElementKind::Page;
     for (const ClassKind &ck : kClassKinds)
-        if (qstrcmp(ck.className, cls) == 0) return QString::fromLatin1(ck.kind);
-    return {};
+        if (qstrcmp(ck.className, cls) == 0) return ck.kind;
+    return ElementKind::None;
 }
 
 void translateWindow(QWidget *window, const std::function<QString(const QString &)> &translate,
@@ -191,10 +232,9 @@ void translateWindow(QWidget *window, const std::function<QString(const QString 
     const QList<QWidget *> all = window->findChildren<QWidget *>();
     for (auto it = all.crbegin(); it != all.crend(); ++it) {
         QWidget *w = *it;
-        const QString kind = elementKind(w);
-        if (kind.isEmpty() || excluded(w, window)) continue;
-        for (const KindRule &rule : kindRules())
-            if (rule.typeNames.contains(kind)) translateTexts(w, rule, translate, hooks);
+        const KindRule *rule = ruleOf(elementKind(w));
+        if (!rule || excluded(w, window)) continue;
+        translateTexts(w, *rule, translate, hooks);
     }
 }
 

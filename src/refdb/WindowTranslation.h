@@ -13,16 +13,46 @@ class QWidget;
 
 namespace gl::refdb {
 
-// The dynamic property that names a widget's element kind where its Qt class
-// alone does not tell (pages, the ribbon tab, the toolbar, panels); and the
-// value that excludes a widget and everything inside it (record navigators).
-inline constexpr const char *kKindProperty = "glacelogKind";
-inline constexpr const char *kNotTranslated = "none";
+// The kinds of element the translation knows, one per row of its rules: each
+// has its texts translated in a fixed order. The dictionary's rules name them
+// by the component type names of the program's first toolkit (kindTypeNames).
+enum class ElementKind {
+    None, // not translated itself (a memo, a date box); what it holds may be
+    Label,
+    Picture,
+    Button,
+    PictureButton,
+    FlatButton,
+    CheckBox,
+    RadioGroup,
+    GroupBox,
+    Toolbar,
+    LargeToolbarButton,
+    RibbonTab,
+    TableGrid, // a grid view bound to a table
+    PlainGrid,
+    Page, // a page of a page control
+    ToolbarSubMenu,
+    ToolbarList,
+    ToolbarButton,
+    Panel,
+    Chart,
+};
+
+// The type names a kind stands for in the translation rules, lower case
+// ("tlabel", "tdblabel" for a label); none for ElementKind::None.
+QStringList kindTypeNames(ElementKind kind);
+
+// Gives a widget its element kind where its Qt class alone does not tell
+// (the ribbon tab, the toolbar, panels, a combo box that is a list).
+void setElementKind(QWidget *w, ElementKind kind);
+// Leaves a widget and everything inside it untranslated (record navigators).
+void excludeFromTranslation(QWidget *w);
 // The caption of a panel (a plain QWidget has no text of its own).
 inline constexpr const char *kCaptionProperty = "caption";
 
-// The element kind of a widget ("tlabel", "tbutton", ...), empty when none.
-QString elementKind(const QWidget *w);
+// The element kind of a widget.
+ElementKind elementKind(const QWidget *w);
 
 struct WindowTranslationHooks {
     // Series titles of a chart widget, in list order (the chart keeps them

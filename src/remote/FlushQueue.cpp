@@ -33,13 +33,13 @@ FlushQueue::~FlushQueue()
     for (std::thread &t : threads_) t.join();
 }
 
-void FlushQueue::push(std::unique_ptr<PartFile> part, qint64 bytes)
+void FlushQueue::push(std::unique_ptr<PartFile> part, qint64 bytes, std::function<void()> committed)
 {
     std::unique_lock<std::mutex> l(m_);
     cv_.wait(l, [this] { return todo_.size() < kWaiting; });
     const QString folder = QFileInfo(part->target()).absolutePath();
     if (!folders_.contains(folder)) folders_ << folder;
-    todo_.push_back({std::move(part), bytes});
+    todo_.push_back({std::move(part), bytes, std::move(committed)});
     cv_.notify_all();
 }
 
@@ -57,6 +57,10 @@ void FlushQueue::run()
         Done d{item.part->target(), item.bytes, {}};
         try {
             item.part->commit();
+            if (item.committed) {
+                std::lock_guard<std::mutex> one(committedM_);
+                item.committed();
+            }
         } catch (const UserError &e) {
             d.error = e.text();
         }

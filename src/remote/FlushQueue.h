@@ -3,8 +3,11 @@
 // is what keeps a power cut from leaving a truncated file under a final name,
 // but it waits on the disk for milliseconds per file; done here, beside the
 // transfer of the next file, the download runs at the speed of the link.
-// Results come back on the caller's thread, which alone reports them.
+// Results come back on the caller's thread; what must happen the moment a
+// file has its final name (saying so) runs on the flush thread.
 #include "PartFile.h"
+
+#include <functional>
 
 #include <QString>
 #include <QStringList>
@@ -32,7 +35,10 @@ public:
     FlushQueue &operator=(const FlushQueue &) = delete;
 
     // Hands a complete file over; blocks while too many are waiting.
-    void push(std::unique_ptr<PartFile> part, qint64 bytes);
+    // `committed` runs on a flush thread right after the file got its final
+    // name, one such call at a time; it may throw UserError, which fails the
+    // file's Done (the file keeps its name).
+    void push(std::unique_ptr<PartFile> part, qint64 bytes, std::function<void()> committed = {});
     std::vector<Done> takeDone(); // the files finished so far, in no promised order
     // Waits for every file handed over, then flushes each folder they went to once.
     std::vector<Done> finish();
@@ -43,8 +49,10 @@ private:
     struct Item {
         std::unique_ptr<PartFile> part;
         qint64 bytes;
+        std::function<void()> committed;
     };
     std::mutex m_;
+    std::mutex committedM_; // one `committed` call at a time
     std::condition_variable cv_;
     std::deque<Item> todo_;
     std::vector<Done> done_;

@@ -98,6 +98,13 @@ int64_t PartFile::freeBytes() const
     return int64_t(st.f_bavail) * int64_t(st.f_frsize);
 }
 
+int64_t PartFile::fileSystemBytes() const
+{
+    struct statvfs st {};
+    if (::fstatvfs(fd_, &st) != 0) return -1;
+    return int64_t(st.f_blocks) * int64_t(st.f_frsize);
+}
+
 void PartFile::commit()
 {
     if (::fsync(fd_) != 0) fail(errnoText(errno));

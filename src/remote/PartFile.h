@@ -25,6 +25,8 @@ public:
     void writeAt(uint64_t offset, const char *data, size_t n);
     // Free bytes for an unprivileged user on the target's file system, -1 when unknown.
     int64_t freeBytes() const;
+    // Size of the target's file system, -1 when unknown.
+    int64_t fileSystemBytes() const;
     // fsync of the file, then its name (replacing a file of that name): after a power loss
     // the final name holds the whole file or does not exist. The folder is
     // flushed apart (syncFolder), once for many renames: a rename lost to a

@@ -1,14 +1,17 @@
 #include "SftpDownload.h"
 
+#include "FetchManifest.h"
 #include "FlushQueue.h"
 #include "PartFile.h"
 #include "RemoteName.h"
+#include "SiteLock.h"
 #include "Watchdog.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <libssh/libssh.h>
@@ -18,6 +21,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace gl::remote {
@@ -72,8 +76,71 @@ void ignoreSigpipe()
 // the visit goes on with the next.
 class FileSkipped : public UserError {
 public:
-    using UserError::UserError;
+    explicit FileSkipped(const QString &text, bool missed = false) : UserError(text), missed_(missed) {}
+    bool missed() const { return missed_; }
+
+private:
+    bool missed_;
 };
+
+// The file moved too few bytes for too long. The connection was shut down
+// to end it (its requests cannot be called back): the visit goes on over a
+// new one.
+class FileTooSlow : public FileSkipped {
+public:
+    using FileSkipped::FileSkipped;
+};
+
+// The names of the login methods in `methods` (SSH_AUTH_METHOD_*), as the
+// protocol calls them.
+QString methodNames(int methods)
+{
+    QStringList names;
+    if (methods & SSH_AUTH_METHOD_PUBLICKEY) names << QStringLiteral("publickey");
+    if (methods & SSH_AUTH_METHOD_PASSWORD) names << QStringLiteral("password");
+    if (methods & SSH_AUTH_METHOD_INTERACTIVE) names << QStringLiteral("keyboard-interactive");
+    if (methods & SSH_AUTH_METHOD_HOSTBASED) names << QStringLiteral("hostbased");
+    if (methods & SSH_AUTH_METHOD_GSSAPI_MIC) names << QStringLiteral("gssapi-with-mic");
+    return names.isEmpty() ? QStringLiteral("nessuno") : names.join(QStringLiteral(", "));
+}
+
+// A keyboard-interactive prompt that asks for the password (and hides the
+// answer): the only kind the stored password may answer.
+bool asksForPassword(const QString &prompt, bool echo)
+{
+    static const QRegularExpression word(QStringLiteral("pass(word|wort)|parola d'ordine"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return !echo && word.match(prompt).hasMatch();
+}
+
+// Whether `keyBase64` (the server's key) is marked "@revoked" in the
+// known-hosts file `path`, for any host: a revoked key is never trusted.
+bool revokedIn(const QString &path, const QByteArray &keyBase64)
+{
+    QFile f(path);
+    if (keyBase64.isEmpty() || !f.open(QIODevice::ReadOnly)) return false;
+    while (!f.atEnd()) {
+        const QList<QByteArray> w = f.readLine().simplified().split(' ');
+        if (w.size() >= 4 && w[0] == "@revoked" && w[3] == keyBase64) return true;
+    }
+    return false;
+}
+
+// The folder of the host-key store, and the store, made for the user alone
+// (0700 and 0600) when they do not exist yet: the keys decide whom the
+// program trusts.
+bool prepareKnownHosts(const QString &path)
+{
+    const QString dir = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(dir)) {
+        QDir().mkpath(QFileInfo(dir).absolutePath());
+        if (::mkdir(QFile::encodeName(dir).constData(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
 
 // "4 GiB", "500 MB": the limits as a user reads them.
 QString dataSize(qint64 bytes)
@@ -108,6 +175,12 @@ struct SftpFetcher::Session {
     }
     ~Session() { close(); }
 };
+
+qint64 freeSpaceFloor(const Limits &l, qint64 totalBytes)
+{
+    if (totalBytes < 0) return l.minFreeBytes;
+    return std::min(l.minFreeBytes, qint64(double(totalBytes) * l.minFreePercent / 100.0));
+}
 
 QString defaultKnownHostsFile()
 {
@@ -178,13 +251,25 @@ void SftpFetcher::checkHostKey(const Site &site)
     size_t hlen = 0;
     const int hrc = ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &hlen);
     const QString keyType = QString::fromLatin1(ssh_key_type_to_char(ssh_key_type(key)));
-    ssh_key_free(key);
-    if (hrc != SSH_OK) throw ConnectError(site.host, sshError(s.ssh));
+    char *b64 = nullptr;
+    const QByteArray keyBase64 =
+        ssh_pki_export_pubkey_base64(key, &b64) == SSH_OK && b64 ? QByteArray(b64) : QByteArray();
+    ssh_string_free_char(b64);
+    if (hrc != SSH_OK) {
+        ssh_key_free(key);
+        throw ConnectError(site.host, sshError(s.ssh));
+    }
     char *fp = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, hlen);
     ssh_clean_pubkey_hash(&hash);
+    ssh_key_free(key);
     const QString fingerprint = QString::fromLatin1(fp ? fp : "");
     ssh_string_free_char(fp);
 
+    // libssh passes over "@revoked" lines: a revoked key would count as
+    // unknown, and could be accepted and recorded again.
+    if (revokedIn(knownHostsFile(), keyBase64))
+        throw ConnectError(site.host, QStringLiteral("la chiave del server (%1 %2) è revocata in %3")
+                                          .arg(keyType, fingerprint, QDir::toNativeSeparators(knownHostsFile())));
     switch (ssh_session_is_known_server(s.ssh)) {
     case SSH_KNOWN_HOSTS_OK:
         return;
@@ -200,8 +285,7 @@ void SftpFetcher::checkHostKey(const Site &site)
         if (!accepted)
             throw ConnectError(site.host,
                                QStringLiteral("chiave del server (%1 %2) non accettata").arg(keyType, fingerprint));
-        QDir().mkpath(QFileInfo(knownHostsFile()).absolutePath());
-        if (ssh_session_update_known_hosts(s.ssh) != SSH_OK)
+        if (!prepareKnownHosts(knownHostsFile()) || ssh_session_update_known_hosts(s.ssh) != SSH_OK)
             throw ConnectError(site.host, QStringLiteral("impossibile registrare la chiave in %1: %2")
                                               .arg(QDir::toNativeSeparators(knownHostsFile()), sshError(s.ssh)));
         return;
@@ -219,22 +303,46 @@ void SftpFetcher::login(const Site &site)
     int rc = ssh_userauth_none(s.ssh, nullptr); // needed before the list of methods
     if (rc == SSH_AUTH_SUCCESS) return;
     const int methods = rc == SSH_AUTH_DENIED || rc == SSH_AUTH_PARTIAL ? ssh_userauth_list(s.ssh, nullptr) : 0;
-    if (methods & SSH_AUTH_METHOD_PASSWORD) rc = ssh_userauth_password(s.ssh, nullptr, pw.constData());
-    // Some servers take the password only as the single answer of a
-    // keyboard-interactive exchange.
-    if (rc != SSH_AUTH_SUCCESS && rc != SSH_AUTH_AGAIN && rc != SSH_AUTH_ERROR &&
-        (methods & SSH_AUTH_METHOD_INTERACTIVE)) {
-        rc = ssh_userauth_kbdint(s.ssh, nullptr, nullptr);
-        for (int round = 0; rc == SSH_AUTH_INFO && round < 8; ++round) {
-            const int n = ssh_userauth_kbdint_getnprompts(s.ssh);
-            for (int i = 0; i < n; ++i) ssh_userauth_kbdint_setanswer(s.ssh, unsigned(i), pw.constData());
+    const auto failed = [](int r) { return r != SSH_AUTH_SUCCESS && r != SSH_AUTH_AGAIN && r != SSH_AUTH_ERROR; };
+    QString otherPrompt; // a keyboard-interactive question that is not the password
+    if (pw.isEmpty()) {
+        // No password stored: the user's own keys, from the SSH agent and
+        // the default key files of ~/.ssh.
+        if (methods & SSH_AUTH_METHOD_PUBLICKEY) rc = ssh_userauth_publickey_auto(s.ssh, nullptr, nullptr);
+    } else {
+        if (methods & SSH_AUTH_METHOD_PASSWORD) rc = ssh_userauth_password(s.ssh, nullptr, pw.constData());
+        // Some servers take the password only as the answer of a
+        // keyboard-interactive exchange. Only a hidden password prompt gets
+        // it: a second factor or any other question is not the password's.
+        if (failed(rc) && (methods & SSH_AUTH_METHOD_INTERACTIVE)) {
             rc = ssh_userauth_kbdint(s.ssh, nullptr, nullptr);
+            for (int round = 0; rc == SSH_AUTH_INFO && round < 8 && otherPrompt.isEmpty(); ++round) {
+                const int n = ssh_userauth_kbdint_getnprompts(s.ssh);
+                for (int i = 0; i < n && otherPrompt.isEmpty(); ++i) {
+                    char echo = 0;
+                    const char *p = ssh_userauth_kbdint_getprompt(s.ssh, unsigned(i), &echo);
+                    const QByteArray prompt(p ? p : "");
+                    if (asksForPassword(QString::fromUtf8(prompt), echo != 0))
+                        ssh_userauth_kbdint_setanswer(s.ssh, unsigned(i), pw.constData());
+                    else otherPrompt = escapedName(prompt.trimmed());
+                }
+                if (otherPrompt.isEmpty()) rc = ssh_userauth_kbdint(s.ssh, nullptr, nullptr);
+            }
         }
     }
     if (rc == SSH_AUTH_SUCCESS) return;
+    if (!otherPrompt.isEmpty())
+        throw ConnectError(site.host, QStringLiteral("il server chiede altro: %1").arg(otherPrompt));
     if (rc == SSH_AUTH_AGAIN || s.watchdog.fired())
         throw ConnectError(site.host, QStringLiteral("nessuna risposta al login"));
     if (rc == SSH_AUTH_ERROR) throw ConnectError(site.host, sshError(s.ssh));
+    if (pw.isEmpty())
+        throw ConnectError(site.host, QStringLiteral("nessuna password registrata e nessuna chiave (agente SSH, "
+                                                     "~/.ssh) accettata; il server offre: %1")
+                                          .arg(methodNames(methods)));
+    if (!(methods & (SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE)))
+        throw ConnectError(site.host,
+                           QStringLiteral("il server non accetta password; offre: %1").arg(methodNames(methods)));
     throw ConnectError(site.host, QStringLiteral("utente o password non accettati"));
 }
 
@@ -256,8 +364,9 @@ std::vector<SftpFetcher::Entry> SftpFetcher::readListing(const Site &site)
         }
         // The name stays as the bytes the server sent: decoding it and
         // encoding it again could ask for another file than the one listed.
-        Entry e{QByteArray(a->name ? a->name : ""), {}, a->type, -1};
+        Entry e{QByteArray(a->name ? a->name : ""), {}, a->type, -1, -1};
         if (e.type == SSH_FILEXFER_TYPE_REGULAR && (a->flags & SSH_FILEXFER_ATTR_SIZE)) e.size = qint64(a->size);
+        if (a->flags & SSH_FILEXFER_ATTR_ACMODTIME) e.mtime = qint64(a->mtime);
         sftp_attributes_free(a);
         if (e.raw == "." || e.raw == "..") continue;
         e.name = escapedName(e.raw);
@@ -299,8 +408,8 @@ int SftpFetcher::resolvedType(const QByteArray &remote, const Entry &e)
     throw FileSkipped(QStringLiteral("non è un file ordinario"));
 }
 
-std::unique_ptr<PartFile> SftpFetcher::download(const QByteArray &remote, const QString &local, qint64 listedSize,
-                                                Progress &progress)
+SftpFetcher::Download SftpFetcher::download(const QByteArray &remote, const QString &local, const Entry &listed,
+                                            Progress &progress)
 {
     Session &s = *s_;
     const QString readWhat = QStringLiteral("Lettura del file remoto \"%1\"").arg(escapedName(remote));
@@ -316,49 +425,63 @@ std::unique_ptr<PartFile> SftpFetcher::download(const QByteArray &remote, const 
     s.watchdog.kick();
     struct FileCloser {
         sftp_file f;
+        Watchdog &w;
         ~FileCloser()
         {
+            w.endTransfer();
             if (f) sftp_close(f);
         }
-    } closer{f};
+    } closer{f, s.watchdog};
+    s.watchdog.beginTransfer();
+    // A read that failed because the link was too slow ends this file only.
+    const auto readFailed = [&]() {
+        if (s.watchdog.slow())
+            throw FileTooSlow(QStringLiteral("collegamento troppo lento: meno di %1 in %2 secondi")
+                                  .arg(dataSize(timeouts_.slowMinBytes))
+                                  .arg(timeouts_.slowWindowSeconds),
+                              true);
+        failSftp(readWhat);
+    };
 
     // The size the listing gave saves a round trip per file; without it, or
     // for a link followed, the open file says.
-    uint64_t size = listedSize >= 0 ? uint64_t(listedSize) : 0;
-    progress.fileSize = listedSize;
-    if (listedSize < 0) {
+    bool sizeKnown = listed.size >= 0;
+    uint64_t size = sizeKnown ? uint64_t(listed.size) : 0;
+    progress.fileSize = listed.size;
+    if (!sizeKnown) {
         if (sftp_attributes a = sftp_fstat(f)) {
             const bool isDir = a->type == SSH_FILEXFER_TYPE_DIRECTORY;
             if (a->flags & SSH_FILEXFER_ATTR_SIZE) {
                 size = a->size;
+                sizeKnown = true;
                 progress.fileSize = qint64(size);
             }
             sftp_attributes_free(a);
-            if (isDir) return nullptr; // listed as a file, but a folder after all
+            if (isDir) return {}; // listed as a file, but a folder after all
         } else if (s.watchdog.fired()) {
-            failSftp(readWhat);
+            readFailed();
         }
     }
     s.watchdog.kick();
     if (size > uint64_t(limits_.maxFileBytes))
         throw FileSkipped(
-            QStringLiteral("il file (%1) supera %2").arg(dataSize(qint64(size)), dataSize(limits_.maxFileBytes)));
+            QStringLiteral("il file (%1) supera %2").arg(dataSize(qint64(size)), dataSize(limits_.maxFileBytes)), true);
 
     auto partFile = std::make_unique<PartFile>(local);
     PartFile &part = *partFile;
+    const int64_t floor = freeSpaceFloor(limits_, part.fileSystemBytes());
     int64_t freeSeen = part.freeBytes();
     uint64_t sinceLook = 0;
     const auto roomFor = [&](uint64_t n) {
-        const auto fits = [&] { return freeSeen < 0 || freeSeen - int64_t(sinceLook + n) >= limits_.minFreeBytes; };
+        const auto fits = [&] { return freeSeen < 0 || freeSeen - int64_t(sinceLook + n) >= floor; };
         // Looked at again every megabyte, and whenever the last look says no.
         if (fits() && sinceLook + n < (1u << 20)) return true;
         freeSeen = part.freeBytes();
         sinceLook = 0;
         return fits();
     };
-    const QString noRoom =
-        QStringLiteral("resterebbero meno di %1 liberi sul disco").arg(dataSize(limits_.minFreeBytes));
-    if (!roomFor(size)) throw FileSkipped(noRoom);
+    const QString noRoom = QStringLiteral("resterebbero meno di %1 liberi sul disco").arg(dataSize(floor));
+    if (!roomFor(size)) throw FileSkipped(noRoom, true);
 
     // Reads are pipelined. Replies may hold fewer bytes than asked (servers
     // that cap them): the rest is asked for again at the back of the
@@ -381,7 +504,7 @@ std::unique_ptr<PartFile> SftpFetcher::download(const QByteArray &remote, const 
     const auto ask = [&](uint64_t offset, uint32_t len) {
         if (sftp_seek64(f, offset) < 0) failSftp(readWhat);
         const int id = sftp_async_read_begin(f, len);
-        if (id < 0) failSftp(readWhat);
+        if (id < 0) readFailed();
         inFlight.push_back({id, offset, len});
         if (offset >= size) ++probes;
     };
@@ -409,7 +532,7 @@ std::unique_ptr<PartFile> SftpFetcher::download(const QByteArray &remote, const 
         while (!inFlight.empty()) {
             const Request r = inFlight.front();
             inFlight.pop_front();
-            if (receive(r) < 0) failSftp(readWhat);
+            if (receive(r) < 0) readFailed();
         }
     };
 
@@ -418,7 +541,7 @@ std::unique_ptr<PartFile> SftpFetcher::download(const QByteArray &remote, const 
         const Request r = inFlight.front();
         inFlight.pop_front();
         const int n = receive(r);
-        if (n < 0) failSftp(readWhat);
+        if (n < 0) readFailed();
         if (n == 0) {
             eofAt = std::min(eofAt, r.offset);
         } else {
@@ -426,11 +549,12 @@ std::unique_ptr<PartFile> SftpFetcher::download(const QByteArray &remote, const 
             if (stop > uint64_t(limits_.maxFileBytes)) {
                 drain();
                 throw FileSkipped(
-                    QStringLiteral("il file supera %1: interrotto e rimosso").arg(dataSize(limits_.maxFileBytes)));
+                    QStringLiteral("il file supera %1: interrotto e rimosso").arg(dataSize(limits_.maxFileBytes)),
+                    true);
             }
             if (!roomFor(uint64_t(n))) {
                 drain();
-                throw FileSkipped(noRoom + QStringLiteral(": interrotto e rimosso"));
+                throw FileSkipped(noRoom + QStringLiteral(": interrotto e rimosso"), true);
             }
             part.writeAt(r.offset, buf.data(), size_t(n));
             sinceLook += uint64_t(n);
@@ -444,27 +568,41 @@ std::unique_ptr<PartFile> SftpFetcher::download(const QByteArray &remote, const 
         }
         fill();
     }
-    // Every byte up to the end arrived once, and none past it: otherwise the
-    // file changed under the transfer and the copy would have a hole.
-    if (got != eofAt || end > eofAt)
-        throw UserError(readWhat + QStringLiteral(": il file è cambiato durante lo scarico"));
+    // What the server says of the file now that every byte is in: a file
+    // truncated, grown or rewritten during the transfer gives a copy that is
+    // no version of it, however well its bytes joined up.
+    Download d;
+    d.size = qint64(eofAt);
+    d.mtime = listed.mtime;
+    bool changed = got != eofAt || end > eofAt || (sizeKnown && eofAt != size);
+    if (sftp_attributes a = sftp_fstat(f)) {
+        if ((a->flags & SSH_FILEXFER_ATTR_SIZE) && a->size != eofAt) changed = true;
+        if (a->flags & SSH_FILEXFER_ATTR_ACMODTIME) {
+            if (listed.mtime >= 0 && qint64(a->mtime) != listed.mtime) changed = true;
+            d.mtime = qint64(a->mtime);
+        }
+        sftp_attributes_free(a);
+    } else {
+        readFailed();
+    }
+    s.watchdog.kick();
+    if (changed) throw FileSkipped(QStringLiteral("il file è cambiato durante lo scarico"), true);
     closer.f = nullptr;
     if (sftp_close(f) != SSH_NO_ERROR) failSftp(readWhat);
     s.watchdog.kick();
-    return partFile;
+    d.part = std::move(partFile);
+    return d;
 }
 
-SiteResult SftpFetcher::visit(const Site &site)
+void SftpFetcher::openSession(const Site &site)
 {
-    const QString problem = siteNameProblem(site.nome);
-    if (!problem.isEmpty()) throw SiteRefused(problem);
-
     // An earlier visit that ended in an error left its connection open.
     if (connected() || s_->ssh) disconnect();
     Session &s = *s_;
     connectTo(site);
     checkHostKey(site);
     // From here on every blocking call is watched.
+    s.watchdog.setSlowRule(std::max(timeouts_.slowWindowSeconds, 1), timeouts_.slowMinBytes);
     s.watchdog.arm(ssh_get_fd(s.ssh), std::max(timeouts_.idleSeconds, 1));
     login(site);
 
@@ -472,20 +610,42 @@ SiteResult SftpFetcher::visit(const Site &site)
     if (!s.sftp) failSftp(QStringLiteral("Apertura del canale SFTP"));
     if (sftp_init(s.sftp) != SSH_OK) failSftp(QStringLiteral("Apertura del canale SFTP"));
     s.watchdog.kick();
+}
+
+SiteResult SftpFetcher::visit(const Site &site)
+{
+    const QString problem = siteNameProblem(site.nome);
+    if (!problem.isEmpty()) throw SiteRefused(problem);
+
+    const QString siteDir = site.nome.isEmpty() ? sitesRoot() : QDir(sitesRoot()).filePath(site.nome);
+    // One visit of a site at a time, taken before connecting when the site
+    // folder is there already, else as soon as it is made.
+    std::unique_ptr<SiteLock> lock;
+    const auto takeLock = [&] {
+        lock = std::make_unique<SiteLock>(siteDir);
+        if (lock->busy())
+            throw SiteBusy(
+                QStringLiteral("Il sito \"%1\" è già in corso di scarico (un'altra finestra o glacelog-cli): saltato")
+                    .arg(site.nome));
+    };
+    if (QFileInfo(siteDir).isDir()) takeLock();
+
+    openSession(site);
+    Session &s = *s_;
 
     SiteResult result;
     const std::vector<Entry> entries = readListing(site);
     for (const Entry &e : entries) result.listing << e.name;
 
-    const QString siteDir = site.nome.isEmpty() ? sitesRoot() : QDir(sitesRoot()).filePath(site.nome);
     const QByteArray root = utf8(GetRootDir(site.cartella));
-    const auto skip = [&](const Entry &e, const QString &reason) {
-        SkippedFile sf{e.name, reason};
+    const auto skip = [&](const Entry &e, const QString &reason, bool missed) {
+        SkippedFile sf{e.name, reason, missed};
         if (onSkipped) onSkipped(sf);
         result.skipped.push_back(std::move(sf));
     };
+    std::unique_ptr<FetchManifest> manifest; // read once the site folder is locked
     // Whole files go to disk beside the transfer of the next; each is
-    // reported once it holds its final name.
+    // said to be fetched the moment it holds its final name.
     FlushQueue flush;
     const auto report = [&](const std::vector<FlushQueue::Done> &done) {
         QString error;
@@ -496,7 +656,6 @@ SiteResult SftpFetcher::visit(const Site &site)
             }
             FetchedFile ff{escapedName(QFile::encodeName(QFileInfo(d.path).fileName())), d.path, d.bytes};
             result.bytes += ff.bytes;
-            if (onFetched) onFetched(ff);
             result.fetched.push_back(std::move(ff));
         }
         return error;
@@ -509,34 +668,59 @@ SiteResult SftpFetcher::visit(const Site &site)
     progress.site = site.nome;
     try {
         for (const Entry &e : entries) {
-            if (e.raw.isEmpty()) break; // the end of the listing
+            // An empty name names no file; the entries after it still do.
+            if (e.raw.isEmpty()) {
+                skip(e, QStringLiteral("il nome è vuoto"), false);
+                continue;
+            }
             // One level only: a site folder whose parent is missing is not made,
             // and the first download into it reports the failure.
             if (!QFileInfo::exists(siteDir) && QDir().mkdir(siteDir)) result.siteFolderCreated = true;
             // A sub-folder is listed but cannot be fetched as a file.
             if (e.type == SSH_FILEXFER_TYPE_DIRECTORY) continue;
-            const QString why = localNameProblem(e.raw, siteDir);
+            QString why = localNameProblem(e.raw, siteDir);
+            if (why.isEmpty() && isReservedLocalName(e.raw))
+                why = QStringLiteral("il nome è quello di un file del programma nella cartella del sito");
             if (!why.isEmpty()) {
-                skip(e, why);
+                skip(e, why, false);
                 continue;
             }
+            if (!lock) takeLock();
+            if (!manifest) manifest = std::make_unique<FetchManifest>(siteDir);
             const QString local = QDir(siteDir).filePath(QFile::decodeName(e.raw));
-            if (QFileInfo::exists(local) || QFileInfo(local).isSymLink()) continue;
+            if (QFileInfo(local).isSymLink()) continue;
+            // A file fetched before is fetched again only when the server's
+            // copy has grown or changed since; one the manifest does not know
+            // was put there otherwise and stays as it is.
+            if (QFileInfo::exists(local) &&
+                (!manifest->contains(e.raw) ||
+                 !FetchManifest::changedSince(manifest->find(e.raw), RemoteStamp{e.size, e.mtime})))
+                continue;
             try {
                 if (resolvedType(root + e.raw, e) == SSH_FILEXFER_TYPE_DIRECTORY) continue;
                 progress.file = e.name;
                 progress.fileBytes = 0;
-                std::unique_ptr<PartFile> part = download(root + e.raw, local, e.size, progress);
-                if (!part) continue; // a folder after all
+                Download d = download(root + e.raw, local, e, progress);
+                if (!d.part) continue; // a folder after all
                 ++progress.filesFetched;
-                flush.push(std::move(part), progress.fileBytes);
+                FetchedFile ff{e.name, local, progress.fileBytes};
+                const RemoteStamp stamp{d.size, d.mtime};
+                FetchManifest *m = manifest.get();
+                flush.push(std::move(d.part), progress.fileBytes, [this, m, ff, raw = e.raw, stamp] {
+                    m->record(raw, stamp);
+                    if (onFetched) onFetched(ff);
+                });
                 s.watchdog.kick(); // a wait on the disk, not on the server
                 reportOrThrow(flush.takeDone());
+            } catch (const FileTooSlow &fs) {
+                skip(e, fs.text(), true);
+                openSession(site); // the old connection was shut down to end the file
             } catch (const FileSkipped &fs) {
-                skip(e, fs.text());
+                skip(e, fs.text(), fs.missed());
             }
         }
         reportOrThrow(flush.finish());
+        if (manifest) manifest->sync();
     } catch (...) {
         // The files already whole keep their names and are reported; the
         // error that ended the visit is the one that counts.

@@ -38,17 +38,35 @@ public:
     using UserError::UserError;
 };
 
+// Another visit of the same site (another window, glacelog-cli) is under way:
+// this one is skipped.
+class SiteBusy : public SiteRefused {
+public:
+    using SiteRefused::SiteRefused;
+};
+
 struct Timeouts {
     int connectSeconds = 20; // TCP connect, handshake and login, each wait
     int idleSeconds = 30;    // no byte from the server during any SFTP call or transfer
+    // A file whose transfer moved fewer than slowMinBytes over the last
+    // slowWindowSeconds is ended as too slow; the visit goes on.
+    int slowWindowSeconds = 300;
+    qint64 slowMinBytes = 64 * 1024;
 };
 
 // What a fetched file may take on the local disk. Not a setting: fixed
 // limits, changed by the tests only.
 struct Limits {
-    qint64 maxFileBytes = 4LL << 30;           // a file larger than 4 GiB is cut off and removed
-    qint64 minFreeBytes = 500LL * 1000 * 1000; // and so is one that would leave less than 500 MB free
+    qint64 maxFileBytes = 4LL << 30; // a file larger than 4 GiB is cut off and removed
+    // And so is one that would leave less free than the smaller of
+    // minFreeBytes and minFreePercent of the file system: a small disk still
+    // takes small files.
+    qint64 minFreeBytes = 500LL * 1000 * 1000;
+    int minFreePercent = 5;
 };
+
+// The free space a fetch must leave on a file system of `totalBytes`.
+qint64 freeSpaceFloor(const Limits &l, qint64 totalBytes);
 
 struct FetchedFile {
     QString name; // remote name (also the local one)
@@ -60,6 +78,10 @@ struct FetchedFile {
 struct SkippedFile {
     QString name; // escaped (RemoteName.h)
     QString reason;
+    // The file should have arrived and did not (no room, changed during the
+    // transfer, too slow, over the size limit): the next run tries again, and
+    // the run counts as not done. Otherwise it is a name that is never fetched.
+    bool missed = false;
 };
 
 struct Progress {
@@ -111,6 +133,8 @@ public:
     std::function<void(const SkippedFile &)> onSkipped;
     // Called as data arrives (often: throttle any painting on the receiving side).
     std::function<void(const Progress &)> onProgress;
+    // A file has its final name: called at that moment, from the thread that
+    // gave it the name (not the caller's), one call at a time.
     std::function<void(const FetchedFile &)> onFetched;
 
     bool connected() const;
@@ -124,19 +148,23 @@ public:
 private:
     struct Session;
     struct Entry {
-        QByteArray raw;   // as the server sent it
-        QString name;     // escaped
-        int type = 0;     // SSH_FILEXFER_TYPE_*
-        qint64 size = -1; // as listed, for a regular file; -1 when not known
+        QByteArray raw;    // as the server sent it
+        QString name;      // escaped
+        int type = 0;      // SSH_FILEXFER_TYPE_*
+        qint64 size = -1;  // as listed, for a regular file; -1 when not known
+        qint64 mtime = -1; // as listed; -1 when not known
     };
+    struct Download {
+        std::unique_ptr<PartFile> part; // the whole file, still under its temporary name; null for a folder
+        qint64 size = 0, mtime = -1;    // what the server said at the end
+    };
+    void openSession(const Site &site);
     void connectTo(const Site &site);
     void checkHostKey(const Site &site);
     void login(const Site &site);
     std::vector<Entry> readListing(const Site &site);
     int resolvedType(const QByteArray &remote, const Entry &e);
-    // The whole file, still under its temporary name; null for a folder.
-    std::unique_ptr<PartFile> download(const QByteArray &remote, const QString &local, qint64 listedSize,
-                                       Progress &progress);
+    Download download(const QByteArray &remote, const QString &local, const Entry &listed, Progress &progress);
     [[noreturn]] void failSftp(const QString &what);
 
     QString sitesRoot_, knownHosts_;

@@ -46,6 +46,8 @@ void Watchdog::arm(int fd, int seconds)
     fd_.store(fd);
     limitMs_.store(int64_t(seconds) * 1000);
     fired_.store(false);
+    slow_.store(false);
+    transfer_ = false;
     received_ = bytesReceived(fd);
     kick();
     armed_.store(true);
@@ -58,6 +60,27 @@ void Watchdog::disarm()
 {
     std::lock_guard<std::mutex> l(m_);
     armed_.store(false);
+}
+
+void Watchdog::setSlowRule(int windowSeconds, int64_t minBytes)
+{
+    std::lock_guard<std::mutex> l(m_);
+    slowWindowMs_ = int64_t(windowSeconds) * 1000;
+    slowMinBytes_ = minBytes;
+}
+
+void Watchdog::beginTransfer()
+{
+    std::lock_guard<std::mutex> l(m_);
+    transfer_ = true;
+    samples_.clear();
+}
+
+void Watchdog::endTransfer()
+{
+    std::lock_guard<std::mutex> l(m_);
+    transfer_ = false;
+    samples_.clear();
 }
 
 void Watchdog::run()
@@ -76,8 +99,18 @@ void Watchdog::run()
             received_ = received;
             kick();
         }
-        if (now() - last_.load(std::memory_order_relaxed) > limitMs_.load()) {
+        const int64_t t = now();
+        bool tooSlow = false;
+        if (transfer_) {
+            // The oldest sample kept is the last one at or before the window's start.
+            samples_.push_back({t, received});
+            while (samples_.size() > 1 && samples_[1].ms <= t - slowWindowMs_) samples_.pop_front();
+            const Sample &first = samples_.front();
+            tooSlow = t - first.ms >= slowWindowMs_ && int64_t(received - first.received) < slowMinBytes_;
+        }
+        if (tooSlow || t - last_.load(std::memory_order_relaxed) > limitMs_.load()) {
             armed_.store(false);
+            slow_.store(tooSlow);
             fired_.store(true);
             // shutdown, not close: the descriptor stays owned by libssh, the
             // blocked read just sees the end of the stream.

@@ -8,7 +8,13 @@
 // long one call takes) or since the program last said it is about to wait
 // (kick), and once that exceeds the limit it shuts the socket down so the
 // blocked call returns with an error on the one thread that made it.
+//
+// A link can also keep delivering a byte now and then for ever. While a file
+// is being transferred (beginTransfer), a second rule applies: fewer than
+// `minBytes` received over the last `windowSeconds` shut the socket down too,
+// with slow() telling why.
 #include <atomic>
+#include <deque>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -30,6 +36,11 @@ public:
     void disarm();
     bool fired() const { return fired_.load(); }
 
+    void setSlowRule(int windowSeconds, int64_t minBytes);
+    void beginTransfer();
+    void endTransfer();
+    bool slow() const { return slow_.load(); }
+
 private:
     static int64_t now();
     void run();
@@ -39,6 +50,14 @@ private:
     bool stop_ = false;
     std::atomic<bool> armed_{false};
     std::atomic<bool> fired_{false};
+    std::atomic<bool> slow_{false};
+    bool transfer_ = false; // under m_
+    int64_t slowWindowMs_ = 300000, slowMinBytes_ = 64 * 1024;
+    struct Sample {
+        int64_t ms;
+        uint64_t received;
+    };
+    std::deque<Sample> samples_; // since the transfer began, the window's first one and on (thread only)
     std::atomic<int> fd_{-1};
     std::atomic<int64_t> limitMs_{0};
     std::atomic<int64_t> last_{0};

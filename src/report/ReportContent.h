@@ -4,6 +4,7 @@
 // lines, the episode list and the daily table, as blocks of finished texts.
 // The texts are the program's own Italian ones, each passed through the
 // caller's translation (the translation dictionary, like window texts).
+#include "Cabinet.h"
 #include "Evidence.h"
 #include "MemTable.h"
 #include "TextTable.h"
@@ -17,10 +18,7 @@
 
 namespace gl::report {
 
-struct LoadedFile {
-    QString name;     // file name, no folder
-    int readings = 0; // readings it gave
-};
+using LoadedFile = cabinet::CabinetFile; // a file loaded and the readings it gave
 
 // Everything a report is made from. The tables must outlive the request.
 struct ReportRequest {

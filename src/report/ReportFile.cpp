@@ -28,15 +28,4 @@ std::optional<QString> confirmPdfTarget(const QString &chosen)
     return confirmChangedTarget(chosen, withPdfExtension(chosen));
 }
 
-QList<LoadedFile> loadedFiles(const QStringList &names, const QList<int> &countsAfter)
-{
-    QList<LoadedFile> files;
-    int before = 0;
-    for (qsizetype i = 0; i < names.size() && i < countsAfter.size(); ++i) {
-        files.append({names[i], countsAfter[i] - before});
-        before = countsAfter[i];
-    }
-    return files;
-}
-
 } // namespace gl::report

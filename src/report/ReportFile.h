@@ -1,6 +1,6 @@
 #pragma once
-// The report's file: the save dialog of "Rapporto PDF", the name it ends
-// up with, and the files an import read with their readings.
+// The report's file: the save dialog of "Rapporto PDF" and the name it ends
+// up with.
 #include "Prompts.h"
 #include "ReportContent.h"
 
@@ -18,9 +18,5 @@ QString withPdfExtension(const QString &path);
 // when that names another file that exists, the user asked before it is
 // replaced (nullopt: not replaced).
 std::optional<QString> confirmPdfTarget(const QString &chosen);
-
-// The files of an import with their readings, from the table's record count
-// after each file (`countsAfter[i]` once file i was read).
-QList<LoadedFile> loadedFiles(const QStringList &names, const QList<int> &countsAfter);
 
 } // namespace gl::report

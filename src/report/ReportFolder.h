@@ -1,25 +1,21 @@
 #pragma once
-// A report without a window: a folder imported as "Carica Letture" does, and
-// the request for its report over the range the date editors would show.
-#include "LogImport.h"
+// The request for a cabinet's report: what the window's "Rapporto PDF" and
+// glacelog-report both start from.
+#include "Cabinet.h"
 #include "ReportContent.h"
 
-#include <memory>
 #include <optional>
 
 namespace gl::report {
 
-struct ReportFolder {
-    std::unique_ptr<MemTable> log, minMax;
-    devicelog::ImportResult imported;
-    QList<LoadedFile> files;
-};
+// The cabinet's tables, files, product code ("..." before any load), alarm
+// delay, gap and range (both bounds set), generated now. The caller adds the
+// translation, the messages and the chart's series.
+ReportRequest cabinetReportRequest(const cabinet::Cabinet &c);
 
-// Throws UserError when the folder is missing or its import stops on an error.
-ReportFolder importReportFolder(const QString &folder);
-
-// The report of the folder from `from` to `to` (days); a bound not given is
-// the one the chart's date editors get after the import.
-ReportRequest folderReportRequest(ReportFolder &f, std::optional<QDate> from = {}, std::optional<QDate> to = {});
+// The report of a cabinet loaded without a window, from `from` to `to`
+// (days); a bound not given is the one the chart's date editors get after
+// the import. The cabinet's range becomes the report's.
+ReportRequest folderReportRequest(cabinet::Cabinet &c, std::optional<QDate> from = {}, std::optional<QDate> to = {});
 
 } // namespace gl::report

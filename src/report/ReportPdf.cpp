@@ -4,12 +4,14 @@
 #include "GlyphRows.h"
 #include "PdfPages.h"
 #include "ReplacingFile.h"
+#include "ShownText.h"
 #include "ReportChart.h"
 
 #include <qcustomplot.h>
 
 #include <QFile>
 #include <QPageSize>
+#include <QFontMetricsF>
 #include <QPdfWriter>
 
 namespace gl::report {
@@ -24,6 +26,29 @@ bool completePdf(const QString &path)
     if (!f.open(QIODevice::ReadOnly) || f.size() < 64) return false;
     f.seek(f.size() - 32);
     return f.read(32).contains("%%EOF");
+}
+
+// A text for the document's information (title, creator): one line. Its
+// texts come from the device logs, and Qt also writes them as plain UTF-8
+// into the XMP metadata, so a line break in a product code would start a line
+// of its own in the file, for whatever reads the file by lines. Every run of
+// control characters and line or paragraph separators becomes one blank.
+QString pdfInfoText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool broken = false;
+    for (const char32_t c : text.toUcs4()) {
+        const QChar::Category cat = QChar::category(c);
+        if (cat == QChar::Other_Control || cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph) {
+            broken = true;
+            continue;
+        }
+        if (broken && !out.isEmpty()) out += QLatin1Char(' ');
+        broken = false;
+        out += QString::fromUcs4(&c, 1);
+    }
+    return out;
 }
 
 void layout(PdfPages &pages, const ReportContent &c, ReportChart *chart, QCPPainter *&painter)
@@ -69,13 +94,13 @@ ReportResult writeReport(const ReportRequest &r, const QString &path)
     result.records = c.records;
     result.episodes = c.episodes;
     {
-        QPdfWriter writer(file.tempPath());
+        QPdfWriter writer(&file.file());
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageOrientation(QPageLayout::Portrait);
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         writer.setResolution(72); // the layout works in points
-        writer.setCreator(programName());
-        writer.setTitle(c.chartTitle.join(QLatin1Char(' ')));
+        writer.setCreator(pdfInfoText(programName()));
+        writer.setTitle(pdfInfoText(c.chartTitle.join(QLatin1Char(' '))));
 
         QCPPainter *painter = nullptr;
         PdfPages pages(writer);
@@ -90,8 +115,14 @@ ReportResult writeReport(const ReportRequest &r, const QString &path)
         painter = &p;
         // The left part is the same on every page: laid out once.
         const QFont footerFont = pages.font(7.5);
+        // The product code is the device's text: any length, any characters.
+        // Its bidi controls are shown escaped, and the line is cut before the
+        // page number's place (room for "9999 / 9999").
+        const QFontMetricsF fm(footerFont, &writer);
+        const qreal room = pages.footerBand().width() - fm.horizontalAdvance(QStringLiteral("  9999 / 9999  "));
+        const QString footer = fm.elidedText(escapedForDisplay(c.footer), Qt::ElideMiddle, room);
         const std::vector<QGlyphRun> left =
-            layoutLine(c.footer, footerFont, &writer, QPointF(PdfPages::kMargin, pages.footerBand().top() + 3));
+            layoutLine(footer, footerFont, &writer, QPointF(PdfPages::kMargin, pages.footerBand().top() + 3));
         pages.paint(p, [&](QPainter &fp, const QRectF &band, int n, int total) {
             fp.setPen(QPen(QColor(0x80, 0x80, 0x80), 0.5));
             fp.drawLine(band.topLeft(), band.topRight());
@@ -103,7 +134,7 @@ ReportResult writeReport(const ReportRequest &r, const QString &path)
         });
         if (!p.end()) throw UserError(views::cannotWriteText(file.target(), QStringLiteral("PDF non completato")));
     }
-    if (!completePdf(file.tempPath()))
+    if (!file.file().flush() || !completePdf(file.tempPath()))
         throw UserError(views::cannotWriteText(file.target(), QStringLiteral("PDF incompleto (disco pieno?)")));
     file.commit();
     return result;

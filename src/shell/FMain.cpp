@@ -1,13 +1,14 @@
 #include "FMain.h"
 
+#include "Cabinet.h"
 #include "ChartTable.h"
 #include "HeaderBox.h"
 #include "HiddenPages.h"
-#include "LogTable.h"
 #include "KeyStatePanel.h"
 #include "QtTranslations.h"
 #include "Prompts.h"
 #include "RibbonIcons.h"
+#include "ShownText.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -26,8 +27,9 @@ TFRM_Main::TFRM_Main(QWidget *parent) : QMainWindow(parent)
     FRM_Main = this;
     setObjectName(QStringLiteral("FRM_Main"));
     setWindowTitle(QStringLiteral("Glacelog 6.1"));
-    cdsLog = gl::devicelog::makeLogTable();
-    cdsMinMax = gl::devicelog::makeMinMaxTable();
+    cabinet = std::make_unique<gl::cabinet::Cabinet>();
+    cdsLog = &cabinet->log();
+    cdsMinMax = &cabinet->minMax();
     cdsGrafico = gl::chart::makeChartTable();
     buildLayout();
     FormCreate();
@@ -218,6 +220,7 @@ void TFRM_Main::buildHeaderPanel()
         f.setBold(true);
         l->setFont(f);
         l->setAlignment(Qt::AlignCenter);
+        l->setTextFormat(Qt::PlainText); // the product code is the device's text, never markup
         // No fixed minimum: the label's own, its whole text, is what the box keeps for it.
     };
     const auto arrow = [this](QWidget *parent, QPushButton *&b, const char *name, bool forward, const char *kind) {
@@ -323,6 +326,7 @@ void TFRM_Main::buildStatusBar()
     for (int i = 0; i < 6; ++i) {
         auto *l = new QLabel(StatusBar);
         l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        l->setTextFormat(Qt::PlainText); // site names, file names: never markup
         l->setFixedWidth(widths[i]);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
@@ -357,7 +361,8 @@ QString TFRM_Main::statusPanelText(int panel) const
 
 void TFRM_Main::setStatusPanelText(int panel, const QString &text)
 {
-    if (auto *l = StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(panel))) l->setText(text);
+    if (auto *l = StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(panel)))
+        l->setText(gl::escapedForDisplay(text));
 }
 
 void TFRM_Main::setPageTabVisible(QWidget *page, bool visible) { hiddenPages_->setPageVisible(page, visible); }
@@ -407,5 +412,6 @@ void TFRM_Main::showEvent(QShowEvent *e)
     if (!shown_) {
         shown_ = true;
         FormShow();
+        reportAccessSettingsProblem();
     }
 }

@@ -17,8 +17,10 @@
 #include "FSceltaFTP.h"
 #include "SftpDownload.h"
 #include "ReportContent.h"
+#include "ChartSeries.h"
 
 #include <QComboBox>
+#include <array>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
@@ -34,6 +36,9 @@
 #include <optional>
 
 class QStatusBar;
+namespace gl::cabinet {
+class Cabinet;
+}
 namespace gl::devicelog {
 struct ImportWarning;
 }
@@ -84,13 +89,23 @@ private:
     QString LinguaTarget = QStringLiteral("IT");
     QString LinguaAttuale = QStringLiteral("IT");
 
-    std::unique_ptr<gl::MemTable> cdsLog;     // readings
-    std::unique_ptr<gl::MemTable> cdsMinMax;  // daily extremes
+    // The cabinet loaded: its folder, files, product code, warnings, tables and
+    // the settings of its evidence (the date editors' range, the alarm delay).
+    std::unique_ptr<gl::cabinet::Cabinet> cabinet;
+    gl::MemTable *cdsLog = nullptr;           // readings: the cabinet's
+    gl::MemTable *cdsMinMax = nullptr;        // daily extremes: the cabinet's
     std::unique_ptr<gl::MemTable> cdsGrafico; // chart table
 
     // The reference database, open for the whole run. Device files get a
     // read-only connection of their own per file inside the import.
     gl::sql::Connection SQLConnection{QStringLiteral("SQLConnection")};
+    // What the checks of the reference file found (triggers, permissions),
+    // each said once: on stderr and on the status bar's sixth panel.
+    QStringList referenceNotesSaid;
+    // The product code is the device's text: past this width it is cut (the
+    // whole code in its tooltip) rather than widening the window.
+    static constexpr int kProductCodeMaxWidth = 240;
+    void showReferenceNotes(const QStringList &notes);
 
     // Ribbon.
     QWidget *Ribbon = nullptr;
@@ -152,51 +167,20 @@ private:
     QDateEdit *edDataDa = nullptr, *edDataA = nullptr;
     QPushButton *btnCalcoloCDSperGrafico = nullptr, *btnSalvaGrafico = nullptr, *btnNoZoom = nullptr;
     QGroupBox *gbGraficoVanoA = nullptr, *gbGraficoVanoB = nullptr, *gbGraficoMonitor = nullptr;
-    QCheckBox *chS1 = nullptr, *chS2 = nullptr, *chS3 = nullptr, *chBlackout = nullptr, *chEventi = nullptr,
-              *chDoor = nullptr, *chSetPoint = nullptr, *chWatt = nullptr, *chRH = nullptr, *chTensione = nullptr,
-              *chLowTempLim = nullptr, *chHighTempLim = nullptr;
-    QCheckBox *chS1B = nullptr, *chS2B = nullptr, *chS3B = nullptr, *chBlackoutB = nullptr, *chEventiB = nullptr,
-              *chDoorB = nullptr, *chSetPointB = nullptr, *chWattB = nullptr, *chRHB = nullptr,
-              *chLowTempLimB = nullptr, *chHighTempLimB = nullptr;
-    QCheckBox *chTS1 = nullptr, *chTS2 = nullptr, *chTensione_batt = nullptr, *chEventi_monitor = nullptr;
+    // The 27 series boxes (chS1 ... chEventi_monitor), in the order of
+    // gl::chart::chartCheckBoxes(); each is found by its name with chartBox.
+    std::array<QCheckBox *, gl::chart::kSeriesCount> chartBoxes{};
+    QCheckBox *chartBox(const char *name) const;
     void buildPageGrafici();
     void chartReload();                // every series re-reads cdsGrafico
     void compartmentBChartSelection(); // the four compartment-B series on
     void btnCalcoloCDSperGraficoClick();
     void btnSalvaGraficoClick();
     void btnNoZoomClick();
-    // One click handler per series check box; each runs on every change of its box.
-    void chS1Click();
-    void chS2Click();
-    void chS3Click();
-    void chBlackoutClick();
-    void chEventiClick();
-    void chDoorClick();
-    void chSetPointClick();
-    void chWattClick();
-    void chRHClick();
-    void chTensioneClick();
-    void chLowTempLimClick();
-    void chHighTempLimClick();
-    void chS1BClick();
-    void chS2BClick();
-    void chS3BClick();
-    void chBlackoutBClick();
-    void chEventiBClick();
-    void chDoorBClick();
-    void chSetPointBClick();
-    void chWattBClick();
-    void chRHBClick();
-    void chLowTempLimBClick();
-    void chHighTempLimBClick();
-    void chTS1Click();
-    void chTS2Click();
-    void chTensione_battClick();
-    void chEventi_monitorClick();
-    void chartSeriesSwitch(QCheckBox *box); // the box's series active exactly when it is checked
+    // The click handler of every series box (chS1Click ... chEventi_monitorClick):
+    // on every change of box `index`, its series is active exactly when it is checked.
+    void chartBoxClick(int index);
     QDateEdit *makeDateEditor(QWidget *bar, class QHBoxLayout *h, const QString &name);
-    struct BoxSlot; // a check box, its member and its click handler
-    static const BoxSlot &boxSlot(const char *name);
     bool chartRowToLogCursor(int row); // the log's cursor to a charted reading; false when not in the log
     void markLogCursorOnChart();       // the chart marks the log cursor's reading
     void chartLoadedRange();           // after an import: the chart of the date editors' range
@@ -256,6 +240,16 @@ private:
     void VisualizzaDatiAmministratore();
     void VisualizzaDatiGestore();
     void buildPageAccessiLog();
+    // After wrong codes the next try is checked only once the wait is over;
+    // the window waits here, taking no input meanwhile.
+    void waitForAccessTry();
+    // A settings file that holds no codes because it is not clean: said once,
+    // in the status bar and on stderr.
+    void reportAccessSettingsProblem();
+    // The log of access tries, shown to the administrator on "Accessi Log".
+    QGroupBox *gbTentativiAccesso = nullptr;
+    QPlainTextEdit *memTentativiAccesso = nullptr;
+    void showAccessLog();
     // The open dialog (filter "Dati|*.db") shared by "Carica Letture", "Carica Accessi" and "Carica Users":
     // it proposes OpenPictureDialog1FileName, the file chosen last in any of the three. nullopt on cancel.
     std::optional<QString> OpenPictureDialog1Execute();
@@ -299,7 +293,6 @@ private:
     // ======================= report =======================
     // "Rapporto PDF": the report of the chart's date range, in the language shown.
     void dxBarRapportoPDFClick();
-    QList<gl::report::LoadedFile> reportFiles; // the files of the last import and their readings
 
 protected:
     void showEvent(QShowEvent *e) override;

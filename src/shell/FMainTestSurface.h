@@ -101,19 +101,19 @@ public:
     auto &gbGraficoVanoA() const { return w_.gbGraficoVanoA; }
     auto &gbGraficoVanoB() const { return w_.gbGraficoVanoB; }
     auto &gbGraficoMonitor() const { return w_.gbGraficoMonitor; }
-    auto &chS1() const { return w_.chS1; }
-    auto &chBlackout() const { return w_.chBlackout; }
-    auto &chDoor() const { return w_.chDoor; }
-    auto &chSetPoint() const { return w_.chSetPoint; }
-    auto &chRH() const { return w_.chRH; }
-    auto &chLowTempLim() const { return w_.chLowTempLim; }
-    auto &chHighTempLim() const { return w_.chHighTempLim; }
-    auto &chS1B() const { return w_.chS1B; }
-    auto &chDoorB() const { return w_.chDoorB; }
-    auto &chSetPointB() const { return w_.chSetPointB; }
-    auto &chWattB() const { return w_.chWattB; }
-    auto &chTensione_batt() const { return w_.chTensione_batt; }
-    auto &chEventi_monitor() const { return w_.chEventi_monitor; }
+    QCheckBox *chS1() const { return w_.chartBox("chS1"); }
+    QCheckBox *chBlackout() const { return w_.chartBox("chBlackout"); }
+    QCheckBox *chDoor() const { return w_.chartBox("chDoor"); }
+    QCheckBox *chSetPoint() const { return w_.chartBox("chSetPoint"); }
+    QCheckBox *chRH() const { return w_.chartBox("chRH"); }
+    QCheckBox *chLowTempLim() const { return w_.chartBox("chLowTempLim"); }
+    QCheckBox *chHighTempLim() const { return w_.chartBox("chHighTempLim"); }
+    QCheckBox *chS1B() const { return w_.chartBox("chS1B"); }
+    QCheckBox *chDoorB() const { return w_.chartBox("chDoorB"); }
+    QCheckBox *chSetPointB() const { return w_.chartBox("chSetPointB"); }
+    QCheckBox *chWattB() const { return w_.chartBox("chWattB"); }
+    QCheckBox *chTensione_batt() const { return w_.chartBox("chTensione_batt"); }
+    QCheckBox *chEventi_monitor() const { return w_.chartBox("chEventi_monitor"); }
     void chartReload() const { w_.chartReload(); }
     void btnCalcoloCDSperGraficoClick() const { w_.btnCalcoloCDSperGraficoClick(); }
     void btnSalvaGraficoClick() const { w_.btnSalvaGraficoClick(); }
@@ -160,6 +160,7 @@ public:
     auto &dsAccessi() const { return w_.dsAccessi; }
     auto &gbAccessi() const { return w_.gbAccessi; }
     auto &gbUsers() const { return w_.gbUsers; }
+    auto &memTentativiAccesso() const { return w_.memTentativiAccesso; }
     auto &btnCaricaAccessi() const { return w_.btnCaricaAccessi; }
     auto &btnCaricaUser() const { return w_.btnCaricaUser; }
     auto &cxGridDBTableView4() const { return w_.cxGridDBTableView4; }

@@ -8,9 +8,14 @@
 #include "ViewerLayout.h"
 #include "ViewerModel.h"
 #include "ViewsSuspended.h"
+#include "WaitCursor.h"
 
+#include <QEventLoop>
 #include <QHBoxLayout>
+#include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <cstdio>
 
 // ---- access levels ----
 
@@ -20,7 +25,8 @@ void TFRM_Main::dxBarAmministratoreClick()
     const QString code = gl::prompts()
                              .inputText(QString(), QStringLiteral("Inserire password administrator"), QString(), true)
                              .value_or(QString());
-    switch (gl::views::accessLevelFor(code)) {
+    if (!code.isEmpty()) waitForAccessTry();
+    switch (gl::views::tryAccessCode(code, QStringLiteral("window"))) {
     case gl::views::AccessLevel::Administrator:
         VisualizzaDatiAmministratore();
         break;
@@ -33,11 +39,39 @@ void TFRM_Main::dxBarAmministratoreClick()
     }
 }
 
+void TFRM_Main::waitForAccessTry()
+{
+    const std::chrono::milliseconds wait = gl::views::accessWaitRemaining();
+    if (wait.count() <= 0) return;
+    gl::WaitCursor cursor;
+    StatusBar->showMessage(
+        QStringLiteral("Codice errato: attesa di %1 s prima del prossimo tentativo").arg((wait.count() + 999) / 1000));
+    QEventLoop loop;
+    QTimer::singleShot(wait, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    StatusBar->clearMessage();
+}
+
+void TFRM_Main::reportAccessSettingsProblem()
+{
+    const QString problem = gl::views::accessSettingsProblem();
+    if (problem.isEmpty()) return;
+    std::fprintf(stderr, "glacelog: %s\n", qPrintable(problem));
+    StatusBar->showMessage(problem, 30000);
+}
+
+void TFRM_Main::showAccessLog()
+{
+    memTentativiAccesso->setPlainText(gl::views::accessLogText());
+    memTentativiAccesso->moveCursor(QTextCursor::End); // the newest try in view
+}
+
 void TFRM_Main::VisualizzaDatiAmministratore()
 {
     VisualizzoTutteLeColonne(true);
     setPageTabVisible(pageFTP, true);
     setPageTabVisible(pageAccessiLog, true);
+    showAccessLog();
 }
 
 void TFRM_Main::VisualizzaDatiGestore()
@@ -86,6 +120,20 @@ void TFRM_Main::buildPageAccessiLog()
           gl::viewers::accessLogLayout(), &TFRM_Main::btnCaricaAccessiClick);
     group(gbUsers, "gbUsers", QStringLiteral("Users"), btnCaricaUser, "btnCaricaUser", QStringLiteral("Carica Users"),
           cxGridDBTableView5, "cxGridDBTableView5", dsUser, gl::viewers::userLayout(), &TFRM_Main::btnCaricaUserClick);
+
+    // The program's own log of access tries: time (UTC), where, level, outcome.
+    gbTentativiAccesso = new QGroupBox(QStringLiteral("Tentativi di accesso"), pageAccessiLog);
+    gbTentativiAccesso->setObjectName(QStringLiteral("gbTentativiAccesso"));
+    auto *v = new QVBoxLayout(gbTentativiAccesso);
+    memTentativiAccesso = new QPlainTextEdit(gbTentativiAccesso);
+    memTentativiAccesso->setObjectName(QStringLiteral("memTentativiAccesso"));
+    memTentativiAccesso->setReadOnly(true);
+    memTentativiAccesso->setLineWrapMode(QPlainTextEdit::NoWrap);
+    v->addWidget(memTentativiAccesso, 1);
+    h->addWidget(gbTentativiAccesso, 1);
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl1->currentWidget() == pageAccessiLog) showAccessLog();
+    });
 }
 
 void TFRM_Main::btnCaricaAccessiClick() { loadChosenViewerFile(SQLConnectionAccessi, FDaccessi, *dsAccessi); }

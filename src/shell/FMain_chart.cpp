@@ -1,5 +1,8 @@
 // The page "Grafici": chart, series check boxes, date range and commands.
+#include "SettingsFolder.h"
 #include "FMain.h"
+
+#include "OutsideText.h"
 
 #include "ChartEvidence.h"
 #include "ChartExport.h"
@@ -22,49 +25,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-// Each check box of the design, its member and its click handler.
-struct TFRM_Main::BoxSlot {
-    const char *name;
-    QCheckBox *TFRM_Main::*box;
-    void (TFRM_Main::*click)();
-};
-
-const TFRM_Main::BoxSlot &TFRM_Main::boxSlot(const char *name)
+QCheckBox *TFRM_Main::chartBox(const char *name) const
 {
-#define GL_BOX(n)                                                                                                      \
-    BoxSlot { #n, &TFRM_Main::n, &TFRM_Main::n##Click }
-    static const BoxSlot kBoxSlots[] = {
-        GL_BOX(chS1),
-        GL_BOX(chS2),
-        GL_BOX(chS3),
-        GL_BOX(chBlackout),
-        GL_BOX(chEventi),
-        GL_BOX(chDoor),
-        GL_BOX(chSetPoint),
-        GL_BOX(chWatt),
-        GL_BOX(chRH),
-        GL_BOX(chTensione),
-        GL_BOX(chLowTempLim),
-        GL_BOX(chHighTempLim),
-        GL_BOX(chS1B),
-        GL_BOX(chS2B),
-        GL_BOX(chS3B),
-        GL_BOX(chBlackoutB),
-        GL_BOX(chEventiB),
-        GL_BOX(chDoorB),
-        GL_BOX(chSetPointB),
-        GL_BOX(chWattB),
-        GL_BOX(chRHB),
-        GL_BOX(chLowTempLimB),
-        GL_BOX(chHighTempLimB),
-        GL_BOX(chTS1),
-        GL_BOX(chTS2),
-        GL_BOX(chTensione_batt),
-        GL_BOX(chEventi_monitor),
-    };
-#undef GL_BOX
-    for (const BoxSlot &s : kBoxSlots)
-        if (qstrcmp(s.name, name) == 0) return s;
+    const auto &defs = gl::chart::chartCheckBoxes();
+    for (size_t i = 0; i < defs.size(); ++i)
+        if (qstrcmp(defs[i].name, name) == 0) return chartBoxes[i];
     throw gl::UserError(QStringLiteral("Check box %1 missing").arg(QLatin1String(name)));
 }
 
@@ -98,15 +63,14 @@ void TFRM_Main::buildPageGrafici()
         pv->addWidget(box);
     }
     pv->addStretch(1);
-    for (const gl::chart::CheckBoxDef &d : gl::chart::chartCheckBoxes()) {
-        const BoxSlot &slot = boxSlot(d.name);
+    for (int i = 0; i < gl::chart::kSeriesCount; ++i) {
+        const gl::chart::CheckBoxDef &d = gl::chart::chartCheckBoxes()[size_t(i)];
         auto *box = new QCheckBox(QString::fromLatin1(d.caption), panel);
         box->setObjectName(QLatin1String(d.name));
         box->setChecked(gl::chart::chartSeries()[size_t(d.series)].activeAtStart);
         grids[int(d.group)]->addWidget(box, d.row, d.column);
-        this->*slot.box = box;
-        const auto click = slot.click;
-        connect(box, &QCheckBox::toggled, this, [this, click] { gl::guarded([&] { (this->*click)(); }); });
+        chartBoxes[size_t(i)] = box;
+        connect(box, &QCheckBox::toggled, this, [this, i] { gl::guarded([&] { chartBoxClick(i); }); });
     }
     top->addWidget(panel);
     v->addLayout(top, 1);
@@ -143,7 +107,7 @@ void TFRM_Main::buildPageGrafici()
     connect(chartPlot, &gl::chart::ChartPlot::rowDoubleClicked, this, [this](int row) {
         if (chartRowToLogCursor(row)) PageControl1->setCurrentWidget(pageDati);
     });
-    connect(cdsLog.get(), &gl::MemTable::cursorMoved, this, [this] {
+    connect(cdsLog, &gl::MemTable::cursorMoved, this, [this] {
         if (PageControl1->currentWidget() == pageGrafici) markLogCursorOnChart();
     });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
@@ -227,10 +191,9 @@ void TFRM_Main::setChartTitleLines(const QStringList &lines) { chartPlot->setTit
 
 void TFRM_Main::chartReload() { chartPlot->reload(); }
 
-void TFRM_Main::chartSeriesSwitch(QCheckBox *box)
+void TFRM_Main::chartBoxClick(int index)
 {
-    const gl::chart::CheckBoxDef *d = gl::chart::checkBoxByName(box->objectName());
-    if (d) chartPlot->setActive(d->series, box->isChecked());
+    chartPlot->setActive(gl::chart::chartCheckBoxes()[size_t(index)].series, chartBoxes[size_t(index)]->isChecked());
 }
 
 void TFRM_Main::compartmentBChartSelection()
@@ -238,7 +201,7 @@ void TFRM_Main::compartmentBChartSelection()
     // Checking a box that was unchecked runs its handler too, which sets the
     // same series: either way the series ends up active.
     for (const char *name : gl::chart::compartmentBSelectionBoxes()) {
-        QCheckBox *box = this->*boxSlot(name).box;
+        QCheckBox *box = chartBox(name);
         box->setChecked(true);
         chartPlot->setActive(gl::chart::checkBoxByName(QString::fromLatin1(name))->series, box->isChecked());
     }
@@ -255,7 +218,7 @@ void TFRM_Main::btnCalcoloCDSperGraficoClick()
         return;
     }
     chartPlot->setMessage(QString());
-    setChartTitleLines(gl::chart::chartTitleLines(lbProductCodeLetto->text(), from, to));
+    setChartTitleLines(gl::chart::chartTitleLines(gl::ui::outsideText(lbProductCodeLetto), from, to));
     chartPlot->setBuilt(true);
     try {
         chartPlot->setEvidence({});
@@ -273,7 +236,9 @@ void TFRM_Main::btnSalvaGraficoClick()
     const auto req = gl::chart::imageSaveRequest(gl::dt::fromDate(edDataDa->date()), gl::dt::fromDate(edDataA->date()));
     const std::optional<QString> path = gl::prompts().saveFile(req);
     if (!path) return;
-    chartPlot->saveImage(gl::chart::withImageExtension(*path));
+    const QString target = gl::chart::withImageExtension(*path);
+    gl::refuseSettingsFolderTarget(target);
+    chartPlot->saveImage(target);
 }
 
 void TFRM_Main::btnNoZoomClick() { chartPlot->unzoom(); }
@@ -281,15 +246,3 @@ void TFRM_Main::btnNoZoomClick() { chartPlot->unzoom(); }
 QStringList TFRM_Main::chartSeriesTitles() const { return chartPlot->titles(); }
 
 void TFRM_Main::setChartSeriesTitle(int index, const QString &title) { chartPlot->setTitle(index, title); }
-
-// A row of macro calls has no statement for the formatter to break at: left as
-// written to the end of the file.
-// clang-format off
-#define GL_CLICK(n) \
-    void TFRM_Main::n##Click() { chartSeriesSwitch(n); }
-GL_CLICK(chS1) GL_CLICK(chS2) GL_CLICK(chS3) GL_CLICK(chBlackout) GL_CLICK(chEventi) GL_CLICK(chDoor)
-GL_CLICK(chSetPoint) GL_CLICK(chWatt) GL_CLICK(chRH) GL_CLICK(chTensione) GL_CLICK(chLowTempLim)
-GL_CLICK(chHighTempLim) GL_CLICK(chS1B) GL_CLICK(chS2B) GL_CLICK(chS3B) GL_CLICK(chBlackoutB) GL_CLICK(chEventiB)
-GL_CLICK(chDoorB) GL_CLICK(chSetPointB) GL_CLICK(chWattB) GL_CLICK(chRHB) GL_CLICK(chLowTempLimB)
-GL_CLICK(chHighTempLimB) GL_CLICK(chTS1) GL_CLICK(chTS2) GL_CLICK(chTensione_batt) GL_CLICK(chEventi_monitor)
-#undef GL_CLICK

@@ -2,11 +2,13 @@
 // date editors and the decoding of event codes, and follows its double click.
 #include "FMain.h"
 
+#include "Cabinet.h"
 #include "EventDecoding.h"
 #include "EvidencePage.h"
 #include "GridView.h"
 #include "Prompts.h"
 
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 void TFRM_Main::buildPageEpisodi()
@@ -17,10 +19,17 @@ void TFRM_Main::buildPageEpisodi()
     v->addWidget(EvidenzaEpisodi);
     EvidenzaEpisodi->setMessageLookup(
         [this](const QString &family, int32_t code) { return messaggiEvento(family, code); });
-    const auto range = [this] { EvidenzaEpisodi->setRange(edDataDa->date(), edDataA->date()); };
+    // The cabinet keeps the range and the delay too: the report reads them there.
+    const auto range = [this] {
+        EvidenzaEpisodi->setRange(edDataDa->date(), edDataA->date());
+        cabinet->setRange(edDataDa->date(), edDataA->date());
+    };
     connect(edDataDa, &QDateEdit::dateChanged, this, range);
     connect(edDataA, &QDateEdit::dateChanged, this, range);
     range();
+    const auto delay = [this] { cabinet->setDelayS(int64_t(EvidenzaEpisodi->edRitardoAllarme->value()) * 60); };
+    connect(EvidenzaEpisodi->edRitardoAllarme, &QSpinBox::valueChanged, this, delay);
+    delay();
     connect(EvidenzaEpisodi, &gl::evidence::EvidencePage::episodeActivated, this,
             [this](const gl::evidence::Episode &e) { gl::guarded([&] { gridEpisodiDblClick(e); }); });
 }

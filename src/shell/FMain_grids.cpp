@@ -24,9 +24,9 @@ void TFRM_Main::buildGrids()
 {
     using namespace gl::views;
     gridDatiDBTableView1 =
-        new GridModel(cdsLog.get(), QStringLiteral("gridDatiDBTableView1"), readingsViewColumns(*cdsLog), this);
+        new GridModel(cdsLog, QStringLiteral("gridDatiDBTableView1"), readingsViewColumns(*cdsLog), this);
     cxGridDBTableView6 =
-        new GridModel(cdsMinMax.get(), QStringLiteral("cxGridDBTableView6"), minMaxViewColumns(*cdsMinMax), this);
+        new GridModel(cdsMinMax, QStringLiteral("cxGridDBTableView6"), minMaxViewColumns(*cdsMinMax), this);
     for (GridModel *v : {gridDatiDBTableView1, cxGridDBTableView6})
         v->setDrawCellHook([this](const GridModel &view, int row, int column) {
             return gridDatiDBTableView1CustomDrawCell(view, row, column);

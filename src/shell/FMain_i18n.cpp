@@ -13,10 +13,10 @@
 static void markElementKinds(QWidget *ribMain, QWidget *bmMain, QWidget *Panel1)
 {
     using namespace gl::refdb;
-    ribMain->setProperty(kKindProperty, QStringLiteral("tdxribbontab"));
-    bmMain->setProperty(kKindProperty, QStringLiteral("tdxbar"));
+    setElementKind(ribMain, ElementKind::RibbonTab);
+    setElementKind(bmMain, ElementKind::Toolbar);
     if (bmMain->windowTitle().isEmpty()) bmMain->setWindowTitle(QStringLiteral("Main"));
-    Panel1->setProperty(kKindProperty, QStringLiteral("tpanel"));
+    setElementKind(Panel1, ElementKind::Panel);
     if (!Panel1->property(kCaptionProperty).isValid()) Panel1->setProperty(kCaptionProperty, QString());
 }
 

@@ -1,13 +1,15 @@
-// "Carica Letture": the log import. The reading itself is
-// gl::devicelog::importFolder; this file only moves its result into the window.
+// "Carica Letture": the log import. The loading itself is
+// gl::cabinet::loadCabinet; this file only shows the cabinet's new state.
 #include "FMain.h"
 
+#include "CabinetLoad.h"
 #include "DateTime.h"
 #include "Errors.h"
 #include "EvidencePage.h"
 #include "FileListing.h"
 #include "LogImport.h"
-#include "ReportFile.h"
+#include "OutsideText.h"
+#include "ShownText.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -24,9 +26,8 @@ void TFRM_Main::showImportWarnings(const QList<gl::devicelog::ImportWarning> &wa
     QStringList files, texts;
     for (const auto &w : warnings) files << w.file, texts << w.text;
     const QString shown = warnings.isEmpty() ? QString() : QStringLiteral("\u26A0 ") + files.join(QStringLiteral(", "));
-    panel->setText(
-        panel->fontMetrics().elidedText(shown, Qt::ElideRight, panel->contentsRect().width() - panel->indent()));
-    panel->setToolTip(texts.join(QLatin1Char('\n')));
+    gl::ui::setOutsideText(panel, shown, panel->contentsRect().width() - panel->indent());
+    panel->setToolTip(gl::plainToolTip(gl::escapedForDisplay(texts.join(QLatin1Char('\n')))));
     panel->setStyleSheet(warnings.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
 }
 
@@ -37,46 +38,38 @@ int TFRM_Main::GetFilesCount(const QString &Folder, const QString &WildCard) con
 
 void TFRM_Main::dxCaricaLettureClick()
 {
-    gl::ViewsSuspended suspended{cdsLog.get(), cdsMinMax.get()};
+    gl::ViewsSuspended suspended{cdsLog, cdsMinMax};
     const QString secondsBefore = statusPanelText(3);
     setStatusPanelText(2, QStringLiteral("Numero record: "));
     setStatusPanelText(3, QStringLiteral("Secondi: "));
 
     const std::optional<QString> chosen = OpenPictureDialog1Execute();
 
-    // A folder without log files (or one that cannot be listed) would empty
-    // every table for nothing: say so, and keep what is loaded, as after a
-    // cancelled dialog.
+    // A folder without log files (or one that cannot be listed) is refused
+    // before anything is emptied: what is loaded stays, as after a cancelled
+    // dialog.
     QString refused;
+    const ImportResult *result = nullptr;
     if (chosen) {
-        try {
-            requireLogFiles(QFileInfo(*chosen).absolutePath());
-        } catch (const gl::UserError &e) {
-            refused = e.text();
-        }
-    }
-
-    std::optional<ImportResult> result;
-    if (chosen && refused.isEmpty()) {
-        cdsGrafico->empty();
-        chartReload();
-        ImportProgress progress;
-        progress.begin = [this](int maximum) {
+        gl::cabinet::LoadOptions load;
+        load.progress.begin = [this](int maximum) {
+            cdsGrafico->empty();
+            chartReload();
             ProgressBar->setVisible(true);
             ProgressBar->setRange(0, maximum);
             ProgressBar->setValue(0);
         };
-        progress.advance = [this](int position) { ProgressBar->setValue(position); };
-        QList<int> countsAfter; // for the report: the readings each file gave
-        progress.fileRead = [this, &countsAfter](const QString &code) {
-            lbProductCodeLetto->setText(code);
-            countsAfter << cdsLog->recordCount();
-        };
-        result = importFolder(QFileInfo(*chosen).absolutePath(), *cdsLog, *cdsMinMax, progress);
-        reportFiles = gl::report::loadedFiles(result->files, countsAfter);
-        // No file read to its end: the product code of an earlier folder would now be wrong.
-        if (!result->productCode) lbProductCodeLetto->clear();
-        setChartTitleLines({lbProductCodeLetto->text()});
+        load.progress.advance = [this](int position) { ProgressBar->setValue(position); };
+        try {
+            result = &gl::cabinet::loadCabinet(*cabinet, QFileInfo(*chosen).absolutePath(), load);
+        } catch (const gl::UserError &e) {
+            refused = e.text();
+        }
+    }
+    if (result) {
+        // Empty when no file was read to its end: an earlier folder's code would now be wrong.
+        gl::ui::setOutsideText(lbProductCodeLetto, cabinet->productCode().value_or(QString()), kProductCodeMaxWidth);
+        setChartTitleLines({gl::ui::outsideText(lbProductCodeLetto)});
         VisualizzaDatiVanoB(result->compartmentBSeen);
         ProgressBar->setVisible(false);
     }
@@ -94,7 +87,7 @@ void TFRM_Main::dxCaricaLettureClick()
     setStatusPanelText(3, result ? QStringLiteral("Sec: ") + QString::number(result->started.elapsed() / 1000)
                                  : secondsBefore);
     if (result) EvidenzaEpisodi->requestRefresh();
-    if (result) showImportWarnings(result->warnings);
+    if (result) showImportWarnings(cabinet->warnings());
     if (!refused.isEmpty()) throw gl::UserError(refused);
     // The window shows what was loaded up to an error before the error is reported.
     if (result && !result->ok()) throw gl::UserError(result->error);

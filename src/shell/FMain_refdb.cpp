@@ -6,11 +6,17 @@
 #include "GridFilterBar.h"
 #include "EventDecoding.h"
 #include "Prompts.h"
+#include "OutsideText.h"
 #include "RefGrid.h"
+#include "RefSafety.h"
+#include "ShownText.h"
 #include "ViewsSuspended.h"
 #include "WaitCursor.h"
 
 #include <QFormLayout>
+#include <QLabel>
+#include <QStatusBar>
+#include <cstdio>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -37,6 +43,12 @@ void TFRM_Main::AproDatabase()
 {
     SQLConnection.close();
     gl::refdb::setConnectionParams(SQLConnection, QString::fromLatin1(gl::refdb::kReferenceFile));
+    // On every open, this one and those the statements make on their own.
+    SQLConnection.setOpenCheck([this](gl::sql::Connection &c) {
+        QStringList notes;
+        gl::refdb::checkReferenceDb(c, notes);
+        showReferenceNotes(notes);
+    });
     // A failed open is reported and start-up goes on with the connection
     // closed; every later statement tries the open again on its own.
     try {
@@ -44,6 +56,22 @@ void TFRM_Main::AproDatabase()
     } catch (const std::exception &e) {
         gl::prompts().message(QStringLiteral("Error: ") + gl::errorText(e));
     }
+}
+
+void TFRM_Main::showReferenceNotes(const QStringList &notes)
+{
+    QStringList fresh;
+    for (const QString &n : notes)
+        if (!referenceNotesSaid.contains(n)) fresh << n;
+    if (fresh.isEmpty()) return;
+    referenceNotesSaid << fresh;
+    for (const QString &n : fresh)
+        std::fprintf(stderr, "glacelog: %s\n", gl::escapedForDisplay(n).toUtf8().constData());
+    auto *panel = StatusBar ? StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel5")) : nullptr;
+    if (!panel) return;
+    gl::ui::setOutsideText(panel, QStringLiteral("\u26A0 ") + referenceNotesSaid.join(QStringLiteral("; ")),
+                           panel->width() - panel->indent() - 4);
+    panel->setStyleSheet(QStringLiteral("color: #b00000;"));
 }
 
 void TFRM_Main::buildPageTest()

@@ -1,39 +1,32 @@
 // "Rapporto PDF": the report of the range of the chart's date editors, in
 // the language shown, with the alarm delay of "Episodi". The document
 // itself is gl::report::writeReport.
+#include "SettingsFolder.h"
 #include "FMain.h"
 
+#include "Cabinet.h"
 #include "ChartPlot.h"
 #include "ChartSeries.h"
 #include "DateTime.h"
-#include "EvidencePage.h"
 #include "Prompts.h"
 #include "ReportFile.h"
+#include "ReportFolder.h"
 #include "ReportPdf.h"
 #include "ReportTexts.h"
 #include "WaitCursor.h"
 
-#include <QSpinBox>
-
 void TFRM_Main::dxBarRapportoPDFClick()
 {
-    const QDate from = edDataDa->date(), to = edDataA->date();
+    // The range of the date editors and the alarm delay of "Episodi", as the cabinet keeps them.
+    gl::report::ReportRequest r = gl::report::cabinetReportRequest(*cabinet);
     const std::optional<QString> chosen =
-        gl::prompts().saveFile(gl::report::pdfSaveRequest(gl::dt::fromDate(from), gl::dt::fromDate(to)));
+        gl::prompts().saveFile(gl::report::pdfSaveRequest(gl::dt::fromDate(r.from), gl::dt::fromDate(r.to)));
     if (!chosen) return;
     const std::optional<QString> target = gl::report::confirmPdfTarget(*chosen);
     if (!target) return;
+    gl::refuseSettingsFolderTarget(*target);
 
     gl::WaitCursor wait;
-    gl::report::ReportRequest r;
-    r.log = cdsLog.get();
-    r.minMax = cdsMinMax.get();
-    r.productCode = lbProductCodeLetto->text();
-    r.files = reportFiles;
-    r.from = from;
-    r.to = to;
-    // The alarm delay of the page "Episodi", so both tell the same alarms.
-    r.delayS = int64_t(EvidenzaEpisodi->edRitardoAllarme->value()) * 60;
     r.generatedAt = QDateTime::currentDateTime();
     r.translate = gl::report::dictionaryTranslation(
         {qryCercoTraduzioneItaliano, qryCercoTraduzione, qryCreoRigaTraduzione}, LinguaTarget);

@@ -2,6 +2,7 @@
 #include "FMain.h"
 
 #include "Prompts.h"
+#include "ShownText.h"
 #include "SiteList.h"
 #include "Translation.h"
 #include "WaitCursor.h"
@@ -62,7 +63,8 @@ bool TFRM_Main::ScSSHClientServerKeyValidate(const QString &host, int port, cons
 
 void TFRM_Main::ScSFTPClientDirectoryList(const QString &name)
 {
-    if (memfileScaricati) memfileScaricati->appendPlainText(name);
+    // A right-to-left override would show "evil<RLO>gpj.exe" as "evilexe.jpg".
+    if (memfileScaricati) memfileScaricati->appendPlainText(gl::escapedForDisplay(name));
 }
 
 void TFRM_Main::dxBarImportFTPClick()
@@ -110,11 +112,12 @@ void TFRM_Main::ScaricoFileFTP(const QString &host, const QString &user, const Q
                                                    .arg(p.filesFetched)
                                                    .arg(loc.toString(p.bytesFetched / 1024)));
             if (panel)
-                panel->setToolTip(QStringLiteral("%1: %2 file scaricati, %3 KB - %4 %5 KB")
-                                      .arg(p.site)
-                                      .arg(p.filesFetched)
-                                      .arg(loc.toString(p.bytesFetched / 1024))
-                                      .arg(p.file, loc.toString(p.fileBytes / 1024)));
+                panel->setToolTip(
+                    gl::plainToolTip(gl::escapedForDisplay(QStringLiteral("%1: %2 file scaricati, %3 KB - %4 %5 KB")
+                                                               .arg(p.site)
+                                                               .arg(p.filesFetched)
+                                                               .arg(loc.toString(p.bytesFetched / 1024))
+                                                               .arg(p.file, loc.toString(p.fileBytes / 1024)))));
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         };
         // Names not fetched are noted below the listing, after the empty
@@ -125,8 +128,10 @@ void TFRM_Main::ScaricoFileFTP(const QString &host, const QString &user, const Q
             if (!memfileScaricati) return;
             if (!noted) memfileScaricati->appendPlainText(QString());
             noted = true;
-            memfileScaricati->appendPlainText(QStringLiteral("Non scaricato: %1 (%2)").arg(f.name, f.reason));
+            memfileScaricati->appendPlainText(
+                gl::escapedForDisplay(QStringLiteral("Non scaricato: %1 (%2)").arg(f.name, f.reason)));
         };
+        // Called from the thread that names the file; read only once the visit is over.
         ScSSHClient.onFetched = [&](const gl::remote::FetchedFile &) { ++ftpRun_.files; };
         struct ClearStatus {
             TFRM_Main *w;

@@ -1,4 +1,5 @@
 // "Export Excel".
+#include "SettingsFolder.h"
 #include "FMain.h"
 
 #include "EvidencePage.h"
@@ -70,6 +71,7 @@ void TFRM_Main::dxBarExportExcelClick()
         if (!chosen) return;
         const std::optional<QString> target = gl::views::confirmXlsxTarget(*chosen);
         if (!target) return;
+        gl::refuseSettingsFolderTarget(*target);
         ExportProgress progress(this);
         if (page == pageEpisodi) gl::views::writeXlsx(EvidenzaEpisodi->exportSheets(), *target, progress.options());
         else gl::views::writeXlsx(gridSnapshot(grid), *target, progress.options());

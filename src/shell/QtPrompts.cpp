@@ -1,5 +1,7 @@
 #include "QtPrompts.h"
 
+#include "ShownText.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -29,27 +31,53 @@ static QString qtFilter(const QString &filter)
     return out.join(QStringLiteral(";;"));
 }
 
+std::unique_ptr<QFileDialog> QtPrompts::fileDialog(const FileDialogRequest &req, const QString &directory,
+                                                   QWidget *parent)
+{
+    auto dlg = std::make_unique<QFileDialog>(parent, req.title, directory, qtFilter(req.filter));
+    // A file dialog chooses a file and nothing else: Qt's own dialog would
+    // otherwise rename, delete and create files and folders from its context
+    // menu, which turns any dialog into a way round what the program refuses
+    // to write. The platform's dialog does not honour the read-only option,
+    // so Qt's is used always.
+    dlg->setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg->setOption(QFileDialog::ReadOnly, true);
+    return dlg;
+}
+
+std::unique_ptr<QFileDialog> QtPrompts::openDialog(const FileDialogRequest &req, const QString &lastDir,
+                                                   QWidget *parent)
+{
+    auto dlg = fileDialog(req, req.directory.isEmpty() ? lastDir : req.directory, parent);
+    dlg->setFileMode(QFileDialog::ExistingFile);
+    if (!req.proposedName.isEmpty()) dlg->selectFile(req.proposedName);
+    return dlg;
+}
+
+std::unique_ptr<QFileDialog> QtPrompts::saveDialog(const FileDialogRequest &req, QWidget *parent)
+{
+    auto dlg = fileDialog(req, req.directory, parent);
+    dlg->setAcceptMode(QFileDialog::AcceptSave);
+    dlg->setDefaultSuffix(req.defaultExt);
+    if (!req.overwritePrompt) dlg->setOption(QFileDialog::DontConfirmOverwrite);
+    if (!req.proposedName.isEmpty()) dlg->selectFile(req.proposedName);
+    return dlg;
+}
+
 std::optional<QString> QtPrompts::openFile(const FileDialogRequest &req)
 {
-    QFileDialog dlg(owner(), req.title, req.directory.isEmpty() ? lastOpenDir_ : req.directory, qtFilter(req.filter));
-    dlg.setFileMode(QFileDialog::ExistingFile);
-    if (!req.proposedName.isEmpty()) dlg.selectFile(req.proposedName);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
-    const QString f = dlg.selectedFiles().first();
+    const std::unique_ptr<QFileDialog> dlg = openDialog(req, lastOpenDir_, owner());
+    if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return std::nullopt;
+    const QString f = dlg->selectedFiles().first();
     lastOpenDir_ = QFileInfo(f).absolutePath();
     return f;
 }
 
 std::optional<QString> QtPrompts::saveFile(const FileDialogRequest &req)
 {
-    QFileDialog dlg(owner(), req.title, req.directory, qtFilter(req.filter));
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setDefaultSuffix(req.defaultExt);
-    if (!req.overwritePrompt) dlg.setOption(QFileDialog::DontConfirmOverwrite);
-    dlg.setOption(QFileDialog::DontUseNativeDialog, false);
-    if (!req.proposedName.isEmpty()) dlg.selectFile(req.proposedName);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
-    return dlg.selectedFiles().first();
+    const std::unique_ptr<QFileDialog> dlg = saveDialog(req, owner());
+    if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return std::nullopt;
+    return dlg->selectedFiles().first();
 }
 
 std::optional<QString> QtPrompts::inputText(const QString &title, const QString &prompt, const QString &initial,
@@ -62,22 +90,32 @@ std::optional<QString> QtPrompts::inputText(const QString &title, const QString 
     return t;
 }
 
+std::unique_ptr<QMessageBox> QtPrompts::plainBox(int icon, const QString &text, QWidget *parent)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Icon(icon), QApplication::applicationName(),
+                                             escapedForDisplay(text), QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
 void QtPrompts::message(const QString &text)
 {
-    QMessageBox::information(owner(), QApplication::applicationName(), text);
+    const std::unique_ptr<QMessageBox> box = plainBox(QMessageBox::Information, text, owner());
+    box->setStandardButtons(QMessageBox::Ok);
+    box->exec();
 }
 
 bool QtPrompts::question(const QString &text)
 {
-    return QMessageBox::question(owner(), QApplication::applicationName(), text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    const std::unique_ptr<QMessageBox> box = plainBox(QMessageBox::Question, text, owner());
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    return box->exec() == QMessageBox::Yes;
 }
 
 std::unique_ptr<QMessageBox> QtPrompts::defaultNoBox(const QString &text, const QString &yes, const QString &no,
                                                      QWidget *parent)
 {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, QApplication::applicationName(), text,
-                                             QMessageBox::NoButton, parent);
+    auto box = plainBox(QMessageBox::Question, text, parent);
     box->addButton(yes, QMessageBox::YesRole);
     QPushButton *noButton = box->addButton(no, QMessageBox::NoRole);
     box->setDefaultButton(noButton);
@@ -99,7 +137,9 @@ bool QtPrompts::questionDefaultNo(const QString &text, const QString &yes, const
 
 void QtPrompts::errorReport(const QString &text)
 {
-    QMessageBox::critical(owner(), QApplication::applicationName(), text);
+    const std::unique_ptr<QMessageBox> box = plainBox(QMessageBox::Critical, text, owner());
+    box->setStandardButtons(QMessageBox::Ok);
+    box->exec();
 }
 
 bool QtPrompts::dialog(QDialog &d, const QString &) { return d.exec() == QDialog::Accepted; }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QFileDialog;
 class QMessageBox;
 class QWidget;
 
@@ -26,8 +27,19 @@ public:
     static std::unique_ptr<QMessageBox> defaultNoBox(const QString &text, const QString &yes, const QString &no,
                                                      QWidget *parent);
     static bool saidYes(const QMessageBox &box);
+    // Every box of the program: its text quotes values from device files,
+    // databases and servers, so it is shown as plain text (an `<img src=...>`
+    // in a product code stays those characters) with bidi controls escaped.
+    static std::unique_ptr<QMessageBox> plainBox(int icon, const QString &text, QWidget *parent);
+    // The open and save dialogs openFile() and saveFile() show, not yet
+    // shown: read-only (they cannot rename, delete or create anything).
+    static std::unique_ptr<QFileDialog> openDialog(const FileDialogRequest &req, const QString &lastDir,
+                                                   QWidget *parent);
+    static std::unique_ptr<QFileDialog> saveDialog(const FileDialogRequest &req, QWidget *parent);
 
 private:
+    static std::unique_ptr<QFileDialog> fileDialog(const FileDialogRequest &req, const QString &directory,
+                                                   QWidget *parent);
     QString lastOpenDir_;
 };
 

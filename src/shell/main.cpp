@@ -1,6 +1,7 @@
 // Glacelog: start-up with the splash, the main window, the message loop.
 #include "FMain.h"
 #include "FSplash.h"
+#include "ProcessSignals.h"
 #include "QtPrompts.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 
 int main(int argc, char **argv)
 {
+    gl::ignoreFileSizeSignal();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Glacelog"));
     app.setApplicationDisplayName(QStringLiteral("Glacelog 6.1"));

@@ -1,5 +1,7 @@
 // glacelog-cli access-code: the code from a pipe or typed twice on a
-// terminal without echo; only its hash reaches the settings file.
+// terminal without echo; only its hash reaches the settings file. A code set
+// already is replaced only after the current one, or with --force; both are
+// logged.
 #include "AccessCodes.h"
 
 #include <QFile>
@@ -123,13 +125,15 @@ private slots:
     void terminalCodesThatDiffer();
     void interruptedPromptRestoresEcho();
     void badCommandLine();
+    void replacing_data();
+    void replacing();
 };
 
 void TestAccessCli::init()
 {
     config = std::make_unique<QTemporaryDir>();
     // This process reads the same file the command writes.
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config->path());
+    qputenv("XDG_CONFIG_HOME", config->path().toLocal8Bit());
 }
 
 void TestAccessCli::fromPipe_data()
@@ -138,10 +142,12 @@ void TestAccessCli::fromPipe_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("level");
-    QTest::newRow("admin") << "admin" << QByteArray("Tr0v4\n") << "Tr0v4" << int(AccessLevel::Administrator);
-    QTest::newRow("manager, CRLF") << "manager" << QByteArray("g3st\r\n") << "g3st" << int(AccessLevel::Manager);
-    QTest::newRow("no line end, inner blank") << "manager" << QByteArray("a b") << "a b" << int(AccessLevel::Manager);
-    QTest::newRow("only the first line") << "admin" << QByteArray("one\ntwo\n") << "one"
+    QTest::newRow("admin") << "admin" << QByteArray("Tr0v4-2026\n") << "Tr0v4-2026" << int(AccessLevel::Administrator);
+    QTest::newRow("manager, CRLF") << "manager" << QByteArray("g3st-2026\r\n") << "g3st-2026"
+                                   << int(AccessLevel::Manager);
+    QTest::newRow("no line end, inner blank")
+        << "manager" << QByteArray("a b c d e") << "a b c d e" << int(AccessLevel::Manager);
+    QTest::newRow("only the first line") << "admin" << QByteArray("one-line\ntwo-line\n") << "one-line"
                                          << int(AccessLevel::Administrator);
 }
 
@@ -165,12 +171,13 @@ void TestAccessCli::fromPipe()
 
 void TestAccessCli::ifUnsetKeepsExistingCode()
 {
-    QCOMPARE(piped({"admin", "--if-unset"}, "first\n").status, 0);
-    QCOMPARE(piped({"admin", "--if-unset"}, "second\n").status, 0);
-    QVERIFY(gl::views::accessCodeMatches(AccessLevel::Administrator, QStringLiteral("first")));
-    QVERIFY(!gl::views::accessCodeMatches(AccessLevel::Administrator, QStringLiteral("second")));
-    QCOMPARE(piped({"admin"}, "second\n").status, 0); // without the option it replaces the code
-    QVERIFY(gl::views::accessCodeMatches(AccessLevel::Administrator, QStringLiteral("second")));
+    QCOMPARE(piped({"admin", "--if-unset"}, "first-code\n").status, 0);
+    QCOMPARE(piped({"admin", "--if-unset"}, "second-code\n").status, 0);
+    QVERIFY(gl::views::accessCodeMatches(AccessLevel::Administrator, QStringLiteral("first-code")));
+    QVERIFY(!gl::views::accessCodeMatches(AccessLevel::Administrator, QStringLiteral("second-code")));
+    // Without the option it replaces the code, given the current one first.
+    QCOMPARE(piped({"admin"}, "first-code\nsecond-code\n").status, 0);
+    QVERIFY(gl::views::accessCodeMatches(AccessLevel::Administrator, QStringLiteral("second-code")));
     // Nothing on the pipe stores nothing.
     QCOMPARE(piped({"manager"}, "").status, 1);
     QVERIFY(!gl::views::accessCodeConfigured(AccessLevel::Manager));
@@ -180,17 +187,17 @@ void TestAccessCli::ifUnsetKeepsExistingCode()
 
 void TestAccessCli::terminalAsksTwiceWithoutEcho()
 {
-    const Run r = onTerminal({"manager"}, {"Qx7!", "Qx7!"});
+    const Run r = onTerminal({"manager"}, {"Qx7!Qx7!", "Qx7!Qx7!"});
     QCOMPARE(r.status, 0);
     QVERIFY2(!r.output.contains("Qx7"), r.output.constData()); // no echo, nothing printed
     QCOMPARE(r.output.count("<typed>"), 2);
-    QVERIFY(gl::views::accessCodeMatches(AccessLevel::Manager, QStringLiteral("Qx7!")));
+    QVERIFY(gl::views::accessCodeMatches(AccessLevel::Manager, QStringLiteral("Qx7!Qx7!")));
     QVERIFY(!settingsBytes().contains("Qx7"));
 }
 
 void TestAccessCli::terminalCodesThatDiffer()
 {
-    const Run r = onTerminal({"admin"}, {"k1ZZ", "k2YY"});
+    const Run r = onTerminal({"admin"}, {"k1ZZk1ZZ", "k2YYk2YY"});
     QCOMPARE(r.status, 1);
     QVERIFY(r.output.contains("differ"));
     QVERIFY(!r.output.contains("k1ZZ") && !r.output.contains("k2YY"));
@@ -211,6 +218,45 @@ void TestAccessCli::badCommandLine()
     QCOMPARE(piped({"root"}, "x\n").status, 2);
     QCOMPARE(piped({"admin", "manager"}, "x\n").status, 2);
     QVERIFY(settingsBytes().isEmpty());
+}
+
+void TestAccessCli::replacing_data()
+{
+    // The code set before is "old-code-1"; `args` and `input` replace it (or not).
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("codeAfter");
+    QTest::addColumn<QString>("logged"); // the last line of the access log, past its time
+    QTest::newRow("current code given") << QStringList{"admin"} << QByteArray("old-code-1\nnew-code-2\n")
+                                        << "new-code-2"
+                                        << "cli\tadministrator\tcode replaced";
+    QTest::newRow("wrong current code") << QStringList{"admin"} << QByteArray("guessing\nnew-code-2\n") << "old-code-1"
+                                        << "cli\tadministrator\trefused";
+    QTest::newRow("new code alone") << QStringList{"admin"} << QByteArray("new-code-2\n") << "old-code-1"
+                                    << "cli\tadministrator\trefused";
+    QTest::newRow("forced") << QStringList{"admin", "--force"} << QByteArray("new-code-2\n") << "new-code-2"
+                            << "cli\tadministrator\tcode replaced with --force, without the old code";
+    QTest::newRow("new code too short") << QStringList{"admin", "--force"} << QByteArray("short\n") << "old-code-1"
+                                        << "cli\tadministrator\tcode set";
+    QTest::newRow("the other level's code")
+        << QStringList{"manager"} << QByteArray("old-code-1\nnew-code-2\n") << "old-code-1"
+        << "cli\tmanager\tcode set";
+}
+
+void TestAccessCli::replacing()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, codeAfter);
+    QFETCH(QString, logged);
+    QCOMPARE(piped({"admin"}, "old-code-1\n").status, 0);
+    const Run r = piped(args, input);
+    QCOMPARE(r.status, codeAfter == u"old-code-1" && args[0] == u"admin" ? 1 : 0);
+    QVERIFY(!r.output.contains("old-code-1") && !r.output.contains("new-code-2"));
+    QVERIFY(gl::views::accessCodeMatches(AccessLevel::Administrator, codeAfter));
+    const QStringList log = gl::views::accessLogText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(!log.isEmpty());
+    QCOMPARE(log.last().section(QLatin1Char('\t'), 1), logged);
 }
 
 QTEST_GUILESS_MAIN(TestAccessCli)

@@ -1,6 +1,8 @@
 // "Amministratore" on the main window: which tabs each code reveals, in
-// place and without selecting them, the message for everything else, and
-// that nothing about the access level is written.
+// place and without selecting them, the message for everything else; that
+// nothing about the access level is written but the log of tries, which the
+// administrator reads on "Accessi Log"; a settings file that holds no codes
+// is said in the status bar.
 #include "AccessCodes.h"
 #include "FMainTestSurface.h"
 #include "GridModel.h"
@@ -9,8 +11,10 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QDirIterator>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 using gl::ScriptedPrompts;
@@ -63,19 +67,16 @@ private slots:
     void cleanup();
     void codes_data();
     void codes();
+    void uncleanSettingsFileSaidInStatusBar();
 };
 
-void TestAccessWindow::initTestCase()
-{
-    QStandardPaths::setTestModeEnabled(true);
-    oldCwd = QDir::currentPath();
-}
+void TestAccessWindow::initTestCase() { oldCwd = QDir::currentPath(); }
 
 void TestAccessWindow::init()
 {
     work = std::make_unique<QTemporaryDir>();
     config = std::make_unique<QTemporaryDir>();
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config->path());
+    qputenv("XDG_CONFIG_HOME", config->path().toLocal8Bit());
     QDir::setCurrent(work->path());
     gl::test::createReferenceDb(work->filePath(QStringLiteral("Glacelog.db")));
 }
@@ -90,21 +91,22 @@ void TestAccessWindow::codes_data()
     // After each step: the views open so far, "!" when "Password non corretta" was shown.
     QTest::addColumn<QStringList>("after");
 
-    const QString A = QStringLiteral("A"), M = QStringLiteral("m");
-    QTest::newRow("administrator") << A << M << QStringList{"A"} << QStringList{"A"};
-    QTest::newRow("manager") << A << M << QStringList{"m"} << QStringList{"M"};
-    QTest::newRow("manager then administrator") << A << M << QStringList{"m", "A"} << QStringList{"M", "MA"};
-    QTest::newRow("administrator then manager") << A << M << QStringList{"A", "m"} << QStringList{"A", "MA"};
-    QTest::newRow("repeated code") << A << M << QStringList{"A", "A"} << QStringList{"A", "A"};
-    QTest::newRow("wrong case") << A << M << QStringList{"a", "M"} << QStringList{"!", "!"};
-    QTest::newRow("wrong then right") << A << M << QStringList{"x", "m"} << QStringList{"!", "M"};
-    QTest::newRow("administrator then wrong") << A << M << QStringList{"A", "x"} << QStringList{"A", "A!"};
+    const QString A = QStringLiteral("Admin-2026"), M = QStringLiteral("manager-26");
+    QTest::newRow("administrator") << A << M << QStringList{A} << QStringList{"A"};
+    QTest::newRow("manager") << A << M << QStringList{M} << QStringList{"M"};
+    QTest::newRow("manager then administrator") << A << M << QStringList{M, A} << QStringList{"M", "MA"};
+    QTest::newRow("administrator then manager") << A << M << QStringList{A, M} << QStringList{"A", "MA"};
+    QTest::newRow("repeated code") << A << M << QStringList{A, A} << QStringList{"A", "A"};
+    QTest::newRow("wrong case") << A << M << QStringList{"admin-2026", "MANAGER-26"} << QStringList{"!", "!"};
+    // The second try waits for the end of the wait the first set off, and is then checked.
+    QTest::newRow("wrong then right") << A << M << QStringList{"x", M} << QStringList{"!", "M"};
+    QTest::newRow("administrator then wrong") << A << M << QStringList{A, "x"} << QStringList{"A", "A!"};
     QTest::newRow("empty") << A << M << QStringList{""} << QStringList{"!"};
     QTest::newRow("cancelled") << A << M << QStringList{kCancel} << QStringList{"!"};
     QTest::newRow("no setting configured")
-        << QString() << QString() << QStringList{"A", "m", "", kCancel} << QStringList{"!", "!", "!", "!"};
-    QTest::newRow("only manager configured") << QString() << M << QStringList{"A", "m"} << QStringList{"!", "M"};
-    QTest::newRow("one code for both") << A << A << QStringList{"A"} << QStringList{"A"};
+        << QString() << QString() << QStringList{A, M, "", kCancel} << QStringList{"!", "!", "!", "!"};
+    QTest::newRow("only manager configured") << QString() << M << QStringList{A, M} << QStringList{"!", "M"};
+    QTest::newRow("one code for both") << A << A << QStringList{A} << QStringList{"A"};
 }
 
 void TestAccessWindow::codes()
@@ -151,9 +153,47 @@ void TestAccessWindow::codes()
         adminSeen = adminSeen || (!refused && typed[i] == adminCode);
         QCOMPARE(hiddenReadingsColumns(w), adminSeen ? 0 : hiddenAtStart);
     }
-    // Nothing about the access level is written anywhere.
-    QCOMPARE(snapshot(config->path()), configBefore);
+    // Nothing about the access level is written anywhere but the log of
+    // tries: one line for each code typed, which the administrator reads.
+    auto configAfter = snapshot(config->path());
+    configAfter.remove(gl::views::accessLogFile());
+    QCOMPARE(configAfter, configBefore);
     QCOMPARE(snapshot(work->path()), workBefore);
+    const QStringList log = gl::views::accessLogText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(log.size(), int(std::count_if(typed.begin(), typed.end(),
+                                           [](const QString &t) { return !t.isEmpty() && t != kCancel; })));
+    for (int i = 0, line = 0; i < typed.size(); ++i) {
+        if (typed[i].isEmpty() || typed[i] == kCancel) continue;
+        const QString outcome =
+            after[i].contains(QLatin1Char('!')) ? QStringLiteral("refused") : QStringLiteral("accepted");
+        QCOMPARE(log[line++].section(QLatin1Char('\t'), 1),
+                 QStringLiteral("window\t") +
+                     (outcome == u"refused"   ? QStringLiteral("any")
+                      : typed[i] == adminCode ? QStringLiteral("administrator")
+                                              : QStringLiteral("manager")) +
+                     QLatin1Char('\t') + outcome);
+    }
+    // The page shows the log as it is when the administrator turns to it.
+    if (adminSeen) {
+        surface(w).PageControl1()->setCurrentWidget(surface(w).pageAccessiLog());
+        QCOMPARE(surface(w).memTentativiAccesso()->toPlainText(), gl::views::accessLogText());
+    }
+}
+
+void TestAccessWindow::uncleanSettingsFileSaidInStatusBar()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(gl::views::accessSettingsFile()).absolutePath()));
+    QFile f(gl::views::accessSettingsFile());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4\n[General]\nAdminAccessCode=x\n");
+    f.close();
+    gl::test::PromptsScope ps;
+    TFRM_Main w;
+    w.show();
+    const QString said = surface(w).StatusBar()->currentMessage();
+    QVERIFY2(said.contains(gl::views::accessSettingsFile()) && said.contains(QLatin1String("no access codes")),
+             qPrintable(said));
+    QCOMPARE(ps.prompts.errors(), QStringList());
 }
 
 QTEST_MAIN(TestAccessWindow)

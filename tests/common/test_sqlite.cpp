@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QtTest>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace gl;
 using sql::Connection;
@@ -41,6 +42,7 @@ private slots:
     void programConnectionPragmas_data();
     void programConnectionPragmas();
     void missingFileIsCreatedEmpty();
+    void missingFileIsCreatedPrivate();
     void readOnlyNeverChangesTheFile();
     void readOnlyMissingFileIsAnError();
     void readOnlyLongestPath_data();
@@ -81,8 +83,11 @@ void TestSqlite::programConnectionPragmas_data()
     QTest::addColumn<QString>("value");
     QTest::newRow("locking mode") << "locking_mode"
                                   << "exclusive";
+    // NORMAL: OFF can lose the sites and the dictionary to a power cut.
     QTest::newRow("synchronous") << "synchronous"
-                                 << "0";
+                                 << "1";
+    QTest::newRow("no trusted schema") << "trusted_schema"
+                                       << "0";
     QTest::newRow("journal mode") << "journal_mode"
                                   << "delete";
     QTest::newRow("foreign keys") << "foreign_keys"
@@ -111,6 +116,22 @@ void TestSqlite::missingFileIsCreatedEmpty()
     sql::Statement st(c, QStringLiteral("SELECT count(*) FROM sqlite_master"));
     st.open();
     QCOMPARE(st.value(0).toInt(), 0);
+}
+
+// The reference database holds passwords: a new one is its owner's alone,
+// whatever the umask lets other files be, and so is its journal.
+void TestSqlite::missingFileIsCreatedPrivate()
+{
+    const mode_t old = ::umask(022);
+    {
+        Connection c;
+        setFile(c, db);
+        c.exec(QStringLiteral("CREATE TABLE ftp (Password TEXT); INSERT INTO ftp VALUES ('secret')"));
+    }
+    ::umask(old);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(db).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
 }
 
 void TestSqlite::readOnlyNeverChangesTheFile()

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <csignal>
 #include <filesystem>
@@ -220,13 +221,19 @@ void TestBadFolders::corpus_data()
     // What the one line names: "file" (logdb2.db), "folder", or "case" (what the case sets up).
     QTest::addColumn<QString>("names");
     QTest::addColumn<QString>("message"); // a part of that line; empty: stderr stays empty
-    // Each command's arguments (@ the folder, # a scratch folder); the line's
-    // rules hold for each, and none changes a byte of the folders.
+    // Each command's arguments (@ the folder, # a small file system, % a
+    // folder beside it, which stays empty); the line's rules hold for each,
+    // and none changes a byte of the folders or writes a file.
     QTest::addColumn<QStringList>("commands");
     QTest::addColumn<QStringList>("shows"); // texts each command's output holds ("!x": never holds)
     QTest::addColumn<int>("records");       // readings `summary` reports; -1 when none is asked
+    // A folder that fails to load ends `summary` and `report` (glacelog-report
+    // loads as summary does) alike.
     const auto error = [](const char *row, const char *kind, const char *names, const char *message) {
-        QTest::newRow(row) << kind << 1 << names << message << QStringList{"summary @"} << QStringList() << -1;
+        for (const char *command : {"summary @", "report @ %/report.pdf"})
+            QTest::newRow(qPrintable(
+                QStringLiteral("%1: %2").arg(QString::fromLatin1(command).section(' ', 0, 0), QLatin1String(row))))
+                << kind << 1 << names << message << QStringList{QLatin1String(command)} << QStringList() << -1;
     };
     error("zero-byte", "zero", "file", "the file is empty");
     error("random bytes", "random", "file", "file is not a database");
@@ -410,8 +417,11 @@ void TestBadFolders::corpus()
     as.nobody = kind == "unlistable" || kind == "mode444";
     for (const QString &command : commands) {
         QStringList args = command.split(QLatin1Char(' '));
-        for (QString &a : args) a.replace('@', imported).replace('#', as.smallDisk);
-        const auto r = runCli(args, as);
+        for (QString &a : args) a.replace('@', imported).replace('#', as.smallDisk).replace('%', elsewhere.path());
+        auto r = runCli(args, as);
+        // Qt's own notes of a program with a window library (no runtime folder) are not the command's.
+        r.err =
+            QString::fromUtf8(r.err).remove(QRegularExpression(QStringLiteral("QStandardPaths[^\\n]*\\n"))).toUtf8();
         const QString err = QString::fromUtf8(r.err);
         QVERIFY2(r.status == status, qPrintable(command + QStringLiteral(": ") + err));
         QCOMPARE(r.err.count('\n'), message.isEmpty() ? 0 : 1);

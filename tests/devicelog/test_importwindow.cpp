@@ -32,6 +32,8 @@ private slots:
     void nothingReadClearsTheProductCode_data();
     void nothingReadClearsTheProductCode();
     void damagedWalWarnsInTheStatusBar();
+    void outsideProductCodes_data();
+    void outsideProductCodes();
 
 private:
     void click()
@@ -295,6 +297,54 @@ void TestImportWindow::damagedWalWarnsInTheStatusBar()
     click();
     QCOMPARE(panel->text(), QString());
     QCOMPARE(panel->toolTip(), QString());
+}
+
+void TestImportWindow::outsideProductCodes_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("shown"); // the label's text; ending in "…" when cut
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("ordinary") << "GL-600"
+                              << "GL-600" << false;
+    QTest::newRow("a picture tag") << "<img src=/etc/glacelog-logo.png>"
+                                   << "<img src=/etc/glacelog-logo.png>" << false;
+    QTest::newRow("a font tag") << "<font color=red>GL</font>"
+                                << "<font color=red>GL</font>" << false;
+    QTest::newRow("right-to-left override") << QStringLiteral("evil\u202Egpj.exe") << "evil\\u202Egpj.exe" << false;
+    QTest::newRow("3,000 characters") << QString(3000, QLatin1Char('W')) << "WWW" << true;
+}
+
+// The product code is the device's text: shown as plain characters, bidi
+// controls escaped, and cut (the whole code in the tooltip) rather than
+// widening the window.
+void TestImportWindow::outsideProductCodes()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, shown);
+    QFETCH(bool, cut);
+    w->show(); // an empty reference database here: the show steps' translation fails, as it may
+    QCoreApplication::processEvents();
+    scope->prompts.clear();
+    const int widthBefore = w->width();
+    LogFolder f;
+    f.write(QStringLiteral("logdb1.db"), {Row{at(2024, 4, 2, 9), {{"door", 1}, {"prod_code", code}}}});
+    scope->prompts.answerFile(f.file("logdb1.db"));
+    click();
+    QCoreApplication::processEvents();
+    QVERIFY2(scope->prompts.errors().isEmpty(), qPrintable(scope->prompts.errors().join(u'\n')));
+    auto *l = w->findChild<QLabel *>(QStringLiteral("lbProductCodeLetto"));
+    QCOMPARE(l->textFormat(), Qt::PlainText);
+    if (cut) {
+        QVERIFY2(l->text().startsWith(shown) && l->text().endsWith(QChar(0x2026)), qPrintable(l->text()));
+        QVERIFY(l->toolTip().contains(code));
+    } else {
+        QCOMPARE(l->text(), shown);
+        QCOMPARE(l->toolTip(), QString());
+    }
+    QCOMPARE(w->width(), widthBefore);
+    QVERIFY(l->width() < 400);
+    // The chart title still names the whole code.
+    QVERIFY(surface(*w).chartTitleText().startsWith(code));
 }
 
 QTEST_MAIN(TestImportWindow)

@@ -185,10 +185,17 @@ void TestWindowTranslation::readOnlyDictionaryStillSwitches()
 {
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("Glacelog.db"));
-    applySchema(db,
-                {QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) VALUES ('EN', 'Dati', 'Data')"),
-                 QStringLiteral("CREATE TRIGGER no_insert BEFORE INSERT ON traduzioni "
-                                "BEGIN SELECT RAISE(ABORT, 'attempt to write a readonly database'); END")});
+    applySchema(
+        db, {QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) VALUES ('EN', 'Dati', 'Data')"),
+             // A dictionary that refuses every new row, whoever runs the test
+             // (file modes do not stop root; the window runs no trigger). Its
+             // indexes are there, so opening it has nothing to add.
+             QStringLiteral("CREATE TABLE t2 (ID INTEGER PRIMARY KEY AUTOINCREMENT, Lingua TEXT, Italiano TEXT, "
+                            "Desc_Lingua TEXT, CONSTRAINT \"attempt to write a readonly database\" CHECK (ID <= 1))"),
+             QStringLiteral("INSERT INTO t2 SELECT * FROM traduzioni"), QStringLiteral("DROP TABLE traduzioni"),
+             QStringLiteral("ALTER TABLE t2 RENAME TO traduzioni"),
+             QStringLiteral("CREATE INDEX traduzioni_lingua_desc_lingua ON traduzioni (Lingua, Desc_Lingua)"),
+             QStringLiteral("CREATE INDEX traduzioni_lingua_italiano ON traduzioni (Lingua, Italiano)")});
     QVERIFY(QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     const QByteArray before = test::fileHash(db);
     {
@@ -318,7 +325,7 @@ void TestWindowTranslation::kindsOfOurWidgets()
     Window win(dir.path());
     auto *w = win.w->findChild<QWidget *>(objectName);
     QVERIFY2(w, qPrintable(objectName));
-    QCOMPARE(refdb::elementKind(w), kind);
+    QCOMPARE(refdb::kindTypeNames(refdb::elementKind(w)).value(0), kind);
 }
 
 namespace {

@@ -69,6 +69,16 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     QString db;
     std::unique_ptr<TFRM_Main> w;
+    // The table Errori, rows kept, rebuilt with a constraint that makes the
+    // database refuse some writes (the window never runs a file's triggers).
+    static QStringList erroriRefusing(const char *name, const char *check)
+    {
+        return {QStringLiteral("CREATE TABLE e2 (ID INTEGER PRIMARY KEY AUTOINCREMENT, Lingua TEXT, Tipologia TEXT, "
+                               "Bit_Numero INTEGER, Bit_Errore TEXT, CONSTRAINT \"%1\" CHECK (%2))")
+                    .arg(QString::fromUtf8(name), QString::fromUtf8(check)),
+                QStringLiteral("INSERT INTO e2 SELECT * FROM Errori"), QStringLiteral("DROP TABLE Errori"),
+                QStringLiteral("ALTER TABLE e2 RENAME TO Errori")};
+    }
     void openWith(const QStringList &extraSql = {})
     {
         test::createReferenceDb(db, QStringList{kRows} + extraSql);
@@ -255,10 +265,7 @@ void TestRefdbWindow::rejectedChange()
     QFETCH(QString, typed);
     QFETCH(bool, append);
     QFETCH(QString, error);
-    openWith({QStringLiteral("CREATE TRIGGER no_xx_u BEFORE UPDATE ON Errori WHEN NEW.Lingua = 'XX' "
-                             "BEGIN SELECT RAISE(ABORT, 'no XX here'); END"),
-              QStringLiteral("CREATE TRIGGER no_xx_i BEFORE INSERT ON Errori WHEN NEW.Lingua = 'XX' "
-                             "BEGIN SELECT RAISE(ABORT, 'no XX here'); END")});
+    openWith(erroriRefusing("no XX here", "Lingua IS NOT 'XX'"));
     surface(*w).btnAproTabellaErrori()->click();
     const QStringList before =
         test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT * FROM Errori ORDER BY ID"));
@@ -415,8 +422,7 @@ void TestRefdbWindow::closingPostsThePendingEdit()
     QFETCH(QString, how);
     QFETCH(QString, typed);
     QFETCH(bool, refused);
-    openWith({QStringLiteral("CREATE TRIGGER no_u BEFORE UPDATE ON Errori WHEN NEW.Bit_Errore = 'rifiutato' "
-                             "BEGIN SELECT RAISE(ABORT, 'not this text'); END")});
+    openWith(erroriRefusing("not this text", "Bit_Errore IS NOT 'rifiutato'"));
     surface(*w).VisualizzaDatiGestore();
     // A cell editor opens only on a page on view.
     surface(*w).PageControl1()->setCurrentWidget(surface(*w).pageDatabase());

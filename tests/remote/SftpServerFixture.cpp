@@ -56,6 +56,9 @@ bool SftpTestServer::start(QString *error)
     if (!o_.endless.isEmpty()) args << QStringLiteral("--endless") << o_.endless;
     for (const QString &n : o_.extraNames) args << QStringLiteral("--extra-name") << n;
     if (!o_.ciphers.isEmpty()) args << QStringLiteral("--ciphers") << o_.ciphers;
+    if (!o_.failLast.isEmpty()) args << QStringLiteral("--fail-last") << o_.failLast;
+    if (o_.noPassword) args << QStringLiteral("--no-password");
+    for (const QString &p : o_.kbdint) args << QStringLiteral("--kbdint") << p;
 
     proc_ = std::make_unique<QProcess>();
     proc_->setProcessChannelMode(QProcess::ForwardedErrorChannel);

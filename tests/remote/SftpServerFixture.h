@@ -32,6 +32,9 @@ public:
         QString endless;         // a listed file that never ends
         QStringList extraNames;  // made-up listing entries
         QString ciphers;         // comma list, empty for asyncssh's defaults
+        QString failLast;        // a file listed last whose opening fails
+        bool noPassword = false; // public keys only
+        QStringList kbdint;      // keyboard-interactive only, with these prompts
     };
 
     explicit SftpTestServer(Options o);

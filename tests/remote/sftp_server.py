@@ -16,6 +16,10 @@ Misbehaviours the tests need:
   --rate N            the server's bytes reach the client at N bytes a second (a slow link)
   --endless NAME      list a file NAME that reports 1000 bytes and never ends
   --extra-name NAME   add a made-up entry to every listing (names with separators, too long)
+  --fail-last NAME    list a file NAME last whose opening fails (an error that ends a visit)
+  --no-password       refuse password login (public keys only)
+  --kbdint PROMPT     log in by keyboard-interactive only, asking these prompts (answers
+                      not echoed); the password must answer the first, "123456" any other
 """
 import argparse
 import asyncio
@@ -45,6 +49,9 @@ def parse():
     p.add_argument("--endless")
     p.add_argument("--extra-name", action="append", default=[])
     p.add_argument("--ciphers")
+    p.add_argument("--fail-last")
+    p.add_argument("--no-password", action="store_true")
+    p.add_argument("--kbdint", action="append", default=[])
     return p.parse_args()
 
 
@@ -56,7 +63,17 @@ class Server(asyncssh.SSHServer):
         return True
 
     def password_auth_supported(self):
-        return True
+        return not ARGS.no_password and not ARGS.kbdint
+
+    def kbdint_auth_supported(self):
+        return bool(ARGS.kbdint)
+
+    def get_kbdint_challenge(self, username, lang, submethods):
+        return "", "", "", [(p, False) for p in ARGS.kbdint]
+
+    def validate_kbdint_response(self, username, responses):
+        want = [ARGS.password] + ["123456"] * (len(ARGS.kbdint) - 1)
+        return username == ARGS.user and list(responses) == want
 
     def validate_password(self, username, password):
         return username == ARGS.user and password == ARGS.password
@@ -88,12 +105,15 @@ class Sftp(asyncssh.SFTPServer):
         extra = [made_up(n) for n in ARGS.extra_name]
         if ARGS.endless:
             extra.append(made_up(ARGS.endless, 1000))
-        return names[:2] + extra + names[2:]
+        last = [made_up(ARGS.fail_last)] if ARGS.fail_last else []
+        return names[:2] + extra + names[2:] + last
 
     def _endless(self, path):
         return ARGS.endless and os.path.basename(path) == os.fsencode(ARGS.endless)
 
     def open(self, path, pflags, attrs):
+        if ARGS.fail_last and os.path.basename(path) == os.fsencode(ARGS.fail_last):
+            raise asyncssh.SFTPFailure("made to fail")
         if self._endless(path):
             return Endless()
         return super().open(path, pflags, attrs)

@@ -12,6 +12,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 using gl::test::readAll;
 using gl::test::SftpTestServer;
 using gl::test::writeFile;
@@ -49,6 +56,20 @@ class TestCliFetch : public QObject {
         r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         r.err = QString::fromUtf8(p.readAllStandardError());
         return r;
+    }
+
+    // A reference database of its own holding one site.
+    QString oneSiteDb(const QString &name, int port, const QString &cartella)
+    {
+        const QString file = base_.filePath(QStringLiteral("work/%1.db").arg(name));
+        gl::sql::Connection c(QStringLiteral("one_") + name);
+        gl::test::createReferenceDb(c, file);
+        c.exec(QStringLiteral("insert into ftp (Nome, Host, User, Password, Porta, Cartella) values "
+                              "('%1', '127.0.0.1', 'glace', 'secret', %2, '%3')")
+                   .arg(name)
+                   .arg(port)
+                   .arg(cartella));
+        return file;
     }
 
 private slots:
@@ -110,6 +131,67 @@ private slots:
         QVERIFY(r.out[0].endsWith(QStringLiteral("logdb_b1.db\t2")));
         QVERIFY(r.out.last().endsWith(QStringLiteral("1 not fetched; 1 failed")));
         QVERIFY2(r.err.contains(QStringLiteral("site \"SiteB\": not fetched: two\\nlines.db: ")), qPrintable(r.err));
+    }
+
+    // The totals count what arrived, also in a visit that failed later.
+    void totalsCountFilesOfAFailedVisit()
+    {
+        SftpTestServer::Options o = server_->options();
+        o.port = 0;
+        o.failLast = QStringLiteral("zz_last.db");
+        SftpTestServer failing(o);
+        QString e;
+        QVERIFY2(failing.start(&e), qPrintable(e));
+        const Run r = cli({QStringLiteral("--refdb"), oneSiteDb(QStringLiteral("Failing"), failing.port(), "/a"),
+                           QStringLiteral("--accept-new-host-keys")});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out.size(), 3);
+        QVERIFY2(r.out.last().startsWith(QStringLiteral("fetched 2 files, 5 bytes")), qPrintable(r.out.last()));
+        QVERIFY(r.out.last().endsWith(QStringLiteral("1 failed")));
+        QVERIFY2(r.err.contains(QStringLiteral("zz_last.db")), qPrintable(r.err));
+    }
+
+    // A site another visit holds is skipped and said busy.
+    void busySiteSkipped()
+    {
+        const QString dir = bin() + QStringLiteral("/Busy");
+        QVERIFY(QDir().mkpath(dir));
+        const int fd = ::open(QFile::encodeName(dir + QStringLiteral("/.glacelog-lock")).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0);
+        const Run r = cli({QStringLiteral("--refdb"), oneSiteDb(QStringLiteral("Busy"), server_->port(), "b"),
+                           QStringLiteral("--accept-new-host-keys")});
+        ::close(fd);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("già in corso di scarico")), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/logdb_b1.db")));
+    }
+
+    // Under a file-size limit the write fails with EFBIG and is reported; the
+    // command is not killed, and it still prints its totals.
+    void fileSizeLimitReported()
+    {
+        QVERIFY(writeFile(base_.filePath(QStringLiteral("root/big/big.db")), QByteArray(300 * 1024, 'x')));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config());
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(base_.filePath(QStringLiteral("work")));
+        p.setChildProcessModifier([] {
+            const rlimit lim{100 * 1024, 100 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+        });
+        p.start(bin() + QStringLiteral("/glacelog-cli"), {QStringLiteral("fetch"), QStringLiteral("--refdb"),
+                                                          oneSiteDb(QStringLiteral("Limited"), server_->port(), "/big"),
+                                                          QStringLiteral("--accept-new-host-keys")});
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput()),
+                      err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(err));
+        QVERIFY2(out.contains(QStringLiteral("fetched 0 files")), qPrintable(out));
+        QVERIFY(QDir(bin() + QStringLiteral("/Limited")).entryList({QStringLiteral("*.db")}, QDir::Files).isEmpty());
     }
 
     void badCommandLines_data()

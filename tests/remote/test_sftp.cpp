@@ -4,6 +4,7 @@
 #include "RemoteTestHelpers.h"
 #include "SftpServerFixture.h"
 #include "SiteList.h"
+#include "SiteLock.h"
 #include "Sqlite.h"
 #include "TestSupport.h"
 
@@ -14,10 +15,14 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <fcntl.h>
+#include <mutex>
+#include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -61,11 +66,57 @@ qint64 freeBytes(const QString &dir)
     return ::statvfs(QFile::encodeName(dir).constData(), &st) == 0 ? qint64(st.f_bavail) * qint64(st.f_frsize) : -1;
 }
 
+// The program's own files beside the fetched ones: the visit's lock and the manifest.
+bool isProgramFile(const QString &name)
+{
+    return name == QLatin1String(kLockFileName) || name == QLatin1String(kManifestFileName);
+}
+
+QStringList withoutProgramFiles(QStringList names)
+{
+    names.removeIf([](const QString &n) { return isProgramFile(QFileInfo(n).fileName()); });
+    return names;
+}
+
 // Temporary files a download may leave behind in a folder.
 QStringList leftovers(const QString &dir)
 {
-    return QDir(dir).entryList({QStringLiteral(".glacelog-*")}, QDir::Files | QDir::Hidden);
+    return withoutProgramFiles(QDir(dir).entryList({QStringLiteral(".glacelog-*")}, QDir::Files | QDir::Hidden));
 }
+
+// What a folder holds under final names, the program's own files left out.
+QStringList filesIn(const QString &dir)
+{
+    QStringList got = withoutProgramFiles(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System));
+    got.sort();
+    return got;
+}
+
+// An ssh-agent of the test's own, on a socket in `dir`, stopped with the object.
+struct Agent {
+    QProcess proc;
+    QString socket;
+    explicit Agent(const QString &dir) : socket(dir + QStringLiteral("/agent.sock"))
+    {
+        proc.start(QStringLiteral("ssh-agent"), {QStringLiteral("-D"), QStringLiteral("-a"), socket});
+        proc.waitForStarted(5000);
+        for (int i = 0; i < 100 && !QFileInfo::exists(socket); ++i) QThread::msleep(50);
+    }
+    ~Agent()
+    {
+        proc.terminate();
+        proc.waitForFinished(5000);
+    }
+    bool add(const QString &keyFile)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SSH_AUTH_SOCK"), socket);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("ssh-add"), {QStringLiteral("-q"), keyFile});
+        return p.waitForFinished(10000) && p.exitCode() == 0;
+    }
+};
 
 QString sshKeygen(const QStringList &args)
 {
@@ -167,6 +218,8 @@ private slots:
         QVERIFY(writeFile(remote(QStringLiteral("withsub/sub/inner.db")), "inner"));
         QVERIFY(writeFile(remote(QStringLiteral("big/big.db")), randomBytes(6 * 1024 * 1024)));
         QVERIFY(writeFile(remote(QStringLiteral("slow/slow.db")), randomBytes(8000)));
+        QVERIFY(writeFile(remote(QStringLiteral("slowmix/slow.db")), randomBytes(20000)));
+        QVERIFY(writeFile(remote(QStringLiteral("slowmix/tiny.db")), "tiny"));
         // Names a real server may list: bytes that are not UTF-8, a newline,
         // valid UTF-8 beyond ASCII, links to a folder, to a file and to nothing.
         const QString odd = remote(QStringLiteral("odd"));
@@ -330,6 +383,7 @@ private slots:
         QStringList got;
         for (QDirIterator it(c.bin(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
             got << QDir(c.bin()).relativeFilePath(it.next());
+        got = withoutProgramFiles(got);
         got.sort();
         QCOMPARE(got, fetched);
     }
@@ -360,6 +414,9 @@ private slots:
         QTest::addColumn<QStringList>("fetched");   // escaped names, sorted
         QTest::addColumn<QStringList>("skipped");   // "name: part of the reason", sorted
         QTest::addColumn<QString>("failure");       // part of the error that ends the visit, empty when none
+        QTest::addColumn<int>("minFreePercent");    // of the file system, the program's own 5 unless set
+        QTest::addColumn<int>("slowSeconds");       // the too-slow rule's window, 0: the program's own
+        QTest::addColumn<QString>("during"); // what happens to the remote f.db while it arrives: shrink, grow, touch
 
         const auto opts = [](auto set) {
             SftpTestServer::Options o;
@@ -367,38 +424,59 @@ private slots:
             return o;
         };
         const QStringList big{"big.db"}, a{"logdb_a1.db", "logdb_a2.db"}, none;
-        QTest::newRow("replies capped at 32 KiB")
-            << "big" << opts([](auto &o) { o.maxRead = 32 * 1024; }) << 5 << 0LL << 0LL << big << none << "";
-        QTest::newRow("replies capped at 60 KiB")
-            << "big" << opts([](auto &o) { o.maxRead = 60 * 1024; }) << 5 << 0LL << 0LL << big << none << "";
-        QTest::newRow("replies capped at 1000 bytes")
-            << "a" << opts([](auto &o) { o.maxRead = 1000; }) << 5 << 0LL << 0LL << a << none << "";
-        QTest::newRow("one short reply mid-file")
-            << "big" << opts([](auto &o) { o.shortReadAt = 1000000; }) << 5 << 0LL << 0LL << big << none << "";
+        QTest::newRow("replies capped at 32 KiB") << "big" << opts([](auto &o) { o.maxRead = 32 * 1024; }) << 5 << 0LL
+                                                  << 0LL << big << none << "" << 5 << 0 << QString();
+        QTest::newRow("replies capped at 60 KiB") << "big" << opts([](auto &o) { o.maxRead = 60 * 1024; }) << 5 << 0LL
+                                                  << 0LL << big << none << "" << 5 << 0 << QString();
+        QTest::newRow("replies capped at 1000 bytes") << "a" << opts([](auto &o) { o.maxRead = 1000; }) << 5 << 0LL
+                                                      << 0LL << a << none << "" << 5 << 0 << QString();
+        QTest::newRow("one short reply mid-file") << "big" << opts([](auto &o) { o.shortReadAt = 1000000; }) << 5 << 0LL
+                                                  << 0LL << big << none << "" << 5 << 0 << QString();
         // One reply takes four seconds to trickle in; two seconds of silence would end it
         // (that much room, so a busy test machine pausing a process does not look like a silent link).
         QTest::newRow("slow link, bytes flowing") << "slow" << opts([](auto &o) { o.rate = 2000; }) << 2 << 0LL << 0LL
-                                                  << QStringList{"slow.db"} << none << "";
+                                                  << QStringList{"slow.db"} << none << "" << 5 << 0 << QString();
         QTest::newRow("link dies mid-file") << "big" << opts([](auto &o) { o.stallAfter = 1 << 20; }) << 1 << 0LL << 0LL
-                                            << none << none << "non risponde";
+                                            << none << none << "non risponde" << 5 << 0 << QString();
         QTest::newRow("endless file cut at the size limit, the visit goes on")
             << "b" << opts([](auto &o) { o.endless = QStringLiteral("endless.db"); }) << 5 << (1LL << 20) << 0LL
-            << QStringList{"logdb_b1.db"} << QStringList{"endless.db: supera 1 MiB"} << "";
+            << QStringList{"logdb_b1.db"} << QStringList{"endless.db: supera 1 MiB"} << "" << 5 << 0 << QString();
         // Alone in its folder: other programs writing meanwhile may take the
         // room of any file after it too. The size limit only keeps a wrong
         // result from taking long.
         QTest::newRow("disk filling while the file grows")
             << "empty" << opts([](auto &o) { o.endless = QStringLiteral("endless.db"); }) << 5 << (512LL << 20)
-            << -(4LL << 20) << none << QStringList{"endless.db: liberi sul disco: interrotto"} << "";
+            << -(4LL << 20) << none << QStringList{"endless.db: liberi sul disco: interrotto"} << "" << 100 << 0
+            << QString();
         QTest::newRow("no room before the file")
             << "a" << SftpTestServer::Options() << 5 << 0LL << (1LL << 40) << none
-            << QStringList{"logdb_a1.db: liberi sul disco", "logdb_a2.db: liberi sul disco"} << "";
+            << QStringList{"logdb_a1.db: liberi sul disco", "logdb_a2.db: liberi sul disco"} << "" << 100 << 0
+            << QString();
+        // The floor is the smaller of 500 MB and 5 % of the disk: one far above
+        // the free space, but a share of the disk below it, still fetches.
+        QTest::newRow("floor: the smaller of the cap and a share of the disk")
+            << "a" << SftpTestServer::Options() << 5 << 0LL << (1LL << 40) << a << none << "" << 5 << 0 << QString();
+        QTest::newRow("an empty name in the listing, the visit goes on")
+            << "a" << opts([](auto &o) { o.extraNames = {QString()}; }) << 5 << 0LL << 0LL << a
+            << QStringList{": vuoto"} << "" << 5 << 0 << QString();
+        // Fewer than 64 KiB in the window: the file ends as too slow, and the
+        // visit goes on over a new connection (the slow file takes 10 s at
+        // the least, the tiny one a fraction of the 3 s window).
+        QTest::newRow("too slow for the window, the visit goes on")
+            << "slowmix" << opts([](auto &o) { o.rate = 2000; }) << 5 << 0LL << 0LL << QStringList{"tiny.db"}
+            << QStringList{"slow.db: troppo lento"} << "" << 5 << 3 << QString();
+        // The remote file changes under the transfer: whatever arrived is no
+        // version of it.
+        for (const char *during : {"shrink", "grow", "touch"})
+            QTest::newRow(qPrintable(QStringLiteral("remote file changed while it arrives: ") + QLatin1String(during)))
+                << QString::fromLatin1(during) << SftpTestServer::Options() << 5 << 0LL << 0LL << none
+                << QStringList{"f.db: cambiato durante lo scarico"} << "" << 5 << 0 << QString::fromLatin1(during);
         const QString tooLong = QString(300, QLatin1Char('n')) + QStringLiteral(".db");
         QTest::newRow("odd names and links") << "odd" << opts([&](auto &o) { o.extraNames = {tooLong}; }) << 5 << 0LL
                                              << 0LL << QStringList{QStringLiteral("caff\u00e8.db"), "link_file.db"}
                                              << QStringList{"a\\nb.db: controllo", "broken.db: collegamento",
                                                             "caff\\xe8.db: codifica", tooLong + ": lungo"}
-                                             << "";
+                                             << "" << 5 << 0 << QString();
     }
     void realServers()
     {
@@ -410,14 +488,35 @@ private slots:
         QFETCH(QStringList, fetched);
         QFETCH(QStringList, skipped);
         QFETCH(QString, failure);
+        QFETCH(int, minFreePercent);
+        QFETCH(int, slowSeconds);
+        QFETCH(QString, during);
         server.hostKey = base_.filePath(QStringLiteral("hostkey_misbehaving"));
         auto srv = startServer(server);
         Client c;
-        c.fetcher.setTimeouts({5, idleSeconds});
+        Timeouts t{5, idleSeconds};
+        if (slowSeconds) t.slowWindowSeconds = slowSeconds;
+        c.fetcher.setTimeouts(t);
         Limits limits;
         if (maxFileBytes) limits.maxFileBytes = maxFileBytes;
         if (minFreeFromNow) limits.minFreeBytes = freeBytes(c.bin()) + minFreeFromNow;
+        limits.minFreePercent = minFreePercent;
         c.fetcher.setLimits(limits);
+        if (!during.isEmpty()) {
+            // A file of its own for the row, changed once a quarter of it is in.
+            const QString f = remote(folder + QStringLiteral("/f.db"));
+            QVERIFY(writeFile(f, randomBytes(4 << 20)));
+            c.progress = [f, during, done = false](const Progress &p) mutable {
+                if (done || p.fileBytes < (1 << 20)) return;
+                done = true;
+                QFile file(f);
+                if (during == QLatin1String("shrink")) file.resize(10000);
+                if (during == QLatin1String("grow") && file.open(QIODevice::Append)) file.write(randomBytes(100000));
+                if (during == QLatin1String("touch") && file.open(QIODevice::ReadWrite))
+                    file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(3600),
+                                     QFileDevice::FileModificationTime);
+            };
+        }
         QStringList reported;
         c.fetcher.onSkipped = [&](const SkippedFile &f) { reported << f.name + QStringLiteral(": ") + f.reason; };
 
@@ -434,8 +533,7 @@ private slots:
         else QVERIFY2(error.contains(failure), qPrintable(error));
 
         const QString dir = c.local(QStringLiteral("S"));
-        QStringList got = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
-        got.sort();
+        const QStringList got = filesIn(dir);
         QCOMPARE(got, fetched);
         for (const QString &name : got)
             QVERIFY2(readAll(dir + QLatin1Char('/') + name) == readAll(remote(folder + QLatin1Char('/') + name)),
@@ -450,6 +548,200 @@ private slots:
         }
         if (error.isEmpty()) QCOMPARE(int(r.skipped.size()), skipped.size());
         QVERIFY(leftovers(dir).isEmpty());
+    }
+
+    void freeSpaceFloorRule_data()
+    {
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("floor");
+        QTest::newRow("20 MB disk: 5 %") << 20LL * 1000 * 1000 << 1000LL * 1000;
+        QTest::newRow("large disk: 500 MB") << (1LL << 40) << 500LL * 1000 * 1000;
+        QTest::newRow("size unknown: 500 MB") << -1LL << 500LL * 1000 * 1000;
+    }
+    void freeSpaceFloorRule()
+    {
+        QFETCH(qint64, total);
+        QFETCH(qint64, floor);
+        QCOMPARE(freeSpaceFloor(Limits(), total), floor);
+    }
+
+    // A log still being written is fetched again once it has grown or
+    // changed, and the new copy replaces the old only when whole; an
+    // unchanged file is not fetched again, nor is a local file the program
+    // did not fetch.
+    void changedFilesFetchedAgain()
+    {
+        Client c;
+        const QString log = remote(QStringLiteral("growing/log.db")), same = remote(QStringLiteral("growing/same.db")),
+                      hand = remote(QStringLiteral("growing/hand.db"));
+        QVERIFY(writeFile(log, "first part"));
+        QVERIFY(writeFile(same, "same"));
+        QVERIFY(writeFile(hand, "the server's copy"));
+        QVERIFY(writeFile(c.local(QStringLiteral("G/hand.db")), "put by hand"));
+        const Site s = site(QStringLiteral("G"), QStringLiteral("growing"));
+        const auto names = [](const SiteResult &r) {
+            QStringList n;
+            for (const FetchedFile &f : r.fetched) n << f.name;
+            n.sort();
+            return n;
+        };
+        QCOMPARE(names(c.fetcher.visit(s)), QStringList({"log.db", "same.db"}));
+
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write(randomBytes(200 * 1024));
+        f.close();
+        QVERIFY(writeFile(hand, "the server's copy, grown since"));
+        QCOMPARE(names(c.fetcher.visit(s)), QStringList({"log.db"}));
+        QCOMPARE(readAll(c.local(QStringLiteral("G/log.db"))), readAll(log));
+        QCOMPARE(readAll(c.local(QStringLiteral("G/hand.db"))), QByteArray("put by hand"));
+
+        // Same size, modified later: a rewritten file.
+        QVERIFY(writeFile(same, "SAME"));
+        QFile sf(same);
+        QVERIFY(sf.open(QIODevice::ReadWrite));
+        sf.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime);
+        sf.close();
+        QCOMPARE(names(c.fetcher.visit(s)), QStringList({"same.db"}));
+        QCOMPARE(readAll(c.local(QStringLiteral("G/same.db"))), QByteArray("SAME"));
+        QVERIFY(c.fetcher.visit(s).fetched.empty());
+        QVERIFY(leftovers(c.local(QStringLiteral("G"))).isEmpty());
+    }
+
+    void secondVisitOfASiteIsBusy()
+    {
+        Client c;
+        QVERIFY(QDir().mkpath(c.local(QStringLiteral("L"))));
+        {
+            // Another visit of the site holds it.
+            SiteLock other(c.local(QStringLiteral("L")));
+            QVERIFY(!other.busy());
+            QVERIFY(SiteLock(c.local(QStringLiteral("L"))).busy());
+            try {
+                c.fetcher.visit(site(QStringLiteral("L"), QStringLiteral("b")));
+                QFAIL("a busy site is not visited");
+            } catch (const SiteBusy &e) {
+                QVERIFY2(e.text().contains(QStringLiteral("già in corso")), qPrintable(e.text()));
+            }
+            QCOMPARE(filesIn(c.local(QStringLiteral("L"))), QStringList());
+        }
+        QCOMPARE(int(c.fetcher.visit(site(QStringLiteral("L"), QStringLiteral("b"))).fetched.size()), 1);
+    }
+
+    // Each file is said to be fetched the moment it has its final name, not
+    // when the next one is in: checked while the second file arrives.
+    void fetchedSaidWhenNamed()
+    {
+        QVERIFY(writeFile(remote(QStringLiteral("pair/one.db")), randomBytes(1 << 20)));
+        QVERIFY(writeFile(remote(QStringLiteral("pair/two.db")), randomBytes((1 << 20) + 1)));
+        SftpTestServer::Options o;
+        o.hostKey = base_.filePath(QStringLiteral("hostkey_pair"));
+        o.readDelayMs = 10;
+        auto srv = startServer(o);
+        Client c;
+        std::mutex m;
+        QStringList said;
+        bool wholeWhenSaid = true;
+        c.fetcher.onFetched = [&](const FetchedFile &f) {
+            std::lock_guard<std::mutex> l(m);
+            said << f.name;
+            wholeWhenSaid = wholeWhenSaid && readAll(f.path) == readAll(remote(QStringLiteral("pair/") + f.name));
+        };
+        bool checked = false, saidBeforeSecond = false;
+        c.progress = [&](const Progress &p) {
+            if (checked || p.filesFetched != 1 || p.fileBytes < (1 << 19)) return;
+            checked = true;
+            for (int i = 0; i < 200 && !saidBeforeSecond; ++i) {
+                {
+                    std::lock_guard<std::mutex> l(m);
+                    saidBeforeSecond = said.size() == 1;
+                }
+                if (!saidBeforeSecond) QThread::msleep(50);
+            }
+        };
+        c.fetcher.visit(site(QStringLiteral("P"), QStringLiteral("pair"), srv->port()));
+        QVERIFY(checked);
+        QVERIFY(saidBeforeSecond);
+        QVERIFY(wholeWhenSaid);
+        QCOMPARE(said.size(), 2);
+    }
+
+    // A server that takes public keys only: with no stored password the
+    // user's agent (or default keys) log in; otherwise the methods offered are named.
+    void keyLogin_data()
+    {
+        QTest::addColumn<bool>("keyInAgent");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("refusal"); // empty: logs in
+        QTest::newRow("no password, key in the agent") << true << ""
+                                                       << "";
+        QTest::newRow("no password, no key the server takes") << false << ""
+                                                              << "il server offre: publickey";
+        QTest::newRow("a password, keys only") << true << "secret"
+                                               << "non accetta password; offre: publickey";
+    }
+    void keyLogin()
+    {
+        QFETCH(bool, keyInAgent);
+        QFETCH(QString, password);
+        QFETCH(QString, refusal);
+        Client c;
+        const QString key = c.dir.filePath(QStringLiteral("user_key")), stranger = c.dir.filePath(QStringLiteral("k2"));
+        newPublicKey(key, QStringLiteral("ed25519"));
+        newPublicKey(stranger, QStringLiteral("ed25519"));
+        SftpTestServer::Options o;
+        o.hostKey = base_.filePath(QStringLiteral("hostkey_keys"));
+        o.noPassword = true;
+        o.authorizedKeys = key + QStringLiteral(".pub");
+        auto srv = startServer(o);
+        Agent agent(c.dir.path());
+        QVERIFY(agent.add(keyInAgent ? key : stranger));
+        const QByteArray before = qgetenv("SSH_AUTH_SOCK");
+        qputenv("SSH_AUTH_SOCK", QFile::encodeName(agent.socket));
+        Site s = site(QStringLiteral("K"), QStringLiteral("b"), srv->port());
+        s.password = password;
+        QString reason;
+        try {
+            c.fetcher.visit(s);
+        } catch (const ConnectError &e) {
+            reason = e.reason();
+        }
+        if (before.isEmpty()) qunsetenv("SSH_AUTH_SOCK");
+        else qputenv("SSH_AUTH_SOCK", before);
+        if (refusal.isEmpty()) QVERIFY2(reason.isEmpty(), qPrintable(reason));
+        else QVERIFY2(reason.contains(refusal), qPrintable(reason));
+        QCOMPARE(QFileInfo::exists(c.local(QStringLiteral("K/logdb_b1.db"))), refusal.isEmpty());
+    }
+
+    // keyboard-interactive: the password answers a hidden password prompt
+    // only; any other question stops the login and is named.
+    void keyboardInteractive_data()
+    {
+        QTest::addColumn<QStringList>("prompts");
+        QTest::addColumn<QString>("refusal"); // empty: logs in
+        QTest::newRow("one password prompt") << QStringList{"Password: "} << "";
+        QTest::newRow("password and a second factor")
+            << QStringList{"Password: ", "Verification code: "} << "il server chiede altro: Verification code:";
+        QTest::newRow("no password asked") << QStringList{"Codice OTP: "} << "il server chiede altro: Codice OTP:";
+    }
+    void keyboardInteractive()
+    {
+        QFETCH(QStringList, prompts);
+        QFETCH(QString, refusal);
+        SftpTestServer::Options o;
+        o.hostKey = base_.filePath(QStringLiteral("hostkey_kbd"));
+        o.kbdint = prompts;
+        auto srv = startServer(o);
+        Client c;
+        QString reason;
+        try {
+            c.fetcher.visit(site(QStringLiteral("I"), QStringLiteral("b"), srv->port()));
+        } catch (const ConnectError &e) {
+            reason = e.reason();
+        }
+        if (refusal.isEmpty()) QVERIFY2(reason.isEmpty(), qPrintable(reason));
+        else QCOMPARE(reason, refusal);
+        QCOMPARE(QFileInfo::exists(c.local(QStringLiteral("I/logdb_b1.db"))), refusal.isEmpty());
     }
 
     void siteNameLeadingOutsideRefused_data()
@@ -481,6 +773,7 @@ private slots:
         QTest::newRow("recorded and equal") << "same" << false << true << false;
         QTest::newRow("changed") << "changed" << true << false << false;
         QTest::newRow("other key type") << "otherType" << true << false << false;
+        QTest::newRow("revoked, accepting new keys") << "revoked" << true << false << false;
     }
     void hostKeys()
     {
@@ -497,7 +790,12 @@ private slots:
             key = newPublicKey(c.dir.filePath(QStringLiteral("other_ed")), QStringLiteral("ed25519"));
         if (recorded == QLatin1String("otherType"))
             key = newPublicKey(c.dir.filePath(QStringLiteral("other_rsa")), QStringLiteral("rsa"));
-        if (!key.isEmpty()) QVERIFY(writeFile(c.knownHosts(), (hostPort + key + QLatin1Char('\n')).toLatin1()));
+        if (recorded == QLatin1String("revoked")) {
+            // For every host: libssh itself passes over such lines.
+            QVERIFY(writeFile(c.knownHosts(), ("@revoked * " + server_->publicKey() + QLatin1Char('\n')).toLatin1()));
+        } else if (!key.isEmpty()) {
+            QVERIFY(writeFile(c.knownHosts(), (hostPort + key + QLatin1Char('\n')).toLatin1()));
+        }
         const QByteArray before = readAll(c.knownHosts());
 
         bool ok = true;
@@ -514,8 +812,14 @@ private slots:
         QCOMPARE(c.fingerprintsAsked.size(), asked ? 1 : 0);
         if (asked) QCOMPARE(c.fingerprintsAsked[0], fingerprintOf(server_->options().hostKey + QStringLiteral(".pub")));
         if (asked && answer) {
-            // Recorded in OpenSSH's format, and trusted from now on.
+            // Recorded in OpenSSH's format, and trusted from now on; the store
+            // and its folder are the user's alone.
             QVERIFY(QString::fromLatin1(readAll(c.knownHosts())).contains(hostPort + server_->publicKey()));
+            struct stat st {};
+            QVERIFY(::stat(QFile::encodeName(c.knownHosts()).constData(), &st) == 0);
+            QCOMPARE(int(st.st_mode & 0777), 0600);
+            QVERIFY(::stat(QFile::encodeName(QFileInfo(c.knownHosts()).absolutePath()).constData(), &st) == 0);
+            QCOMPARE(int(st.st_mode & 0777), 0700);
             c.fingerprintsAsked.clear();
             c.fetcher.visit(site(QStringLiteral("B2"), QStringLiteral("b")));
             QVERIFY(c.fingerprintsAsked.isEmpty());

@@ -6,6 +6,7 @@
 #include "RemoteTestHelpers.h"
 #include "ScriptedDialog.h"
 #include "SftpServerFixture.h"
+#include "SiteLock.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -190,6 +191,30 @@ void visitsTickedSitesInOrderAndPassesOverFailures()
     listed.sort();
     QCOMPARE(listed, QStringList({QStringLiteral("logdb_a1.db"), QStringLiteral("logdb_a2.db")}));
     QVERIFY(!QApplication::overrideCursor());
+}
+
+// A site that another visit holds (another window, glacelog-cli) is said
+// busy and skipped; the next ticked site is visited.
+void busySiteSkipped()
+{
+    writeRefdb(
+        {{QStringLiteral("SiteB"), QStringLiteral("/b"), {}}, {QStringLiteral("SiteA"), QStringLiteral("a"), {}}});
+    QVERIFY(QDir().mkpath(bin() + QStringLiteral("/SiteB")));
+    gl::remote::SiteLock other(bin() + QStringLiteral("/SiteB"));
+    QVERIFY(!other.busy());
+    Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
+    win.prompts().answerQuestion(true);
+    win.import([](TFRM_SceltaFTP *d) {
+        tick(d, 0);
+        tick(d, 1);
+        d->btnContinua->click();
+    });
+    const QStringList msgs = win.prompts().messages();
+    QCOMPARE(msgs.size(), 2);
+    QVERIFY2(msgs[0].contains(QStringLiteral("\"SiteB\" è già in corso di scarico")), qPrintable(msgs[0]));
+    QVERIFY2(msgs[1].contains(QStringLiteral("Siti non riusciti: 1")), qPrintable(msgs[1]));
+    QVERIFY(!QFileInfo::exists(bin() + QStringLiteral("/SiteB/logdb_b1.db")));
+    QCOMPARE(readAll(bin() + QStringLiteral("/SiteA/logdb_a2.db")), QByteArray("a22"));
 }
 
 // The real question box: refusing is the default for Enter and Escape

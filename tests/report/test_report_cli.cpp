@@ -5,6 +5,7 @@
 #include "DateTime.h"
 #include "DemoLogs.h"
 #include "DeviceLogWriter.h"
+#include "LogFixture.h"
 #include "ReportContent.h"
 #include "RefStatements.h"
 #include "ReportTestSupport.h"
@@ -16,6 +17,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 using namespace gl;
 
@@ -68,7 +70,13 @@ private slots:
     void pagesFollowEpisodes();
     void failures_data();
     void failures();
+    void loadsAsSummary_data();
+    void loadsAsSummary();
     void reportProgramBesideTheCli();
+    void footerOfOutsideProductCodes_data();
+    void footerOfOutsideProductCodes();
+    void metadataOnOneLine_data();
+    void metadataOnOneLine();
 
 private:
     QTemporaryDir dir_;
@@ -313,6 +321,57 @@ void TestReportCli::failures()
     QVERIFY(!QFileInfo::exists(dir_.filePath(QStringLiteral("x.pdf"))));
 }
 
+void TestReportCli::loadsAsSummary_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name"); // of the folder loaded
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says"); // a part of stderr
+    QTest::newRow("damaged -wal") << "wal"
+                                  << "logs" << 0 << "glacelog-cli: warning: ";
+    QTest::newRow("no log file") << "nolog"
+                                 << "logs" << 1 << "glacelog-cli: no log files (logdb*.db) in ";
+    QTest::newRow("line break in the folder's name") << "nolog"
+                                                     << "two\nlines" << 1 << "two\\nlines";
+    QTest::newRow("line break, damaged -wal") << "wal"
+                                              << "two\nlines" << 0 << "two\\nlines/logdb1.db-wal: ";
+}
+
+void TestReportCli::loadsAsSummary()
+{
+    // The report loads a folder as the window and `summary` do: the same
+    // warnings, the same refusal of a folder without log files, the same one
+    // line whatever the folder's name holds.
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    test::LogFolder folder;
+    QVERIFY(QDir(folder.path()).mkdir(name));
+    const QString logs = folder.file(name);
+    if (kind == "wal") {
+        test::LogFolder staging;
+        QVERIFY(test::writeWalWithLostFrames(staging, QStringLiteral("logdb1.db")));
+        for (const char *f : {"logdb1.db", "logdb1.db-wal"})
+            QVERIFY(QFile::copy(staging.file(QLatin1String(f)), logs + QLatin1Char('/') + QLatin1String(f)));
+    } else {
+        QFile other(logs + QStringLiteral("/Glacelog.db"));
+        QVERIFY(other.open(QIODevice::WriteOnly) && other.write("x") == 1);
+    }
+    const QString pdf = dir_.filePath(QStringLiteral("loads.pdf"));
+    QFile::remove(pdf);
+    const test::ProgramRun summary = test::runProgram(QStringLiteral(GLACELOG_CLI), {QStringLiteral("summary"), logs});
+    const test::ProgramRun report = runReport({logs, pdf});
+    const QString err =
+        QString::fromUtf8(report.err).remove(QRegularExpression(QStringLiteral("QStandardPaths[^\\n]*\\n")));
+    QCOMPARE(summary.status, status);
+    QCOMPARE(report.status, status);
+    QVERIFY2(err.contains(says), qPrintable(err));
+    QCOMPARE(err, QString::fromUtf8(summary.err));
+    QCOMPARE(err.count(QLatin1Char('\n')), 1);
+    QCOMPARE(QFileInfo::exists(pdf), status == 0);
+}
+
 void TestReportCli::reportProgramBesideTheCli()
 {
     // A glacelog-cli without glacelog-report in its folder says so, even with
@@ -328,6 +387,120 @@ void TestReportCli::reportProgramBesideTheCli()
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains("glacelog-report not found"), run.err.constData());
     QVERIFY(!QFileInfo::exists(out));
+}
+
+void TestReportCli::footerOfOutsideProductCodes_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("shown"); // a part of the footer as pdftotext reads it
+    QTest::newRow("3,000 characters") << QString(3000, QLatin1Char('W')) << "WWWW";
+    QTest::newRow("right-to-left override") << QStringLiteral("evil\u202Egpj.exe") << "evil\\u202Egpj.exe";
+    QTest::newRow("isolates and marks") << QStringLiteral("a\u2066b\u2069c\u200Fd\u061C")
+                                        << "a\\u2066b\\u2069c\\u200Fd\\u061C";
+}
+
+// The product code is the device's text: the footer shows its bidi controls
+// escaped and never runs into the page number, however long the code.
+void TestReportCli::footerOfOutsideProductCodes()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("logs"));
+    QDir().mkpath(folder);
+    {
+        devicelog::DeviceLogWriter w(folder + QStringLiteral("/logdb1.db"));
+        const qsizetype pc = devicelog::DeviceLogWriter::allColumns().indexOf(QStringLiteral("prod_code"));
+        for (int i = 0; i < 3; ++i) {
+            QVariantList v = devicelog::sampleReadingValues(i + 1, dt::fromParts(2024, 3, 1) + i / 1440.0, false);
+            v[pc] = code;
+            w.addValues(v);
+        }
+        w.finish();
+    }
+    const QString out = dir.filePath(QStringLiteral("r.pdf"));
+    const test::ProgramRun run = runReport({folder, out});
+    QVERIFY2(run.status == 0, run.err.constData());
+    const QString bbox =
+        QString::fromUtf8(test::runProgram(QStringLiteral("pdftotext"),
+                                           {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                            QStringLiteral("-l"), QStringLiteral("1"), out, QStringLiteral("-")})
+                              .out);
+    // The footer band: words below 785 pt (the content ends at 782), left to right.
+    struct Word {
+        double xMin, xMax;
+        QString text;
+    };
+    QList<Word> footer;
+    const QRegularExpression re(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"));
+    for (auto it = re.globalMatch(bbox); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(2).toDouble() > 785)
+            footer.append({m.captured(1).toDouble(), m.captured(3).toDouble(), m.captured(4)});
+    }
+    std::sort(footer.begin(), footer.end(), [](const Word &a, const Word &b) { return a.xMin < b.xMin; });
+    QVERIFY2(footer.size() >= 4, qPrintable(bbox.right(2000)));
+    // "1 / N" at the right; everything else ends before it, inside the page.
+    QCOMPARE(footer[footer.size() - 2].text, QStringLiteral("/"));
+    const double pageNumberStart = footer[footer.size() - 3].xMin;
+    QStringList left;
+    for (qsizetype i = 0; i < footer.size() - 3; ++i) {
+        QVERIFY2(footer[i].xMax < pageNumberStart, qPrintable(footer[i].text.left(80)));
+        left << footer[i].text;
+    }
+    QVERIFY(footer.last().xMax <= 595);
+    QVERIFY2(left.join(u' ').contains(shown), qPrintable(left.join(u' ').left(200)));
+    for (const QChar c : left.join(QString()))
+        QVERIFY2(!(c.unicode() >= 0x202A && c.unicode() <= 0x202E) &&
+                     !(c.unicode() >= 0x2066 && c.unicode() <= 0x2069) && c.unicode() != 0x200E &&
+                     c.unicode() != 0x200F && c.unicode() != 0x061C,
+                 "a bidi control reached the page");
+}
+
+void TestReportCli::metadataOnOneLine_data()
+{
+    // A product code from a device log, and the title's start it gives.
+    QTest::addColumn<QString>("productCode");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("settings lines") << QStringLiteral("GLX\n[General]\nAdminAccessCode=x\n")
+                                    << QStringLiteral("GLX [General] AdminAccessCode=x");
+    QTest::newRow("CR LF") << QStringLiteral("A\r\nB") << QStringLiteral("A B");
+    QTest::newRow("escape sequence") << QStringLiteral("A\x1b[31mB") << QStringLiteral("A [31mB");
+    QTest::newRow("tab and DEL") << QStringLiteral("A\t\x7f B") << QStringLiteral("A  B");
+    QTest::newRow("NEL") << QStringLiteral("A\u0085B") << QStringLiteral("A B");
+    QTest::newRow("line separator") << QStringLiteral("A\u2028B\u2029C") << QStringLiteral("A B C");
+    QTest::newRow("plain") << QStringLiteral("GLX-2C-0715") << QStringLiteral("GLX-2C-0715");
+}
+
+void TestReportCli::metadataOnOneLine()
+{
+    QFETCH(QString, productCode);
+    QFETCH(QString, title);
+    QTemporaryDir dir;
+    const QString logs = dir.filePath(QStringLiteral("logs")), out = dir.filePath(QStringLiteral("r.pdf"));
+    QVERIFY(QDir().mkpath(logs));
+    {
+        devicelog::DeviceLogWriter w(logs + QStringLiteral("/logdb1.db"));
+        const qsizetype code = devicelog::DeviceLogWriter::allColumns().indexOf(QStringLiteral("prod_code"));
+        for (int i = 0; i < 20; ++i) {
+            QVariantList v = devicelog::sampleReadingValues(i + 1, dt::fromParts(2025, 11, 3, 10, i), false);
+            v[code] = productCode;
+            w.addValues(v);
+        }
+    }
+    const test::ProgramRun run = runReport({logs, out, QStringLiteral("--refdb"), refdb_});
+    QCOMPARE(run.status, 0);
+    const test::ProgramRun info = test::runProgram(QStringLiteral("pdfinfo"), {out});
+    const QString shown =
+        QRegularExpression(QStringLiteral("(?m)^Title:\\s*(.*)$")).match(QString::fromUtf8(info.out)).captured(1);
+    QVERIFY2(shown.startsWith(title + QLatin1Char(' ')), qPrintable(shown));
+    // No line of the file (its XMP metadata is plain text) starts with a line of the product code.
+    QFile f(out);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    for (const char *line : {"\nAdminAccessCode", "\n[General]", "\rAdminAccessCode"})
+        QVERIFY2(!bytes.contains(line), line + 1);
 }
 
 QTEST_GUILESS_MAIN(TestReportCli)

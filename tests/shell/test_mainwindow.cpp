@@ -4,12 +4,15 @@
 #include "FMainTestSurface.h"
 #include "FSplash.h"
 #include "KeyStatePanel.h"
+#include "QtPrompts.h"
 #include "Sqlite.h"
 #include "TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <sys/stat.h>
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
@@ -32,6 +35,8 @@ void writeReferenceDb(const QString &dir, RefDb kind)
     } else if (kind == RefDb::NoTables) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly)); // an empty file is an empty database
+        // Private, as the program makes its own: one others may read is reported.
+        QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     } else if (kind == RefDb::NotADatabase) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -72,6 +77,9 @@ private slots:
     void tabsHideAndShowInPlace();
     void keyboardPanelFollowsInsertAndLocks();
     void splashWindow();
+    void messageBoxesArePlainText_data();
+    void messageBoxesArePlainText();
+    void referenceFileOthersCanRead();
 
 private:
     void start(RefDb kind)
@@ -126,7 +134,7 @@ void TestMainWindow::startUpState()
     for (int id : {surface(*w).IDApertureA(), surface(*w).IDApertureB(), surface(*w).IDBlackOUT(),
                    surface(*w).IDEventiA(), surface(*w).IDEventiMonitor(), surface(*w).IDEventiB()})
         QCOMPARE(id, 0);
-    for (MemTable *t : {surface(*w).cdsLog().get(), surface(*w).cdsMinMax().get(), surface(*w).cdsGrafico().get()})
+    for (MemTable *t : {surface(*w).cdsLog(), surface(*w).cdsMinMax(), surface(*w).cdsGrafico().get()})
         QCOMPARE(t->recordCount(), 0);
     QVERIFY(!surface(*w).isRibbonToolbarOpen());
 }
@@ -293,6 +301,48 @@ void TestMainWindow::splashWindow()
     QCOMPARE(s.imgSplash->geometry(), QRect(0, 300 - 134, 450, 134));
     QVERIFY(!s.imgSplash->pixmap().isNull());
     QCOMPARE(s.Timer1->interval(), 4000);
+}
+
+void TestMainWindow::messageBoxesArePlainText_data()
+{
+    QTest::addColumn<QString>("box"); // "message", "question", "error", "default no"
+    for (const char *b : {"message", "question", "error", "default no"}) QTest::newRow(b) << b;
+}
+
+// An import error quotes the device's value; a site name comes from the
+// reference database: a box shows such texts as they stand.
+void TestMainWindow::messageBoxesArePlainText()
+{
+    QFETCH(QString, box);
+    const QString text = QStringLiteral("valore \"<img src=/etc/x.png><font color=red>X</font>\" in evil\u202Egpj.exe");
+    const int icon = box == u"message" ? QMessageBox::Information
+                     : box == u"error" ? QMessageBox::Critical
+                                       : QMessageBox::Question;
+    const std::unique_ptr<QMessageBox> b =
+        box == u"default no" ? QtPrompts::defaultNoBox(text, QStringLiteral("Sì"), QStringLiteral("No"), nullptr)
+                             : QtPrompts::plainBox(icon, text, nullptr);
+    QCOMPARE(b->textFormat(), Qt::PlainText);
+    QCOMPARE(b->text(),
+             QStringLiteral("valore \"<img src=/etc/x.png><font color=red>X</font>\" in evil\\u202Egpj.exe"));
+}
+
+// The reference database holds the sites' passwords: one that others can
+// read is made private at start-up and said so once, on the status bar.
+void TestMainWindow::referenceFileOthersCanRead()
+{
+    writeReferenceDb(dir->path(), RefDb::Good);
+    const QString path = dir->filePath(QStringLiteral("Glacelog.db"));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                            QFileDevice::ReadOther));
+    start(RefDb::Missing); // the file is there already: nothing written over it
+    QVERIFY(scope->prompts.errors().isEmpty());
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    auto *panel = surface(*w).StatusBar()->findChild<QLabel *>(QStringLiteral("StatusPanel5"));
+    QVERIFY(panel);
+    QVERIFY2(panel->text().startsWith(QStringLiteral("\u26A0")), qPrintable(panel->text()));
+    QVERIFY2(panel->toolTip().contains(QLatin1String("era leggibile da altri utenti")), qPrintable(panel->toolTip()));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QProcess>
 #include <sqlite3.h>
+#include <cerrno>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace gl::test {
 
@@ -52,6 +55,22 @@ ProgramRun runProgram(const QString &program, const QStringList &args, int timeo
     p.waitForFinished(timeoutMs);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
             p.readAllStandardError()};
+}
+
+bool otherUserPossible() { return ::geteuid() == 0; }
+
+bool asOtherUser(const std::function<bool()> &act)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        // Only system calls in the child: it shares the parent's Qt state.
+        if (::setgid(kOtherUid) != 0 || ::setuid(kOtherUid) != 0) ::_exit(2);
+        ::_exit(act() ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace gl::test

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace gl::test {
 
@@ -39,5 +40,12 @@ struct ProgramRun {
     QByteArray out, err;
 };
 ProgramRun runProgram(const QString &program, const QStringList &args, int timeoutMs = 120000);
+
+// Runs `act` in a child process as another local user (nobody), as a hostile
+// user sharing a folder would; true when it returned true. Only root can
+// become another user: check otherUserPossible() first.
+bool otherUserPossible();
+bool asOtherUser(const std::function<bool()> &act);
+inline constexpr unsigned kOtherUid = 65534;
 
 } // namespace gl::test

@@ -1,9 +1,13 @@
 // glacelog-report FOLDER OUT.pdf [--from D] [--to D] [--delay S] [--gap S] [--lang L] [--refdb FILE]
 // The PDF report without a window, run by `glacelog-cli report` (which stays
 // free of the widget stack, while the report's chart is a widget): imports
-// FOLDER as "Carica Letture" does and writes the report "Rapporto PDF"
+// FOLDER as "Carica Letture" does (loadCabinet) and writes the report "Rapporto PDF"
 // writes, rendered offscreen.
+#include "CabinetLoad.h"
+#include "ControlEscapes.h"
+#include "SettingsFolder.h"
 #include "Errors.h"
+#include "ProcessSignals.h"
 #include "RefStatements.h"
 #include "ReportFile.h"
 #include "ReportFolder.h"
@@ -84,15 +88,18 @@ int run(const QStringList &argsIn)
         qErrori = std::make_unique<sql::Statement>(*conn, refdb::sqlCercaErrori());
     }
 
-    report::ReportFolder folder = report::importReportFolder(positional[0]);
-    report::ReportRequest r = report::folderReportRequest(folder, from, to);
-    r.delayS = delay;
-    r.gapS = gap;
+    QTextStream warnings(stderr);
+    const std::unique_ptr<cabinet::Cabinet> cabinet =
+        cabinet::loadCabinet(positional[0], cabinet::commandLineLoad(warnings));
+    cabinet->setDelayS(delay);
+    cabinet->setGapS(gap);
+    report::ReportRequest r = report::folderReportRequest(*cabinet, from, to);
     if (conn) {
         r.translate = report::dictionaryTranslation({*qItaliano, *qTraduzione, *qCreo}, lang);
         r.messages = report::eventMessages(*qErrori, lang);
     }
     const QString target = report::withPdfExtension(positional[1]);
+    refuseSettingsFolderTarget(target);
     const report::ReportResult written = report::writeReport(r, target);
     QTextStream(stdout) << QDir::toNativeSeparators(target) << ": " << written.pages << " pages, " << written.records
                         << " readings, " << written.episodes << " episodes\n";
@@ -103,6 +110,7 @@ int run(const QStringList &argsIn)
 
 int main(int argc, char **argv)
 {
+    gl::ignoreFileSizeSignal();
     // No display is needed: the chart is drawn offscreen unless a platform is named.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -112,7 +120,8 @@ int main(int argc, char **argv)
         std::fputs(kUsage, stderr);
         return 2;
     } catch (const std::exception &e) {
-        QTextStream(stderr) << "glacelog-cli: " << errorText(e) << "\n";
+        // One line whatever the message quotes (a folder name, a value).
+        QTextStream(stderr) << "glacelog-cli: " << escapeControls(errorText(e)) << "\n";
         return 1;
     }
 }
