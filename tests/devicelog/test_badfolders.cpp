@@ -419,6 +419,9 @@ void TestBadFolders::corpus()
         QStringList args = command.split(QLatin1Char(' '));
         for (QString &a : args) a.replace('@', imported).replace('#', as.smallDisk).replace('%', elsewhere.path());
         auto r = runCli(args, as);
+        // A container may allow no mount of its own, even to root.
+        if (!as.smallDisk.isEmpty() && (r.err.startsWith("unshare:") || r.err.startsWith("mount:")))
+            QSKIP(r.err.constData());
         // Qt's own notes of a program with a window library (no runtime folder) are not the command's.
         r.err =
             QString::fromUtf8(r.err).remove(QRegularExpression(QStringLiteral("QStandardPaths[^\\n]*\\n"))).toUtf8();
