@@ -126,6 +126,12 @@ int run(const QStringList &args)
         gl::cli::out() << setting << " is already set in " << gl::views::accessSettingsFile() << "; left unchanged\n";
         return 0;
     }
+    // A file that is not clean holds no codes, but it is no unset code either:
+    // whatever made it so, a known code (a demo one) must not take its place.
+    if (ifUnset && !problem.isEmpty()) {
+        gl::cli::out() << gl::views::accessSettingsFile() << " is not a clean settings file; left unchanged\n";
+        return 0;
+    }
 
     if (replacing && !force) checkCurrentCode(level, who);
     const QString code = readCode(QStringLiteral("New %1 access code (at least %2 characters): ")

@@ -14,6 +14,9 @@
 namespace gl::cli {
 namespace {
 
+// A site's name as printed: one line, whatever it holds.
+QString shownName(const QString &nome) { return remote::escapedName(nome.toUtf8()); }
+
 int runFetch(const QStringList &args)
 {
     QString refdb = QStringLiteral("Glacelog.db");
@@ -41,7 +44,7 @@ int runFetch(const QStringList &args)
         if (names.isEmpty() || names.contains(s.nome)) sites.push_back(s);
     for (const QString &n : names) {
         if (std::none_of(sites.begin(), sites.end(), [&](const remote::Site &s) { return s.nome == n; })) {
-            err() << "no site named \"" << n << "\" in " << refdb << "\n";
+            err() << "no site named \"" << shownName(n) << "\" in " << refdb << "\n";
             ++failed;
         }
     }
@@ -68,8 +71,8 @@ int runFetch(const QStringList &args)
     const remote::Site *current = nullptr;
     int skipped = 0, missed = 0;
     fetcher.onSkipped = [&](const remote::SkippedFile &f) {
-        err() << "site \"" << (current ? current->nome : QString()) << "\": not fetched: " << f.name << ": " << f.reason
-              << "\n";
+        err() << "site \"" << shownName(current ? current->nome : QString()) << "\": not fetched: " << f.name << ": "
+              << f.reason << "\n";
         err().flush();
         ++skipped;
         if (f.missed) ++missed; // should have arrived: the run is not done
@@ -80,11 +83,11 @@ int runFetch(const QStringList &args)
         try {
             fetcher.visit(s);
         } catch (const remote::ConnectError &e) {
-            err() << "site \"" << s.nome << "\": " << e.text() << " (" << e.reason() << ")\n";
+            err() << "site \"" << shownName(s.nome) << "\": " << e.text() << " (" << e.reason() << ")\n";
             ++failed;
         } catch (const std::exception &e) {
             // Unattended: one site's failure does not keep the others from being visited.
-            err() << "site \"" << s.nome << "\": " << errorText(e) << "\n";
+            err() << "site \"" << shownName(s.nome) << "\": " << errorText(e) << "\n";
             ++failed;
         }
         err().flush();

@@ -2,6 +2,7 @@
 #include "Command.h"
 #include "Errors.h"
 #include "NativeName.h"
+#include "PluginPaths.h"
 #include "ProcessSignals.h"
 
 #include <QCoreApplication>
@@ -104,7 +105,9 @@ int main(int argc, char **argv)
 {
     gl::ignoreFileSizeSignal();
     using namespace gl::cli;
+    gl::ProgramFolderOutOfPluginPaths pluginPaths; // site folders are written beside the executable
     QCoreApplication app(argc, argv);
+    pluginPaths.applicationCreated();
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) return usage();
     const QString name = args.takeFirst();

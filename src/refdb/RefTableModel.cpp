@@ -237,7 +237,14 @@ void RefTableModel::deleteRow(int row)
 QVariant RefTableModel::normalise(int col, const QVariant &typed) const
 {
     if (typed.isNull() || !typed.isValid()) return {};
-    if (!cols_[size_t(col)].integer) return typed.toString();
+    if (!cols_[size_t(col)].integer) {
+        const QString text = typed.toString();
+        if (const auto &check = cols_[size_t(col)].check) {
+            const QString problem = check(text);
+            if (!problem.isEmpty()) throw UserError(problem);
+        }
+        return text;
+    }
     if (typed.typeId() == QMetaType::Int || typed.typeId() == QMetaType::LongLong) {
         const qlonglong v = typed.toLongLong();
         if (v >= INT32_MIN && v <= INT32_MAX) return QVariant(v);
@@ -278,6 +285,12 @@ int RefTableModel::columnOf(const QString &name) const
     for (size_t c = 0; c < cols_.size(); ++c)
         if (cols_[c].name.compare(name, Qt::CaseInsensitive) == 0) return int(c) + (showId_ ? 1 : 0);
     return -1;
+}
+
+void RefTableModel::setTextCheck(const QString &column, std::function<QString(const QString &)> check)
+{
+    for (RefColumn &c : cols_)
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0) c.check = check;
 }
 
 bool RefTableModel::isMasked(int column) const

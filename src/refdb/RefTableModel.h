@@ -13,14 +13,16 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <functional>
 #include <vector>
 
 namespace gl::refdb {
 
 struct RefColumn {
     QString name;
-    bool integer = false; // 32-bit integer column; other columns are text
-    bool masked = false;  // shown as bullets (passwords)
+    bool integer = false;                          // 32-bit integer column; other columns are text
+    bool masked = false;                           // shown as bullets (passwords)
+    std::function<QString(const QString &)> check; // see setTextCheck()
 };
 
 class RefTableModel : public QAbstractTableModel, public gl::sql::Connection::Client {
@@ -59,6 +61,10 @@ public:
     int columnOf(const QString &name) const;     // ignoring case; -1 when absent
     int idColumn() const { return showId_ ? 0 : -1; }
     bool isMasked(int column) const;
+    // A rule for the texts typed into a column (by name): it returns why a
+    // text is refused, or an empty text. A refused text is not taken, and
+    // the reason is shown in the general error report.
+    void setTextCheck(const QString &column, std::function<QString(const QString &)> check);
 
     // ---- QAbstractTableModel ----
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -1,8 +1,11 @@
 #include "SiteList.h"
 
 #include "Errors.h"
+#include "RemoteName.h"
 #include "Sqlite.h"
 #include "ViewsSuspended.h"
+
+#include <algorithm>
 
 namespace gl::remote {
 
@@ -91,8 +94,86 @@ QString trimBlanksAndControls(const QString &s)
     return s.mid(b, e - b);
 }
 
+namespace {
+
+// The folders Qt looks for plugins in, below each of its library paths (the
+// plugin types of Qt 6 and its add-on modules). The program's folder is no
+// longer among those paths, but a site folder of such a name beside the
+// executable would become one again for any Qt that adds it back.
+bool isQtPluginFolderName(const QString &nome)
+{
+    static const QStringList kFolders = {
+        QStringLiteral("accessible"),
+        QStringLiteral("accessiblebridge"),
+        QStringLiteral("assetimporters"),
+        QStringLiteral("audio"),
+        QStringLiteral("bearer"),
+        QStringLiteral("canbus"),
+        QStringLiteral("designer"),
+        QStringLiteral("egldeviceintegrations"),
+        QStringLiteral("gamepads"),
+        QStringLiteral("generic"),
+        QStringLiteral("geometryloaders"),
+        QStringLiteral("geoservices"),
+        QStringLiteral("help"),
+        QStringLiteral("iconengines"),
+        QStringLiteral("imageformats"),
+        QStringLiteral("mediaservice"),
+        QStringLiteral("multimedia"),
+        QStringLiteral("networkaccess"),
+        QStringLiteral("networkinformation"),
+        QStringLiteral("opcua"),
+        QStringLiteral("platforminputcontexts"),
+        QStringLiteral("platforms"),
+        QStringLiteral("platformthemes"),
+        QStringLiteral("playlistformats"),
+        QStringLiteral("position"),
+        QStringLiteral("printsupport"),
+        QStringLiteral("qmllint"),
+        QStringLiteral("qmltooling"),
+        QStringLiteral("renderers"),
+        QStringLiteral("renderplugins"),
+        QStringLiteral("sceneparsers"),
+        QStringLiteral("script"),
+        QStringLiteral("scxmldatamodel"),
+        QStringLiteral("sensorgestures"),
+        QStringLiteral("sensors"),
+        QStringLiteral("sqldrivers"),
+        QStringLiteral("styles"),
+        QStringLiteral("texttospeech"),
+        QStringLiteral("tls"),
+        QStringLiteral("virtualkeyboard"),
+        QStringLiteral("webview"),
+        QStringLiteral("xcbglintegrations"),
+    };
+    // Compared ignoring case, for a folder that is copied to a file system that does.
+    return kFolders.contains(nome, Qt::CaseInsensitive) ||
+           nome.startsWith(QLatin1String("wayland-"), Qt::CaseInsensitive) ||
+           nome.compare(QLatin1String("qt.conf"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 QString siteNameProblem(const QString &nome)
 {
+    // NUL would cut the folder's path short, and any control character makes
+    // a name that no listing shows as it is: refused, and shown escaped.
+    const auto control =
+        std::find_if(nome.begin(), nome.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (control != nome.end())
+        return QStringLiteral("Il nome del sito \"%1\" contiene un carattere di controllo (U+%2): il sito non viene "
+                              "visitato.")
+            .arg(escapedName(nome.toUtf8()))
+            .arg(uint(control->unicode()), 4, 16, QLatin1Char('0'));
+    // "." is the program's folder itself, under a name that only hides it
+    // (an empty name is that folder openly, and stays allowed).
+    if (nome == QLatin1String("."))
+        return QStringLiteral("Il nome del sito \"%1\" è la cartella del programma stessa: il sito non viene visitato.")
+            .arg(nome);
+    if (isQtPluginFolderName(nome))
+        return QStringLiteral("Il nome del sito \"%1\" è quello di una cartella di plugin di Qt o del file qt.conf: il "
+                              "sito non viene visitato.")
+            .arg(nome);
     if (nome.contains(QLatin1Char('/')) || nome.contains(QLatin1Char('\\')))
         return QStringLiteral("Il nome del sito \"%1\" contiene un separatore di cartella: il sito non viene visitato.")
             .arg(nome);

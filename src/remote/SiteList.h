@@ -49,7 +49,9 @@ QString GetRootDir(const QString &Cartella);
 QString trimBlanksAndControls(const QString &s);
 
 // Why a site's Nome cannot name its folder beside the executable (it would
-// lead out of that folder), or an empty text when it can.
+// lead out of that folder, it is "." for the folder itself, it holds a
+// control character, or it is a folder Qt loads plugins from, or qt.conf),
+// or an empty text when it can. The empty name is the folder itself.
 QString siteNameProblem(const QString &nome);
 
 } // namespace gl::remote

@@ -15,7 +15,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cstdio>
 
 // ---- access levels ----
 
@@ -55,9 +54,7 @@ void TFRM_Main::waitForAccessTry()
 void TFRM_Main::reportAccessSettingsProblem()
 {
     const QString problem = gl::views::accessSettingsProblem();
-    if (problem.isEmpty()) return;
-    std::fprintf(stderr, "glacelog: %s\n", qPrintable(problem));
-    StatusBar->showMessage(problem, 30000);
+    if (!problem.isEmpty()) showReferenceNotes({problem}); // the status bar's notes, said once
 }
 
 void TFRM_Main::showAccessLog()
@@ -129,8 +126,11 @@ void TFRM_Main::buildPageAccessiLog()
     memTentativiAccesso->setObjectName(QStringLiteral("memTentativiAccesso"));
     memTentativiAccesso->setReadOnly(true);
     memTentativiAccesso->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The log's fields are tab-separated: columns about a level's name wide.
+    memTentativiAccesso->setTabStopDistance(
+        memTentativiAccesso->fontMetrics().horizontalAdvance(QStringLiteral("administrator ")));
     v->addWidget(memTentativiAccesso, 1);
-    h->addWidget(gbTentativiAccesso, 1);
+    h->addWidget(gbTentativiAccesso, 2);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (PageControl1->currentWidget() == pageAccessiLog) showAccessLog();
     });

@@ -8,6 +8,7 @@
 #include "Prompts.h"
 #include "OutsideText.h"
 #include "RefGrid.h"
+#include "SiteList.h"
 #include "RefSafety.h"
 #include "ShownText.h"
 #include "ViewsSuspended.h"
@@ -151,6 +152,9 @@ void TFRM_Main::buildPageDatabase()
 void TFRM_Main::buildPageFTP()
 {
     auto *v = new QVBoxLayout(pageFTP);
+    // A site's name names its folder beside the program: the grid takes no
+    // name the download would refuse.
+    tbFTP.setTextCheck(QStringLiteral("Nome"), &gl::remote::siteNameProblem);
     gridFTP = makeGrid(pageFTP, "gridFTP", &tbFTP);
     v->addWidget(gridFTP, 1);
     btnAproTabellaFTP = makeButton(pageFTP, "btnAproTabellaFTP", QStringLiteral("Apro / Chiudo Tabella FTP"));

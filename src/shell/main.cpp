@@ -1,6 +1,7 @@
 // Glacelog: start-up with the splash, the main window, the message loop.
 #include "FMain.h"
 #include "FSplash.h"
+#include "PluginPaths.h"
 #include "ProcessSignals.h"
 #include "QtPrompts.h"
 
@@ -9,8 +10,10 @@
 
 int main(int argc, char **argv)
 {
+    gl::ProgramFolderOutOfPluginPaths pluginPaths; // site folders are written beside the executable
     gl::ignoreFileSizeSignal();
     QApplication app(argc, argv);
+    pluginPaths.applicationCreated();
     app.setApplicationName(QStringLiteral("Glacelog"));
     app.setApplicationDisplayName(QStringLiteral("Glacelog 6.1"));
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);

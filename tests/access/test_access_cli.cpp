@@ -4,6 +4,7 @@
 // logged.
 #include "AccessCodes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -127,6 +128,8 @@ private slots:
     void badCommandLine();
     void replacing_data();
     void replacing();
+    void nothingWrittenIntoTheSettingsFolder_data();
+    void nothingWrittenIntoTheSettingsFolder();
 };
 
 void TestAccessCli::init()
@@ -178,6 +181,17 @@ void TestAccessCli::ifUnsetKeepsExistingCode()
     // Without the option it replaces the code, given the current one first.
     QCOMPARE(piped({"admin"}, "first-code\nsecond-code\n").status, 0);
     QVERIFY(gl::views::accessCodeMatches(AccessLevel::Administrator, QStringLiteral("second-code")));
+    // A settings file that is not clean is no unset code: left as it is.
+    QFile f(config->filePath(QStringLiteral("Glacelog/Glacelog.ini")));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("%PDF-1.4\n[General]\nAdminAccessCode=x\n");
+    f.close();
+    const Run kept = piped({"manager", "--if-unset"}, "demo-manager\n");
+    QCOMPARE(kept.status, 0);
+    QVERIFY2(kept.output.contains("holds no access codes") && kept.output.contains("left unchanged"),
+             kept.output.constData());
+    QCOMPARE(settingsBytes(), QByteArray("%PDF-1.4\n[General]\nAdminAccessCode=x\n"));
+    QVERIFY(QFile::remove(f.fileName()));
     // Nothing on the pipe stores nothing.
     QCOMPARE(piped({"manager"}, "").status, 1);
     QVERIFY(!gl::views::accessCodeConfigured(AccessLevel::Manager));
@@ -257,6 +271,38 @@ void TestAccessCli::replacing()
     const QStringList log = gl::views::accessLogText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY(!log.isEmpty());
     QCOMPARE(log.last().section(QLatin1Char('\t'), 1), logged);
+}
+
+void TestAccessCli::nothingWrittenIntoTheSettingsFolder_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("export") << "export"
+                            << "Glacelog.xlsx";
+    QTest::newRow("report") << "report"
+                            << "Glacelog.pdf";
+}
+
+void TestAccessCli::nothingWrittenIntoTheSettingsFolder()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, file);
+    QTemporaryDir work;
+    const auto run = [&](const QStringList &args) {
+        QProcess p;
+        p.setProcessEnvironment(env());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(GLACELOG_CLI), args);
+        p.waitForFinished(120000);
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAll()));
+    };
+    QCOMPARE(run({QStringLiteral("demo"), work.path()}).first, 0);
+    const QString folder = config->filePath(QStringLiteral("Glacelog"));
+    QVERIFY(QDir().mkpath(folder));
+    const auto [status, said] = run({command, work.filePath(QStringLiteral("logs")), folder + QLatin1Char('/') + file});
+    QCOMPARE(status, 1);
+    QVERIFY2(said.contains(QLatin1String("cartella delle impostazioni")), qPrintable(said));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestAccessCli)

@@ -11,6 +11,7 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QDirIterator>
+#include <QLabel>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -190,7 +191,8 @@ void TestAccessWindow::uncleanSettingsFileSaidInStatusBar()
     gl::test::PromptsScope ps;
     TFRM_Main w;
     w.show();
-    const QString said = surface(w).StatusBar()->currentMessage();
+    const QString said = surface(w).StatusBar()->findChild<QLabel *>(QStringLiteral("StatusPanel5"))->toolTip() +
+                         surface(w).statusPanelText(5);
     QVERIFY2(said.contains(gl::views::accessSettingsFile()) && said.contains(QLatin1String("no access codes")),
              qPrintable(said));
     QCOMPARE(ps.prompts.errors(), QStringList());

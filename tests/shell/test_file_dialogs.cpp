@@ -2,8 +2,10 @@
 // dialog, read-only, so its context menu cannot rename, delete or create
 // anything; and nothing is saved into the settings folder.
 #include "Errors.h"
+#include "FMainTestSurface.h"
 #include "QtPrompts.h"
 #include "SettingsFolder.h"
+#include "TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +27,8 @@ private slots:
     void readOnly();
     void settingsFolderRefused_data();
     void settingsFolderRefused();
+    void commandsRefuseTheSettingsFolder_data();
+    void commandsRefuseTheSettingsFolder();
 };
 
 void TestFileDialogs::readOnly_data()
@@ -108,6 +112,49 @@ void TestFileDialogs::settingsFolderRefused()
     QCOMPARE(gl::insideSettingsFolder(target), refused);
     if (refused) QVERIFY_THROWS_EXCEPTION(gl::UserError, gl::refuseSettingsFolderTarget(target));
     else gl::refuseSettingsFolderTarget(target);
+}
+
+void TestFileDialogs::commandsRefuseTheSettingsFolder_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("Export Excel") << "export"
+                                  << "Glacelog.xlsx";
+    QTest::newRow("Rapporto PDF") << "report"
+                                  << "Glacelog.pdf";
+    QTest::newRow("Salva Grafico") << "chart"
+                                   << "Glacelog.png";
+}
+
+void TestFileDialogs::commandsRefuseTheSettingsFolder()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, file);
+    QTemporaryDir config, work;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    gl::test::createReferenceDb(work.filePath(QStringLiteral("Glacelog.db")));
+    QVERIFY(QDir().mkpath(gl::settingsFolder()));
+    const QString target = gl::settingsFolder() + QLatin1Char('/') + file;
+    {
+        gl::test::PromptsScope ps;
+        TFRM_Main w;
+        w.show();
+        ps.prompts.answerFile(target);
+        // Through the handler boundary the window's buttons go through.
+        gl::guarded([&] {
+            if (command == u"export") surface(w).dxBarExportExcelClick();
+            else if (command == u"report") surface(w).dxBarRapportoPDF()->click();
+            else surface(w).btnSalvaGraficoClick();
+        });
+        QCOMPARE(ps.prompts.errors().size(), 1);
+        QVERIFY2(ps.prompts.errors()[0].contains(QLatin1String("cartella delle impostazioni")),
+                 qPrintable(ps.prompts.errors()[0]));
+    }
+    QDir::setCurrent(old);
+    QCOMPARE(QDir(gl::settingsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 QTEST_MAIN(TestFileDialogs)

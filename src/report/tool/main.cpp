@@ -7,6 +7,7 @@
 #include "ControlEscapes.h"
 #include "SettingsFolder.h"
 #include "Errors.h"
+#include "PluginPaths.h"
 #include "ProcessSignals.h"
 #include "RefStatements.h"
 #include "ReportFile.h"
@@ -113,7 +114,9 @@ int main(int argc, char **argv)
     gl::ignoreFileSizeSignal();
     // No display is needed: the chart is drawn offscreen unless a platform is named.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ProgramFolderOutOfPluginPaths pluginPaths;
     QApplication app(argc, argv);
+    pluginPaths.applicationCreated();
     try {
         return run(app.arguments().mid(1));
     } catch (const Usage &) {
