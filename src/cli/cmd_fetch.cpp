@@ -1,8 +1,10 @@
 // glacelog-cli fetch: the SFTP download of "Import FTP", unattended.
 #include "Command.h"
 #include "Errors.h"
+#include "RefSafety.h"
 #include "RemoteName.h"
 #include "SftpDownload.h"
+#include "ShownText.h"
 #include "SiteList.h"
 #include "Sqlite.h"
 
@@ -31,6 +33,11 @@ int runFetch(const QStringList &args)
     }
     // Read only: the command never creates nor changes the reference database.
     if (!QFileInfo(refdb).isFile()) throw UserError(QStringLiteral("reference database not found: %1").arg(refdb));
+    // The passwords in it are read here too: one others may read is said, and
+    // made private when it is ours (its content stays as it is).
+    QStringList notes;
+    refdb::makeReferenceFilePrivate(refdb, notes);
+    for (const QString &n : notes) err() << "glacelog-cli: warning: " << escapedForDisplay(n) << "\n";
     sql::Connection conn(QStringLiteral("SQLConnection"), sql::Connection::Mode::ReadOnly);
     conn.params() = {QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + refdb};
     auto cdsFTP = remote::makeFtpTable();

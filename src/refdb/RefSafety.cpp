@@ -15,11 +15,9 @@ QString referenceFile(const sql::Connection &conn)
     return QDir::toNativeSeparators(conn.param(QStringLiteral("Database")));
 }
 
-namespace {
-
 // Group and other bits off; the owner keeps what the owner had (a file made
 // read-only on purpose stays so).
-void makePrivate(const QString &file, QStringList &notes)
+void makeReferenceFilePrivate(const QString &file, QStringList &notes)
 {
     struct stat st {};
     const QByteArray p = QFile::encodeName(file);
@@ -35,8 +33,6 @@ void makePrivate(const QString &file, QStringList &notes)
                      .arg(shown);
 }
 
-} // namespace
-
 void checkReferenceDb(sql::Connection &conn, QStringList &notes)
 {
     sqlite3 *db = conn.handle();
@@ -44,7 +40,7 @@ void checkReferenceDb(sql::Connection &conn, QStringList &notes)
     // Nothing in the file runs code of its own: its triggers could rewrite a
     // site or copy the passwords elsewhere on every insert of the dictionary.
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    makePrivate(conn.param(QStringLiteral("Database")), notes);
+    makeReferenceFilePrivate(conn.param(QStringLiteral("Database")), notes);
 
     // A view or a virtual table named like one of ours would run whatever it
     // holds on every look-up (a recursive view never ends).

@@ -18,6 +18,10 @@ namespace gl::refdb {
 // write (a read-only file is translated without them).
 void checkReferenceDb(sql::Connection &conn, QStringList &notes);
 
+// Group and other permissions taken off `file` when it is ours, said in
+// `notes`; when it is not ours the note says so. Nothing when it is private.
+void makeReferenceFilePrivate(const QString &file, QStringList &notes);
+
 // The reference database's file, as the connection names it.
 QString referenceFile(const sql::Connection &conn);
 

@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "Prompts.h"
+#include "ShownText.h"
 
 namespace gl::refdb {
 
@@ -324,7 +325,8 @@ QVariant RefTableModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         if (v.isNull()) return QString();
         // A stored password never reaches the screen: one bullet per character.
-        return masked ? QString(v.toString().size(), QChar(0x25CF)) : v.toString();
+        // Bidi controls in a stored text are shown escaped; editing shows the text itself.
+        return masked ? QString(v.toString().size(), QChar(0x25CF)) : escapedForDisplay(v.toString());
     case Qt::EditRole:
         return v.isNull() ? QVariant(QString()) : QVariant(v.toString());
     case Qt::TextAlignmentRole:

@@ -1,5 +1,7 @@
 #include "SiteChoiceModel.h"
 
+#include "ShownText.h"
+
 namespace gl::remote {
 
 SiteChoiceModel::SiteChoiceModel(MemTable *cdsFTP, QObject *parent)
@@ -33,7 +35,7 @@ QVariant SiteChoiceModel::data(const QModelIndex &index, int role) const
             return t_->textAt(row, fields_[0]) == QLatin1String("S") ? Qt::Checked : Qt::Unchecked;
         return {};
     }
-    if (role == Qt::DisplayRole) return t_->textAt(row, fields_[index.column()]);
+    if (role == Qt::DisplayRole) return escapedForDisplay(t_->textAt(row, fields_[index.column()]));
     return {};
 }
 

@@ -13,8 +13,10 @@
 #include <qcustomplot.h>
 
 #include <QCheckBox>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace gl;
 
@@ -58,6 +60,7 @@ private slots:
     void saveCancelledWritesNothing();
     void saveToUnwritablePlaceReportsAndChangesNothing();
     void saveWritesTheFormatTheNameSays();
+    void saveRefusesALinkInASharedFolder();
     void axesAndLegend();
     void stateLanes();
     void gapBands();
@@ -460,6 +463,27 @@ void TestChartWindow::saveWritesTheFormatTheNameSays()
     QVERIFY(QFileInfo::exists(dir_->filePath(QStringLiteral("grafico.v2.jpg"))));
     QVERIFY(!QFileInfo::exists(dir_->filePath(QStringLiteral("grafico.v2"))));
     QVERIFY(prompts_->prompts.errors().isEmpty());
+}
+
+// In a folder everyone may write (the system's temporary folder), a link
+// named like the picture may have been planted to replace a file of the user's.
+void TestChartWindow::saveRefusesALinkInASharedFolder()
+{
+    chartDays(1);
+    QTemporaryDir shared, home;
+    QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+    const QString victim = home.filePath(QStringLiteral("tesi.odt"));
+    QFile f(victim);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write("the user's work") == 15);
+    f.close();
+    QVERIFY(QFile::link(victim, shared.filePath(QStringLiteral("grafico.jpg"))));
+    prompts_->prompts.answerFile(shared.filePath(QStringLiteral("grafico.jpg")));
+    QTest::mouseClick(surface(*w_).btnSalvaGrafico(), Qt::LeftButton);
+    QCOMPARE(prompts_->prompts.errors().size(), 1);
+    QVERIFY2(prompts_->prompts.errors()[0].contains(QLatin1String("cartella condivisa")),
+             qPrintable(prompts_->prompts.errors()[0]));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("the user's work"));
 }
 
 void TestChartWindow::axesAndLegend()

@@ -58,6 +58,7 @@ private slots:
     void closingPostsThePendingEdit_data();
     void closingPostsThePendingEdit();
     void passwordsAreMasked();
+    void bidiControlsShownEscaped();
     void testPage_data();
     void testPage();
     void arrowButtons_data();
@@ -462,6 +463,18 @@ void TestRefdbWindow::closingPostsThePendingEdit()
         QCOMPARE(m.valueAt(0, col).toString(), typed);
         QVERIFY(surface(*w).navErrori()->isEnabled());
     }
+}
+
+// A site name holding a right-to-left override reads backwards past it: the
+// grid shows the control escaped, its editor the text as stored.
+void TestRefdbWindow::bidiControlsShownEscaped()
+{
+    openWith({QStringLiteral("UPDATE ftp SET Nome = 'evil\u202Egpj.exe'")});
+    surface(*w).btnAproTabellaFTP()->click();
+    auto &m = surface(*w).tbFTP();
+    const QModelIndex nome = m.index(0, m.columnOf(QStringLiteral("Nome")));
+    QCOMPARE(m.data(nome).toString(), QStringLiteral("evil\\u202Egpj.exe"));
+    QCOMPARE(m.data(nome, Qt::EditRole).toString(), QStringLiteral("evil\u202Egpj.exe"));
 }
 
 void TestRefdbWindow::passwordsAreMasked()

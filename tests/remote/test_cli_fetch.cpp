@@ -194,6 +194,25 @@ private slots:
         QVERIFY(QDir(bin() + QStringLiteral("/Limited")).entryList({QStringLiteral("*.db")}, QDir::Files).isEmpty());
     }
 
+    // The passwords are read from the file: one others may read is said on
+    // stderr and made private (it is ours); the command goes on.
+    void readableReferenceDatabaseMadePrivate()
+    {
+        const QString db = oneSiteDb(QStringLiteral("Open"), server_->port(), QStringLiteral("/nowhere"));
+        QVERIFY(QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                              QFileDevice::ReadOther));
+        const QByteArray before = gl::test::fileHash(db);
+        const Run r = cli({QStringLiteral("--refdb"), db, QStringLiteral("--site"), QStringLiteral("Nessuno")});
+        QVERIFY2(r.err.contains(QStringLiteral("glacelog-cli: warning: ") + db +
+                                QStringLiteral(" era leggibile da altri utenti")),
+                 qPrintable(r.err));
+        const QFileDevice::Permissions others =
+            QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+        QCOMPARE(QFile::permissions(db) & others, QFileDevice::Permissions());
+        QVERIFY(QFile::permissions(db) & QFileDevice::ReadOwner);
+        QCOMPARE(gl::test::fileHash(db), before);
+    }
+
     void badCommandLines_data()
     {
         QTest::addColumn<QStringList>("args");

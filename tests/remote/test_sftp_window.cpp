@@ -103,6 +103,19 @@ static QStringList shownNames(TFRM_SceltaFTP *d)
     return out;
 }
 
+// Site B visited with one more remote file, named `name`, there for the visit.
+std::unique_ptr<Window> visitSiteBWith(const QString &name)
+{
+    const QString odd = base_.filePath(QStringLiteral("root/b/") + name);
+    if (!writeFile(odd, "x")) return nullptr;
+    writeRefdb({{QStringLiteral("SiteB"), QStringLiteral("/b"), {}}});
+    auto win = std::make_unique<Window>(bin(), base_.filePath(QStringLiteral("known_hosts")));
+    win->prompts().answerQuestion(true);
+    win->importFirstSite();
+    QFile::remove(odd);
+    return win;
+}
+
 private slots:
 void initTestCase()
 {
@@ -312,13 +325,9 @@ void progressInOnePanel()
 // the empty line that ends it; the site's other files still come.
 void skippedNamesNotedUnderTheListing()
 {
-    const QString odd = base_.filePath(QStringLiteral("root/b/two\nlines.db"));
-    QVERIFY(writeFile(odd, "x"));
-    writeRefdb({{QStringLiteral("SiteB"), QStringLiteral("/b"), {}}});
-    Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
-    win.prompts().answerQuestion(true);
-    win.importFirstSite();
-    QFile::remove(odd);
+    const std::unique_ptr<Window> visited = visitSiteBWith(QStringLiteral("two\nlines.db"));
+    QVERIFY(visited);
+    Window &win = *visited;
     QVERIFY(QFileInfo::exists(bin() + QStringLiteral("/SiteB/logdb_b1.db")));
     const QStringList memo = surface(win.w).memfileScaricati()->toPlainText().split(QLatin1Char('\n'));
     const int end = memo.indexOf(QString());
@@ -333,6 +342,17 @@ void skippedNamesNotedUnderTheListing()
     QVERIFY2(msgs[0].contains(QStringLiteral("File scaricati: 1")) &&
                  msgs[0].contains(QStringLiteral("File non scaricati: 1")),
              qPrintable(msgs[0]));
+}
+
+// A right-to-left override in a remote name would show "evil<RLO>gpj.exe"
+// as "evilexe.jpg": the listing shows it escaped.
+void bidiControlsInRemoteNamesShownEscaped()
+{
+    const std::unique_ptr<Window> visited = visitSiteBWith(QStringLiteral("evil\u202Egpj.exe"));
+    QVERIFY(visited);
+    const QString memo = surface(visited->w).memfileScaricati()->toPlainText();
+    QVERIFY2(memo.contains(QStringLiteral("evil\\u202Egpj.exe")), qPrintable(memo));
+    QVERIFY(!memo.contains(QChar(0x202E)));
 }
 
 void everyShowingStartsUntickedFromTheTable()

@@ -241,8 +241,16 @@ void TestGridLogic::profiles()
 void TestGridLogic::displayTexts()
 {
     Readings r;
-    addReading(*r.log, {{"Data", at(5, 10, 15, 7)}, {"s1", -18.500000000000004}, {"s2", 0.1 + 0.2}, {"door", 1}});
+    addReading(*r.log, {{"Data", at(5, 10, 15, 7)},
+                        {"s1", -18.500000000000004},
+                        {"s2", 0.1 + 0.2},
+                        {"door", 1},
+                        {"prod_code", QStringLiteral("evil\u202Egpj.exe")}});
     const auto text = [&](const char *f) { return r.view.data(r.view.index(0, r.col(f))).toString(); };
+    // The device's text: a right-to-left override shown escaped, kept as stored.
+    QCOMPARE(text("prod_code"), QStringLiteral("evil\\u202Egpj.exe"));
+    QCOMPARE(r.view.data(r.view.index(0, r.col("prod_code")), Qt::EditRole).toString(),
+             QStringLiteral("evil\u202Egpj.exe"));
     QCOMPARE(text("s1"), QStringLiteral("-18.5"));
     QCOMPARE(text("s2"), QStringLiteral("0.3"));
     QCOMPARE(text("door"), QStringLiteral("1"));

@@ -11,6 +11,7 @@
 #include "XlsxExport.h"
 #include "XlsxTestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace gl;
 using gl::views::GridSnapshot;
@@ -417,6 +419,11 @@ void TestXlsx::targetKinds_data()
                                     << "non è un file regolare";
     QTest::newRow("link to nothing") << "dangling"
                                      << "collegamento simbolico interrotto";
+    // Planted where others can reach: the file it points to is the user's.
+    QTest::newRow("link in a shared sticky folder") << "sticky"
+                                                    << "collegamento simbolico in una cartella condivisa";
+    QTest::newRow("another user's link") << "foreign"
+                                         << "collegamento simbolico di un altro utente";
 }
 
 void TestXlsx::targetKinds()
@@ -427,10 +434,14 @@ void TestXlsx::targetKinds()
     QString path = dir.filePath(kind == "long" ? QString(245, QLatin1Char('n')) + QStringLiteral(".xlsx")
                                                : QStringLiteral("out.xlsx"));
     const QString elsewhere = dir.filePath(QStringLiteral("real.xlsx"));
-    if (kind == "link" || kind == "linkfifo" || kind == "dangling") {
-        if (kind == "link") QVERIFY(test::writeBytes(elsewhere, "old"));
+    const bool planted = kind == "sticky" || kind == "foreign";
+    if (kind == "foreign" && ::geteuid() != 0) QSKIP("only root can give a link to another user");
+    if (kind == "sticky") QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+    if (kind == "link" || kind == "linkfifo" || kind == "dangling" || planted) {
+        if (kind == "link" || planted) QVERIFY(test::writeBytes(elsewhere, "old"));
         if (kind == "linkfifo") QCOMPARE(::mkfifo(QFile::encodeName(elsewhere).constData(), 0600), 0);
         QVERIFY(QFile::link(elsewhere, path));
+        if (kind == "foreign") QCOMPARE(::lchown(QFile::encodeName(path).constData(), 65534, 65534), 0);
     }
     if (kind == "fifo") QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     const QStringList before = entries(dir.path());
@@ -446,7 +457,9 @@ void TestXlsx::targetKinds()
     if (!refusal.isEmpty()) {
         QVERIFY2(error.contains(refusal), qPrintable(error));
         QCOMPARE(entries(dir.path()), before);
-        if (kind != "dangling") QVERIFY(!QFileInfo(kind == "fifo" ? path : elsewhere).isFile());
+        if (planted)
+            QCOMPARE(test::fileHash(elsewhere), QCryptographicHash::hash("old", QCryptographicHash::Sha256).toHex());
+        else if (kind != "dangling") QVERIFY(!QFileInfo(kind == "fifo" ? path : elsewhere).isFile());
         return;
     }
     QVERIFY2(error.isEmpty(), qPrintable(error));

@@ -1,6 +1,7 @@
 #include "GridFilterBar.h"
 
 #include "GridView.h"
+#include "ShownText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +15,7 @@ GridFilterBar::GridFilterBar(GridView *view, QWidget *parent) : QWidget(parent),
     auto *h = new QHBoxLayout(this);
     h->setContentsMargins(4, 1, 4, 1);
     label_ = new QLabel(this);
+    label_->setTextFormat(Qt::PlainText); // a filter quotes cell values: never markup
     label_->setObjectName(objectName() + QStringLiteral("Text"));
     clear_ = new QPushButton(QStringLiteral("Togli filtro"), this);
     clear_->setObjectName(objectName() + QStringLiteral("Clear"));
@@ -36,7 +38,7 @@ QString GridFilterBar::text() const { return label_->text(); }
 
 void GridFilterBar::showNotice(const QString &text)
 {
-    label_->setText(text);
+    label_->setText(escapedForDisplay(text));
     clear_->setVisible(false);
     setVisible(true);
 }
@@ -46,7 +48,7 @@ void GridFilterBar::refresh()
     clear_->setVisible(true);
     GridModel *m = view_->gridModel();
     const bool on = m && m->filtered();
-    label_->setText(on ? QStringLiteral("Filtro: ") + m->filterDescription() : QString());
+    label_->setText(on ? QStringLiteral("Filtro: ") + escapedForDisplay(m->filterDescription()) : QString());
     setVisible(on);
 }
 

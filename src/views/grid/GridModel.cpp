@@ -2,6 +2,7 @@
 
 #include "DateTime.h"
 #include "MemTableModel.h"
+#include "ShownText.h"
 
 namespace gl::views {
 
@@ -113,7 +114,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     const int field = cols_[size_t(index.column())].field;
     switch (role) {
     case Qt::DisplayRole:
-        return cellText(row, index.column());
+        // A device's text may hold bidi controls: shown escaped, exported as stored.
+        return escapedForDisplay(cellText(row, index.column()));
     case Qt::EditRole:
         return table_->valueAt(row, field);
     case Qt::TextAlignmentRole:
