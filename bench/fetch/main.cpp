@@ -1,6 +1,7 @@
 // bench/fetch: the SFTP download against OpenSSH's sftp client, both
 // fetching the same files from the same local server in the same run: 300
-// files of 200 KB (`mget` of a folder), then one file of 200 MB. The server
+// files of 200 KB (`mget` of a folder), 3,000 files of 1-4 KB (where the
+// cost per file is all there is), then one file of 200 MB. The server
 // that counts is OpenSSH's own sshd, started here on a free port of
 // 127.0.0.1 with a throwaway host key and internal-sftp, and stopped at the
 // end; tests/remote's asyncssh server is the second pairing. Each case runs
@@ -38,8 +39,16 @@ namespace {
 
 const QString kCipher = QStringLiteral("aes128-gcm@openssh.com");
 const QString kPassword = QStringLiteral("glacelog-bench");
-constexpr int kSmallFiles = 300;
+constexpr int kSmallFiles = 300, kTinyFiles = 3000;
 constexpr qint64 kSmallSize = 200 * 1024, kLargeSize = 200LL * 1024 * 1024;
+// 1-4 KB, the same sizes every run.
+qint64 tinySize(int i) { return 1024 + (qint64(i) * 7919) % (3 * 1024 + 1); }
+qint64 tinyTotal()
+{
+    qint64 t = 0;
+    for (int i = 0; i < kTinyFiles; ++i) t += tinySize(i);
+    return t;
+}
 constexpr int kRounds = 5;
 
 bool writeRandom(const QString &path, qint64 size, quint32 seed)
@@ -158,8 +167,9 @@ struct Server {
 
 struct Figures {
     double small[2]; // median seconds, [ours, sftp]
+    double tiny[2];
     double large[2];
-    double smallRatio, largeRatio; // medians of each round's ours / sftp, taken side by side
+    double smallRatio, tinyRatio, largeRatio; // medians of each round's ours / sftp, taken side by side
 };
 
 // Removes a run's files and flushes the file system they were on.
@@ -184,6 +194,7 @@ struct Bench {
     QString clientKey;
     gl::remote::SftpFetcher fetcher;
     bool wrong = false;
+    QString only; // one case alone ("small", "tiny", "large"), against sshd only: for looking into one
 
     double ours(const Server &srv, const QString &sub, qint64 bytes)
     {
@@ -241,9 +252,13 @@ struct Bench {
     Figures measure(const Server &srv)
     {
         Figures f{};
-        const std::pair<QString, qint64> cases[2] = {{QStringLiteral("small"), kSmallFiles * kSmallSize},
+        const std::pair<QString, qint64> cases[3] = {{QStringLiteral("small"), kSmallFiles * kSmallSize},
+                                                     {QStringLiteral("tiny"), tinyTotal()},
                                                      {QStringLiteral("large"), kLargeSize}};
-        for (int c = 0; c < 2; ++c) {
+        double *secs[3] = {f.small, f.tiny, f.large};
+        double *ratios[3] = {&f.smallRatio, &f.tinyRatio, &f.largeRatio};
+        for (int c = 0; c < 3; ++c) {
+            if (!only.isEmpty() && cases[c].first != only) continue;
             std::vector<double> o, s;
             for (int round = 0; round < kRounds; ++round) {
                 // Alternate who goes first, so neither always meets a warm cache.
@@ -255,14 +270,14 @@ struct Bench {
                     o.push_back(ours(srv, cases[c].first, cases[c].second));
                 }
             }
-            double *dst = c == 0 ? f.small : f.large;
+            double *dst = secs[c];
             dst[0] = median(o);
             dst[1] = median(s);
             // Each round's pair ran back to back, under the same load: their
             // ratio is steadier on a shared machine than the ratio of medians.
             std::vector<double> r;
             for (size_t i = 0; i < o.size(); ++i) r.push_back(o[i] / s[i]);
-            (c == 0 ? f.smallRatio : f.largeRatio) = median(r);
+            *ratios[c] = median(r);
         }
         return f;
     }
@@ -273,6 +288,8 @@ void print(const char *label, const Figures &f)
     const double mb = kLargeSize / 1048576.0;
     std::printf("%s: %d files of 200 KB: ours %.2f s, OpenSSH sftp %.2f s, time ratio %.2f\n", label, kSmallFiles,
                 f.small[0], f.small[1], f.smallRatio);
+    std::printf("%s: %d files of 1-4 KB: ours %.2f s, OpenSSH sftp %.2f s, time ratio %.2f\n", label, kTinyFiles,
+                f.tiny[0], f.tiny[1], f.tinyRatio);
     std::printf(
         "%s: one file of 200 MB: ours %.0f MB/s (%.2f s), OpenSSH sftp %.0f MB/s (%.2f s), throughput ratio %.2f\n",
         label, mb / f.large[0], f.large[0], mb / f.large[1], f.large[1], 1.0 / f.largeRatio);
@@ -288,6 +305,11 @@ int main(int argc, char **argv)
     const QString root = tmp.filePath(QStringLiteral("root"));
     QDir().mkpath(root + QStringLiteral("/small"));
     QDir().mkpath(root + QStringLiteral("/large"));
+    QDir().mkpath(root + QStringLiteral("/tiny"));
+    for (int i = 0; i < kTinyFiles; ++i)
+        if (!writeRandom(root + QStringLiteral("/tiny/logdb%1.db").arg(i, 4, 10, QLatin1Char('0')), tinySize(i),
+                         quint32(1000 + i)))
+            return 1;
     for (int i = 0; i < kSmallFiles; ++i)
         if (!writeRandom(root + QStringLiteral("/small/logdb%1.db").arg(i, 3, 10, QLatin1Char('0')), kSmallSize,
                          quint32(i)))
@@ -301,6 +323,8 @@ int main(int argc, char **argv)
         return 1;
 
     Bench bench{tmp, clientKey, {}};
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("--only")) bench.only = args[2];
     bench.fetcher.setKnownHostsFile(tmp.filePath(QStringLiteral("known_hosts")));
     bench.fetcher.onUnknownHostKey = [](const QString &, int, const QString &, const QString &) { return true; };
 
@@ -316,6 +340,10 @@ int main(int argc, char **argv)
         }
         real = bench.measure({"OpenSSH sshd", sshd.port(), user, kPassword, root});
     } // sshd stops here
+    if (!bench.only.isEmpty()) {
+        print("OpenSSH sshd (internal-sftp)", real);
+        return bench.wrong ? 1 : 0;
+    }
 
     SftpTestServer::Options o;
     o.root = root;
@@ -334,9 +362,10 @@ int main(int argc, char **argv)
     print("asyncssh server (tests/remote/sftp_server.py)", second);
     print("OpenSSH sshd (internal-sftp)", real);
     const double mb = kLargeSize / 1048576.0;
-    std::printf("fetch: ratio %.2f (target 0.8), throughput %.2f (target 1.0); against sshd: 300 x 200 KB ours %.2f s "
-                "vs sftp %.2f s, 200 MB ours %.0f MB/s vs sftp %.0f MB/s\n",
-                real.smallRatio, 1.0 / real.largeRatio, real.small[0], real.small[1], mb / real.large[0],
-                mb / real.large[1]);
+    std::printf("fetch: ratio %.2f (target 0.8), tiny files %.2f (target 1.0), throughput %.2f (target 1.0); against "
+                "sshd: 300 x 200 KB ours %.2f s vs sftp %.2f s, 3000 x 1-4 KB ours %.2f s vs sftp %.2f s, 200 MB ours "
+                "%.0f MB/s vs sftp %.0f MB/s\n",
+                real.smallRatio, real.tinyRatio, 1.0 / real.largeRatio, real.small[0], real.small[1], real.tiny[0],
+                real.tiny[1], mb / real.large[0], mb / real.large[1]);
     return bench.wrong ? 1 : 0;
 }

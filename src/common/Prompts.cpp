@@ -9,7 +9,10 @@ namespace gl {
 
 namespace {
 Prompts *g_prompts = nullptr;
-}
+std::function<QString(const QString &)> g_wording;
+
+QString worded(const QString &text) { return g_wording ? g_wording(text) : text; }
+} // namespace
 
 Prompts &prompts()
 {
@@ -28,7 +31,8 @@ std::optional<QString> confirmChangedTarget(const QString &chosen, const QString
     return target;
 }
 
-void reportError(const std::exception &e) { prompts().errorReport(errorText(e)); }
-void reportError(const QString &text) { prompts().errorReport(text); }
+void reportError(const std::exception &e) { prompts().errorReport(worded(errorText(e))); }
+void reportError(const QString &text) { prompts().errorReport(worded(text)); }
+void setErrorWording(std::function<QString(const QString &)> wording) { g_wording = std::move(wording); }
 
 } // namespace gl

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <functional>
 #include <optional>
 
 class QDialog;
@@ -59,6 +60,10 @@ std::optional<QString> confirmChangedTarget(const QString &chosen, const QString
 // did not catch itself is shown.
 void reportError(const std::exception &e);
 void reportError(const QString &text);
+// How the error report words a text: the window installs the wording of its
+// language (shownErrorText through its dictionary); without one (glacelog-cli,
+// logic tests) a text is reported as it stands. An empty function removes it.
+void setErrorWording(std::function<QString(const QString &)> wording);
 
 // Runs a handler body and reports anything it throws; returns false when it threw.
 template <class F>

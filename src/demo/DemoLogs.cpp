@@ -302,6 +302,25 @@ void writeDemoReferenceDb(const QString &path)
         {"Durata", "Duration"},
         {"Inizio", "Start"},
         {"Fine", "End"},
+        // The episodes' kinds and words, the counters' tooltips, what a command wrote.
+        {"Porta VANO A", "Door, compartment A"},
+        {"Porta VANO B", "Door, compartment B"},
+        {"Eventi VANO A", "Events, compartment A"},
+        {"Eventi VANO B", "Events, compartment B"},
+        {"Eventi MONITOR", "Monitor events"},
+        {"Sopra il limite VANO A", "Above the limit, compartment A"},
+        {"Sotto il limite VANO A", "Below the limit, compartment A"},
+        {"Sopra il limite VANO B", "Above the limit, compartment B"},
+        {"Sotto il limite VANO B", "Below the limit, compartment B"},
+        {"sì", "yes"},
+        {"in corso", "ongoing"},
+        {"Episodi mostrati", "Episodes shown"},
+        {"1 apertura, %1", "1 opening, %1"},
+        {"%1 aperture, %2", "%1 openings, %2"},
+        {"1 evento, %1", "1 event, %1"},
+        {"%1 eventi, %2", "%1 events, %2"},
+        {"Salvato: %1", "Saved: %1"},
+        {"nessun file di log (logdb*.db) in %1", "no log files (logdb*.db) in %1"},
     };
     for (const auto &[it, en] : translations) {
         tr.setParam(QStringLiteral("Lingua"), QStringLiteral("EN"));

@@ -16,28 +16,6 @@ namespace gl::evidence {
 
 namespace {
 
-struct KindInfo {
-    EpisodeKind kind;
-    const char *name;
-    const char *search; // the episode search's kind for the same field (nullptr: temperatures)
-    bool compartmentB;
-};
-
-constexpr std::array<KindInfo, kEpisodeKindCount> kKinds{{
-    {EpisodeKind::DoorA, "door_A", "door", false},
-    {EpisodeKind::DoorB, "door_B", "door_B", true},
-    {EpisodeKind::Blackout, "blackout", "assenza_rete", false},
-    {EpisodeKind::EventsA, "events_A", "eventi_A", false},
-    {EpisodeKind::EventsB, "events_B", "eventi_B", true},
-    {EpisodeKind::EventsMonitor, "events_monitor", "eventi_monitor", false},
-    {EpisodeKind::HighA, "high_A", nullptr, false},
-    {EpisodeKind::LowA, "low_A", nullptr, false},
-    {EpisodeKind::HighB, "high_B", nullptr, true},
-    {EpisodeKind::LowB, "low_B", nullptr, true},
-}};
-
-const KindInfo &info(EpisodeKind k) { return kKinds[size_t(k)]; }
-
 constexpr double kSecondsPerDay = 86400.0;
 int64_t secondsBetween(double from, double to) { return std::llround((to - from) * kSecondsPerDay); }
 
@@ -217,32 +195,6 @@ int lowerBound(const MemTable &t, const std::vector<int32_t> &order, int data, d
         std::partition_point(order.begin(), order.end(), [&](int32_t row) { return t.floatAt(row, data) < day; });
     return int(it - order.begin());
 }
-
-} // namespace
-
-QString kindName(EpisodeKind k) { return QString::fromLatin1(info(k).name); }
-
-std::optional<EpisodeKind> kindFromName(QStringView name)
-{
-    for (const KindInfo &k : kKinds)
-        if (name == QLatin1String(k.name)) return k.kind;
-    return std::nullopt;
-}
-
-bool isTemperatureKind(EpisodeKind k) { return info(k).search == nullptr; }
-bool isEventKind(EpisodeKind k)
-{
-    return k == EpisodeKind::EventsA || k == EpisodeKind::EventsB || k == EpisodeKind::EventsMonitor;
-}
-bool isCompartmentB(EpisodeKind k) { return info(k).compartmentB; }
-
-QString eventFamily(EpisodeKind k)
-{
-    if (!isEventKind(k)) return {};
-    return QString::fromLatin1(devicelog::episodeKind(QString::fromLatin1(info(k).search)).family);
-}
-
-namespace {
 
 // The compiler makes the per-block loops wide; on a processor with AVX2 they
 // run twice as wide (the loader picks the version once, at start).

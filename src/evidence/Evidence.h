@@ -18,6 +18,7 @@
 // count only on readings that have compartment B (`address_B` exactly "02").
 // Limits that are equal, reversed or null mean "no limits configured": no
 // excursion on that reading.
+#include "EpisodeKinds.h"
 #include "MemTable.h"
 
 #include <QDate>
@@ -28,32 +29,6 @@
 #include <vector>
 
 namespace gl::evidence {
-
-// In the order episodes with the same start are listed.
-enum class EpisodeKind : uint8_t {
-    DoorA,         // door >= 1
-    DoorB,         // compartment-B reading, door_B >= 1
-    Blackout,      // assenza_rete >= 1
-    EventsA,       // eventi_A >= 1
-    EventsB,       // compartment-B reading, eventi_B >= 1
-    EventsMonitor, // eventi_monitor >= 1
-    HighA,         // s1 > high_temp_lim
-    LowA,          // s1 < low_temp_lim
-    HighB,         // compartment-B reading, s1_B > high_temp_lim_B
-    LowB,          // compartment-B reading, s1_B < low_temp_lim_B
-};
-constexpr int kEpisodeKindCount = 10;
-
-// "door_A", "door_B", "blackout", "events_A", "events_B", "events_monitor",
-// "high_A", "low_A", "high_B", "low_B".
-QString kindName(EpisodeKind k);
-std::optional<EpisodeKind> kindFromName(QStringView name); // exact names above
-bool isTemperatureKind(EpisodeKind k);                     // high_* / low_*
-bool isEventKind(EpisodeKind k);                           // events_*: codes instead of a peak
-bool isCompartmentB(EpisodeKind k);                        // door_B, events_B, high_B, low_B
-// Message family of an event kind's codes: "VANO" (A and B) or "MONITOR";
-// empty for the other kinds.
-QString eventFamily(EpisodeKind k);
 
 struct Episode {
     EpisodeKind kind = EpisodeKind::DoorA;

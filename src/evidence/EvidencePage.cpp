@@ -66,7 +66,7 @@ EvidencePage::EvidencePage(const MemTable &cdsLog, QWidget *parent)
     // A list of items the window translation passes through the dictionary.
     refdb::setElementKind(cbTipoEpisodio, refdb::ElementKind::ToolbarList);
     cbTipoEpisodio->addItem(QStringLiteral("Tutti i tipi"), -1);
-    for (int k = 0; k < kEpisodeKindCount; ++k) cbTipoEpisodio->addItem(kindName(EpisodeKind(k)), k);
+    for (int k = 0; k < kEpisodeKindCount; ++k) cbTipoEpisodio->addItem(kindLabel(EpisodeKind(k)), k);
     lbRitardoAllarme = label(this, "lbRitardoAllarme", "Ritardo allarme (minuti)");
     edRitardoAllarme = new QSpinBox(this);
     edRitardoAllarme->setObjectName(QStringLiteral("edRitardoAllarme"));
@@ -77,9 +77,11 @@ EvidencePage::EvidencePage(const MemTable &cdsLog, QWidget *parent)
     edBuchiTotale = figure(this, "edBuchiTotale");
     lbBuchiPiuLungo = label(this, "lbBuchiPiuLungo", "Più lungo");
     edBuchiPiuLungo = figure(this, "edBuchiPiuLungo");
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{lbTipoEpisodio, cbTipoEpisodio, lbRitardoAllarme, edRitardoAllarme, lbBuchi,
-                                          edBuchi, lbBuchiTotale, edBuchiTotale, lbBuchiPiuLungo, edBuchiPiuLungo})
+    lbEpisodiMostrati = label(this, "lbEpisodiMostrati", "Episodi mostrati");
+    edEpisodiMostrati = figure(this, "edEpisodiMostrati");
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             lbTipoEpisodio, cbTipoEpisodio, lbRitardoAllarme, edRitardoAllarme, lbEpisodiMostrati, edEpisodiMostrati,
+             lbBuchi, edBuchi, lbBuchiTotale, edBuchiTotale, lbBuchiPiuLungo, edBuchiPiuLungo})
         bar->addWidget(w);
     bar->addStretch(1);
     v->addLayout(bar);
@@ -105,6 +107,10 @@ EvidencePage::EvidencePage(const MemTable &cdsLog, QWidget *parent)
     v->addWidget(gridEpisodi, 1);
     v->addWidget(new views::GridFilterBar(gridEpisodi, this));
 
+    // The grid's own filters change what it shows as much as the kind box does.
+    connect(cxGridEpisodiView, &views::GridModel::viewOrderChanged, this, &EvidencePage::showEpisodeCount);
+    connect(cxGridEpisodiView, &views::GridModel::contentReloaded, this, &EvidencePage::showEpisodeCount);
+    showEpisodeCount();
     connect(edRitardoAllarme, &QSpinBox::valueChanged, this, [this] { guarded([this] { applyDelay(); }); });
     connect(cbTipoEpisodio, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { applyKindFilter(); }); });
     connect(gridEpisodi, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
@@ -121,6 +127,8 @@ EvidencePage::~EvidencePage()
 }
 
 void EvidencePage::setMessageLookup(MessageLookup lookup) { lookup_ = std::move(lookup); }
+
+void EvidencePage::setTranslation(Translate translate) { translate_ = std::move(translate); }
 
 void EvidencePage::setRange(const QDate &from, const QDate &to)
 {
@@ -176,7 +184,7 @@ void EvidencePage::redecode() { fillEpisodes(); }
 void EvidencePage::applyDelay()
 {
     applyAlarmDelay(evidence_, int64_t(edRitardoAllarme->value()) * 60);
-    refreshAlarms(*episodes_, evidence_, episodeOfRow_);
+    refreshAlarms(*episodes_, evidence_, episodeOfRow_, translate_);
     fillSummary();
     emit refreshed();
 }
@@ -185,9 +193,12 @@ void EvidencePage::applyKindFilter() { fillEpisodes(); }
 
 void EvidencePage::fillEpisodes()
 {
-    episodeOfRow_ = fillEpisodeTable(*episodes_, evidence_, chosenKinds(), lookup_);
+    episodeOfRow_ = fillEpisodeTable(*episodes_, evidence_, chosenKinds(), lookup_, translate_);
     gridEpisodi->fitColumnWidths();
+    showEpisodeCount();
 }
+
+void EvidencePage::showEpisodeCount() { edEpisodiMostrati->setText(QString::number(cxGridEpisodiView->rowCount())); }
 
 void EvidencePage::fillSummary()
 {

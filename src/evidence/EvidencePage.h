@@ -35,15 +35,18 @@ public:
 
     // How the messages of event codes are decoded (in the language shown).
     void setMessageLookup(MessageLookup lookup);
+    // How the grid's words (kinds, "sì", "in corso") reach the language shown.
+    void setTranslation(Translate translate);
     void setRange(const QDate &from, const QDate &to);
 
     void requestRefresh();  // recompute once control is back in the event loop
     void refreshNow();      // recompute from cdsLog now (also runs a pending request)
-    void redecode();        // the messages again, after a change of language
+    void redecode();        // the messages and words again, after a change of language
     void applyDelay();      // the delay box changed: alarm flags and totals only
     void applyKindFilter(); // the kind box changed: the episodes shown
 
     const Evidence &evidence() const { return evidence_; }
+    bool refreshPending() const { return pending_; } // evidence() is of the readings before the last change
     // What "Export Excel" writes from this page: the episode grid as shown
     // (named after the file), the summary strip ("Statistiche") and the gaps ("Buchi").
     std::vector<views::XlsxSheet> exportSheets() const;
@@ -59,11 +62,12 @@ public:
     views::GridModel *cxGridStatisticheView = nullptr;
     views::GridView *gridEpisodi = nullptr;
     views::GridView *gridStatistiche = nullptr;
-    QComboBox *cbTipoEpisodio = nullptr;  // item 0 all kinds, then each kind by name
+    QComboBox *cbTipoEpisodio = nullptr;  // item 0 all kinds, then each kind by label (data: the kind)
     QSpinBox *edRitardoAllarme = nullptr; // minutes
     QLineEdit *edBuchi = nullptr, *edBuchiTotale = nullptr, *edBuchiPiuLungo = nullptr;
+    QLineEdit *edEpisodiMostrati = nullptr; // the rows the episode grid shows (after its filters)
     QLabel *lbTipoEpisodio = nullptr, *lbRitardoAllarme = nullptr, *lbBuchi = nullptr, *lbBuchiTotale = nullptr,
-           *lbBuchiPiuLungo = nullptr;
+           *lbBuchiPiuLungo = nullptr, *lbEpisodiMostrati = nullptr;
 
 signals:
     void episodeActivated(const gl::evidence::Episode &episode); // double click on its row
@@ -74,9 +78,11 @@ private:
     KindSet chosenKinds() const;
     void fillEpisodes();
     void fillSummary();
+    void showEpisodeCount();
 
     const MemTable &log_;
     MessageLookup lookup_;
+    Translate translate_;
     QDate from_, to_;
     bool pending_ = false;
     Evidence evidence_;

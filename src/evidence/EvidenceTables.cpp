@@ -3,6 +3,7 @@
 #include "ViewsSuspended.h"
 
 #include <QHash>
+#include <optional>
 
 namespace gl::evidence {
 
@@ -34,6 +35,33 @@ const QStringList &secondsFields()
     return names;
 }
 
+// The words of the grid, each looked up once a fill and only when a row
+// shows it: a fill without episodes asks the dictionary nothing.
+class Words {
+public:
+    explicit Words(const Translate &translate) : translate_(translate) {}
+    const QString &alarm(const Episode &ep) { return ep.alarm ? word(kYes, "sì") : word(kNo, "no"); }
+    const QString &open(const Episode &ep) { return ep.open ? word(kRunning, "in corso") : word(kNo, "no"); }
+    const QString &kind(EpisodeKind k)
+    {
+        std::optional<QString> &w = kinds_[size_t(k)];
+        if (!w) w = shown(kindLabel(k));
+        return *w;
+    }
+
+private:
+    enum { kYes, kNo, kRunning };
+    QString shown(const QString &italian) const { return translate_ ? translate_(italian) : italian; }
+    const QString &word(int i, const char *italian)
+    {
+        if (!words_[i]) words_[i] = shown(QString::fromUtf8(italian));
+        return *words_[i];
+    }
+    const Translate &translate_;
+    std::optional<QString> words_[3];
+    std::optional<QString> kinds_[kEpisodeKindCount];
+};
+
 } // namespace
 
 QStringList episodeMessages(const Episode &e, const MessageLookup &messages)
@@ -51,16 +79,15 @@ std::unique_ptr<MemTable> makeEpisodeTable(QObject *parent)
 {
     return std::make_unique<MemTable>(
         QStringLiteral("cdsEpisodi"),
-        std::vector<FieldDef>{text("Tipo", 16), number("Inizio", FieldType::DateTime),
+        std::vector<FieldDef>{text("Tipo", 60), number("Inizio", FieldType::DateTime),
                               number("Fine", FieldType::DateTime), number("Durata", FieldType::Integer),
-                              number("Letture", FieldType::Integer), number("Aperto", FieldType::Integer),
-                              number("Allarme", FieldType::Integer), number("Picco", FieldType::Float),
-                              text("Codici", 200), text("Messaggi", kMessagesSize)},
+                              number("Letture", FieldType::Integer), text("Aperto", 20), text("Allarme", 20),
+                              number("Picco", FieldType::Float), text("Codici", 200), text("Messaggi", kMessagesSize)},
         parent);
 }
 
 std::vector<int> fillEpisodeTable(MemTable &table, const Evidence &e, const KindSet &kinds,
-                                  const MessageLookup &messages)
+                                  const MessageLookup &messages, const Translate &translate)
 {
     const int fKind = table.fieldByName(u"Tipo"), fStart = table.fieldByName(u"Inizio"),
               fEnd = table.fieldByName(u"Fine"), fDuration = table.fieldByName(u"Durata"),
@@ -78,19 +105,18 @@ std::vector<int> fillEpisodeTable(MemTable &table, const Evidence &e, const Kind
         if (it == decoded.constEnd()) it = decoded.insert(key, messages(family, code));
         return *it;
     };
-    QString kindNames[kEpisodeKindCount];
-    for (int k = 0; k < kEpisodeKindCount; ++k) kindNames[k] = kindName(EpisodeKind(k));
+    Words words(translate);
     for (size_t i = 0; i < e.episodes.size(); ++i) {
         const Episode &ep = e.episodes[i];
         if (!kinds[size_t(ep.kind)]) continue;
         table.append();
-        table.setText(fKind, kindNames[int(ep.kind)]);
+        table.setText(fKind, words.kind(ep.kind));
         table.setFloat(fStart, ep.start);
         table.setFloat(fEnd, ep.end);
         table.setInt(fDuration, int32_t(std::clamp<int64_t>(ep.durationS, INT32_MIN, INT32_MAX)));
         table.setInt(fReadings, ep.readings);
-        table.setInt(fOpen, ep.open ? 1 : 0);
-        if (isTemperatureKind(ep.kind)) table.setInt(fAlarm, ep.alarm ? 1 : 0);
+        table.setText(fOpen, words.open(ep));
+        if (isTemperatureKind(ep.kind)) table.setText(fAlarm, words.alarm(ep));
         if (ep.peak) table.setFloat(fPeak, *ep.peak);
         if (!ep.codes.empty()) {
             QStringList codes;
@@ -105,8 +131,9 @@ std::vector<int> fillEpisodeTable(MemTable &table, const Evidence &e, const Kind
     return episodeOfRow;
 }
 
-void refreshAlarms(MemTable &table, const Evidence &e, const std::vector<int> &episodeOfRow)
+void refreshAlarms(MemTable &table, const Evidence &e, const std::vector<int> &episodeOfRow, const Translate &translate)
 {
+    Words words(translate);
     const int fAlarm = table.fieldByName(u"Allarme");
     ViewsSuspended suspended(table);
     const int keep = table.currentRow();
@@ -115,7 +142,7 @@ void refreshAlarms(MemTable &table, const Evidence &e, const std::vector<int> &e
         if (!isTemperatureKind(ep.kind)) continue;
         table.moveToRow(int(row));
         table.edit();
-        table.setInt(fAlarm, ep.alarm ? 1 : 0);
+        table.setText(fAlarm, words.alarm(ep));
         table.post();
     }
     if (keep >= 0) table.moveToRow(keep);

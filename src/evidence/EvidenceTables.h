@@ -19,9 +19,11 @@ using MessageLookup = std::function<QStringList(const QString &family, int32_t c
 // codes, each message once. Empty for other kinds or without a lookup.
 QStringList episodeMessages(const Episode &e, const MessageLookup &messages);
 
-// cdsEpisodi: Tipo (kind name), Inizio, Fine, Durata (seconds), Letture,
-// Aperto (1 when open), Allarme (temperature kinds: 1 or 0), Picco, Codici
-// ("5, 7"), Messaggi (joined by " / "). No index: rows in list order.
+// cdsEpisodi: Tipo (the kind's label), Inizio, Fine, Durata (seconds),
+// Letture, Aperto ("in corso" when the run reaches an end of the readings
+// considered, else "no"), Allarme (temperature kinds: "sì" or "no"), Picco,
+// Codici ("5, 7"), Messaggi (joined by " / "). The words are Italian, shown
+// through the dictionary. No index: rows in list order.
 std::unique_ptr<MemTable> makeEpisodeTable(QObject *parent = nullptr);
 
 // Which kinds a table shows; all of them by default.
@@ -34,14 +36,16 @@ constexpr KindSet allKinds()
 }
 
 // Empties the table and fills it with the episodes of the chosen kinds, in
-// list order, under one suspension of its views. Returns, per storage row,
-// the episode's index in e.episodes.
+// list order, under one suspension of its views; its words go through
+// `translate` (none: Italian). Returns, per storage row, the episode's index
+// in e.episodes.
 std::vector<int> fillEpisodeTable(MemTable &table, const Evidence &e, const KindSet &kinds = allKinds(),
-                                  const MessageLookup &messages = {});
+                                  const MessageLookup &messages = {}, const Translate &translate = {});
 
 // Writes the alarm flags of e into a table filled from it (after
 // applyAlarmDelay): only the Allarme column changes.
-void refreshAlarms(MemTable &table, const Evidence &e, const std::vector<int> &episodeOfRow);
+void refreshAlarms(MemTable &table, const Evidence &e, const std::vector<int> &episodeOfRow,
+                   const Translate &translate = {});
 
 // cdsStatistiche: Sensore ("VANO A", "VANO B", "TS1", "TS2"), Letture, Min,
 // Ora_Min, Max, Ora_Max, Media, MKT, Sopra, Sotto (seconds), Allarmi,

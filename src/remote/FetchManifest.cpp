@@ -29,6 +29,7 @@ FetchManifest::FetchManifest(const QString &siteDir)
     QFile f(path_);
     if (!f.open(QIODevice::ReadOnly)) return;
     const QByteArray all = f.readAll();
+    cutShort_ = !all.isEmpty() && !all.endsWith('\n');
     qsizetype at = 0;
     for (;;) {
         const qsizetype nl = all.indexOf('\n', at);
@@ -51,7 +52,17 @@ FetchManifest::~FetchManifest()
     if (fd_ >= 0) ::close(fd_);
 }
 
-RemoteStamp FetchManifest::find(const QByteArray &raw) const { return stamps_.value(raw, RemoteStamp{}); }
+RemoteStamp FetchManifest::find(const QByteArray &raw) const
+{
+    std::lock_guard<std::mutex> l(m_);
+    return stamps_.value(raw, RemoteStamp{});
+}
+
+bool FetchManifest::contains(const QByteArray &raw) const
+{
+    std::lock_guard<std::mutex> l(m_);
+    return stamps_.contains(raw);
+}
 
 void FetchManifest::fail(int err) const
 {
@@ -68,6 +79,7 @@ void FetchManifest::rewrite()
         part.writeAt(0, all.constData(), size_t(all.size()));
         part.commit();
         lines_ = int(stamps_.size());
+        cutShort_ = false;
     } catch (const UserError &) {
         // The long journal still reads the same: rewriting it is only tidying.
     }
@@ -75,23 +87,26 @@ void FetchManifest::rewrite()
 
 void FetchManifest::record(const QByteArray &raw, const RemoteStamp &stamp)
 {
+    std::lock_guard<std::mutex> l(m_);
     if (fd_ < 0) {
         fd_ = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         if (fd_ < 0) fail(errno);
     }
-    const QByteArray l = line(raw, stamp);
+    const QByteArray text = (cutShort_ ? QByteArray("\n") : QByteArray()) + line(raw, stamp);
     // One write per line: with O_APPEND it lands whole at the end.
     ssize_t w;
     do {
-        w = ::write(fd_, l.constData(), size_t(l.size()));
+        w = ::write(fd_, text.constData(), size_t(text.size()));
     } while (w < 0 && errno == EINTR);
-    if (w != l.size()) fail(w < 0 ? errno : ENOSPC);
+    if (w != text.size()) fail(w < 0 ? errno : ENOSPC);
+    cutShort_ = false;
     stamps_.insert(raw, stamp);
     ++lines_;
 }
 
 void FetchManifest::sync()
 {
+    std::lock_guard<std::mutex> l(m_);
     if (fd_ >= 0 && ::fsync(fd_) != 0 && errno != EINVAL) fail(errno);
 }
 

@@ -16,6 +16,8 @@
 #include <QHash>
 #include <QString>
 
+#include <mutex>
+
 namespace gl::remote {
 
 struct RemoteStamp {
@@ -32,10 +34,11 @@ public:
     FetchManifest &operator=(const FetchManifest &) = delete;
 
     // The stamp recorded for `raw`, or none (size and mtime -1).
+    // Safe to call from the flush thread while the visit looks names up.
     RemoteStamp find(const QByteArray &raw) const;
-    bool contains(const QByteArray &raw) const { return stamps_.contains(raw); }
+    bool contains(const QByteArray &raw) const;
     // Records `raw` as fetched with `stamp`; throws UserError when the line
-    // cannot be written. Not thread-safe: one caller at a time.
+    // cannot be written.
     void record(const QByteArray &raw, const RemoteStamp &stamp);
     // Flushes the journal to disk (once, at the end of a visit).
     void sync();
@@ -49,8 +52,10 @@ private:
     void rewrite();
 
     QString path_;
+    mutable std::mutex m_;
     QHash<QByteArray, RemoteStamp> stamps_;
     int lines_ = 0;
+    bool cutShort_ = false; // the file ends inside a line: the next one starts on a line of its own
     int fd_ = -1;
 };
 

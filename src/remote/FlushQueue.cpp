@@ -8,12 +8,14 @@ namespace gl::remote {
 
 namespace {
 
-// A flush waits mostly on the file system's journal, which commits the
-// flushes under way together; two at a time kept up with the link here (one
-// to eight made no steady difference). A few more files may wait, one
+// One thread flushes. It takes every file waiting at once and flushes them
+// with one flush of their file system (PartFile::syncTogether), so the more
+// files wait, the less each one costs: a flush per file (two or eight
+// threads alike) made 3,000 files of 1-4 KB take 1.3x OpenSSH sftp's time,
+// and most of ours was those flushes. Up to 32 files may wait, one
 // descriptor each.
-constexpr int kThreads = 2;
-constexpr size_t kWaiting = 8;
+constexpr int kThreads = 1;
+constexpr size_t kWaiting = 32;
 
 } // namespace
 
@@ -49,26 +51,39 @@ void FlushQueue::run()
     for (;;) {
         cv_.wait(l, [this] { return stop_ || !todo_.empty(); });
         if (todo_.empty()) return; // stopping, nothing left
-        Item item = std::move(todo_.front());
-        todo_.pop_front();
-        ++busy_;
+        // Every file waiting is taken at once: their writes are all started
+        // before the first flush, so that flush commits the journal for all
+        // of them and the others' flushes find little left to wait for.
+        std::vector<Item> batch;
+        while (!todo_.empty()) {
+            batch.push_back(std::move(todo_.front()));
+            todo_.pop_front();
+        }
+        busy_ += int(batch.size());
         cv_.notify_all();
         l.unlock();
-        Done d{item.part->target(), item.bytes, {}};
-        try {
-            item.part->commit();
-            if (item.committed) {
-                std::lock_guard<std::mutex> one(committedM_);
-                item.committed();
+        std::vector<PartFile *> parts;
+        for (Item &item : batch) parts.push_back(item.part.get());
+        PartFile::syncTogether(parts);
+        for (Item &item : batch) {
+            Done d{item.part->target(), item.bytes, {}};
+            try {
+                item.part->commit();
+                if (item.committed) {
+                    std::lock_guard<std::mutex> one(committedM_);
+                    item.committed();
+                }
+            } catch (const UserError &e) {
+                d.error = e.text();
             }
-        } catch (const UserError &e) {
-            d.error = e.text();
+            item.part.reset(); // a failed file's temporary copy goes here
+            l.lock();
+            --busy_;
+            done_.push_back(std::move(d));
+            cv_.notify_all();
+            l.unlock();
         }
-        item.part.reset(); // a failed file's temporary copy goes here
         l.lock();
-        --busy_;
-        done_.push_back(std::move(d));
-        cv_.notify_all();
     }
 }
 

@@ -2,7 +2,8 @@
 // Fetched files on their way to disk. Flushing each file before its rename
 // is what keeps a power cut from leaving a truncated file under a final name,
 // but it waits on the disk for milliseconds per file; done here, beside the
-// transfer of the next file, the download runs at the speed of the link.
+// transfer of the next files and for many files at once, the download runs
+// at the speed of the link.
 // Results come back on the caller's thread; what must happen the moment a
 // file has its final name (saying so) runs on the flush thread.
 #include "PartFile.h"

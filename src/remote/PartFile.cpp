@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -91,6 +92,17 @@ void PartFile::writeAt(uint64_t offset, const char *data, size_t n)
     }
 }
 
+void PartFile::syncTogether(const std::vector<PartFile *> &parts)
+{
+    if (parts.size() < 2) return;
+    struct stat first {};
+    if (::fstat(parts.front()->fd_, &first) != 0 || ::syncfs(parts.front()->fd_) != 0) return;
+    for (PartFile *p : parts) {
+        struct stat st {};
+        if (::fstat(p->fd_, &st) == 0 && st.st_dev == first.st_dev) p->synced_ = true;
+    }
+}
+
 int64_t PartFile::freeBytes() const
 {
     struct statvfs st {};
@@ -107,7 +119,7 @@ int64_t PartFile::fileSystemBytes() const
 
 void PartFile::commit()
 {
-    if (::fsync(fd_) != 0) fail(errnoText(errno));
+    if (!synced_ && ::fsync(fd_) != 0) fail(errnoText(errno));
     if (temp_.isEmpty()) {
         // The unnamed file gets its name. A file of that name that appeared
         // meanwhile is replaced, as a rename would: linked under a hidden

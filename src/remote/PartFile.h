@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace gl::remote {
 
@@ -32,6 +33,12 @@ public:
     // flushed apart (syncFolder), once for many renames: a rename lost to a
     // power cut only means the file is fetched again.
     void commit();
+    // Flushes many files in one go: one flush of the file system they are on
+    // (syncfs) takes the place of one per file, which for small files is
+    // most of their cost. commit() then only names them. Files on another
+    // file system than the first, or all when the flush fails, are left to
+    // commit()'s own flush.
+    static void syncTogether(const std::vector<PartFile *> &parts);
     static void syncFolder(const QString &dir); // throws UserError
 
     const QString &target() const { return target_; }
@@ -43,6 +50,7 @@ private:
     QString target_, temp_;
     int fd_ = -1;
     bool committed_ = false;
+    bool synced_ = false;  // flushed already, with its whole file system
     size_t unflushed_ = 0; // bytes written since the disk was last asked to take them
 };
 

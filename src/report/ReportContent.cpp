@@ -102,8 +102,7 @@ private:
     {
         return x ? formatTemperature(x->value) + QLatin1Char('\n') + formatTime(x->at) : QStringLiteral("-");
     }
-    QString kindText(EpisodeKind k) const; // kindName, looked up once
-    QString kindName(EpisodeKind k) const;
+    QString kindText(EpisodeKind k) const; // the kind's label, looked up once
     QString detail(const Episode &ep) const;
     QString duration(int64_t seconds) const; // dt::formatDuration, each value once
 
@@ -130,35 +129,8 @@ QString Builder::share(int64_t seconds) const
 QString Builder::kindText(EpisodeKind k) const
 {
     QString &text = kinds_[size_t(k)];
-    if (text.isEmpty()) text = kindName(k);
+    if (text.isEmpty()) text = tr(evidence::kindLabel(k));
     return text;
-}
-
-QString Builder::kindName(EpisodeKind k) const
-{
-    switch (k) {
-    case EpisodeKind::DoorA:
-        return tr("Porta VANO A");
-    case EpisodeKind::DoorB:
-        return tr("Porta VANO B");
-    case EpisodeKind::Blackout:
-        return tr("Blackout");
-    case EpisodeKind::EventsA:
-        return tr("Eventi VANO A");
-    case EpisodeKind::EventsB:
-        return tr("Eventi VANO B");
-    case EpisodeKind::EventsMonitor:
-        return tr("Eventi MONITOR");
-    case EpisodeKind::HighA:
-        return tr("Sopra il limite VANO A");
-    case EpisodeKind::LowA:
-        return tr("Sotto il limite VANO A");
-    case EpisodeKind::HighB:
-        return tr("Sopra il limite VANO B");
-    case EpisodeKind::LowB:
-        return tr("Sotto il limite VANO B");
-    }
-    return {};
 }
 
 QString Builder::detail(const Episode &ep) const

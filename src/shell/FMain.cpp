@@ -2,15 +2,19 @@
 
 #include "Cabinet.h"
 #include "ChartTable.h"
+#include "ErrorTexts.h"
 #include "HeaderBox.h"
 #include "HiddenPages.h"
 #include "KeyStatePanel.h"
+#include "OutsideText.h"
 #include "QtTranslations.h"
 #include "Prompts.h"
 #include "RibbonIcons.h"
 #include "ShownText.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QShowEvent>
@@ -32,6 +36,10 @@ TFRM_Main::TFRM_Main(QWidget *parent) : QMainWindow(parent)
     cdsMinMax = &cabinet->minMax();
     cdsGrafico = gl::chart::makeChartTable();
     buildLayout();
+    // The core words its errors in English; the window reports them in its language.
+    gl::setErrorWording([this](const QString &text) {
+        return gl::shownErrorText(text, [this](const QString &italiano) { return traduciTesto(italiano); });
+    });
     FormCreate();
 }
 
@@ -39,6 +47,7 @@ TFRM_Main::~TFRM_Main()
 {
     // The widgets go first: while they are torn down they still read the tables.
     delete takeCentralWidget();
+    gl::setErrorWording({});
     if (FRM_Main == this) FRM_Main = nullptr;
 }
 
@@ -89,6 +98,7 @@ void TFRM_Main::buildLayout()
     ProgressBar->setValue(0);
     buildGrids();
     dv->addWidget(ProgressBar);
+    followReadingInMemErrori();
 
     buildPageGrafici();
     buildPageEpisodi();
@@ -363,6 +373,17 @@ void TFRM_Main::setStatusPanelText(int panel, const QString &text)
 {
     if (auto *l = StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(panel)))
         l->setText(gl::escapedForDisplay(text));
+}
+
+void TFRM_Main::showSaved(const QString &path)
+{
+    auto *panel = StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel1"));
+    if (!panel) return;
+    const QString shown = traduciTesto(QStringLiteral("Salvato: %1")).arg(QFileInfo(path).fileName());
+    // A file name is the user's own text: shown as it stands, cut to the panel.
+    gl::ui::setOutsideText(panel, shown, panel->contentsRect().width() - panel->indent());
+    panel->setToolTip(
+        gl::plainToolTip(gl::escapedForDisplay(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()))));
 }
 
 void TFRM_Main::setPageTabVisible(QWidget *page, bool visible) { hiddenPages_->setPageVisible(page, visible); }

@@ -78,6 +78,9 @@ private:
     QStringList visibleTabCaptions() const;
     QString statusPanelText(int panel) const;
     void setStatusPanelText(int panel, const QString &text);
+    // After a command wrote a file (export, "Salva Grafico", "Rapporto PDF"):
+    // "Salvato: <name>" in status panel 1 until the next one, the whole path as tooltip.
+    void showSaved(const QString &path);
     QString chartTitleText() const; // lines joined by "\n"
     void setChartTitleLines(const QStringList &lines);
     void showRibbonToolbar(bool open); // what a click on the tab "Main" does
@@ -199,6 +202,8 @@ private:
     QStringList messaggiEvento(const QString &family, int32_t code);
     // Double click on an episode: the readings grid on its first reading, page "Dati".
     void gridEpisodiDblClick(const gl::evidence::Episode &episode);
+    // The header counters' tooltips: the evidence's count and total time of their kind.
+    void contatoriToolTip();
 
     // ======================= refdb, events, navigation =======================
     // The four statements of the reference database (decoding and translation).
@@ -212,6 +217,14 @@ private:
     void buildPageFTP();
     void CercoRecord(const QString &TipoRicerca, const QString &Direzione);
     void cercoRecordSuspended(const QString &TipoRicerca, const QString &Direzione); // the search itself
+    // memErrori describes the current reading: the arrows write it as they
+    // search, any other move of the cursor (a click in the grid, a double
+    // click on "Episodi", the chart) rewrites it with the messages of the
+    // reading's event codes, and an import empties it.
+    int memErroriRow = -1;           // the storage row of cdsLog that memErrori describes (-1: none)
+    void followReadingInMemErrori(); // connects the cursor of cdsLog to memErroriLettura
+    void memErroriLettura();         // memErrori for the current reading, unless it describes it already
+    void svuotoMemErrori();          // an import: nothing described until the cursor moves
     void btnTestErroreClick();
     // Table readers of the maintenance pages (closed at start-up), their grids and toggles.
     gl::refdb::RefTableModel tbErrori{SQLConnection, QStringLiteral("Errori"), gl::refdb::erroriColumns(), true};
@@ -234,6 +247,9 @@ private:
     // ======================= i18n =======================
     void TraducoOggetti(QWidget *Form, const QString &loc_LinguaTarget, const QString &loc_LinguaAttuale);
     void cbLinguaClick();
+    // An Italian text of ours in the language shown, through the dictionary;
+    // the Italian text itself without a usable dictionary.
+    QString traduciTesto(const QString &italiano);
 
     // ======================= access, viewers =======================
     void dxBarAmministratoreClick();

@@ -113,15 +113,8 @@ void TFRM_Main::buildPageGrafici()
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (PageControl1->currentWidget() == pageGrafici) markLogCursorOnChart();
     });
-    chartPlot->setTranslator([this](const QString &italian) {
-        // The chart's texts are Italian in the code: translated into the language shown.
-        const gl::refdb::TranslationQueries q{qryCercoTraduzioneItaliano, qryCercoTraduzione, qryCreoRigaTraduzione};
-        try {
-            return gl::refdb::TraduciStringa(q, italian, LinguaTarget, QStringLiteral("IT"));
-        } catch (const std::exception &) {
-            return italian; // no usable dictionary: the Italian text
-        }
-    });
+    // The chart's texts are Italian in the code: translated into the language shown.
+    chartPlot->setTranslator([this](const QString &italian) { return traduciTesto(italian); });
 }
 
 QDateEdit *TFRM_Main::makeDateEditor(QWidget *bar, QHBoxLayout *h, const QString &name)
@@ -239,6 +232,7 @@ void TFRM_Main::btnSalvaGraficoClick()
     const QString target = gl::chart::withImageExtension(*path);
     gl::refuseSettingsFolderTarget(target);
     chartPlot->saveImage(target);
+    showSaved(target);
 }
 
 void TFRM_Main::btnNoZoomClick() { chartPlot->unzoom(); }

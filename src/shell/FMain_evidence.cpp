@@ -3,6 +3,7 @@
 #include "FMain.h"
 
 #include "Cabinet.h"
+#include "EpisodeTotals.h"
 #include "EventDecoding.h"
 #include "EvidencePage.h"
 #include "GridView.h"
@@ -19,6 +20,7 @@ void TFRM_Main::buildPageEpisodi()
     v->addWidget(EvidenzaEpisodi);
     EvidenzaEpisodi->setMessageLookup(
         [this](const QString &family, int32_t code) { return messaggiEvento(family, code); });
+    EvidenzaEpisodi->setTranslation([this](const QString &italiano) { return traduciTesto(italiano); });
     // The cabinet keeps the range and the delay too: the report reads them there.
     const auto range = [this] {
         EvidenzaEpisodi->setRange(edDataDa->date(), edDataA->date());
@@ -30,6 +32,7 @@ void TFRM_Main::buildPageEpisodi()
     const auto delay = [this] { cabinet->setDelayS(int64_t(EvidenzaEpisodi->edRitardoAllarme->value()) * 60); };
     connect(EvidenzaEpisodi->edRitardoAllarme, &QSpinBox::valueChanged, this, delay);
     delay();
+    connect(EvidenzaEpisodi, &gl::evidence::EvidencePage::refreshed, this, &TFRM_Main::contatoriToolTip);
     connect(EvidenzaEpisodi, &gl::evidence::EvidencePage::episodeActivated, this,
             [this](const gl::evidence::Episode &e) { gl::guarded([&] { gridEpisodiDblClick(e); }); });
 }
@@ -51,4 +54,20 @@ void TFRM_Main::gridEpisodiDblClick(const gl::evidence::Episode &episode)
     if (episode.firstPos >= 0 && episode.firstPos < cdsLog->recordCount())
         chartEpisode(episode.start, episode.end, episode.firstPos);
     PageControl1->setCurrentWidget(pageDati);
+}
+
+void TFRM_Main::contatoriToolTip()
+{
+    using K = gl::evidence::EpisodeKind;
+    const std::pair<QLabel *, K> counters[] = {
+        {lbMinutiAperturaVanoA, K::DoorA}, {lbMinutiAperturaVanoB, K::DoorB},
+        {lbTotaleBlackOUT, K::Blackout},   {lbTotaleEventiA, K::EventsA},
+        {lbTotaleEventiB, K::EventsB},     {lbTotaleEventiMONITOR, K::EventsMonitor}};
+    const gl::evidence::Evidence &e = EvidenzaEpisodi->evidence();
+    for (const auto &[label, kind] : counters)
+        // Before any import the counters read "..." and say nothing more.
+        label->setToolTip(cdsLog->recordCount() == 0
+                              ? QString()
+                              : gl::evidence::counterToolTip(kind, gl::evidence::episodeTotal(e, kind),
+                                                             [this](const QString &t) { return traduciTesto(t); }));
 }

@@ -45,4 +45,17 @@ void TFRM_Main::cbLinguaClick()
     gl::refdb::useQtTranslations(LinguaTarget);
     TraducoOggetti(this, LinguaTarget, LinguaAttuale);
     EvidenzaEpisodi->redecode(); // the episodes' messages in the language now shown
+    // The counters' tooltips too; a refresh still to come writes them itself.
+    if (!EvidenzaEpisodi->refreshPending()) contatoriToolTip();
+}
+
+QString TFRM_Main::traduciTesto(const QString &italiano)
+{
+    const gl::refdb::TranslationQueries q{qryCercoTraduzioneItaliano, qryCercoTraduzione, qryCreoRigaTraduzione};
+    try {
+        const QString t = gl::refdb::TraduciStringa(q, italiano, LinguaTarget, QStringLiteral("IT"));
+        return t.isEmpty() ? italiano : t;
+    } catch (const std::exception &) {
+        return italiano;
+    }
 }

@@ -87,6 +87,7 @@ void TFRM_Main::dxCaricaLettureClick()
     setStatusPanelText(3, result ? QStringLiteral("Sec: ") + QString::number(result->started.elapsed() / 1000)
                                  : secondsBefore);
     if (result) EvidenzaEpisodi->requestRefresh();
+    if (result) svuotoMemErrori(); // it described a reading of the folder loaded before
     if (result) showImportWarnings(cabinet->warnings());
     if (!refused.isEmpty()) throw gl::UserError(refused);
     // The window shows what was loaded up to an error before the error is reported.

@@ -1,6 +1,7 @@
 // Reference database and its pages, the Test page, episode navigation.
 #include "FMain.h"
 
+#include "EpisodeKinds.h"
 #include "EpisodeSearch.h"
 #include "Errors.h"
 #include "GridFilterBar.h"
@@ -19,6 +20,7 @@
 #include <QStatusBar>
 #include <cstdio>
 #include <QHBoxLayout>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
@@ -205,9 +207,49 @@ void TFRM_Main::cercoRecordSuspended(const QString &TipoRicerca, const QString &
         field = r.id;
     }
     memErrori->clear();
+    memErroriRow = -1; // until it is written: a decoding error leaves it undescribed
     if (kind.codeChange && r.code > 0)
         memErrori->appendPlainText(gl::events::memoEntry(
             gl::events::DecodificoErrore(qryCercaErrori, LinguaTarget, QString::fromLatin1(kind.family), r.code)));
+    // The resume below moves nothing: the box already says what the arrows found.
+    memErroriRow = cdsLog->currentRow();
+}
+
+void TFRM_Main::followReadingInMemErrori()
+{
+    connect(cdsLog, &gl::MemTable::cursorMoved, this, [this] { memErroriLettura(); });
+}
+
+void TFRM_Main::memErroriLettura()
+{
+    const int row = cdsLog->currentRow();
+    if (row == memErroriRow) return;
+    memErrori->clear();
+    memErroriRow = row;
+    if (row < 0) return;
+    // Each event field with a code gives one entry, headed by its kind as
+    // "Episodi" names it, so that codes of two boards are told apart.
+    using gl::evidence::EpisodeKind;
+    for (const EpisodeKind k : {EpisodeKind::EventsA, EpisodeKind::EventsB, EpisodeKind::EventsMonitor}) {
+        const int32_t code = cdsLog->intAt(row, cdsLog->fieldByName(gl::evidence::kindField(k)));
+        if (code <= 0) continue;
+        QString text;
+        try {
+            text = gl::events::DecodificoErrore(qryCercaErrori, LinguaTarget, gl::evidence::eventFamily(k), code);
+        } catch (const std::exception &) {
+            // Without a usable reference database a move shows the code alone;
+            // the arrows report the fault when they decode.
+        }
+        memErrori->appendPlainText(gl::events::memoEntry(traduciTesto(gl::evidence::kindLabel(k)) +
+                                                         QStringLiteral(" (%1)\r\n").arg(code) + text));
+    }
+    memErrori->moveCursor(QTextCursor::Start); // the first entry in sight, not the last
+}
+
+void TFRM_Main::svuotoMemErrori()
+{
+    memErrori->clear();
+    memErroriRow = cdsLog->currentRow();
 }
 
 void TFRM_Main::btnTestErroreClick()

@@ -33,4 +33,5 @@ void TFRM_Main::dxBarRapportoPDFClick()
     r.messages = [this](const QString &family, int32_t code) { return messaggiEvento(family, code); };
     for (int i = 0; i < gl::chart::kSeriesCount; ++i) r.activeSeries.push_back(chartPlot->isActive(i));
     gl::report::writeReport(r, *target);
+    showSaved(*target);
 }

@@ -75,5 +75,6 @@ void TFRM_Main::dxBarExportExcelClick()
         ExportProgress progress(this);
         if (page == pageEpisodi) gl::views::writeXlsx(EvidenzaEpisodi->exportSheets(), *target, progress.options());
         else gl::views::writeXlsx(gridSnapshot(grid), *target, progress.options());
+        showSaved(*target);
     });
 }

@@ -164,7 +164,9 @@ void TestImportWindow::errorShowsWhatWasLoaded()
     click();
     const QStringList errors = scope->prompts.errors();
     QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors[0].contains("logdb2.db: row id 2, column Data: '04/04/2024'"), qPrintable(errors[0]));
+    // The import's English text, in the window's Italian.
+    QVERIFY2(errors[0].contains("logdb2.db: riga id 2, colonna Data: '04/04/2024' non è una data e ora"),
+             qPrintable(errors[0]));
     QCOMPARE(surface(*w).cdsLog()->recordCount(), 3);
     QCOMPARE(counterLabels(), (QStringList{"30 sec", "0 sec", "0", "0", "0", "1"}));
     QCOMPARE(label("lbProductCodeLetto"), QStringLiteral("FIRST"));
@@ -201,13 +203,14 @@ void TestImportWindow::folderWithoutReadings()
 void TestImportWindow::refusedFolderKeepsWhatIsLoaded_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("message"); // @ stands for the folder
+    QTest::addColumn<QString>("message"); // @ stands for the folder; the window words it in Italian
     QTest::newRow("no log file") << "none"
-                                 << "no log files (logdb*.db) in @";
+                                 << "nessun file di log (logdb*.db) in @";
     QTest::newRow("the workspace's own Glacelog.db") << "workspace"
-                                                     << "no log files (logdb*.db) in @";
-    QTest::newRow("folder that cannot be listed") << "unlistable"
-                                                  << "@: cannot list the folder: Permission denied";
+                                                     << "nessun file di log (logdb*.db) in @";
+    QTest::newRow("folder that cannot be listed")
+        << "unlistable"
+        << "@: impossibile leggere il contenuto della cartella: Permesso negato";
 }
 
 void TestImportWindow::refusedFolderKeepsWhatIsLoaded()

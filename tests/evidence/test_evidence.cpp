@@ -370,16 +370,17 @@ void TestEvidence::episodeTable()
     const auto cell = [&](int row, const char *field) {
         return table->textAt(row, table->fieldByName(QString::fromLatin1(field)));
     };
-    QCOMPARE(cell(0, "Tipo"), QStringLiteral("events_A"));
+    QCOMPARE(cell(0, "Tipo"), QStringLiteral("Eventi VANO A"));
     QCOMPARE(cell(0, "Codici"), QStringLiteral("5, 7"));
     QCOMPARE(cell(0, "Messaggi"), QStringLiteral("a / b / c"));
     QCOMPARE(cell(0, "Durata"), QStringLiteral("90"));
     QCOMPARE(cell(0, "Allarme"), QString()); // not a temperature kind
-    QCOMPARE(cell(1, "Tipo"), QStringLiteral("high_A"));
+    QCOMPARE(cell(1, "Tipo"), QStringLiteral("Sopra il limite VANO A"));
     QCOMPARE(cell(1, "Picco"), QStringLiteral("9"));
-    QCOMPARE(cell(1, "Allarme"), QStringLiteral("1"));
-    QCOMPARE(cell(3, "Tipo"), QStringLiteral("low_A"));
-    QCOMPARE(cell(3, "Aperto"), QStringLiteral("1"));
+    QCOMPARE(cell(1, "Allarme"), QStringLiteral("sì"));
+    QCOMPARE(cell(3, "Tipo"), QStringLiteral("Sotto il limite VANO A"));
+    QCOMPARE(cell(3, "Aperto"), QStringLiteral("in corso"));
+    QCOMPARE(cell(1, "Aperto"), QStringLiteral("no"));
     QCOMPARE(table->fieldByName(u"Inizio"), 1);
     QCOMPARE(offsetOf(table->floatAt(2, table->fieldByName(u"Fine"))), 90);
 
@@ -395,8 +396,8 @@ void TestEvidence::episodeTable()
     applyAlarmDelay(e, 31);
     rows = fillEpisodeTable(*table, computeEvidence(*log));
     refreshAlarms(*table, e, rows);
-    QCOMPARE(cell(1, "Allarme"), QStringLiteral("0"));
-    QCOMPARE(cell(3, "Allarme"), QStringLiteral("0"));
+    QCOMPARE(cell(1, "Allarme"), QStringLiteral("no"));
+    QCOMPARE(cell(3, "Allarme"), QStringLiteral("no"));
     QCOMPARE(cell(1, "Durata"), QStringLiteral("30"));
     QVERIFY(isSecondsField(*table, table->fieldByName(u"Durata")));
     QVERIFY(!isSecondsField(*table, table->fieldByName(u"Letture")));

@@ -30,11 +30,11 @@ QString shown(const views::GridModel &m, int viewRow, const char *field)
     return m.data(m.index(viewRow, m.columnByField(QString::fromLatin1(field)))).toString();
 }
 
-// The view row of the first episode of a kind; -1 when none.
-int rowOfKind(const views::GridModel &m, const QString &kind)
+// The view row of the first episode of a kind (shown by its label); -1 when none.
+int rowOfKind(const views::GridModel &m, EpisodeKind kind)
 {
     for (int r = 0; r < m.rowCount(); ++r)
-        if (shown(m, r, "Tipo") == kind) return r;
+        if (shown(m, r, "Tipo") == kindLabel(kind)) return r;
     return -1;
 }
 
@@ -103,13 +103,13 @@ void TestEvidenceWindow::fillsAfterTheImport()
     QCOMPARE(page().evidence().records, surface(*w_).cdsLog()->recordCount());
     QCOMPARE(m.rowCount(), int(expected.episodes.size()));
     // The 6 November blackout: 45 minutes, shown as h:mm:ss; its high-temperature excursion.
-    const int blackout = rowOfKind(m, QStringLiteral("blackout"));
+    const int blackout = rowOfKind(m, EpisodeKind::Blackout);
     QVERIFY(blackout >= 0);
     QCOMPARE(shown(m, blackout, "Durata"), QStringLiteral("0:45:00"));
     QCOMPARE(shown(m, blackout, "Inizio"), dt::formatShortDateTime(dt::fromParts(2025, 11, 6, 2, 10)));
-    const int high = rowOfKind(m, QStringLiteral("high_A"));
+    const int high = rowOfKind(m, EpisodeKind::HighA);
     QCOMPARE(shown(m, high, "Durata"), QStringLiteral("0:14:00"));
-    QCOMPARE(shown(m, high, "Allarme"), QStringLiteral("1"));
+    QCOMPARE(shown(m, high, "Allarme"), QStringLiteral("sì"));
     // The summary strip: compartments A and B, then the monitor's sensors; no gaps in the demo.
     const views::GridModel &s = *page().cxGridStatisticheView;
     QCOMPARE(s.rowCount(), 4);
@@ -149,8 +149,8 @@ void TestEvidenceWindow::delayAndKindBoxes()
     const int episodes = m.rowCount();
     // 15 minutes: the 14-minute excursion stays listed and timed, but is no alarm.
     page().edRitardoAllarme->setValue(15);
-    const int high = rowOfKind(m, QStringLiteral("high_A"));
-    QCOMPARE(shown(m, high, "Allarme"), QStringLiteral("0"));
+    const int high = rowOfKind(m, EpisodeKind::HighA);
+    QCOMPARE(shown(m, high, "Allarme"), QStringLiteral("no"));
     QCOMPARE(shown(m, high, "Durata"), QStringLiteral("0:14:00"));
     QCOMPARE(m.rowCount(), episodes);
     const views::GridModel &s = *page().cxGridStatisticheView;
@@ -158,13 +158,13 @@ void TestEvidenceWindow::delayAndKindBoxes()
     QCOMPARE(shown(s, 0, "Sopra"), QStringLiteral("0:14:00"));
     QCOMPARE(page().evidence().options.delayS, 900);
     page().edRitardoAllarme->setValue(14);
-    QCOMPARE(shown(m, high, "Allarme"), QStringLiteral("1"));
+    QCOMPARE(shown(m, high, "Allarme"), QStringLiteral("sì"));
 
     // One kind: only its episodes, the user's sort kept.
     page().cxGridEpisodiView->setSort(m.columnByField(u"Durata"), views::SortOrder::Descending);
-    page().cbTipoEpisodio->setCurrentIndex(page().cbTipoEpisodio->findText(QStringLiteral("door_A")));
+    page().cbTipoEpisodio->setCurrentIndex(page().cbTipoEpisodio->findData(int(EpisodeKind::DoorA)));
     QCOMPARE(m.rowCount(), 4);
-    for (int r = 0; r < m.rowCount(); ++r) QCOMPARE(shown(m, r, "Tipo"), QStringLiteral("door_A"));
+    for (int r = 0; r < m.rowCount(); ++r) QCOMPARE(shown(m, r, "Tipo"), QStringLiteral("Porta VANO A"));
     QCOMPARE(shown(m, 0, "Durata"), QStringLiteral("0:04:00"));
     page().cbTipoEpisodio->setCurrentIndex(0);
     QCOMPARE(m.rowCount(), episodes);
@@ -173,7 +173,7 @@ void TestEvidenceWindow::delayAndKindBoxes()
 void TestEvidenceWindow::messagesInTheLanguageShown()
 {
     const views::GridModel &m = *page().cxGridEpisodiView;
-    const int events = rowOfKind(m, QStringLiteral("events_A"));
+    const int events = rowOfKind(m, EpisodeKind::EventsA);
     QCOMPARE(shown(m, events, "Messaggi"), QStringLiteral("Allarme alta temperatura"));
     surface(*w_).cbLingua()->setCurrentIndex(surface(*w_).cbLingua()->findData(QStringLiteral("EN")));
     emit surface(*w_).cbLingua()->activated(surface(*w_).cbLingua()->currentIndex());
@@ -185,7 +185,7 @@ void TestEvidenceWindow::doubleClickShowsTheFirstReading()
     surface(*w_).PageControl1()->setCurrentWidget(surface(*w_).pageEpisodi());
     views::GridView *grid = page().gridEpisodi;
     const views::GridModel &m = *page().cxGridEpisodiView;
-    const int row = rowOfKind(m, QStringLiteral("blackout"));
+    const int row = rowOfKind(m, EpisodeKind::Blackout);
     grid->scrollTo(m.index(row, 0));
     const QRect cell = grid->visualRect(m.index(row, 0));
     QVERIFY(cell.isValid());
@@ -223,7 +223,7 @@ void TestEvidenceWindow::exportWritesEpisodesStatisticsAndGaps()
     surface(*w_).edDataA()->setDate(QDate(2025, 11, 10));
     page().refreshNow();
     // The user's view: door openings only, longest first.
-    page().cbTipoEpisodio->setCurrentIndex(page().cbTipoEpisodio->findText(QStringLiteral("door_B")));
+    page().cbTipoEpisodio->setCurrentIndex(page().cbTipoEpisodio->findData(int(EpisodeKind::DoorB)));
     page().cxGridEpisodiView->setSort(page().cxGridEpisodiView->columnByField(u"Durata"), views::SortOrder::Descending);
 
     surface(*w_).PageControl1()->setCurrentWidget(surface(*w_).pageEpisodi());

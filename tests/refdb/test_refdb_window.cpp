@@ -145,7 +145,8 @@ void TestRefdbWindow::startUp()
     scope->prompts.clear();
     surface(*w).btnAproTabellaErrori()->click();
     QCOMPARE(scope->prompts.errors().size(), 1);
-    QVERIFY2(scope->prompts.errors().first().contains(file == QLatin1String("locked") ? "locked" : "Errori"),
+    // SQLite's "database is locked", in the window's Italian.
+    QVERIFY2(scope->prompts.errors().first().contains(file == QLatin1String("locked") ? "bloccato" : "Errori"),
              qPrintable(scope->prompts.errors().first()));
     QVERIFY(!surface(*w).tbErrori().active());
     QVERIFY(!surface(*w).navErrori()->isEnabled());

@@ -1,6 +1,7 @@
 // The site list and the SFTP download against a real SSH/SFTP server on
 // 127.0.0.1 (tests/remote/sftp_server.py, started by the fixture).
 #include "SftpDownload.h"
+#include "FetchManifest.h"
 #include "RemoteTestHelpers.h"
 #include "SftpServerFixture.h"
 #include "SiteList.h"
@@ -563,6 +564,33 @@ private slots:
         QFETCH(qint64, total);
         QFETCH(qint64, floor);
         QCOMPARE(freeSpaceFloor(Limits(), total), floor);
+    }
+
+    // The manifest's journal: the last line of a name counts, a line that is
+    // not one (cut short by a crash, damaged) is passed over.
+    void manifestJournal()
+    {
+        QTemporaryDir d;
+        QVERIFY(writeFile(d.filePath(QLatin1String(kManifestFileName)),
+                          "10 100 a.db\n20 200 a.db\nx y b.db\n5 50 with blank.db\n30 300 cut.d"));
+        {
+            FetchManifest m(d.path());
+            QCOMPARE(m.find("a.db").size, 20);
+            QCOMPARE(m.find("a.db").mtime, 200);
+            QVERIFY(!m.contains("b.db"));
+            QVERIFY(!m.contains("cut.d"));
+            QCOMPARE(m.find("with blank.db").size, 5);
+            m.record("new.db", {7, 70});
+            m.sync();
+        }
+        FetchManifest again(d.path());
+        QCOMPARE(again.find("new.db").mtime, 70);
+        QCOMPARE(again.find("a.db").size, 20);
+        // Larger or modified later is a change; smaller and older is not.
+        QVERIFY(FetchManifest::changedSince({20, 200}, {21, 200}));
+        QVERIFY(FetchManifest::changedSince({20, 200}, {20, 201}));
+        QVERIFY(!FetchManifest::changedSince({20, 200}, {20, 200}));
+        QVERIFY(!FetchManifest::changedSince({20, 200}, {10, 100}));
     }
 
     // A log still being written is fetched again once it has grown or

@@ -166,7 +166,8 @@ void TestViewersWindow::failureLeavesOtherViewer()
     surface(*w).btnCaricaAccessi()->click();
     surface(*w).btnCaricaAccessi()->click();
     QCOMPARE(ps.prompts.errors().size(), 1);
-    QVERIFY2(ps.prompts.errors().constFirst().contains(QLatin1String("not a database")),
+    // SQLite's "file is not a database", in the window's Italian.
+    QVERIFY2(ps.prompts.errors().constFirst().contains(QStringLiteral("non è un database")),
              qPrintable(ps.prompts.errors().constFirst()));
     QCOMPARE(surface(*w).cxGridDBTableView4()->model()->rowCount(), 0);
     QVERIFY(!surface(*w).FDaccessi().active());
@@ -176,7 +177,7 @@ void TestViewersWindow::failureLeavesOtherViewer()
 
     surface(*w).btnCaricaAccessi()->click();
     QCOMPARE(ps.prompts.errors().size(), 2);
-    QVERIFY(ps.prompts.errors().constLast().contains(QLatin1String("no such table")));
+    QVERIFY(ps.prompts.errors().constLast().contains(QStringLiteral("tabella inesistente")));
     QCOMPARE(columnTexts(surface(*w).cxGridDBTableView5(), 1), QStringList{"Anna"});
 
     surface(*w).btnCaricaAccessi()->click();
