@@ -9,6 +9,8 @@ namespace gl::chart {
 
 namespace {
 
+bool standsIn(const MemTable &log, int row, int f) { return log.isMissingAt(row, f) && !log.isNullAt(row, f); }
+
 // How one field of the chart table is taken from the reading.
 enum class Rule {
     Number,  // the value read as a number (null reads 0)
@@ -98,6 +100,12 @@ struct Copies {
         for (size_t k = plainIntegers; k < integers.size(); ++k) integers[k] = log.intAt(row, integerLog[k]) / 1000;
         chart.setFloats(numberChart, numbers);
         chart.setInts(integerChart, integers);
+        // A value the device file did not have (kept in the log as 0) is no
+        // reading: the chart leaves it null, a break in the line, not a drop to 0.
+        for (size_t k = 0; k < numbers.size(); ++k)
+            if (standsIn(log, row, numberLog[k])) chart.setNull(numberChart[k]);
+        for (size_t k = 0; k < integers.size(); ++k)
+            if (standsIn(log, row, integerLog[k])) chart.setNull(integerChart[k]);
         for (size_t k = 0; k < markerLog.size(); ++k)
             if (log.intAt(row, markerLog[k]) >= 1) chart.setInt(markerChart[k], 1); // otherwise stays null
     }

@@ -17,9 +17,12 @@ struct CliCommand {
     int (*run)(const QStringList &args); // args after the command name; returns the exit status
 };
 
-// Thrown for a wrong command line: main() prints the usage and exits with 2.
+// Thrown for a wrong command line: main() prints the reason, when there is
+// one, and the usage, and exits with 2.
 struct UsageError : std::runtime_error {
     UsageError() : std::runtime_error("usage") {}
+    explicit UsageError(const QString &why) : std::runtime_error("usage"), reason(why) {}
+    QString reason;
 };
 
 struct CliRegistrar {

@@ -6,6 +6,7 @@
 #include "ImportOutput.h"
 
 #include <QDate>
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -51,10 +52,12 @@ inline EvidenceArgs parseEvidenceArgs(const QStringList &args, bool takesGap,
         else throw UsageError();
     }
     if (!haveFolder) throw UsageError();
+    if (const QString fault = evidence::rangeFault(r.options.from, r.options.to); !fault.isEmpty())
+        throw UsageError(fault);
     return r;
 }
 
-// A date-time of the log as ISO text, or null.
+// A date-time of the log as ISO text in whole seconds, or null.
 inline void appendTime(std::string &o, const std::optional<double> &t)
 {
     if (!t) {
@@ -62,13 +65,14 @@ inline void appendTime(std::string &o, const std::optional<double> &t)
         return;
     }
     o += '"';
-    dt::appendIsoText(o, *t);
+    dt::appendIsoSeconds(o, *t);
     o += '"';
 }
 
+// A figure, or null when it has none (JSON has no infinity and no NaN).
 inline void appendNumber(std::string &o, const std::optional<double> &v)
 {
-    if (v) appendShortest(o, *v);
+    if (v && std::isfinite(*v)) appendShortest(o, *v);
     else o += "null";
 }
 

@@ -10,6 +10,7 @@
 #include "RefStatements.h"
 
 #include <QFileInfo>
+#include <cmath>
 #include <cstdio>
 
 namespace gl::cli {
@@ -66,7 +67,7 @@ int runEpisodes(const QStringList &args)
 
     std::string o;
     if (csv) {
-        o += "kind,start,end,duration_s,readings,open,peak,codes,alarm";
+        o += "kind,start,end,duration_s,readings,open,peak,codes,alarm,open_start";
         o += refdb.isEmpty() ? "\r\n" : ",messages\r\n";
     } else {
         o += "[";
@@ -80,16 +81,17 @@ int runEpisodes(const QStringList &args)
         const QStringList messages = evidence::episodeMessages(ep, lookup);
         if (csv) {
             o += evidence::kindName(ep.kind).toStdString() + ',';
-            dt::appendIsoText(o, ep.start);
+            dt::appendIsoSeconds(o, ep.start);
             o += ',';
-            dt::appendIsoText(o, ep.end);
+            dt::appendIsoSeconds(o, ep.end);
             o += ',' + std::to_string(ep.durationS) + ',' + std::to_string(ep.readings) + ',';
             o += ep.open ? "true," : "false,";
-            if (ep.peak) appendShortest(o, *ep.peak);
+            if (ep.peak && std::isfinite(*ep.peak)) appendShortest(o, *ep.peak);
             o += ',';
             o += codes.join(u' ').toStdString();
             o += ',';
             if (temperature) o += ep.alarm ? "true" : "false";
+            o += ep.openStart ? ",true" : ",false";
             if (!refdb.isEmpty()) {
                 o += ',';
                 appendCsvField(o, messages.join(QStringLiteral("\n")).toUtf8());
@@ -107,6 +109,7 @@ int runEpisodes(const QStringList &args)
         appendTime(o, ep.end);
         o += ", \"duration_s\": " + std::to_string(ep.durationS) + ", \"readings\": " + std::to_string(ep.readings);
         o += std::string(", \"open\": ") + (ep.open ? "true" : "false");
+        o += std::string(", \"open_start\": ") + (ep.openStart ? "true" : "false");
         if (event) {
             o += ", \"codes\": [";
             o += codes.join(QStringLiteral(", ")).toStdString();

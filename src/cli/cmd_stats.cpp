@@ -5,6 +5,7 @@
 #include "EvidenceArgs.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace gl::cli {
 namespace {
@@ -16,7 +17,7 @@ void appendExtreme(std::string &o, const std::optional<evidence::Extreme> &x)
         return;
     }
     o += "{\"value\": ";
-    appendShortest(o, x->value);
+    appendNumber(o, x->value);
     o += ", \"at\": ";
     appendTime(o, x->at);
     o += "}";
@@ -30,6 +31,32 @@ void appendSensor(std::string &o, const evidence::SensorStats &s)
     appendExtreme(o, s.max);
     o += ", \"mean\": ";
     appendNumber(o, s.mean);
+    o += ", \"implausible\": " + std::to_string(s.implausible) + ", \"first_implausible_at\": ";
+    appendTime(o, s.firstImplausibleAt);
+}
+
+// What the import and the order of the readings tell, as `summary` lists
+// its warnings, then the same counts for a program to read.
+void appendWarnings(std::string &o, const QList<devicelog::ImportWarning> &imported, const evidence::TimeWarnings &w)
+{
+    std::vector<QString> texts;
+    for (const auto &x : imported) texts.push_back(x.text);
+    if (w.zeroDate)
+        texts.push_back(QStringLiteral("%1 readings at the zero date-time (a null Data), left out").arg(w.zeroDate));
+    if (w.backwards)
+        texts.push_back(QStringLiteral("%1 readings earlier than the reading loaded before them, the first at %2")
+                            .arg(w.backwards)
+                            .arg(dt::toIsoSeconds(*w.firstBackwardsAt)));
+    if (w.equal) texts.push_back(QStringLiteral("%1 readings at the same time as another").arg(w.equal));
+    o += "\"warnings\": [";
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i) o += ", ";
+        appendJsonString(o, texts[i]);
+    }
+    o += "], \"time_order\": {\"zero_date\": " + std::to_string(w.zeroDate) +
+         ", \"backwards\": " + std::to_string(w.backwards) + ", \"first_backwards_at\": ";
+    appendTime(o, w.firstBackwardsAt);
+    o += ", \"equal_times\": " + std::to_string(w.equal) + "}";
 }
 
 void appendCompartment(std::string &o, const evidence::CompartmentStats &s)
@@ -80,7 +107,9 @@ int runStats(const QStringList &args)
         appendTime(o, e.gaps[i].to);
         o += ", \"seconds\": " + std::to_string(e.gaps[i].seconds) + "}";
     }
-    o += "]}\n";
+    o += "], ";
+    appendWarnings(o, cabinet->warnings(), evidence::timeWarnings(cabinet->log()));
+    o += "}\n";
     out().flush();
     std::fwrite(o.data(), 1, o.size(), stdout);
     std::fflush(stdout);

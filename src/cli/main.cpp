@@ -118,8 +118,9 @@ int main(int argc, char **argv)
             const int rc = c.run(args);
             flushOutput();
             return rc;
-        } catch (const UsageError &) {
+        } catch (const UsageError &e) {
             out().flush();
+            if (!e.reason.isEmpty()) err() << "glacelog-cli: " << escapeControls(e.reason) << "\n";
             err() << "usage: glacelog-cli " << c.usage << "\n";
             err().flush();
             return 2;

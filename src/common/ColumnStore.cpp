@@ -39,6 +39,9 @@ struct Chunk {
     uint64_t lastBits = 0;
     std::unique_ptr<uint8_t[]> data;
     std::unique_ptr<uint64_t[]> nulls;
+    // Bits of the values that stand in for a value the source lacked (see
+    // ColumnStore::setMissing); none until the first such value.
+    std::unique_ptr<uint64_t[]> missing;
 
     explicit Chunk(bool isFloat) : width(isFloat ? 2 : 1), floating(isFloat) {}
 
@@ -56,18 +59,38 @@ struct Chunk {
             std::memcpy(nn.get(), nulls.get(), size_t(cap) / 8);
         }
         std::fill(nn.get() + cap / 64, nn.get() + nc / 64, ~uint64_t(0));
+        if (missing) {
+            std::unique_ptr<uint64_t[]> nm(new uint64_t[size_t(nc) / 64]());
+            std::memcpy(nm.get(), missing.get(), size_t(cap) / 8);
+            missing = std::move(nm);
+        }
         data = std::move(nd);
         nulls = std::move(nn);
         cap = nc;
     }
     bool isNull(int i) const { return (nulls[size_t(i) >> 6] >> (i & 63)) & 1u; }
+    // A new value, or a null, replaces a stand-in with it.
     void setNull(int i, bool n)
     {
         uint64_t &w = nulls[size_t(i) >> 6];
         const uint64_t bit = uint64_t(1) << (i & 63);
         w = n ? (w | bit) : (w & ~bit);
+        if (missing) [[unlikely]]
+            missing[size_t(i) >> 6] &= ~bit;
     }
-    void clearNull(int i) { nulls[size_t(i) >> 6] &= ~(uint64_t(1) << (i & 63)); }
+    void clearNull(int i)
+    {
+        const uint64_t bit = uint64_t(1) << (i & 63);
+        nulls[size_t(i) >> 6] &= ~bit;
+        if (missing) [[unlikely]]
+            missing[size_t(i) >> 6] &= ~bit;
+    }
+    bool isMissing(int i) const { return isNull(i) || (missing && ((missing[size_t(i) >> 6] >> (i & 63)) & 1u)); }
+    void setMissing(int i)
+    {
+        if (!missing) missing.reset(new uint64_t[size_t(cap) / 64]());
+        missing[size_t(i) >> 6] |= uint64_t(1) << (i & 63);
+    }
     int32_t getInt(int i) const
     {
         switch (width) {
@@ -174,7 +197,7 @@ struct Chunk {
         data = std::move(nd);
         width = 8;
     }
-    size_t bytes() const { return size_t(cap) * width + size_t(cap) / 8; }
+    size_t bytes() const { return size_t(cap) * width + size_t(cap) / 8 * (missing ? 2 : 1); }
 };
 
 // Float to the 32-bit contract without undefined behaviour: truncated toward
@@ -668,24 +691,29 @@ void forEachInt(const Chunk &ch, int first, int m, F f)
     }
 }
 
-// Puts `ifNull` where the chunk's slots first .. first + m are null; whole
-// words of null bits at a time, since most columns have none.
+// Puts `value` where the slots first .. first + m have their bit set; whole
+// words of bits at a time, since most columns have none.
 template <class T>
-void maskNulls(const Chunk &ch, int first, int m, T *out, T ifNull)
+void maskBits(const uint64_t *bitWords, int first, int m, T *out, T value)
 {
     for (int j = 0; j < m;) {
         const int slot = first + j;
-        const uint64_t word = ch.nulls[size_t(slot) >> 6];
+        const uint64_t word = bitWords[size_t(slot) >> 6];
         const int bit = slot & 63;
         const int span = std::min(64 - bit, m - j);
         uint64_t bits = word >> bit;
         if (span < 64) bits &= (uint64_t(1) << span) - 1;
         while (bits) {
-            out[j + std::countr_zero(bits)] = ifNull;
+            out[j + std::countr_zero(bits)] = value;
             bits &= bits - 1;
         }
         j += span;
     }
+}
+template <class T>
+void maskNulls(const Chunk &ch, int first, int m, T *out, T ifNull)
+{
+    maskBits(ch.nulls.get(), first, m, out, ifNull);
 }
 } // namespace
 
@@ -786,6 +814,42 @@ void ColumnStore::readTextEquals(int f, int firstRow, int count, const QString &
             maskNulls(ch, first, m, o, uint8_t(0));
         },
         [&](int k) { out[k] = 0; });
+}
+
+void ColumnStore::setMissing(int row, int f)
+{
+    Q_ASSERT(row >= 0 && row < rows_);
+    cols_[size_t(f)].at(row).setMissing(row & kChunkMask);
+}
+
+bool ColumnStore::isMissing(int row, int f) const
+{
+    return row >= rows_ || cols_[size_t(f)].at(row).isMissing(row & kChunkMask);
+}
+
+template <class T>
+void ColumnStore::maskMissingAs(int f, int firstRow, int count, T *out, T ifMissing) const
+{
+    forEachStretch(
+        cols_[size_t(f)].chunks, firstRow, count,
+        [&](const Chunk &ch, int first, int k, int m) {
+            if (ch.missing) [[unlikely]]
+                maskBits(ch.missing.get(), first, m, out + k, ifMissing);
+        },
+        [](int) {});
+}
+
+void ColumnStore::maskMissing(int f, int firstRow, int count, double *out, double ifMissing) const
+{
+    maskMissingAs(f, firstRow, count, out, ifMissing);
+}
+void ColumnStore::maskMissing(int f, int firstRow, int count, int16_t *out, int16_t ifMissing) const
+{
+    maskMissingAs(f, firstRow, count, out, ifMissing);
+}
+void ColumnStore::maskMissing(int f, int firstRow, int count, int32_t *out, int32_t ifMissing) const
+{
+    maskMissingAs(f, firstRow, count, out, ifMissing);
 }
 
 size_t ColumnStore::bytes() const

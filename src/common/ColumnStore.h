@@ -83,6 +83,19 @@ public:
     // out[k] = 1 when the text at row firstRow + k equals `text` exactly (a null never does).
     void readTextEquals(int f, int firstRow, int count, const QString &text, uint8_t *out) const;
 
+    // ---- values that stand in for a missing one ----
+    // A copy rule may store a value where its source had none (a null read
+    // as 0): views, sums and sorts take that value like any other, while a
+    // reader that must not mistake the stand-in for a reading asks here.
+    // Setting the field again, or to null, ends the mark.
+    void setMissing(int row, int f);      // the value now at (row, f) stands in for a missing one
+    bool isMissing(int row, int f) const; // null, or a stand-in
+    // out[k] = ifMissing where the value at row firstRow + k is a stand-in
+    // (nulls are left alone: the read that filled `out` put its ifNull there).
+    void maskMissing(int f, int firstRow, int count, double *out, double ifMissing) const;
+    void maskMissing(int f, int firstRow, int count, int16_t *out, int16_t ifMissing) const;
+    void maskMissing(int f, int firstRow, int count, int32_t *out, int32_t ifMissing) const;
+
     // ---- comparing (nulls before every value) ----
     // Whether row a comes before row b on `fields`, the first that differs deciding.
     bool rowLess(std::span<const int> fields, int a, int b) const;
@@ -109,6 +122,8 @@ private:
     int rows_ = 0; // storage rows
     int room_ = 0; // rows every column has room for; the slots past rows_ are null
     void makeRoom(int row);
+    template <class T>
+    void maskMissingAs(int f, int firstRow, int count, T *out, T ifMissing) const;
 };
 
 } // namespace gl

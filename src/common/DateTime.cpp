@@ -72,7 +72,7 @@ QDate toDate(double v) { return epoch().addDays(splitMs(v).day); }
 QDateTime toDateTime(double v)
 {
     const DayTime t = splitMs(v);
-    return QDateTime(epoch().addDays(t.day), QTime::fromMSecsSinceStartOfDay(t.ms));
+    return QDateTime(epoch().addDays(t.day), QTime::fromMSecsSinceStartOfDay(t.ms), Qt::UTC);
 }
 
 std::optional<double> parseIso(std::string_view s)
@@ -110,7 +110,8 @@ std::optional<double> parseIso(QStringView text)
     return parseIso(std::string_view(u.constData(), size_t(u.size())));
 }
 
-void appendIsoText(std::string &out, double v)
+namespace {
+void appendIso(std::string &out, double v, bool fraction)
 {
     const DayTime t = splitMs(v);
     const long long ms = t.ms;
@@ -119,15 +120,28 @@ void appendIsoText(std::string &out, double v)
     const unsigned m = unsigned(ymd.month()), d = unsigned(ymd.day());
     char buf[40];
     const int h = int(ms / 3600000), mi = int(ms / 60000 % 60), s = int(ms / 1000 % 60), f = int(ms % 1000);
-    const int n = f ? std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02d:%02d:%02d.%03d", y, m, d, h, mi, s, f)
-                    : std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02d:%02d:%02d", y, m, d, h, mi, s);
+    const int n = f && fraction
+                      ? std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02d:%02d:%02d.%03d", y, m, d, h, mi, s, f)
+                      : std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02d:%02d:%02d", y, m, d, h, mi, s);
     out.append(buf, size_t(n));
 }
+
+} // namespace
+
+void appendIsoText(std::string &out, double v) { appendIso(out, v, true); }
+void appendIsoSeconds(std::string &out, double v) { appendIso(out, v, false); }
 
 QString toIsoText(double v)
 {
     std::string s;
     appendIsoText(s, v);
+    return QString::fromLatin1(s.data(), qsizetype(s.size()));
+}
+
+QString toIsoSeconds(double v)
+{
+    std::string s;
+    appendIsoSeconds(s, v);
     return QString::fromLatin1(s.data(), qsizetype(s.size()));
 }
 

@@ -29,9 +29,11 @@ struct DayTime {
     int ms;      // milliseconds into that day, 0 to 86,399,999
 };
 DayTime splitMs(double v);
-QDate toDate(double v);         // date part of the value rounded to the millisecond
-QDateTime toDateTime(double v); // rounded to the millisecond
-double dateOnly(double v);      // whole days of the value rounded to the millisecond
+QDate toDate(double v); // date part of the value rounded to the millisecond
+// Rounded to the millisecond, in UTC: a log's date-time is a wall-clock
+// reading with no zone, so no zone's gaps or repeats may shift it.
+QDateTime toDateTime(double v);
+double dateOnly(double v); // whole days of the value rounded to the millisecond
 
 // Whole days since the epoch of a proleptic Gregorian date (no check that it exists).
 int64_t daysFromCivil(int y, unsigned m, unsigned d);
@@ -47,6 +49,10 @@ std::optional<double> parseIso(QStringView text);
 // to the millisecond). The std::string form appends, for a million rows.
 QString toIsoText(double v);
 void appendIsoText(std::string &out, double v);
+// "YYYY-MM-DD HH:MM:SS" in whole seconds, the fraction cut off (after the
+// rounding to the millisecond): the form the evidence prints its times in.
+QString toIsoSeconds(double v);
+void appendIsoSeconds(std::string &out, double v);
 
 // The date separator of a locale's short date format: its first mark that is
 // neither a letter nor a blank ("." for German, "-" for Dutch); "/" when the

@@ -96,6 +96,12 @@ public:
         requireEditing();
         store_.setValue(cur_, f, v);
     } // null variant clears
+    // The value just set stands in for one its source lacked (ColumnStore::setMissing).
+    void setMissing(int f)
+    {
+        requireEditing();
+        store_.setMissing(cur_, f);
+    }
     // Several fields at once, for code that copies many fields per row:
     // fields[k] gets values[k] exactly as setFloat / setInt would set it
     // (same conversions), without a call and a state test per field.
@@ -121,9 +127,10 @@ public:
     // ---- reading any storage row ----
     int rowAt(int pos) const; // storage row at an index position
     bool isNullAt(int row, int f) const { return store_.isNull(row, f); }
-    int32_t intAt(int row, int f) const { return store_.intAt(row, f); }    // floats truncated toward zero
-    double floatAt(int row, int f) const { return store_.floatAt(row, f); } // integers widened
-    QString textAt(int row, int f) const { return store_.textAt(row, f); }  // numbers in their plain text
+    bool isMissingAt(int row, int f) const { return store_.isMissing(row, f); } // null or a stand-in
+    int32_t intAt(int row, int f) const { return store_.intAt(row, f); }        // floats truncated toward zero
+    double floatAt(int row, int f) const { return store_.floatAt(row, f); }     // integers widened
+    QString textAt(int row, int f) const { return store_.textAt(row, f); }      // numbers in their plain text
     // null, int, double (date-times as days) or text
     QVariant valueAt(int row, int f) const { return store_.valueAt(row, f); }
     const std::vector<int32_t> &order() const; // storage rows in index order
@@ -145,6 +152,13 @@ public:
     bool readTenths(int f, int firstRow, int count, int16_t *out, int16_t ifNull) const
     {
         return store_.readTenths(f, firstRow, count, out, ifNull);
+    }
+    // Where a value of the stretch stands in for a missing one, `ifMissing`
+    // instead of what the read above gave (see ColumnStore::maskMissing).
+    template <class T>
+    void maskMissing(int f, int firstRow, int count, T *out, T ifMissing) const
+    {
+        store_.maskMissing(f, firstRow, count, out, ifMissing);
     }
     // out[k] = 1 when the text at storage row firstRow + k equals `text` exactly (a null never does).
     void readTextEquals(int f, int firstRow, int count, const QString &text, uint8_t *out) const

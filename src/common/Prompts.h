@@ -26,6 +26,9 @@ public:
     virtual ~Prompts() = default;
     virtual std::optional<QString> openFile(const FileDialogRequest &req) = 0;
     virtual std::optional<QString> saveFile(const FileDialogRequest &req) = 0;
+    // An existing folder (`req.directory` the one proposed). Scripted answers
+    // come from the same list as the files'.
+    virtual std::optional<QString> openFolder(const FileDialogRequest &req) { return openFile(req); }
     // Modal text input: nullopt on cancel. `masked` shows typed characters as bullets.
     virtual std::optional<QString> inputText(const QString &title, const QString &prompt, const QString &initial,
                                              bool masked) = 0;

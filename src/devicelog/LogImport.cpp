@@ -275,6 +275,9 @@ DateRange tailDateRange(MemTable &log)
 {
     const int f = log.fieldByName(u"Data");
     DateRange d;
+    // The latest reading, not the last one appended: a rotating log's first
+    // file may hold the later day, and the range must take every reading.
+    log.last();
     d.to = log.asFloat(f);
     log.first();
     d.from = log.asFloat(f);

@@ -54,10 +54,11 @@ struct ImportResult {
 // listed). View updates of both tables are suspended while it runs.
 ImportResult importFolder(const QString &folder, MemTable &log, MemTable &minMax, const ImportProgress &progress = {});
 
-// The dates the two date editors receive after an import: `to` is the
-// `Data` of the current row (the last reading appended), `from` that of the
-// first row in index order, to which `log` moves. The zero date-time for an
-// empty table.
+// The dates the two date editors receive after an import, so that the range
+// takes every reading loaded: `from` is the `Data` of the first row in index
+// order, to which `log` moves, `to` that of the last (the latest reading,
+// which in a rotating log need not be the last one appended). The zero
+// date-time for an empty table.
 struct DateRange {
     double from = 0, to = 0;
 };

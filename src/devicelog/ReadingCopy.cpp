@@ -7,7 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <string_view>
 
@@ -62,6 +64,11 @@ int fieldPos(const char *name)
     return -1;
 }
 
+constexpr const char *kMarkedNames[] = {
+    "s1",  "high_temp_lim", "low_temp_lim",    "door",           "assenza_rete", "eventi_A", "eventi_monitor", "TS1",
+    "TS2", "s1_B",          "high_temp_lim_B", "low_temp_lim_B", "door_B",       "eventi_B"};
+static_assert(std::size(kMarkedNames) <= 16, "a row's marks are 16 bits");
+
 // Slots of the fields the statistics read, resolved once.
 struct StatSlots {
     static int of(const char *name) { return layout().slot[size_t(fieldPos(name))]; }
@@ -101,6 +108,16 @@ QString quotedValue(const QString &v)
 
 } // namespace
 
+const std::vector<int> &markedFields()
+{
+    static const std::vector<int> fields = [] {
+        std::vector<int> f;
+        for (const char *n : kMarkedNames) f.push_back(fieldPos(n));
+        return f;
+    }();
+    return fields;
+}
+
 void DecodedBlock::reserve(int capacity)
 {
     const Layout &l = layout();
@@ -108,6 +125,7 @@ void DecodedBlock::reserve(int capacity)
     floats.resize(size_t(capacity) * size_t(l.floats));
     texts.resize(size_t(capacity) * size_t(l.texts));
     hasB.resize(size_t(capacity));
+    missing.resize(size_t(capacity));
     values.resize(size_t(capacity));
 }
 
@@ -122,7 +140,11 @@ ReadingCopy::ReadingCopy(const sql::TableReader &reader, QString fileLabel)
         if (f.readAs == ReadAs::NotRead) continue; // assenza_rete_B: no device column feeds it
         const QString name = QString::fromLatin1(f.name);
         const bool underRule = isUnderRule(f);
-        Step s{int(i), underRule ? reader.columnIndex(name) : reader.requireColumn(name), Op::Int, l.slot[i], -1};
+        const auto &marked = markedFields();
+        const auto m = std::find(marked.begin(), marked.end(), int(i));
+        Step s{int(i),  underRule ? reader.columnIndex(name) : reader.requireColumn(name),
+               Op::Int, l.slot[i],
+               -1,      m == marked.end() ? -1 : int(m - marked.begin())};
         if (f.type == FieldType::Text && f.readAs == ReadAs::Integer) s.op = Op::AddressFromInt;
         else if (f.type == FieldType::Integer && f.readAs == ReadAs::Text) s.op = Op::IntFromText;
         else if (f.readAs == ReadAs::Text) s.op = Op::Text;
@@ -274,7 +296,9 @@ void ReadingCopy::run(const std::vector<Step> &steps, DecodedBlock &b, int row)
     int32_t *ints = b.ints.data() + size_t(row) * size_t(l.ints);
     double *floats = b.floats.data() + size_t(row) * size_t(l.floats);
     int32_t *texts = b.texts.data() + size_t(row) * size_t(l.texts);
+    uint16_t &missing = b.missing[size_t(row)];
     for (const Step &s : steps) {
+        if (s.marked >= 0 && sqlite3_column_type(st_, s.column) == SQLITE_NULL) missing |= uint16_t(1u << s.marked);
         switch (s.op) {
         case Op::Int:
             ints[s.slot] = readInt(s);
@@ -302,6 +326,7 @@ void ReadingCopy::decode(DecodedBlock &b)
 {
     const Layout &l = layout();
     const int row = b.rows;
+    b.missing[size_t(row)] = 0;
     run(common_, b, row);
     const bool hasB = b.texts[size_t(row) * size_t(l.texts) + size_t(addressBSlot_)] == code02_;
     if (hasB) {
@@ -349,6 +374,10 @@ void appendBlock(const DecodedBlock &b, std::vector<QString> &strings, MemTable 
             for (const auto &[f, s] : l.bInts) log.setInt(f, ints[s]);
             for (const auto &[f, s] : l.bFloats) log.setFloat(f, floats[s]);
         }
+        // Set after the values, which would end a mark.
+        if (const uint16_t m = b.missing[size_t(r)]) [[unlikely]]
+            for (size_t k = 0; k < markedFields().size(); ++k)
+                if (m >> k & 1u) log.setMissing(markedFields()[k]);
         log.post();
     }
 }

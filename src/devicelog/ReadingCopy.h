@@ -33,12 +33,19 @@ struct DecodedBlock {
     std::vector<double> floats;
     std::vector<int32_t> texts;
     std::vector<uint8_t> hasB; // the compartment-B rule applied
+    // Per row, bit k: field markedFields()[k] was null in the device file (and holds 0).
+    std::vector<uint16_t> missing;
     std::vector<ReadingValues> values;
     std::vector<QString> newStrings; // the file's strings first used in this block
 
     void reserve(int capacity);
     int capacity() const { return int(hasB.size()); }
 };
+
+// The fields whose device nulls cdsLog keeps apart from a real 0 (as
+// MemTable::setMissing stand-ins): what the evidence, the chart and the
+// report read as readings, limits and states. The copy still stores the 0.
+const std::vector<int> &markedFields();
 
 class ReadingCopy {
 public:
@@ -63,8 +70,9 @@ private:
         int field;  // cdsLog field (same position as in logFields())
         int column; // statement column, -1 when the file lacks it
         Op op;
-        int slot;  // slot in the block's ints, floats or texts of a row
-        int cache; // text cache slot, -1 when none
+        int slot;   // slot in the block's ints, floats or texts of a row
+        int cache;  // text cache slot, -1 when none
+        int marked; // bit in DecodedBlock::missing, -1 when the field is not marked
     };
     struct TextCache {
         QByteArray bytes;   // device bytes last seen

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <span>
 #include <type_traits>
@@ -17,6 +18,7 @@ namespace gl::evidence {
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
+constexpr double kMsPerDay = 86400000.0;
 int64_t secondsBetween(double from, double to) { return std::llround((to - from) * kSecondsPerDay); }
 
 // The run of one kind while it lasts (which kinds have one: a bit mask beside).
@@ -56,24 +58,152 @@ double kinetic(double celsius) { return std::exp(-10000.0 / (celsius + 273.15));
 // The slot of tenths t in a count per tenth: t + 32768 (a null, kNoTenths, lands in slot 0).
 inline size_t slotOf(int16_t t) { return uint16_t(t) ^ 0x8000u; }
 
-// Mean, extremes and (for compartments) the sum MKT needs, of one sensor.
+// The plausible range as tenths, and as a test of either kind of value.
+constexpr int16_t kPlausibleMinTenths = int16_t(kPlausibleMin * 10), kPlausibleMaxTenths = int16_t(kPlausibleMax * 10);
+inline bool implausible(int16_t t) { return ((t < kPlausibleMinTenths) & (t > kNoTenths)) | (t > kPlausibleMaxTenths); }
+inline bool implausible(double v) { return (v < kPlausibleMin) | (v > kPlausibleMax); } // NaN: false
+
+// The time weights of MKT, in whole milliseconds: a reading's weight is
+// known once the sensor's next reading comes, so each reading waits as the
+// pending one. The weights are kept as a count per value (readings mostly
+// come at one pace) for the median the last reading takes.
+struct TimeWeights {
+    int64_t capMs = 0;
+    bool pending = false;
+    double pendingAt = 0;
+    int64_t total = 0;
+    std::map<int64_t, int64_t> counts; // weight -> readings
+    int64_t lastW = -1, lastCount = 0; // the run of equal weights not yet in `counts`
+
+    void note(int64_t w, int64_t times = 1)
+    {
+        total += w * times;
+        if (w == lastW) {
+            lastCount += times;
+            return;
+        }
+        if (lastCount) counts[lastW] += lastCount;
+        lastW = w;
+        lastCount = times;
+    }
+    int64_t weightTo(double at) const { return std::min(int64_t(std::llround((at - pendingAt) * kMsPerDay)), capMs); }
+    // The median of the weights noted (the mean of the middle two for an even count); 0 when none.
+    double median()
+    {
+        note(-2, 0); // the last run into counts
+        int64_t n = 0;
+        for (const auto &[w, c] : counts) n += c;
+        if (n == 0) return 0;
+        const int64_t lo = (n - 1) / 2, hi = n / 2;
+        std::optional<int64_t> a;
+        int64_t seen = 0;
+        for (const auto &[w, c] : counts) {
+            if (!a && seen + c > lo) a = w;
+            if (seen + c > hi) return (double(*a) + double(w)) / 2;
+            seen += c;
+        }
+        return double(*a);
+    }
+};
+
+// The MKT weight in milliseconds (at most capMs) every step of a block's n
+// readings has, -1 when they differ or there is no step. A step x (in ms)
+// rounds to w when w - 0.5 <= x < w + 0.5 (to the cap when x >= cap - 0.5):
+// a test of each step against two bounds, in a loop of doubles the compiler
+// makes wide.
+int64_t steadyWeight(const double *data, int n, int64_t capMs)
+{
+    if (n < 2) return -1;
+    const int64_t w = std::min(int64_t(std::llround((data[1] - data[0]) * kMsPerDay)), capMs);
+    const double lo = double(w) - 0.5, hi = w == capMs ? std::numeric_limits<double>::infinity() : double(w) + 0.5;
+    double off = 0; // a flag kept as a double, as in the gaps' loop
+    for (int j = 1; j < n; ++j) {
+        const double x = (data[j] - data[j - 1]) * kMsPerDay;
+        off = x < lo || x >= hi ? 1.0 : off;
+    }
+    return off == 0 ? w : -1;
+}
+
+// Mean, extremes and (for compartments) the sums MKT needs, of one sensor.
 // Whole tenths, nearly every reading, are added as integers (exactly) and
 // counted per value, each distinct value's exponential taken once at the end.
 struct Accumulator {
     int n = 0;
     int64_t tenthSum = 0;         // of the values that are whole tenths, in tenths (kinetic: in counts)
     double otherSum = 0;          // of the others
-    double otherKinetic = 0;      // their exp(-dH/R / T), for MKT
+    double otherKinetic = 0;      // their exp(-dH/R / T), for MKT with equal weights
+    double otherWeighted = 0;     // their w * exp(-dH/R / T)
     std::vector<uint32_t> counts; // kinetic: readings per tenth, by slotOf
-    Extreme min, max;             // once n > 0
+    // Kinetic: the weight of each reading counted is `usual` (the first weight
+    // met: readings mostly come at one pace) plus, per tenth, by slotOf, the
+    // milliseconds by which its readings' weights differ from it. A block at
+    // that pace then costs no work per reading, and a log at one pace needs
+    // no such array at all (it is taken at the first weight that differs).
+    int64_t usual = -1;
+    std::vector<int64_t> weights;
+    TimeWeights time;
+    int16_t pendingTenths = kNoTenths; // the pending reading's value: tenths, or
+    double pendingValue = 0;           // (when pendingTenths is kNoTenths) this
+    Extreme min, max;                  // once n > 0
+    int dropped = 0;                   // implausible values
+    double firstDroppedAt = 0;
 
-    explicit Accumulator(bool kinetic)
+    Accumulator(bool kinetic, int64_t gapS)
     {
-        if (kinetic) counts.assign(65536, 0);
+        if (kinetic) {
+            counts.assign(65536, 0);
+            time.capMs = gapS * 1000;
+        }
+    }
+
+    // Values outside the plausible range become nulls, counted.
+    template <class T>
+    void dropImplausible(T *x, const double *data, int count)
+    {
+        int bad = 0;
+        for (int j = 0; j < count; ++j) bad += implausible(x[j]);
+        if (bad == 0) [[likely]]
+            return;
+        for (int j = 0; j < count; ++j) {
+            if (!implausible(x[j])) continue;
+            if (dropped++ == 0) firstDroppedAt = data[j];
+            x[j] = Values<T>::none;
+        }
+    }
+
+    // The weight of the pending reading, now that the next one is at `at`.
+    void weighPending(double at)
+    {
+        if (!time.pending) return;
+        weighPendingAs(time.weightTo(at));
+    }
+    void weighPendingAs(int64_t w)
+    {
+        time.note(w);
+        if (pendingTenths != kNoTenths) weighTenths(pendingTenths, w);
+        else otherWeighted += double(w) * kinetic(pendingValue);
+    }
+    std::vector<int64_t> &adjustment()
+    {
+        if (weights.empty()) [[unlikely]]
+            weights.assign(65536, 0);
+        return weights;
+    }
+    void weighTenths(int16_t t, int64_t w)
+    {
+        if (usual < 0) usual = w;
+        if (w != usual) adjustment()[slotOf(t)] += w - usual;
+    }
+    void pend(int16_t t, double v, double at)
+    {
+        time.pending = true;
+        time.pendingAt = at;
+        pendingTenths = t;
+        pendingValue = v;
     }
 
     // A block's values x[j] (kNoTenths: no reading), dated data[j].
-    void add(const int16_t *x, const double *data, int count)
+    void add(const int16_t *x, const double *data, int count, int64_t steady = -1)
     {
         // Loops of 16-bit lanes. One below each value, a null (the lowest
         // int16) wraps round to the highest and never is the lowest.
@@ -87,6 +217,7 @@ struct Accumulator {
             const uint32_t nulls = counts[0];
             for (int j = 0; j < count; ++j) ++counts[slotOf(x[j])];
             m -= int(counts[0] - nulls);
+            weigh(x, data, count, m == count, steady);
         } else {
             int s = 0, nulls = 0; // a block's sum fits an int: 4096 * 32768
             for (int j = 0; j < count; ++j) {
@@ -102,8 +233,40 @@ struct Accumulator {
         const int hiAt = int(std::find(x, x + count, int16_t(hi)) - x);
         note({lo / 10.0, data[loAt]}, {hi / 10.0, data[hiAt]}, m);
     }
-    // The same of values that may not be tenths (NaN: no reading).
-    void add(const double *x, const double *data, int count)
+    // The time weights of a block of tenths; `full`: no nulls in it.
+    // `steady`: the weight every step of the block has (steadyWeight), -1 when they differ.
+    void weigh(const int16_t *x, const double *data, int count, bool full, int64_t steady)
+    {
+        if (!full) { // reading by reading
+            for (int j = 0; j < count; ++j) {
+                if (x[j] == kNoTenths) continue;
+                weighPending(data[j]);
+                pend(x[j], 0, data[j]);
+            }
+            return;
+        }
+        weighPending(data[0]);
+        const auto weightOf = [&](double step) {
+            return std::min(int64_t(std::llround(step * kMsPerDay)), time.capMs);
+        };
+        if (steady >= 0) {
+            time.note(steady, count - 1);
+            if (usual < 0) usual = steady;
+            if (steady != usual) {
+                std::vector<int64_t> &adjust = adjustment();
+                for (int j = 0; j + 1 < count; ++j) adjust[slotOf(x[j])] += steady - usual;
+            }
+        } else {
+            for (int j = 0; j + 1 < count; ++j) {
+                const int64_t w = weightOf(data[j + 1] - data[j]);
+                time.note(w);
+                weighTenths(x[j], w);
+            }
+        }
+        pend(x[count - 1], 0, data[count - 1]);
+    }
+    // The same of values that may not be tenths (NaN: no reading), weighed one by one.
+    void add(const double *x, const double *data, int count, int64_t /*steady*/ = -1)
     {
         double lo = std::numeric_limits<double>::infinity(), hi = -lo;
         int loAt = -1, hiAt = -1, m = 0;
@@ -114,12 +277,17 @@ struct Accumulator {
             if (v < lo) lo = v, loAt = j;
             if (v > hi) hi = v, hiAt = j;
             int16_t t;
-            if (ColumnStore::asTenths(v, &t)) { // storage's rule
+            const bool tenths = ColumnStore::asTenths(v, &t); // storage's rule
+            if (tenths) {
                 if (counts.empty()) tenthSum += t;
                 else ++counts[slotOf(t)];
             } else {
                 otherSum += v;
                 if (!counts.empty()) otherKinetic += kinetic(v);
+            }
+            if (!counts.empty()) {
+                weighPending(data[j]);
+                pend(tenths ? t : kNoTenths, v, data[j]);
             }
         }
         if (m == 0) return;
@@ -138,23 +306,40 @@ struct Accumulator {
     void fill(SensorStats &s) const
     {
         s.readings = n;
+        s.implausible = dropped;
+        if (dropped) s.firstImplausibleAt = firstDroppedAt;
         if (n == 0) return;
         s.min = min;
         s.max = max;
         int64_t tenths = tenthSum;
         for (size_t i = 1; i < counts.size(); ++i) tenths += int64_t(counts[i]) * (int(i) - 32768);
-        s.mean = (double(tenths) / 10.0 + otherSum) / n;
+        const double mean = (double(tenths) / 10.0 + otherSum) / n;
+        if (std::isfinite(mean)) s.mean = mean;
     }
-    void fill(CompartmentStats &s) const
+    void fill(CompartmentStats &s)
     {
         fill(static_cast<SensorStats &>(s));
         if (n == 0) return;
-        double k = otherKinetic;
-        for (size_t i = 1; i < counts.size(); ++i) // slot 0 holds the nulls
-            if (counts[i]) k += counts[i] * kinetic((int(i) - 32768) / 10.0);
-        const double mkt = 10000.0 / -std::log(k / n) - 273.15;
-        // Values at or below absolute zero (a broken probe) leave no such temperature.
-        if (std::isfinite(mkt)) s.mkt = mkt;
+        // The last reading weighs the median of the others.
+        const double last = time.median();
+        double k = 0, total = double(time.total) + last;
+        if (total > 0) {
+            // In whole milliseconds, as the others are (a median of two may end in a half).
+            const auto rest = int64_t(std::floor(last));
+            weighPendingAs(rest);
+            k = otherWeighted +
+                (last - double(rest)) * kinetic(pendingTenths != kNoTenths ? pendingTenths / 10.0 : pendingValue);
+            for (size_t i = 1; i < counts.size(); ++i) // slot 0 holds the nulls
+                if (const int64_t w = int64_t(counts[i]) * usual + (weights.empty() ? 0 : weights[i]))
+                    k += double(w) * kinetic((int(i) - 32768) / 10.0);
+        } else { // one reading, or all at one time: equal weights
+            k = otherKinetic;
+            for (size_t i = 1; i < counts.size(); ++i)
+                if (counts[i]) k += counts[i] * kinetic((int(i) - 32768) / 10.0);
+            total = n;
+        }
+        const double mkt = 10000.0 / -std::log(k / total) - 273.15;
+        if (std::isfinite(mkt) && mkt > -273.15) s.mkt = mkt;
     }
 };
 
@@ -193,6 +378,14 @@ int lowerBound(const MemTable &t, const std::vector<int32_t> &order, int data, d
 {
     const auto it =
         std::partition_point(order.begin(), order.end(), [&](int32_t row) { return t.floatAt(row, data) < day; });
+    return int(it - order.begin());
+}
+
+// The first index position whose Data is after the zero date-time.
+int afterZeroDate(const MemTable &t, const std::vector<int32_t> &order, int data)
+{
+    const auto it = std::partition_point(order.begin(), order.end(),
+                                         [&](int32_t row) { return t.floatAt(row, data) <= dt::kZero; });
     return int(it - order.begin());
 }
 
@@ -247,6 +440,7 @@ struct Block {
             if constexpr (std::is_same_v<T, int16_t>) {
                 if (!t.readTenths(field, row0, n, out, V::none)) return false;
             } else t.readFloats(field, row0, n, out, V::none);
+            t.maskMissing(field, row0, n, out, V::none); // a device null is no reading
         }
         t.readFloats(f.data, row0, n, data, 0.0);
         for (const auto &[field, out] : ints(f)) t.readInts(field, row0, n, out, 0);
@@ -259,7 +453,8 @@ struct Block {
         for (int j = 0; j < n; ++j) {
             const int row = rows[j];
             data[j] = t.floatAt(row, f.data);
-            for (const auto &[field, out] : reals(f)) out[j] = t.isNullAt(row, field) ? V::none : t.floatAt(row, field);
+            for (const auto &[field, out] : reals(f))
+                out[j] = t.isMissingAt(row, field) ? V::none : t.floatAt(row, field);
             for (const auto &[field, out] : ints(f)) out[j] = t.intAt(row, field);
             t.readTextEquals(f.addressB, row, 1, compartmentB(), hasB + j);
         }
@@ -278,7 +473,7 @@ struct Pass {
     const int begin;
     std::array<Run, kEpisodeKindCount> runs;
     unsigned active = 0; // bit k: a run of kind k is open
-    Accumulator a{true}, b{true}, ts1{false}, ts2{false};
+    Accumulator a{true, options.gapS}, b{true, options.gapS}, ts1{false, 0}, ts2{false, 0};
     bool seenB = false;
     // Further apart than the threshold, in days with room for the rounding to whole seconds.
     const double gapDays = (double(options.gapS) + 0.5) / kSecondsPerDay * (1 - 1e-12);
@@ -294,6 +489,7 @@ struct Pass {
         ep.durationS = secondsBetween(r.start, endData);
         ep.readings = r.readings;
         ep.open = open;
+        ep.openStart = r.firstPos == begin;
         ep.peak = r.peak;
         ep.codes = std::move(r.codes);
         ep.firstPos = r.firstPos;
@@ -314,12 +510,17 @@ struct Pass {
             k.s1B[j] = k.hasB[j] ? k.s1B[j] : V::none;
         }
         seenB = seenB || anyB;
+        a.dropImplausible(k.s1, k.data, n);
+        b.dropImplausible(k.s1B, k.data, n);
+        ts1.dropImplausible(k.ts1, k.data, n);
+        ts2.dropImplausible(k.ts2, k.data, n);
         conditions(k, n);
         gaps(k, from, n);
         runsOf(k, from, n);
         // The statistics of the four sensors.
-        a.add(k.s1, k.data, n);
-        b.add(k.s1B, k.data, n);
+        const int64_t steady = steadyWeight(k.data, n, options.gapS * 1000);
+        a.add(k.s1, k.data, n, steady);
+        b.add(k.s1B, k.data, n, steady);
         ts1.add(k.ts1, k.data, n);
         ts2.add(k.ts2, k.data, n);
     }
@@ -450,7 +651,10 @@ Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options)
     e.options = options;
 
     const std::vector<int32_t> &order = cdsLog.order();
-    const int begin = options.from ? lowerBound(cdsLog, order, f.data, dt::fromDate(*options.from)) : 0;
+    // Readings at the zero date-time (a null Data) lead the index and are left
+    // out, as is anything dated before it (no controller's clock).
+    const int begin = std::max(options.from ? lowerBound(cdsLog, order, f.data, dt::fromDate(*options.from)) : 0,
+                               afterZeroDate(cdsLog, order, f.data));
     const int end = options.to ? lowerBound(cdsLog, order, f.data, dt::fromDate(*options.to) + 1.0) : int(order.size());
     if (begin >= end) {
         applyAlarmDelay(e, options.delayS);
@@ -486,6 +690,41 @@ Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options)
     });
     applyAlarmDelay(e, options.delayS);
     return e;
+}
+
+QString rangeFault(const std::optional<QDate> &from, const std::optional<QDate> &to)
+{
+    if (!from || !to || *from <= *to) return {};
+    return QStringLiteral("the range starts after it ends: --from %1 is after --to %2")
+        .arg(from->toString(Qt::ISODate), to->toString(Qt::ISODate));
+}
+
+TimeWarnings timeWarnings(const MemTable &cdsLog)
+{
+    const int data = cdsLog.fieldByName(u"Data");
+    const int rows = cdsLog.recordCount();
+    TimeWarnings w;
+    std::vector<double> d(static_cast<size_t>(rows));
+    // Storage rows are the loading order: files in reading order, each in id order.
+    if (rows) cdsLog.readFloats(data, 0, rows, d.data(), dt::kZero);
+    std::optional<double> before;
+    for (const double t : d) {
+        if (t == dt::kZero) {
+            ++w.zeroDate;
+            continue;
+        }
+        if (before && t < *before && w.backwards++ == 0) w.firstBackwardsAt = t;
+        before = t;
+    }
+    // Equal times anywhere, as the index puts them side by side.
+    std::optional<double> previous;
+    for (const int32_t row : cdsLog.order()) {
+        const double t = d[size_t(row)];
+        if (t == dt::kZero) continue;
+        if (previous && t == *previous) ++w.equal;
+        previous = t;
+    }
+    return w;
 }
 
 void applyAlarmDelay(Evidence &e, int64_t delayS)

@@ -13,11 +13,14 @@
 //
 // Times are cdsLog date-times (days since 30/12/1899, the time of day as the
 // fraction); durations are whole seconds (rounded; dt::formatDuration shows
-// them as h:mm:ss). A null field never
-// satisfies a condition and never enters a statistic. Compartment-B values
-// count only on readings that have compartment B (`address_B` exactly "02").
-// Limits that are equal, reversed or null mean "no limits configured": no
-// excursion on that reading.
+// them as h:mm:ss). A null field, or one the device file held as null (which
+// cdsLog keeps as 0, marked: MemTable::isMissingAt), never satisfies a
+// condition and never enters a statistic. Neither does a temperature outside
+// kPlausibleMin .. kPlausibleMax (a probe fault or a sentinel such as -300 or
+// 3276.7): it is counted apart, per sensor. Readings at the zero date-time (a
+// null `Data`) are left out. Compartment-B values count only on readings
+// that have compartment B (`address_B` exactly "02"). Limits that are equal,
+// reversed or null mean "no limits configured": no excursion on that reading.
 #include "EpisodeKinds.h"
 #include "MemTable.h"
 
@@ -30,13 +33,18 @@
 
 namespace gl::evidence {
 
+// Temperatures outside this range (degrees C, both included) are no readings.
+constexpr double kPlausibleMin = -100.0;
+constexpr double kPlausibleMax = 150.0;
+
 struct Episode {
     EpisodeKind kind = EpisodeKind::DoorA;
-    double start = 0;      // Data of the run's first reading
-    double end = 0;        // Data of the first reading after the run; of its last reading when open
-    int64_t durationS = 0; // end - start, whole seconds
-    int readings = 0;      // length of the run
-    bool open = false;     // the run reaches the last reading considered
+    double start = 0;       // Data of the run's first reading
+    double end = 0;         // Data of the first reading after the run; of its last reading when open
+    int64_t durationS = 0;  // end - start, whole seconds
+    int readings = 0;       // length of the run
+    bool open = false;      // the run reaches the last reading considered
+    bool openStart = false; // the run begins on the first reading considered (it may have begun before)
     // high_*: maximum, low_*: minimum of the compartment's S1 over the run;
     // door_* / blackout: maximum S1 of the compartment (A for blackout);
     // nullopt for events, or when no reading of the run had an S1.
@@ -56,14 +64,20 @@ struct Extreme {
 };
 
 struct SensorStats {
-    int readings = 0; // readings whose value is not null
+    int readings = 0; // readings whose value is a plausible temperature (not null)
     std::optional<Extreme> min, max;
-    std::optional<double> mean;
+    std::optional<double> mean; // the plain mean of those readings
+    int implausible = 0;        // values outside kPlausibleMin .. kPlausibleMax, left out
+    std::optional<double> firstImplausibleAt;
 };
 
 struct CompartmentStats : SensorStats {
-    // Mean kinetic temperature with dH/R = 10000 K:
-    // 10000 / -ln(mean(exp(-10000 / (T + 273.15)))) - 273.15, in degrees C.
+    // Mean kinetic temperature with dH/R = 10000 K, weighted by time:
+    // 10000 / -ln(sum(w * exp(-10000 / (T + 273.15))) / sum(w)) - 273.15, in
+    // degrees C. A reading's weight w is the time to the compartment's next
+    // reading, at most the gap threshold; the last reading's is the median of
+    // the others'. A single reading, or weights that are all 0: equal weights
+    // (so readings at a steady pace give the plain MKT).
     std::optional<double> mkt;
     int64_t timeAboveS = 0;             // sum of the high_* durations, alarms or not
     int64_t timeBelowS = 0;             // sum of the low_* durations
@@ -93,7 +107,7 @@ struct EvidenceOptions {
 
 struct Evidence {
     EvidenceOptions options;        // what it was computed with
-    int records = 0;                // readings considered (after the range)
+    int records = 0;                // readings considered (after the range, without the zero date-time)
     std::optional<double> from, to; // Data of the first and last of them
     std::vector<Episode> episodes;  // by start, then by kind
     CompartmentStats a;
@@ -104,9 +118,28 @@ struct Evidence {
     int64_t longestGapS = 0;
 };
 
+// Why a range of days cannot be taken (its first day after its last), as the
+// command line says it; empty when it can.
+QString rangeFault(const std::optional<QDate> &from, const std::optional<QDate> &to);
+
 // The evidence of cdsLog (the 84-field log table) under `options`. Throws
 // UserError when the table lacks one of the fields it reads.
 Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options = {});
+
+// What the order of the loaded readings tells: readings at the zero
+// date-time (a null `Data`, left out of the evidence), readings whose `Data`
+// is earlier than the one loaded before (files in reading order, rows in `id`
+// order: a clock set back, an hour repeated at the autumn change), and
+// readings whose `Data` equals another's (next to each other in the index).
+// Readings at the zero date-time count only as such.
+struct TimeWarnings {
+    int zeroDate = 0;
+    int backwards = 0;
+    std::optional<double> firstBackwardsAt; // Data of the first reading that goes back
+    int equal = 0;
+    bool any() const { return zeroDate || backwards || equal; }
+};
+TimeWarnings timeWarnings(const MemTable &cdsLog);
 
 // Sets another alarm delay on a computed result: the episodes' alarm flags
 // and the alarm totals of both compartments follow, nothing else changes.

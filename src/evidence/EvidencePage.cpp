@@ -85,6 +85,12 @@ EvidencePage::EvidencePage(const MemTable &cdsLog, QWidget *parent)
         bar->addWidget(w);
     bar->addStretch(1);
     v->addLayout(bar);
+    lbAvvisi = new QLabel(this);
+    lbAvvisi->setObjectName(QStringLiteral("lbAvvisi"));
+    lbAvvisi->setWordWrap(true);
+    lbAvvisi->setStyleSheet(QStringLiteral("color: #a00000;"));
+    lbAvvisi->hide();
+    v->addWidget(lbAvvisi);
 
     cxGridStatisticheView =
         new views::GridModel(statistics_.get(), QStringLiteral("cxGridStatisticheView"),
@@ -174,6 +180,7 @@ void EvidencePage::refreshNow()
 {
     pending_ = false;
     evidence_ = computeEvidence(log_, options());
+    timeWarnings_ = timeWarnings(log_);
     fillEpisodes();
     fillSummary();
     emit refreshed();
@@ -207,6 +214,9 @@ void EvidencePage::fillSummary()
     edBuchi->setText(QString::number(evidence_.gaps.size()));
     edBuchiTotale->setText(dt::formatDuration(evidence_.gapTotalS));
     edBuchiPiuLungo->setText(dt::formatDuration(evidence_.longestGapS));
+    const QStringList warnings = timeWarningTexts(timeWarnings_) + implausibleTexts(evidence_);
+    lbAvvisi->setText(warnings.join(QLatin1Char('\n')));
+    lbAvvisi->setVisible(!warnings.isEmpty());
     gridStatistiche->fitColumnWidths();
 }
 

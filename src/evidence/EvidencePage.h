@@ -66,6 +66,8 @@ public:
     QSpinBox *edRitardoAllarme = nullptr; // minutes
     QLineEdit *edBuchi = nullptr, *edBuchiTotale = nullptr, *edBuchiPiuLungo = nullptr;
     QLineEdit *edEpisodiMostrati = nullptr; // the rows the episode grid shows (after its filters)
+    // What the user must be told beside the figures (time order, implausible values); hidden when nothing.
+    QLabel *lbAvvisi = nullptr;
     QLabel *lbTipoEpisodio = nullptr, *lbRitardoAllarme = nullptr, *lbBuchi = nullptr, *lbBuchiTotale = nullptr,
            *lbBuchiPiuLungo = nullptr, *lbEpisodiMostrati = nullptr;
 
@@ -86,6 +88,7 @@ private:
     QDate from_, to_;
     bool pending_ = false;
     Evidence evidence_;
+    TimeWarnings timeWarnings_; // of every reading loaded, taken with the evidence
     std::unique_ptr<MemTable> episodes_, statistics_, gaps_;
     std::vector<int> episodeOfRow_;
 };

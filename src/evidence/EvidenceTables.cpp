@@ -1,5 +1,6 @@
 #include "EvidenceTables.h"
 
+#include "DateTime.h"
 #include "ViewsSuspended.h"
 
 #include <QHash>
@@ -18,9 +19,9 @@ FieldDef number(const char *name, FieldType type, const char *label = nullptr)
     return f;
 }
 
-FieldDef text(const char *name, int size)
+FieldDef text(const char *name, int size, const char *label = nullptr)
 {
-    FieldDef f = number(name, FieldType::Text);
+    FieldDef f = number(name, FieldType::Text, label);
     f.size = size;
     return f;
 }
@@ -42,6 +43,7 @@ public:
     explicit Words(const Translate &translate) : translate_(translate) {}
     const QString &alarm(const Episode &ep) { return ep.alarm ? word(kYes, "sì") : word(kNo, "no"); }
     const QString &open(const Episode &ep) { return ep.open ? word(kRunning, "in corso") : word(kNo, "no"); }
+    const QString &openStart(const Episode &ep) { return ep.openStart ? word(kRunning, "in corso") : word(kNo, "no"); }
     const QString &kind(EpisodeKind k)
     {
         std::optional<QString> &w = kinds_[size_t(k)];
@@ -81,7 +83,8 @@ std::unique_ptr<MemTable> makeEpisodeTable(QObject *parent)
         QStringLiteral("cdsEpisodi"),
         std::vector<FieldDef>{text("Tipo", 60), number("Inizio", FieldType::DateTime),
                               number("Fine", FieldType::DateTime), number("Durata", FieldType::Integer),
-                              number("Letture", FieldType::Integer), text("Aperto", 20), text("Allarme", 20),
+                              number("Letture", FieldType::Integer), text("Aperto", 20),
+                              text("Aperto_Inizio", 20, "Aperto all'inizio"), text("Allarme", 20),
                               number("Picco", FieldType::Float), text("Codici", 200), text("Messaggi", kMessagesSize)},
         parent);
 }
@@ -92,8 +95,9 @@ std::vector<int> fillEpisodeTable(MemTable &table, const Evidence &e, const Kind
     const int fKind = table.fieldByName(u"Tipo"), fStart = table.fieldByName(u"Inizio"),
               fEnd = table.fieldByName(u"Fine"), fDuration = table.fieldByName(u"Durata"),
               fReadings = table.fieldByName(u"Letture"), fOpen = table.fieldByName(u"Aperto"),
-              fAlarm = table.fieldByName(u"Allarme"), fPeak = table.fieldByName(u"Picco"),
-              fCodes = table.fieldByName(u"Codici"), fMessages = table.fieldByName(u"Messaggi");
+              fOpenStart = table.fieldByName(u"Aperto_Inizio"), fAlarm = table.fieldByName(u"Allarme"),
+              fPeak = table.fieldByName(u"Picco"), fCodes = table.fieldByName(u"Codici"),
+              fMessages = table.fieldByName(u"Messaggi");
     std::vector<int> episodeOfRow;
     ViewsSuspended suspended(table);
     table.empty();
@@ -117,6 +121,7 @@ std::vector<int> fillEpisodeTable(MemTable &table, const Evidence &e, const Kind
         table.setInt(fReadings, ep.readings);
         table.setText(fOpen, words.open(ep));
         if (isTemperatureKind(ep.kind)) table.setText(fAlarm, words.alarm(ep));
+        table.setText(fOpenStart, words.openStart(ep));
         if (ep.peak) table.setFloat(fPeak, *ep.peak);
         if (!ep.codes.empty()) {
             QStringList codes;
@@ -159,7 +164,8 @@ std::unique_ptr<MemTable> makeStatisticsTable(QObject *parent)
                               number("Sopra", FieldType::Integer, "Tempo sopra"),
                               number("Sotto", FieldType::Integer, "Tempo sotto"), number("Allarmi", FieldType::Integer),
                               number("Piu_Lungo", FieldType::Integer, "Più lungo"),
-                              number("Primo_Allarme", FieldType::DateTime, "Primo allarme")},
+                              number("Primo_Allarme", FieldType::DateTime, "Primo allarme"),
+                              number("Non_Plausibili", FieldType::Integer, "Letture non plausibili")},
         parent);
 }
 
@@ -181,6 +187,7 @@ void fillStatisticsTable(MemTable &table, const Evidence &e)
             table.setFloat(table.fieldByName(u"Ora_Max"), s.max->at);
         }
         if (s.mean) table.setFloat(table.fieldByName(u"Media"), *s.mean);
+        table.setInt(table.fieldByName(u"Non_Plausibili"), s.implausible);
     };
     const auto compartment = [&](const char *name, const CompartmentStats &s) {
         sensor(name, s);
@@ -222,6 +229,45 @@ void fillGapTable(MemTable &table, const Evidence &e)
         table.setInt(fSeconds, int32_t(std::clamp<int64_t>(g.seconds, INT32_MIN, INT32_MAX)));
         table.post();
     }
+}
+
+namespace {
+QString translated(const Translate &tr, const char *italian)
+{
+    const QString text = QString::fromUtf8(italian);
+    return tr ? tr(text) : text;
+}
+QString shownTime(double v) { return dt::toDateTime(v).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")); }
+} // namespace
+
+QStringList timeWarningTexts(const TimeWarnings &w, const Translate &tr)
+{
+    QStringList out;
+    if (w.zeroDate)
+        out << translated(tr, "%1 letture con data nulla (30/12/1899), escluse dall'analisi").arg(w.zeroDate);
+    if (w.backwards)
+        out << translated(tr, "%1 letture con l'ora che torna indietro, la prima il %2")
+                   .arg(w.backwards)
+                   .arg(shownTime(*w.firstBackwardsAt));
+    if (w.equal) out << translated(tr, "%1 letture con la stessa ora di un'altra").arg(w.equal);
+    return out;
+}
+
+QStringList implausibleTexts(const Evidence &e, const Translate &tr)
+{
+    QStringList out;
+    const auto sensor = [&](const char *name, const SensorStats &s) {
+        if (!s.implausible) return;
+        out << translated(tr, "%1: %2 letture non plausibili (fuori da -100..+150 °C), la prima il %3")
+                   .arg(translated(tr, name))
+                   .arg(s.implausible)
+                   .arg(shownTime(*s.firstImplausibleAt));
+    };
+    sensor("VANO A", e.a);
+    if (e.b) sensor("VANO B", *e.b);
+    sensor("MONITOR TS1", e.monitor.ts1);
+    sensor("MONITOR TS2", e.monitor.ts2);
+    return out;
 }
 
 namespace {

@@ -21,9 +21,11 @@ QStringList episodeMessages(const Episode &e, const MessageLookup &messages);
 
 // cdsEpisodi: Tipo (the kind's label), Inizio, Fine, Durata (seconds),
 // Letture, Aperto ("in corso" when the run reaches an end of the readings
-// considered, else "no"), Allarme (temperature kinds: "sì" or "no"), Picco,
-// Codici ("5, 7"), Messaggi (joined by " / "). The words are Italian, shown
-// through the dictionary. No index: rows in list order.
+// considered, else "no"), Aperto_Inizio ("in corso" when it begins on the
+// first reading of the range: it may have begun before), Allarme
+// (temperature kinds: "sì" or "no"), Picco, Codici ("5, 7"), Messaggi
+// (joined by " / "). The words are Italian, shown through the dictionary.
+// No index: rows in list order.
 std::unique_ptr<MemTable> makeEpisodeTable(QObject *parent = nullptr);
 
 // Which kinds a table shows; all of them by default.
@@ -49,7 +51,7 @@ void refreshAlarms(MemTable &table, const Evidence &e, const std::vector<int> &e
 
 // cdsStatistiche: Sensore ("VANO A", "VANO B", "TS1", "TS2"), Letture, Min,
 // Ora_Min, Max, Ora_Max, Media, MKT, Sopra, Sotto (seconds), Allarmi,
-// Piu_Lungo (seconds), Primo_Allarme. MKT and the alarm fields are null for
+// Piu_Lungo (seconds), Primo_Allarme, Non_Plausibili (values left out). MKT and the alarm fields are null for
 // the monitor's sensors; no "VANO B" row without compartment-B readings.
 std::unique_ptr<MemTable> makeStatisticsTable(QObject *parent = nullptr);
 void fillStatisticsTable(MemTable &table, const Evidence &e);
@@ -57,6 +59,14 @@ void fillStatisticsTable(MemTable &table, const Evidence &e);
 // cdsBuchi: Da, A (the Data of the two readings), Durata (seconds), one row per gap.
 std::unique_ptr<MemTable> makeGapTable(QObject *parent = nullptr);
 void fillGapTable(MemTable &table, const Evidence &e);
+
+// What the user must be told beside the figures, one Italian sentence each,
+// every text passed through `tr` (the dictionary; the text itself when
+// unset) before its figures go in: readings at the zero date-time, time going
+// back, equal times; and, per sensor, implausible values left out.
+using Translate = std::function<QString(const QString &)>;
+QStringList timeWarningTexts(const TimeWarnings &w, const Translate &tr = {});
+QStringList implausibleTexts(const Evidence &e, const Translate &tr = {});
 
 // The fields of these tables that hold seconds (shown as h:mm:ss), and those
 // that hold computed means (shown with two decimals).

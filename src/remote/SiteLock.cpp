@@ -13,7 +13,13 @@
 
 namespace gl::remote {
 
-bool isReservedLocalName(const QByteArray &raw) { return raw == kLockFileName || raw == kManifestFileName; }
+bool isReservedLocalName(const QByteArray &raw)
+{
+    // A site with an empty name is fetched into the program's own folder,
+    // where Qt reads a qt.conf at start-up (it can point the plugin search
+    // at downloaded files): never let a server put one there.
+    return raw == kLockFileName || raw == kManifestFileName || raw.toLower() == "qt.conf";
+}
 
 SiteLock::SiteLock(const QString &siteDir)
 {

@@ -8,7 +8,8 @@
 
 namespace gl::remote {
 
-// The names the program keeps beside the fetched files; a remote file of
+// The names the program keeps beside the fetched files, and qt.conf (Qt's
+// own settings file when the site folder is the program's); a remote file of
 // one of these names is not fetched.
 inline constexpr char kLockFileName[] = ".glacelog-lock";
 inline constexpr char kManifestFileName[] = ".glacelog-fetched";

@@ -14,7 +14,11 @@ namespace gl::report {
 using evidence::Episode;
 using evidence::EpisodeKind;
 
-QString formatTemperature(double v) { return QString::number(v, 'f', 1) + QStringLiteral(" °C"); }
+QString formatTemperature(double v)
+{
+    if (!std::isfinite(v)) return QStringLiteral("-"); // no figure, never "inf"
+    return QString::number(v, 'f', 1) + QStringLiteral(" °C");
+}
 
 QString formatTime(double v)
 {
@@ -174,7 +178,10 @@ void Builder::header()
     t.rows.push_back({tr("Letture nell'intervallo"), QString::number(e_.records)});
     t.rows.push_back({tr("File caricati"), tr("%1 file, %2 letture").arg(r_.files.size()).arg(total)});
     t.rows.push_back({tr("Programma"), programName()});
-    t.rows.push_back({tr("Generato il"), r_.generatedAt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))});
+    // What the order of the readings tells, before any figure is read.
+    const auto translate = [this](const QString &italian) { return tr(italian); };
+    for (const QString &w : evidence::timeWarningTexts(evidence::timeWarnings(*r_.log), translate))
+        t.rows.push_back({tr("Avviso"), w});
     table(std::move(t));
 
     if (!r_.files.isEmpty()) {
@@ -217,6 +224,12 @@ void Builder::summary()
         t.rows.push_back(cells);
     };
     row("Letture", [](const Column &c) { return QString::number(c.s->readings); });
+    if (std::any_of(cols.begin(), cols.end(), [](const Column &c) { return c.s->implausible > 0; }))
+        row("Letture non plausibili", [&](const Column &c) {
+            QString cell = QString::number(c.s->implausible);
+            if (c.s->firstImplausibleAt) cell += QLatin1Char('\n') + formatTime(*c.s->firstImplausibleAt);
+            return cell;
+        });
     row("Minimo", [&](const Column &c) { return extreme(c.s->min); });
     row("Massimo", [&](const Column &c) { return extreme(c.s->max); });
     row("Media", [&](const Column &c) { return c.s->mean ? formatTemperature(*c.s->mean) : none; });
@@ -239,6 +252,10 @@ void Builder::summary()
         paragraph(tr(c.title) + QStringLiteral(": ") + verdict, true);
     }
     if (r_.delayS > 0) paragraph(tr("Ritardo di allarme: %1").arg(dt::formatDuration(r_.delayS)));
+    paragraph(tr("Media: media semplice delle letture. MKT (ΔH/R = 10000 K): pesata sul tempo, ogni lettura per il "
+                 "tempo fino alla successiva (al massimo %1), l'ultima per la mediana delle altre. Temperature fuori "
+                 "da -100..+150 °C non sono letture.")
+                  .arg(dt::formatDuration(r_.gapS)));
     paragraph(tr("Interruzioni dei dati (oltre %1): %2, totale %3, la più lunga %4")
                   .arg(dt::formatDuration(r_.gapS))
                   .arg(e_.gaps.size())
@@ -266,7 +283,8 @@ void Builder::episodes()
     TextTable t;
     t.header =
         QStringList{tr("Tipo"), tr("Inizio"), tr("Fine"), tr("Durata"), tr("Allarme"), tr("Picco (°C) / messaggi")};
-    t.widths = {1.85, 0.6, 1.3, 0.8, 0.6, 2.65}; // the kind column holds "Sopra il limite VANO A" on one line
+    // The kind column holds "Sopra il limite VANO A" on one line, the start "in corso".
+    t.widths = {1.85, 0.8, 1.3, 0.8, 0.6, 2.45};
     t.align = {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignLeft};
     t.fontSize = 7.5;
     t.monospace = true;
@@ -275,6 +293,8 @@ void Builder::episodes()
     for (const Episode &ep : e_.episodes) {
         const QString start = formatTime(ep.start);
         const QStringView startDay = QStringView(start).left(10);
+        QString startCell = start.mid(11);
+        if (ep.openStart) startCell += QLatin1Char('\n') + open; // it may have begun before the range
         if (startDay != day) {
             day = startDay.toString();
             t.groups.push_back(t.rows.size());
@@ -284,7 +304,7 @@ void Builder::episodes()
         if (QStringView(end).left(10) == startDay) end.remove(0, 11);
         if (ep.open) end += QLatin1Char('\n') + open;
         t.rows.push_back(
-            {kindText(ep.kind), start.mid(11), end, duration(ep.durationS), ep.alarm ? yes : QString(), detail(ep)});
+            {kindText(ep.kind), startCell, end, duration(ep.durationS), ep.alarm ? yes : QString(), detail(ep)});
     }
     table(std::move(t));
 }

@@ -73,6 +73,7 @@ void TFRM_Main::buildLayout()
     addPage(pageGrafici, "pageGrafici", QStringLiteral("Grafici"));
     addPage(pageMinimoMassimo, "pageMinimoMassimo", QStringLiteral("Minimo / Massimo"));
     addPage(pageEpisodi, "pageEpisodi", QStringLiteral("Episodi"));
+    addPage(pageFlotta, "pageFlotta", QStringLiteral("Flotta"));
     addPage(pageTest, "pageTest", QStringLiteral("Test"));
     addPage(pageDatabase, "pageDatabase", QStringLiteral("Gestione Database"));
     addPage(pageFTP, "pageFTP", QStringLiteral("Gestione FTP"));
@@ -102,6 +103,7 @@ void TFRM_Main::buildLayout()
 
     buildPageGrafici();
     buildPageEpisodi();
+    buildPageFlotta();
     buildPageTest();
     buildPageDatabase();
     buildPageFTP();

@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <functional>
 #include <QTableView>
 #include <QToolButton>
 #include <memory>
@@ -57,6 +58,9 @@ class ViewerModel;
 namespace gl::evidence {
 class EvidencePage;
 struct Episode;
+}
+namespace gl::fleet {
+class FleetPage;
 }
 
 class TFRM_Main : public QMainWindow {
@@ -123,7 +127,8 @@ private:
     // Pages.
     QTabWidget *PageControl1 = nullptr;
     QWidget *pageDati = nullptr, *pageGrafici = nullptr, *pageMinimoMassimo = nullptr, *pageEpisodi = nullptr,
-            *pageTest = nullptr, *pageDatabase = nullptr, *pageFTP = nullptr, *pageAccessiLog = nullptr;
+            *pageFlotta = nullptr, *pageTest = nullptr, *pageDatabase = nullptr, *pageFTP = nullptr,
+            *pageAccessiLog = nullptr;
 
     // Header panel of "Dati".
     QWidget *Panel1 = nullptr;
@@ -146,6 +151,9 @@ private:
 
     // ======================= import =======================
     void dxCaricaLettureClick();
+    // The import of the folder of the file `choose` gives (the open dialog's
+    // answer; nullopt: cancelled), from the first step to the tail.
+    void caricaLettureDa(const std::function<std::optional<QString>()> &choose);
     int GetFilesCount(const QString &Folder, const QString &WildCard) const;
     void showImportWarnings(const QList<gl::devicelog::ImportWarning> &warnings);
     QString OpenPictureDialog1FileName; // the open dialog proposes the file chosen last
@@ -204,6 +212,12 @@ private:
     void gridEpisodiDblClick(const gl::evidence::Episode &episode);
     // The header counters' tooltips: the evidence's count and total time of their kind.
     void contatoriToolTip();
+
+    // ======================= fleet (page "Flotta") =======================
+    gl::fleet::FleetPage *FlottaArmadi = nullptr; // root, grid of cabinets, progress and cancel
+    void buildPageFlotta();
+    void refreshFlotta();                           // the sites' names read again, then a run
+    void gridFlottaDblClick(const QString &folder); // that cabinet loaded as "Carica Letture" would, page "Dati"
 
     // ======================= refdb, events, navigation =======================
     // The four statements of the reference database (decoding and translation).

@@ -43,6 +43,7 @@ public:
     auto &pageDati() const { return w_.pageDati; }
     auto &pageGrafici() const { return w_.pageGrafici; }
     auto &pageEpisodi() const { return w_.pageEpisodi; }
+    auto &pageFlotta() const { return w_.pageFlotta; }
     auto &pageTest() const { return w_.pageTest; }
     auto &pageDatabase() const { return w_.pageDatabase; }
     auto &pageFTP() const { return w_.pageFTP; }
@@ -124,6 +125,10 @@ public:
 
     // evidence (page "Episodi")
     auto &EvidenzaEpisodi() const { return w_.EvidenzaEpisodi; }
+
+    // fleet (page "Flotta")
+    auto &FlottaArmadi() const { return w_.FlottaArmadi; }
+    void refreshFlotta() const { w_.refreshFlotta(); }
 
     // refdb, events, navigation
     auto &tbErrori() const { return w_.tbErrori; }

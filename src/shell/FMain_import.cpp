@@ -38,12 +38,17 @@ int TFRM_Main::GetFilesCount(const QString &Folder, const QString &WildCard) con
 
 void TFRM_Main::dxCaricaLettureClick()
 {
+    caricaLettureDa([this] { return OpenPictureDialog1Execute(); });
+}
+
+void TFRM_Main::caricaLettureDa(const std::function<std::optional<QString>()> &choose)
+{
     gl::ViewsSuspended suspended{cdsLog, cdsMinMax};
     const QString secondsBefore = statusPanelText(3);
     setStatusPanelText(2, QStringLiteral("Numero record: "));
     setStatusPanelText(3, QStringLiteral("Secondi: "));
 
-    const std::optional<QString> chosen = OpenPictureDialog1Execute();
+    const std::optional<QString> chosen = choose();
 
     // A folder without log files (or one that cannot be listed) is refused
     // before anything is emptied: what is loaded stays, as after a cancelled

@@ -75,6 +75,8 @@ void TFRM_Main::dxBarImportFTPClick()
     ftpRun_ = {};
     for (const gl::remote::Site &s : gl::remote::tickedSites(*FRM_SceltaFTP->cdsFTP))
         ScaricoFileFTP(s.host, s.user, s.password, s.cartella, s.port, s.nome);
+    // New files in the site folders: the fleet's rows of those cabinets are stale.
+    refreshFlotta();
     // "Scarico Finito" only when everything went well; otherwise what was done.
     if (ftpRun_.failedSites == 0 && ftpRun_.skippedFiles == 0) {
         gl::prompts().message(QStringLiteral("Scarico Finito"));

@@ -3,6 +3,7 @@
 #include "FMain.h"
 
 #include "EvidencePage.h"
+#include "FleetPage.h"
 #include "GridView.h"
 #include "Prompts.h"
 #include "WaitCursor.h"
@@ -64,6 +65,7 @@ void TFRM_Main::dxBarExportExcelClick()
     QTableView *grid = page == pageDati            ? gridDatiElenco
                        : page == pageMinimoMassimo ? gridMinMax
                        : page == pageEpisodi       ? static_cast<QTableView *>(EvidenzaEpisodi->gridEpisodi)
+                       : page == pageFlotta        ? static_cast<QTableView *>(FlottaArmadi->gridFlotta)
                                                    : nullptr;
     if (!grid) return;
     gl::guarded([&] {

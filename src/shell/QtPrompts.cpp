@@ -80,6 +80,16 @@ std::optional<QString> QtPrompts::saveFile(const FileDialogRequest &req)
     return dlg->selectedFiles().first();
 }
 
+std::optional<QString> QtPrompts::openFolder(const FileDialogRequest &req)
+{
+    QFileDialog dlg(owner(), req.title, req.directory);
+    dlg.setFileMode(QFileDialog::Directory);
+    // Choosing a folder must not let the dialog rename or delete anything.
+    dlg.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return dlg.selectedFiles().first();
+}
+
 std::optional<QString> QtPrompts::inputText(const QString &title, const QString &prompt, const QString &initial,
                                             bool masked)
 {

@@ -14,6 +14,7 @@ class QtPrompts : public Prompts {
 public:
     std::optional<QString> openFile(const FileDialogRequest &req) override;
     std::optional<QString> saveFile(const FileDialogRequest &req) override;
+    std::optional<QString> openFolder(const FileDialogRequest &req) override;
     std::optional<QString> inputText(const QString &title, const QString &prompt, const QString &initial,
                                      bool masked) override;
     void message(const QString &text) override;

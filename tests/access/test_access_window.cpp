@@ -29,7 +29,7 @@ const QString kCancel = QStringLiteral("<cancel>");
 QStringList tabsFor(const QString &views)
 {
     QStringList t{QStringLiteral("Dati"), QStringLiteral("Grafici"), QStringLiteral("Minimo / Massimo"),
-                  QStringLiteral("Episodi")};
+                  QStringLiteral("Episodi"), QStringLiteral("Flotta")};
     if (views.contains(QLatin1Char('M'))) t << QStringLiteral("Test") << QStringLiteral("Gestione Database");
     if (views.contains(QLatin1Char('A'))) t << QStringLiteral("Gestione FTP") << QStringLiteral("Accessi Log");
     return t;

@@ -36,6 +36,8 @@ private slots:
     void valueRules();
     void compartmentBRule_data();
     void compartmentBRule();
+    void standInsBreakTheLine_data();
+    void standInsBreakTheLine();
     void runTwiceGivesTheSameTable();
     void viewsResumedAndNothingSignalledDuringTheCopy();
     void titleLinesUseTheRegionalSeparator();
@@ -140,6 +142,50 @@ void TestChartTable::valueRules()
     const int row = chart->rowAt(0);
     QCOMPARE(chart->isNullAt(row, f), expected.isNull());
     if (!expected.isNull()) QCOMPARE(chart->floatAt(row, f), expected.toDouble());
+}
+
+void TestChartTable::standInsBreakTheLine_data()
+{
+    QTest::addColumn<QString>("logField");
+    QTest::addColumn<QString>("chartField");
+    QTest::newRow("S1") << "s1"
+                        << "S1";
+    QTest::newRow("TS2") << "TS2"
+                         << "TS2";
+    QTest::newRow("low limit") << "low_temp_lim"
+                               << "low_temp_lim";
+    QTest::newRow("S1 of compartment B") << "s1_B"
+                                         << "S1_B";
+    QTest::newRow("blackout") << "assenza_rete"
+                              << "assenza_rete";
+}
+
+// A 0 the import stored for a device null is no reading: the chart leaves it
+// null (a break in the line); a 0 the device wrote is charted as 0.
+void TestChartTable::standInsBreakTheLine()
+{
+    QFETCH(QString, logField);
+    QFETCH(QString, chartField);
+    auto log = devicelog::makeLogTable();
+    const int f = log->fieldByName(logField);
+    for (int i = 0; i < 2; ++i) {
+        log->append();
+        log->setFloat(log->fieldByName(u"Data"), at(D, 10, i));
+        log->setText(log->fieldByName(u"address_B"), QStringLiteral("02"));
+        log->setFloat(f, 0.0);
+        if (i == 1) log->setMissing(f);
+        log->post();
+    }
+    QVERIFY(!log->isMissingAt(log->rowAt(0), f));
+    QVERIFY(log->isMissingAt(log->rowAt(1), f));
+    QCOMPARE(log->floatAt(log->rowAt(1), f), 0.0); // the grid still reads 0
+    auto chart = chart::makeChartTable();
+    chart::buildChartTable(*log, *chart, D, D);
+    QCOMPARE(chart->recordCount(), 2);
+    const int c = chart->fieldByName(chartField);
+    QVERIFY(!chart->isNullAt(chart->rowAt(0), c));
+    QCOMPARE(chart->floatAt(chart->rowAt(0), c), 0.0);
+    QVERIFY(chart->isNullAt(chart->rowAt(1), c));
 }
 
 void TestChartTable::compartmentBRule_data()

@@ -45,6 +45,7 @@ class TestColumnStore : public QObject {
     Q_OBJECT
 private slots:
     void bigStoreKeepsValuesAndNulls();
+    void standInsAreMarkedApart();
     void wideningForAnEarlierRow_data();
     void wideningForAnEarlierRow();
     void removedRowComesBackNull_data();
@@ -408,6 +409,55 @@ void TestColumnStore::rowsCompareAcrossChunkForms()
     QVERIFY(s.compareKey(F, QVariant(), top) < 0);
     QCOMPARE(s.find(N, 1 << 24, order), qsizetype(order.size() - 1));
     QCOMPARE(s.find(N, QStringLiteral("x"), order), qsizetype(-1));
+}
+
+// A value that stands in for a missing one keeps its value for every reader,
+// is told apart by isMissing and maskMissing, across chunks, and stops
+// being one when the field is set again or nulled, or the row is removed.
+void TestColumnStore::standInsAreMarkedApart()
+{
+    ColumnStore s(fields());
+    constexpr int kRows = 70000; // two chunks
+    for (int i = 0; i < kRows; ++i) {
+        const int row = s.appendRow();
+        s.setFloat(row, F, 0.0);
+        s.setInt(row, N, 0);
+        if (i % 1000 == 7) {
+            s.setMissing(row, F);
+            s.setMissing(row, N);
+        }
+    }
+    QVERIFY(s.isMissing(7, F) && s.isMissing(69007, N));
+    QVERIFY(!s.isMissing(8, F) && !s.isNull(7, F));
+    QCOMPARE(s.floatAt(7, F), 0.0);
+    std::vector<double> d(kRows);
+    s.readFloats(F, 0, kRows, d.data(), -1.0);
+    QCOMPARE(std::count(d.begin(), d.end(), -1.0), 0); // the plain read sees the values
+    s.maskMissing(F, 0, kRows, d.data(), -2.0);
+    QCOMPARE(std::count(d.begin(), d.end(), -2.0), 70);
+    QCOMPARE(d[69007], -2.0);
+    std::vector<int16_t> tenths(100);
+    QVERIFY(s.readTenths(F, 65000, 100, tenths.data(), 1));
+    s.maskMissing(F, 65000, 100, tenths.data(), int16_t(-1));
+    QCOMPARE(tenths[7], int16_t(-1)); // row 65007
+    QCOMPARE(tenths[8], int16_t(0));
+    std::vector<int32_t> ints(10);
+    s.readInts(N, 0, 10, ints.data(), 5);
+    s.maskMissing(N, 0, 10, ints.data(), 9);
+    QCOMPARE(ints[7], 9);
+    QCOMPARE(ints[6], 0);
+
+    s.setFloat(7, F, 0.0); // set again: a reading now
+    QVERIFY(!s.isMissing(7, F));
+    s.setNull(1007, F); // null: missing as a null is
+    QVERIFY(s.isMissing(1007, F) && s.isNull(1007, F));
+    s.setFloat(1007, F, 1.5);
+    QVERIFY(!s.isMissing(1007, F));
+    s.removeLastRow();
+    const int again = s.appendRow();
+    s.setFloat(again, F, 0.0);
+    QVERIFY(!s.isMissing(again, F));
+    QVERIFY(s.isMissing(2007, F)); // others keep theirs
 }
 
 QTEST_APPLESS_MAIN(TestColumnStore)

@@ -58,6 +58,27 @@ std::unique_ptr<MemTable> logFrom(const QString &text)
 
 QString number(double v) { return QString::number(v, 'g', 15); }
 
+// MKT written from its definition over (Data, degrees C) in time order: each
+// reading weighs the time to the next one, in whole milliseconds and at most
+// `gapS`, the last one the median of the others; equal weights when they sum to 0.
+double mktByDefinition(const std::vector<std::pair<double, double>> &readings, int64_t gapS = 300)
+{
+    std::vector<double> w;
+    for (size_t i = 0; i + 1 < readings.size(); ++i)
+        w.push_back(std::min<double>(double(std::llround((readings[i + 1].first - readings[i].first) * 86400000.0)),
+                                     double(gapS) * 1000));
+    std::vector<double> sorted = w;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t n = sorted.size();
+    w.push_back(n == 0 ? 0 : (sorted[(n - 1) / 2] + sorted[n / 2]) / 2);
+    double total = 0;
+    for (double x : w) total += x;
+    if (total == 0) std::fill(w.begin(), w.end(), 1.0), total = double(w.size());
+    double k = 0;
+    for (size_t i = 0; i < readings.size(); ++i) k += w[i] * std::exp(-10000.0 / (readings[i].second + 273.15));
+    return 10000.0 / -std::log(k / total) - 273.15;
+}
+
 // "kind start..end duration readings [open] [peak=P | codes=a,b] [alarm]",
 // times as offsets from kBase, positions as @first-last.
 QString describe(const Episode &e)
@@ -188,10 +209,13 @@ void TestEvidence::compartmentStatistics()
     QCOMPARE(describe(e.a.min), QStringLiteral("-3@180"));
     QCOMPARE(describe(e.a.max), QStringLiteral("10@30"));
     QCOMPARE(*e.a.mean, (0 + 10 + 10 + 4 - 2 - 3 + 9 + 5) / 8.0);
-    // Hand-computed: 10000 / -ln(mean(exp(-10000 / (T + 273.15)))) - 273.15.
+    // Hand-computed, time-weighted: the reading at 60 weighs 60 s (the null at
+    // 90 is no reading), the others 30 s, the last the median, 30 s.
     double k = 0;
-    for (double t : {0.0, 10.0, 10.0, 4.0, -2.0, -3.0, 9.0, 5.0}) k += std::exp(-10000.0 / (t + 273.15));
-    QCOMPARE(*e.a.mkt, 10000.0 / -std::log(k / 8) - 273.15);
+    const double weights[] = {30, 30, 60, 30, 30, 30, 30, 30};
+    const double temps[] = {0.0, 10.0, 10.0, 4.0, -2.0, -3.0, 9.0, 5.0};
+    for (int i = 0; i < 8; ++i) k += weights[i] * std::exp(-10000.0 / (temps[i] + 273.15));
+    QCOMPARE(*e.a.mkt, 10000.0 / -std::log(k / 270) - 273.15);
     // high 30..90 (60 s), 210..240 (30 s); low 150..210 (60 s).
     QCOMPARE(e.a.timeAboveS, 90);
     QCOMPARE(e.a.timeBelowS, 60);
@@ -418,10 +442,10 @@ void TestEvidence::statisticsAndGapTables()
     const QString t0 = number(at(0)), t30 = number(at(30)), t1000 = number(at(1000));
     QCOMPARE(rows, QStringList({
                        "VANO A|3|2|" + t30 + "|9|" + t0 + "|" + number(14.0 / 3) + "|" + number(*e.a.mkt) +
-                           "|30|0|1|30|" + t0,
-                       "VANO B|2|-20|" + t0 + "|-18|" + t30 + "|-19|" + number(*e.b->mkt) + "|0|0|0|0|",
-                       "TS1|3|1|" + t1000 + "|5|" + t0 + "|" + number(11.0 / 3) + "||||||",
-                       "TS2|3|6|" + t0 + "|6|" + t0 + "|6||||||",
+                           "|30|0|1|30|" + t0 + "|0",
+                       "VANO B|2|-20|" + t0 + "|-18|" + t30 + "|-19|" + number(*e.b->mkt) + "|0|0|0|0||0",
+                       "TS1|3|1|" + t1000 + "|5|" + t0 + "|" + number(11.0 / 3) + "|||||||0",
+                       "TS2|3|6|" + t0 + "|6|" + t0 + "|6|||||||0",
                    }));
 
     auto gaps = makeGapTable();
@@ -517,7 +541,8 @@ void TestEvidence::longLogAgreesWithAPlainWalk()
     };
     std::array<Open, kEpisodeKindCount> open;
     QList<QPair<double, QString>> listed;
-    double sumA = 0, kinA = 0, minA = INFINITY, sumTs2 = 0, maxTs2 = -INFINITY;
+    double sumA = 0, minA = INFINITY, sumTs2 = 0, maxTs2 = -INFINITY;
+    std::vector<std::pair<double, double>> readingsA;
     int nA = 0, nTs2 = 0;
     int gaps = 0;
     const auto value = [&](int row, int f) { return log->isNullAt(row, f) ? NAN : log->floatAt(row, f); };
@@ -543,7 +568,8 @@ void TestEvidence::longLogAgreesWithAPlainWalk()
             on[7] = lo < hi && s1 < lo;
             on[8] = b && loB < hiB && s1B > hiB;
             on[9] = b && loB < hiB && s1B < loB;
-            if (s1 == s1) sumA += s1, ++nA, kinA += std::exp(-10000.0 / (s1 + 273.15)), minA = std::min(minA, s1);
+            if (s1 == s1)
+                sumA += s1, ++nA, readingsA.push_back({log->floatAt(row, fData), s1}), minA = std::min(minA, s1);
             if (const double ts2 = value(row, fTs2); ts2 == ts2) sumTs2 += ts2, ++nTs2, maxTs2 = std::max(maxTs2, ts2);
             if (p > 0 &&
                 std::llround((log->floatAt(row, fData) - log->floatAt(order[size_t(p - 1)], fData)) * 86400) > 300)
@@ -598,7 +624,7 @@ void TestEvidence::longLogAgreesWithAPlainWalk()
     QCOMPARE(got, want);
     QCOMPARE(e.a.readings, nA);
     QCOMPARE(*e.a.mean, sumA / nA);
-    QCOMPARE(*e.a.mkt, 10000.0 / -std::log(kinA / nA) - 273.15);
+    QCOMPARE(*e.a.mkt, mktByDefinition(readingsA));
     QCOMPARE(e.a.min->value, minA);
     QCOMPARE(e.monitor.ts2.readings, nTs2);
     QCOMPARE(*e.monitor.ts2.mean, sumTs2 / nTs2);

@@ -91,22 +91,24 @@ void TestEvidenceCli::episodesJson()
     QCOMPARE(list.size(), 4);
     const QJsonObject door = list[0].toObject(), high = list[1].toObject(), events = list[2].toObject(),
                       highB = list[3].toObject();
-    QCOMPARE(keysOf(door), QStringList({"duration_s", "end", "kind", "open", "peak", "readings", "start"}));
+    QCOMPARE(keysOf(door),
+             QStringList({"duration_s", "end", "kind", "open", "open_start", "peak", "readings", "start"}));
     QCOMPARE(door["kind"].toString(), QStringLiteral("door_A"));
     QCOMPARE(door["start"].toString(), QStringLiteral("2025-11-06 08:00:30"));
     QCOMPARE(door["end"].toString(), QStringLiteral("2025-11-06 08:01:00"));
     QCOMPARE(door["duration_s"].toInt(), 30);
     QCOMPARE(door["peak"].toDouble(), 9.5);
 
-    QCOMPARE(keysOf(high), QStringList({"alarm", "duration_s", "end", "kind", "open", "peak", "readings", "start"}));
+    QCOMPARE(keysOf(high),
+             QStringList({"alarm", "duration_s", "end", "kind", "open", "open_start", "peak", "readings", "start"}));
     QCOMPARE(high["kind"].toString(), QStringLiteral("high_A"));
     QCOMPARE(high["readings"].toInt(), 2);
     QCOMPARE(high["peak"].toDouble(), 10.0);
     QCOMPARE(high["alarm"].toBool(), true);
     QCOMPARE(high["open"].toBool(), false);
 
-    QCOMPARE(keysOf(events),
-             QStringList({"codes", "duration_s", "end", "kind", "messages", "open", "readings", "start"}));
+    QCOMPARE(keysOf(events), QStringList({"codes", "duration_s", "end", "kind", "messages", "open", "open_start",
+                                          "readings", "start"}));
     QCOMPARE(events["codes"].toArray(), QJsonArray({3, 1}));
     // Code 3 gives both messages, code 1 the second again: each once, as the arrows decode them.
     QCOMPARE(events["messages"].toArray(), QJsonArray({"Probe fault", "High temperature"}));
@@ -150,10 +152,11 @@ void TestEvidenceCli::episodesCsv()
                         "--kind", "high_A"});
     QVERIFY2(r.status == 0, r.err.constData());
     const QStringList lines = QString::fromUtf8(r.out).split(QStringLiteral("\r\n"));
-    QCOMPARE(lines,
-             QStringList({"kind,start,end,duration_s,readings,open,peak,codes,alarm,messages",
-                          "high_A,2025-11-06 08:00:30,2025-11-06 08:01:30,60,2,false,10,,true,",
-                          "events_A,2025-11-06 08:01:00,2025-11-06 08:02:00,60,2,false,,3 1,,Alta temperatura", ""}));
+    QCOMPARE(
+        lines,
+        QStringList({"kind,start,end,duration_s,readings,open,peak,codes,alarm,open_start,messages",
+                     "high_A,2025-11-06 08:00:30,2025-11-06 08:01:30,60,2,false,10,,true,false,",
+                     "events_A,2025-11-06 08:01:00,2025-11-06 08:02:00,60,2,false,,3 1,,false,Alta temperatura", ""}));
 }
 
 void TestEvidenceCli::statsAgreeWithTheImport()
@@ -162,7 +165,7 @@ void TestEvidenceCli::statsAgreeWithTheImport()
     QVERIFY2(r.status == 0, r.err.constData());
     const QJsonObject o = json(r).object();
     QCOMPARE(keysOf(o), QStringList({"A", "B", "files", "from", "gap_list", "gap_total_s", "gaps", "longest_gap_s",
-                                     "monitor", "records", "to"}));
+                                     "monitor", "records", "time_order", "to", "warnings"}));
     QCOMPARE(o["files"].toArray(), QJsonArray({"logdb1.db", "logdb2.db"}));
     QCOMPARE(o["records"].toInt(), 7);
     QCOMPARE(o["from"].toString(), QStringLiteral("2025-11-06 08:00:00"));
@@ -180,8 +183,9 @@ void TestEvidenceCli::statsAgreeWithTheImport()
     opt.delayS = 30;
     const gl::evidence::Evidence e = gl::evidence::computeEvidence(*log, opt);
     const QJsonObject a = o["A"].toObject();
-    QCOMPARE(keysOf(a), QStringList({"alarms", "first_alarm_at", "longest_alarm_s", "max", "mean", "min", "mkt",
-                                     "readings", "time_above_s", "time_below_s"}));
+    QCOMPARE(keysOf(a),
+             QStringList({"alarms", "first_alarm_at", "first_implausible_at", "implausible", "longest_alarm_s", "max",
+                          "mean", "min", "mkt", "readings", "time_above_s", "time_below_s"}));
     QCOMPARE(a["readings"].toInt(), e.a.readings);
     QCOMPARE(a["mean"].toDouble(), *e.a.mean); // shortest form reads back exactly
     QCOMPARE(a["mkt"].toDouble(), *e.a.mkt);
@@ -194,7 +198,8 @@ void TestEvidenceCli::statsAgreeWithTheImport()
     QCOMPARE(b["readings"].toInt(), 7);
     QCOMPARE(b["alarms"].toInt(), 0); // 0 s open excursion, shorter than the delay
     QVERIFY(b["first_alarm_at"].isNull());
-    QCOMPARE(keysOf(o["monitor"].toObject()["TS1"].toObject()), QStringList({"max", "mean", "min", "readings"}));
+    QCOMPARE(keysOf(o["monitor"].toObject()["TS1"].toObject()),
+             QStringList({"first_implausible_at", "implausible", "max", "mean", "min", "readings"}));
     QCOMPARE(o["monitor"].toObject()["TS2"].toObject()["mean"].toDouble(), *e.monitor.ts2.mean);
 
     // Without compartment B, B is null.

@@ -2,6 +2,7 @@
 // sits, how it fills after an import and follows the chart's date editors,
 // the kind and delay boxes, the messages in the language shown, and the
 // double click that takes the readings grid to an episode.
+#include "../devicelog/LogFixture.h"
 #include "ChartLink.h"
 #include "ChartPlot.h"
 #include "DateTime.h"
@@ -15,6 +16,7 @@
 #include <qcustomplot.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QtTest>
@@ -53,6 +55,7 @@ private slots:
     void messagesInTheLanguageShown();
     void doubleClickShowsTheFirstReading();
     void exportWritesEpisodesStatisticsAndGaps();
+    void warnsOfTimeOrderAndImplausibleValues();
 
 private:
     EvidencePage &page() { return *surface(*w_).EvidenzaEpisodi(); }
@@ -262,6 +265,29 @@ void TestEvidenceWindow::exportWritesEpisodesStatisticsAndGaps()
     QCOMPARE(mkt["fmt"].toString(), QStringLiteral("0.00"));
     QCOMPARE(sheets[2].rows.size(), 2);
     QCOMPARE(sheets[2].rows[1].toArray()[2].toObject()["v"].toDouble(), double(page().evidence().longestGapS));
+}
+
+void TestEvidenceWindow::warnsOfTimeOrderAndImplausibleValues()
+{
+    QVERIFY(page().lbAvvisi->isHidden()); // the demo's readings are clean
+    test::LogFolder folder;
+    const double t0 = test::at(2024, 1, 10, 0);
+    folder.write(QStringLiteral("logdb1.db"),
+                 {test::Row{t0, {{"s1", 4.0}}, false}, test::Row{t0 + 60 / 86400.0, {{"s1", -300.0}}, false},
+                  test::Row{t0 + 60 / 86400.0, {{"s1", 4.0}}, false}});
+    scope_->prompts.answerFile(folder.file(QStringLiteral("logdb1.db")));
+    surface(*w_).dxCaricaLetture()->click();
+    QVERIFY(scope_->prompts.errors().isEmpty());
+    QCoreApplication::processEvents();
+    QVERIFY(!page().lbAvvisi->isHidden());
+    const QString text = page().lbAvvisi->text();
+    QVERIFY2(text.contains(QStringLiteral("1 letture con la stessa ora di un'altra")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("VANO A: 1 letture non plausibili (fuori da -100..+150 °C), la prima il "
+                                          "10/01/2024 00:01:00")),
+             qPrintable(text));
+    QCOMPARE(page().evidence().a.readings, 2);
+    const int f = page().cdsStatistiche()->fieldByName(u"Non_Plausibili");
+    QCOMPARE(page().cdsStatistiche()->intAt(page().cdsStatistiche()->rowAt(0), f), 1);
 }
 
 QTEST_MAIN(TestEvidenceWindow)

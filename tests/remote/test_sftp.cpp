@@ -566,6 +566,24 @@ private slots:
         QCOMPARE(freeSpaceFloor(Limits(), total), floor);
     }
 
+    void reservedLocalNames_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("reserved");
+        QTest::newRow("lock file") << QByteArray(kLockFileName) << true;
+        QTest::newRow("manifest") << QByteArray(kManifestFileName) << true;
+        QTest::newRow("qt.conf") << QByteArray("qt.conf") << true;
+        QTest::newRow("QT.CONF") << QByteArray("QT.CONF") << true;
+        QTest::newRow("log file") << QByteArray("logdb1.db") << false;
+        QTest::newRow("qt.conf with a suffix") << QByteArray("qt.conf.db") << false;
+    }
+    void reservedLocalNames()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, reserved);
+        QCOMPARE(isReservedLocalName(name), reserved);
+    }
+
     // The manifest's journal: the last line of a name counts, a line that is
     // not one (cut short by a crash, damaged) is passed over.
     void manifestJournal()

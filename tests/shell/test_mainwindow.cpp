@@ -120,7 +120,8 @@ void TestMainWindow::startUpState()
     // The window is there, whatever the reference database did.
     QVERIFY(w->isVisible());
     QCOMPARE(w->windowTitle(), QStringLiteral("Glacelog 6.1"));
-    QCOMPARE(surface(*w).visibleTabCaptions(), (QStringList{"Dati", "Grafici", "Minimo / Massimo", "Episodi"}));
+    QCOMPARE(surface(*w).visibleTabCaptions(),
+             (QStringList{"Dati", "Grafici", "Minimo / Massimo", "Episodi", "Flotta"}));
     QCOMPARE(surface(*w).PageControl1()->currentWidget(), surface(*w).pageDati());
     QCOMPARE(texts({surface(*w).lbMinutiAperturaVanoA(), surface(*w).lbMinutiAperturaVanoB(),
                     surface(*w).lbTotaleBlackOUT(), surface(*w).lbTotaleEventiA(), surface(*w).lbTotaleEventiB(),
@@ -255,14 +256,16 @@ void TestMainWindow::tabsHideAndShowInPlace()
     surface(*w).setPageTabVisible(surface(*w).pageAccessiLog(), true);
     surface(*w).setPageTabVisible(surface(*w).pageTest(), true);
     QCOMPARE(surface(*w).visibleTabCaptions(),
-             (QStringList{"Dati", "Grafici", "Minimo / Massimo", "Episodi", "Test", "Accessi Log"}));
+             (QStringList{"Dati", "Grafici", "Minimo / Massimo", "Episodi", "Flotta", "Test", "Accessi Log"}));
     surface(*w).setPageTabVisible(surface(*w).pageDatabase(), true);
     surface(*w).setPageTabVisible(surface(*w).pageFTP(), true);
-    QCOMPARE(surface(*w).visibleTabCaptions(), (QStringList{"Dati", "Grafici", "Minimo / Massimo", "Episodi", "Test",
-                                                            "Gestione Database", "Gestione FTP", "Accessi Log"}));
+    QCOMPARE(surface(*w).visibleTabCaptions(),
+             (QStringList{"Dati", "Grafici", "Minimo / Massimo", "Episodi", "Flotta", "Test", "Gestione Database",
+                          "Gestione FTP", "Accessi Log"}));
     surface(*w).setPageTabVisible(surface(*w).pageTest(), false);
     QVERIFY(!surface(*w).isPageTabVisible(surface(*w).pageTest()));
-    QCOMPARE(surface(*w).PageControl1()->indexOf(surface(*w).pageTest()), 4);
+    QCOMPARE(surface(*w).PageControl1()->indexOf(surface(*w).pageTest()),
+             surface(*w).PageControl1()->indexOf(surface(*w).pageFlotta()) + 1);
 }
 
 void TestMainWindow::keyboardPanelFollowsInsertAndLocks()

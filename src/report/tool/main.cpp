@@ -29,7 +29,9 @@ namespace {
 const char *kUsage =
     "usage: glacelog-cli report FOLDER OUT.pdf [--from D] [--to D] [--delay S] [--gap S] [--lang L] [--refdb FILE]\n";
 
-struct Usage {};
+struct Usage {
+    QString reason; // said before the usage, when there is one
+};
 
 QDate parseDay(const QString &text)
 {
@@ -69,6 +71,7 @@ int run(const QStringList &argsIn)
         else positional << a;
     }
     if (positional.size() != 2) throw Usage();
+    if (const QString fault = evidence::rangeFault(from, to); !fault.isEmpty()) throw Usage{fault};
     static const QStringList languages{"IT", "ES", "DE", "FR", "EN"};
     if (!lang.isEmpty() && !languages.contains(lang)) throw Usage();
 
@@ -119,7 +122,8 @@ int main(int argc, char **argv)
     pluginPaths.applicationCreated();
     try {
         return run(app.arguments().mid(1));
-    } catch (const Usage &) {
+    } catch (const Usage &u) {
+        if (!u.reason.isEmpty()) QTextStream(stderr) << "glacelog-cli: " << u.reason << "\n";
         std::fputs(kUsage, stderr);
         return 2;
     } catch (const std::exception &e) {

@@ -1,0 +1,190 @@
+// The fleet's core: verdicts, which folders are cabinets and in which order,
+// shards, the cache file, and a run that is cancelled.
+#include "../devicelog/LogFixture.h"
+#include "FleetRun.h"
+#include "Errors.h"
+#include "TestSupport.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+using gl::test::at;
+using gl::test::LogFolder;
+using gl::test::Row;
+using namespace gl::fleet;
+
+Q_DECLARE_METATYPE(gl::fleet::Verdict)
+
+class TestFleet : public QObject {
+    Q_OBJECT
+private slots:
+    void verdicts_data();
+    void verdicts();
+    void cabinetsInNaturalOrder();
+    void shardsCoverTheWhole();
+    void cacheKeepsFigures();
+    void cacheKeyFollowsTheFiles();
+    void cancelledRun();
+};
+
+void TestFleet::verdicts_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<gl::fleet::Verdict>("verdict");
+    QTest::newRow("quiet") << "" << Verdict::Ok;
+    QTest::newRow("alarm A") << "alarmA" << Verdict::Alarm;
+    QTest::newRow("alarm B") << "alarmB" << Verdict::Alarm;
+    QTest::newRow("alarm beats the warnings") << "alarmA stale gaps" << Verdict::Alarm;
+    QTest::newRow("gaps of 1 % of the span") << "gaps1" << Verdict::Ok;
+    QTest::newRow("gaps over 1 %") << "gaps" << Verdict::Warning;
+    QTest::newRow("implausible readings") << "implausible" << Verdict::Warning;
+    QTest::newRow("import warning") << "warning" << Verdict::Warning;
+    QTest::newRow("two days old") << "twoDays" << Verdict::Ok;
+    QTest::newRow("older than two days") << "stale" << Verdict::Warning;
+    QTest::newRow("no reading") << "empty" << Verdict::Warning;
+    QTest::newRow("error") << "error" << Verdict::Error;
+}
+
+void TestFleet::verdicts()
+{
+    QFETCH(QString, change);
+    QFETCH(gl::fleet::Verdict, verdict);
+    // Ten days of readings up to an hour before `now`.
+    const double now = at(2025, 6, 11, 12);
+    FleetRow row;
+    CabinetFigures &f = row.figures;
+    f.from = now - 10.0 - 1.0 / 24;
+    f.to = now - 1.0 / 24;
+    f.b = CompartmentFigures{};
+    const QStringList c = change.split(' ');
+    if (c.contains("alarmA")) f.a.alarms = 1;
+    if (c.contains("alarmB")) f.b->alarms = 2;
+    if (c.contains("gaps1")) f.gapTotalS = 10 * 864;
+    if (c.contains("gaps")) f.gapTotalS = 10 * 864 + 1;
+    if (c.contains("implausible")) f.implausible = 3;
+    if (c.contains("warning")) f.warnings = 1;
+    if (c.contains("twoDays")) f.to = now - 2.0;
+    if (c.contains("stale")) f.to = now - 2.0 - 1.0 / 86400;
+    if (c.contains("empty")) f.from = f.to = std::nullopt;
+    if (c.contains("error")) row.error = QStringLiteral("logdb1.db: file is not a database");
+    QCOMPARE(verdictOf(row, now), verdict);
+}
+
+void TestFleet::cabinetsInNaturalOrder()
+{
+    LogFolder root;
+    for (const char *name : {"site10", "site2", "Site3", "empty", "other", "site1"})
+        root.makeFolder(QString::fromLatin1(name));
+    for (const char *name : {"site10/logdb1.db", "site2/LOGDB7.DB", "Site3/logdb2.db", "site1/logdb1.db"})
+        root.write(QString::fromLatin1(name), {Row{at(2025, 1, 1)}});
+    root.writeBytes(QStringLiteral("other/logdb1.db-journal"), "x");
+    root.writeBytes(QStringLiteral("logdb1.db"), "x"); // the root's own file: no cabinet
+    QCOMPARE(cabinetFolders(root.path()), QStringList({"site1", "site2", "Site3", "site10"}));
+    bool thrown = false;
+    try {
+        cabinetFolders(root.file(QStringLiteral("missing")));
+    } catch (const gl::UserError &) {
+        thrown = true;
+    }
+    QVERIFY(thrown);
+}
+
+void TestFleet::shardsCoverTheWhole()
+{
+    const QStringList all{"a", "b", "c", "d", "e", "f", "g"};
+    QCOMPARE(shardOf(all, 0, 3), QStringList({"a", "d", "g"}));
+    QCOMPARE(shardOf(all, 1, 3), QStringList({"b", "e"}));
+    QCOMPARE(shardOf(all, 2, 3), QStringList({"c", "f"}));
+    QCOMPARE(shardOf(all, 0, 1), all);
+    QCOMPARE(shardOf(all, 7, 8), QStringList());
+}
+
+void TestFleet::cacheKeepsFigures()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sub/fleet.json")); // the folder is made
+    CabinetFigures f;
+    f.productCode = QStringLiteral("GLX-1");
+    f.files = QStringList{"logdb1.db", "logdb2.db"};
+    f.records = 99;
+    f.from = at(2025, 1, 1, 0, 0, 30);
+    f.to = at(2025, 1, 2);
+    f.gaps = 3;
+    f.gapTotalS = 4000;
+    f.warnings = 1;
+    f.a.alarms = 2;
+    f.a.timeAboveS = 70;
+    f.a.longestAlarmS = 40;
+    f.a.firstAlarmAt = at(2025, 1, 1, 3);
+    f.a.mkt = 4.123456789012345;
+    f.a.min = -0.1;
+    f.a.max = 9.5;
+    f.blackouts = 5;
+    {
+        FleetCache cache(path);
+        cache.put(QStringLiteral("/r/c1"), QStringLiteral("k1"), f);
+        cache.save();
+    }
+    FleetCache again(path);
+    const auto got = again.find(QStringLiteral("/r/c1"), QStringLiteral("k1"));
+    QVERIFY(got);
+    QCOMPARE(got->productCode, f.productCode);
+    QCOMPARE(got->files, f.files);
+    QCOMPARE(got->records, 99);
+    QCOMPARE(got->from, f.from);
+    QCOMPARE(got->a.mkt, f.a.mkt); // exactly
+    QCOMPARE(got->a.min, f.a.min);
+    QCOMPARE(got->a.firstAlarmAt, f.a.firstAlarmAt);
+}
+
+void TestFleet::cacheKeyFollowsTheFiles()
+{
+    LogFolder folder;
+    folder.write(QStringLiteral("logdb1.db"), {Row{at(2025, 1, 1)}});
+    const QString k = FleetCache::keyOf(folder.path(), QStringLiteral("opts"));
+    QCOMPARE(FleetCache::keyOf(folder.path(), QStringLiteral("opts")), k);
+    QVERIFY(FleetCache::keyOf(folder.path(), QStringLiteral("other")) != k);
+    folder.writeBytes(QStringLiteral("logdb1.db-wal"), "x");
+    const QString withWal = FleetCache::keyOf(folder.path(), QStringLiteral("opts"));
+    QVERIFY(withWal != k);
+    // Whatever the letter case the import takes.
+    folder.write(QStringLiteral("LOGDB7.DB"), {Row{at(2025, 1, 2)}});
+    QVERIFY(FleetCache::keyOf(folder.path(), QStringLiteral("opts")) != withWal);
+    // Other files play no part.
+    const QString withUpper = FleetCache::keyOf(folder.path(), QStringLiteral("opts"));
+    folder.writeBytes(QStringLiteral("readme.txt"), "x");
+    QCOMPARE(FleetCache::keyOf(folder.path(), QStringLiteral("opts")), withUpper);
+}
+
+void TestFleet::cancelledRun()
+{
+    LogFolder root;
+    for (int i = 0; i < 6; ++i) {
+        root.makeFolder(QStringLiteral("c%1").arg(i));
+        root.write(QStringLiteral("c%1/logdb1.db").arg(i), {Row{at(2025, 1, 1)}, Row{at(2025, 1, 1, 13)}});
+    }
+    const QStringList folders = cabinetFolders(root.path());
+    std::atomic<bool> cancel{false};
+    FleetRunOptions o;
+    o.jobs = 1;
+    o.cancel = &cancel;
+    QList<int> seen;
+    runFleet(root.path(), folders, o, [&](int position, const FleetRow &row) {
+        QVERIFY(row.ok());
+        QCOMPARE(row.figures.records, 2);
+        seen << position;
+        if (seen.size() == 2) cancel = true;
+    });
+    QCOMPARE(seen, QList<int>({0, 1}));
+
+    // Many workers: every row once.
+    cancel = false;
+    o.jobs = 4;
+    seen.clear();
+    runFleet(root.path(), folders, o, [&](int position, const FleetRow &) { seen << position; });
+    std::sort(seen.begin(), seen.end());
+    QCOMPARE(seen, QList<int>({0, 1, 2, 3, 4, 5}));
+}
+
+QTEST_GUILESS_MAIN(TestFleet)
+#include "test_fleet.moc"
