@@ -7,6 +7,7 @@
 #include "Command.h"
 #include "GridModel.h"
 #include "ImportOutput.h"
+#include "LibraryMessages.h"
 #include "XlsxExport.h"
 
 #include <QDir>
@@ -50,7 +51,10 @@ int runExport(const QStringList &argsIn)
     const views::GridSnapshot s = view->snapshot();
     const QString target = views::xlsxTargetPath(positional[1]);
     refuseSettingsFolderTarget(target);
-    views::writeXlsx(s, target);
+    {
+        const LibraryMessagesHeld held;
+        views::writeXlsx(s, target);
+    }
     out() << forStdout(QDir::toNativeSeparators(target)) << ": " << s.rows.size() << " rows, " << s.fields.size()
           << " columns\n";
     return 0;
