@@ -8,6 +8,7 @@
 #include "Command.h"
 #include "GridModel.h"
 #include "ImportOutput.h"
+#include "LibraryMessages.h"
 #include "XlsxExport.h"
 
 #include <QDir>
@@ -53,7 +54,10 @@ int runExport(const QStringList &argsIn)
     refuseSettingsFolderTarget(target);
     views::XlsxExportOptions options;
     options.info = views::exportInfoRows(views::cabinetExportInfo(*cabinet, QStringLiteral("glacelog-cli")));
-    views::writeXlsx(s, target, options);
+    {
+        const LibraryMessagesHeld held;
+        views::writeXlsx(s, target, options);
+    }
     out() << forStdout(QDir::toNativeSeparators(target)) << ": " << s.rows.size() << " rows, " << s.fields.size()
           << " columns\n";
     return 0;

@@ -1,6 +1,7 @@
 // glacelog-cli: the subsystems of Glacelog without windows.
 #include "Command.h"
 #include "Errors.h"
+#include "NativeName.h"
 #include "PluginPaths.h"
 #include "ProcessSignals.h"
 
@@ -74,6 +75,20 @@ QString forStdout(const QString &text)
     return terminal ? escapeControls(text) : text;
 }
 
+// Qt reads an argument that is not UTF-8 with U+FFFD in place of its odd
+// bytes, and no file or folder of that name is then found: say what is wrong
+// rather than "no such folder".
+static void requireUtf8Arguments(int argc, char **argv)
+{
+    for (int i = 2; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (!isUtf8(a))
+            throw UserError(QStringLiteral("%1: the name is not valid UTF-8 text, which glacelog-cli cannot open; "
+                                           "rename it")
+                                .arg(shownName(nameFromBytes(a))));
+    }
+}
+
 static int usage()
 {
     err() << "usage: glacelog-cli COMMAND [ARGS]\n";
@@ -99,6 +114,7 @@ int main(int argc, char **argv)
     for (const CliCommand &c : commands()) {
         if (c.name != name) continue;
         try {
+            requireUtf8Arguments(argc, argv);
             const int rc = c.run(args);
             flushOutput();
             return rc;

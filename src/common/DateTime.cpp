@@ -54,19 +54,25 @@ double fromDateTime(const QDateTime &t)
     return fromParts(t.date().year(), t.date().month(), t.date().day(), tm.hour(), tm.minute(), tm.second(), tm.msec());
 }
 
-double dateOnly(double v) { return std::floor(v); }
+DayTime splitMs(double v)
+{
+    // 01/01/10000: the calendar ends before it (no date field holds year 10000).
+    constexpr int64_t kPastLastDay = 2958466;
+    const double day = std::floor(v);
+    const long long ms = std::llround((v - day) * 86400000.0);
+    if (ms < 86400000) return {int64_t(day), int(ms)};
+    if (int64_t(day) + 1 >= kPastLastDay) return {kPastLastDay - 1, 86400000 - 1};
+    return {int64_t(day) + 1, int(ms - 86400000)};
+}
 
-QDate toDate(double v) { return epoch().addDays(qint64(std::floor(v))); }
+double dateOnly(double v) { return double(splitMs(v).day); }
+
+QDate toDate(double v) { return epoch().addDays(splitMs(v).day); }
 
 QDateTime toDateTime(double v)
 {
-    double day = std::floor(v);
-    qint64 ms = qint64(std::llround((v - day) * 86400000.0));
-    if (ms >= 86400000) {
-        day += 1;
-        ms -= 86400000;
-    }
-    return QDateTime(epoch().addDays(qint64(day)), QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC);
+    const DayTime t = splitMs(v);
+    return QDateTime(epoch().addDays(t.day), QTime::fromMSecsSinceStartOfDay(t.ms), Qt::UTC);
 }
 
 std::optional<double> parseIso(std::string_view s)
@@ -107,13 +113,9 @@ std::optional<double> parseIso(QStringView text)
 namespace {
 void appendIso(std::string &out, double v, bool fraction)
 {
-    double day = std::floor(v);
-    long long ms = std::llround((v - day) * 86400000.0);
-    if (ms >= 86400000) {
-        day += 1;
-        ms -= 86400000;
-    }
-    const chr::year_month_day ymd{chr::sys_days(chr::days((long long)day + kEpochFrom1970))};
+    const DayTime t = splitMs(v);
+    const long long ms = t.ms;
+    const chr::year_month_day ymd{chr::sys_days(chr::days((long long)t.day + kEpochFrom1970))};
     const int y = int(ymd.year());
     const unsigned m = unsigned(ymd.month()), d = unsigned(ymd.day());
     char buf[40];

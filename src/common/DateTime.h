@@ -18,11 +18,22 @@ QDate epoch();                           // 30 December 1899
 double fromDate(const QDate &d);         // whole days
 double fromDateTime(const QDateTime &t); // local wall-clock, no zone shift
 double fromParts(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0);
-QDate toDate(double v); // date part (floor)
+
+// Every date and time shown or grouped by is the value rounded to the
+// millisecond, so that a value's day is the day its text shows (a value a
+// hair below midnight is 00:00:00.000 of the next day in the grid, the CSV,
+// the summary and the daily extremes alike). The calendar ends with 9999: a
+// value in the last half millisecond of 31/12/9999 stays 23:59:59.999 of it.
+struct DayTime {
+    int64_t day; // whole days since the epoch
+    int ms;      // milliseconds into that day, 0 to 86,399,999
+};
+DayTime splitMs(double v);
+QDate toDate(double v); // date part of the value rounded to the millisecond
 // Rounded to the millisecond, in UTC: a log's date-time is a wall-clock
 // reading with no zone, so no zone's gaps or repeats may shift it.
 QDateTime toDateTime(double v);
-double dateOnly(double v); // truncated to whole days (floor)
+double dateOnly(double v); // whole days of the value rounded to the millisecond
 
 // Whole days since the epoch of a proleptic Gregorian date (no check that it exists).
 int64_t daysFromCivil(int y, unsigned m, unsigned d);

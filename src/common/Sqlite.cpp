@@ -1,10 +1,10 @@
 #include "Sqlite.h"
 
 #include "Errors.h"
+#include "NativeName.h"
+#include "OutsideFile.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QUrl>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -26,36 +26,19 @@ QString errorText(sqlite3 *db)
     // SQLite's own text ("attempt to write a readonly database") would make
     // the reader look guilty of writing: the file was left half-written by its
     // writer, and a read-only open may not roll that back.
-    if (sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK)
-        return QStringLiteral("the file holds an unfinished write (a -journal file beside it); it was left as it is");
+    if (sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK) return unfinishedWriteText();
+    // An outside file's connection is held to small values: say that the
+    // limit is ours, not something wrong with SQLite.
+    if (sqlite3_errcode(db) == SQLITE_TOOBIG && sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1) == kOutsideValueBytes)
+        return QStringLiteral("%1 (a value over %2 bytes, or a statement over %3 bytes, is not read from a file from "
+                              "outside)")
+            .arg(QString::fromUtf8(sqlite3_errmsg(db)))
+            .arg(kOutsideValueBytes)
+            .arg(kOutsideSqlBytes);
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
 static QString dbError(sqlite3 *db) { return errorText(db); }
-
-// A file in WAL mode (header bytes 18 and 19 are 2) whose -wal file is absent
-// or empty has all its content in the main file.
-static bool walModeWithoutLog(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const QByteArray head = f.read(20);
-    if (head.size() < 20 || !head.startsWith("SQLite format 3") || head[18] != 2 || head[19] != 2) return false;
-    const QFileInfo wal(path + QStringLiteral("-wal"));
-    return !wal.exists() || wal.size() == 0;
-}
-
-// Read-only opening never writes the file. A WAL-mode file would still make
-// SQLite create -shm and -wal files beside it, and fail when its folder is
-// read-only; when the -wal file holds nothing, `immutable=1` reads the main
-// file alone with no side file and no lock. A -wal file with content must be
-// read through the shared-memory index, so then SQLite works as usual.
-static QByteArray readOnlyUri(const QString &path)
-{
-    QByteArray uri = "file:" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/") + "?mode=ro";
-    if (walModeWithoutLog(path)) uri += "&immutable=1";
-    return uri;
-}
 
 // An empty file is an empty database to SQLite. A name that exists (a
 // file, or a link, followed as SQLite will) is left to SQLite.
@@ -83,25 +66,13 @@ void Connection::open()
     if (db_) return;
     const QString path = param(QStringLiteral("Database"));
     if (path.isEmpty()) throw UserError(QStringLiteral("No database file given"));
-    if (mode_ == Mode::ReadOnly) {
-        // Opening a FIFO waits for a writer for ever, and a device is no
-        // database: only regular files (or links to them) are read, and the
-        // same for the journal files SQLite would open beside them.
-        for (const QString &p : {path, path + QStringLiteral("-journal"), path + QStringLiteral("-wal")}) {
-            const QFileInfo fi(p);
-            if ((fi.exists() || fi.isSymLink()) && !fi.isFile())
-                throw UserError(QStringLiteral("Unable to open database file %1: not a regular file").arg(p));
-        }
-        // SQLite takes an empty file for an empty database, and deletes a
-        // -wal file it finds beside one, read-only or not.
-        if (QFileInfo(path).size() == 0)
-            throw UserError(QStringLiteral("Unable to open database file %1: the file is empty").arg(path));
-    }
+    OutsideOpen outside;
+    if (mode_ == Mode::ReadOnly) outside = prepareOutsideOpen(path, noSideFiles_);
     // The reference database holds the sites' passwords: a new one is created
     // here, for its owner alone, before SQLite would create it with the
     // umask's permissions (its journal takes the same ones).
     if (mode_ == Mode::ReadWriteCreate) createPrivately(path);
-    const QByteArray p = mode_ == Mode::ReadOnly ? readOnlyUri(path) : path.toUtf8();
+    const QByteArray p = mode_ == Mode::ReadOnly ? outside.uri : path.toUtf8();
     sqlite3 *db = nullptr;
     // A read-only file is read on one thread at a time: no mutex round trip per column read.
     const int flags = mode_ == Mode::ReadOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX)
@@ -110,7 +81,7 @@ void Connection::open()
     if (rc != SQLITE_OK) {
         const QString msg = dbError(db);
         sqlite3_close(db);
-        throw UserError(QStringLiteral("Unable to open database file %1: %2").arg(path, msg));
+        throw UserError(QStringLiteral("Unable to open database file %1: %2").arg(shownName(path), msg));
     }
     sqlite3_extended_result_codes(db, 1);
     if (mode_ == Mode::ReadOnly) {
@@ -121,8 +92,20 @@ void Connection::open()
         sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
         sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        limitOutsideConnection(db);
     }
     db_ = db;
+    // Before the first read: SQLite then indexes the -wal in private memory
+    // and never opens a -shm beside the file.
+    if (outside.privateWalIndex) {
+        try {
+            exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+        } catch (...) {
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw;
+        }
+    }
     if (mode_ == Mode::ReadWriteCreate) {
         // A file found in the working folder may come from anyone: functions
         // with side effects stay out of its schema. Synchronous NORMAL, since
@@ -397,20 +380,31 @@ TableReader::TableReader(Connection &conn, QString table, QString indexField)
 TableReader::~TableReader() { conn_.detach(this); }
 
 // A reader of an outside file reads only an ordinary table of that name.
+// What the name is comes from SQLite's own table list, not from a look at
+// the schema's text, which comments and odd spacing can disguise
+// ("CREATE/**/VIRTUAL TABLE").
 static void requireOrdinaryTable(sqlite3 *db, const QString &table)
 {
-    Prepared q(db, QStringLiteral("SELECT type, sql FROM sqlite_master WHERE name = ?1 COLLATE NOCASE"));
+    Prepared q(db, QStringLiteral("SELECT type FROM pragma_table_list WHERE schema = 'main' AND name = ?1 COLLATE "
+                                  "NOCASE"));
     const QByteArray n = table.toUtf8();
     sqlite3_bind_text(q.get(), 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(q.get());
-    if (rc == SQLITE_DONE) return; // the SELECT says "no such table"
-    if (rc != SQLITE_ROW) throw UserError(dbError(db));
-    const QByteArray type(reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 0)));
-    const QByteArray sql = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 1))).trimmed();
-    if (type == "view") throw UserError(QStringLiteral("'%1' is a view, not a table").arg(table));
-    if (type != "table") throw UserError(QStringLiteral("'%1' is not a table").arg(table));
-    if (sql.simplified().toUpper().startsWith("CREATE VIRTUAL"))
-        throw UserError(QStringLiteral("'%1' is a virtual table, not a table").arg(table));
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw UserError(dbError(db));
+    if (rc == SQLITE_ROW) {
+        const QByteArray type(reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 0)));
+        if (type == "view") throw UserError(QStringLiteral("'%1' is a view, not a table").arg(table));
+        if (type == "virtual") throw UserError(QStringLiteral("'%1' is a virtual table, not a table").arg(table));
+        if (type != "table") throw UserError(QStringLiteral("'%1' is not a table").arg(table));
+        return;
+    }
+    // Not a table or view: an index or trigger of that name is still no table;
+    // with nothing of that name the SELECT says "no such table".
+    Prepared other(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?1 COLLATE NOCASE"));
+    sqlite3_bind_text(other.get(), 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+    const int found = sqlite3_step(other.get());
+    if (found == SQLITE_ROW) throw UserError(QStringLiteral("'%1' is not a table").arg(table));
+    if (found != SQLITE_DONE) throw UserError(dbError(db));
 }
 
 void TableReader::activate()

@@ -29,7 +29,8 @@ public:
         // (exclusive locking, synchronous normal, journal delete, foreign keys
         // on, cache 10000 pages, no trusted schema).
         ReadWriteCreate,
-        // Read only, no pragma, a missing file an error: for files the program
+        // Read only, a missing file an error, no pragma that could change the
+        // file, the checks and limits of OutsideFile.h: for files the program
         // must never change (device logs, access-log and user files).
         ReadOnly,
     };
@@ -44,6 +45,10 @@ public:
     const QStringList &params() const { return params_; }
     QString param(const QString &name) const; // value of a line, name matched ignoring case
     void setMode(Mode m) { mode_ = m; }
+    // ReadOnly only: never create or change a file beside the database, not
+    // even a -shm (see prepareOutsideOpen): for copies that no other program
+    // writes while they are read, such as device logs.
+    void setNoSideFiles(bool on) { noSideFiles_ = on; }
     Mode mode() const { return mode_; }
     const QString &connectionName() const { return name_; }
 
@@ -74,6 +79,7 @@ public:
 private:
     QString name_;
     Mode mode_;
+    bool noSideFiles_ = false;
     QStringList params_;
     sqlite3 *db_ = nullptr;
     std::vector<Client *> clients_;

@@ -1,6 +1,6 @@
 #include "DailyExtremes.h"
 
-#include <cmath>
+#include "DateTime.h"
 
 namespace gl::devicelog {
 
@@ -12,7 +12,7 @@ void DailyExtremes::clear()
 
 void DailyExtremes::add(const ReadingValues &r)
 {
-    const double day = std::floor(r.data);
+    const double day = dt::dateOnly(r.data); // the day the reading's time shows
     const auto [it, fresh] = byDay_.try_emplace(int64_t(day), days_.size());
     if (fresh) {
         days_.push_back({day, r.ts1, r.ts1, r.ts2, r.ts2, r.s1, r.s1, r.s1B, r.s1B});

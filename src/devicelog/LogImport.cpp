@@ -2,18 +2,21 @@
 
 #include "Errors.h"
 #include "FileListing.h"
+#include "NativeName.h"
 #include "ReadingCopy.h"
 #include "Sqlite.h"
+#include "StructureCheck.h"
 #include "WalCheck.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace gl::devicelog {
 
@@ -32,18 +35,33 @@ struct QueuedFile {
     QString error;                  // why reading stopped early (with finished)
     QString lastProdCode;           // of the file's last row (with finished, no error)
     std::optional<QString> warning; // read, but not all of it (with finished, no error)
+    bool checked = false;           // the structure check is done
+    QString damage;                 // what it found (with checked); empty when sound
 };
+
+// Opens `path` as every device file is opened: read-only, nothing created beside it.
+void openDeviceFile(sql::Connection &conn, const QString &path)
+{
+    conn.setNoSideFiles(true);
+    conn.params() << QStringLiteral("DriverID=SQLite") << QStringLiteral("Database=") + path;
+    conn.open();
+}
 
 // Workers that read the files ahead, each file by one worker, files claimed
 // in listing order, so the file the posting thread waits for is always being
-// read or done.
+// read or done. Beside them, checkers look at each file's whole structure
+// (StructureCheck.h) on a connection of their own while it is read: the check
+// costs about a quarter of the reading, and done first it would hold up each
+// file's rows by that much. No row of a file is posted before its check.
 class ReadAhead {
 public:
     explicit ReadAhead(std::vector<std::unique_ptr<QueuedFile>> &files) : files_(files)
     {
         const unsigned hw = std::max(2u, std::thread::hardware_concurrency());
-        const size_t n = std::min<size_t>(files_.size(), std::min(4u, hw - 1));
-        for (size_t i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
+        const size_t readers = std::min<size_t>(files_.size(), std::min(4u, hw - 1));
+        const size_t checkers = std::min<size_t>(files_.size(), 2);
+        for (size_t i = 0; i < readers; ++i) threads_.emplace_back([this] { work(nextRead_, &ReadAhead::read); });
+        for (size_t i = 0; i < checkers; ++i) threads_.emplace_back([this] { work(nextCheck_, &ReadAhead::check); });
     }
     ~ReadAhead()
     {
@@ -67,14 +85,48 @@ public:
         return true;
     }
 
+    // What the structure check of `f` found, once it is done; empty when the
+    // file is sound or could not be opened (its reader then says why).
+    QString damage(QueuedFile &f)
+    {
+        std::unique_lock lock(f.m);
+        f.cv.wait(lock, [&] { return f.checked; });
+        return f.damage;
+    }
+
 private:
-    void work()
+    void work(std::atomic<size_t> &next, void (ReadAhead::*job)(QueuedFile &))
     {
         for (;;) {
-            const size_t i = next_++;
+            const size_t i = next++;
             if (i >= files_.size() || stop_) return;
-            read(*files_[i]);
+            (this->*job)(*files_[i]);
         }
+    }
+
+    void check(QueuedFile &f)
+    {
+        QString damage;
+        try {
+            sql::Connection conn(QStringLiteral("SQLConnectionCheck"), sql::Connection::Mode::ReadOnly);
+            bool opened = false;
+            try {
+                struct stat st {};
+                if (::stat(bytesFromName(f.path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+                    openDeviceFile(conn, f.path);
+                    opened = true;
+                }
+            } catch (const std::exception &) {
+                // The reader meets the same and says it.
+            }
+            if (opened && !stop_) requireSoundStructure(conn);
+        } catch (const std::exception &e) {
+            damage = QStringLiteral("%1: %2").arg(f.shown, errorText(e));
+        }
+        std::lock_guard lock(f.m);
+        f.checked = true;
+        f.damage = damage;
+        f.cv.notify_all();
     }
 
     // False when the import was stopped meanwhile.
@@ -106,14 +158,14 @@ private:
         std::optional<QString> warning;
         try {
             // SQLite would take a folder for an empty database; say what it is.
-            if (QFileInfo(f.path).isDir())
+            struct stat st {};
+            if (::stat(bytesFromName(f.path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
                 throw UserError(QStringLiteral("%1: is a folder, not a log database").arg(f.shown));
             sql::Connection conn(QStringLiteral("SQLConnectionImport"), sql::Connection::Mode::ReadOnly);
             sql::TableReader table(conn, QStringLiteral("log"), QStringLiteral("id"));
             std::optional<ReadingCopy> copy;
             try {
-                conn.params() << QStringLiteral("DriverID=SQLite") << QStringLiteral("Database=") + f.path;
-                conn.open();
+                openDeviceFile(conn, f.path);
                 table.activate();
                 copy.emplace(table, f.shown);
             } catch (const UserError &e) {
@@ -143,7 +195,7 @@ private:
 
     std::vector<std::unique_ptr<QueuedFile>> &files_;
     std::vector<std::thread> threads_;
-    std::atomic<size_t> next_{0};
+    std::atomic<size_t> nextRead_{0}, nextCheck_{0};
     std::atomic<bool> stop_{false};
 };
 
@@ -172,7 +224,7 @@ ImportResult importFolder(const QString &folder, MemTable &log, MemTable &minMax
     for (const QString &name : names) {
         auto f = std::make_unique<QueuedFile>();
         f->path = r.folder + QLatin1Char('/') + name;
-        f->shown = QDir::toNativeSeparators(f->path);
+        f->shown = QDir::toNativeSeparators(shownName(f->path));
         files.push_back(std::move(f));
     }
     DailyExtremes days;
@@ -186,6 +238,11 @@ ImportResult importFolder(const QString &folder, MemTable &log, MemTable &minMax
                 if (progress.advance) progress.advance(int(i) + 1);
                 QueuedFile &f = *files[i];
                 strings.clear();
+                // A damaged file gives no row, however many it would read as.
+                if (const QString damage = workers.damage(f); !damage.isEmpty()) {
+                    r.error = damage;
+                    break;
+                }
                 while (workers.take(f, b)) {
                     appendBlock(b, strings, log);
                     for (int row = 0; row < b.rows; ++row) {
@@ -199,8 +256,8 @@ ImportResult importFolder(const QString &folder, MemTable &log, MemTable &minMax
                     r.error = f.error;
                     break;
                 }
-                r.files << names[qsizetype(i)];
-                if (f.warning) r.warnings.append({names[qsizetype(i)] + QStringLiteral("-wal"), *f.warning});
+                r.files << shownName(names[qsizetype(i)]);
+                if (f.warning) r.warnings.append({shownName(names[qsizetype(i)]) + QStringLiteral("-wal"), *f.warning});
                 r.productCode = f.lastProdCode;
                 if (progress.fileRead) progress.fileRead(f.lastProdCode);
             }

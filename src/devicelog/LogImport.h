@@ -31,7 +31,7 @@ struct ImportWarning {
 struct ImportResult {
     QString folder; // without a trailing separator
     int progressMaximum = 0;
-    QStringList files; // names of the files read to their end, in reading order
+    QStringList files; // names of the files read to their end, in reading order (bytes that are not UTF-8 as \xHH)
     int records = 0;   // readings posted
     EpisodeCounters counters;
     bool compartmentBSeen = false;

@@ -1,9 +1,15 @@
 #include "WalCheck.h"
 
+#include "NativeName.h"
+#include "OutsideFile.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <cstdint>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace gl::devicelog {
 
@@ -32,12 +38,21 @@ struct Checksum {
 
 std::optional<QString> walLossWarning(const QString &dbPath, const QString &shown)
 {
-    const QString walPath = dbPath + QStringLiteral("-wal");
-    const QFileInfo info(walPath);
-    if (!info.isFile() || info.size() == 0) return std::nullopt;
-    QFile wal(walPath);
-    if (!wal.open(QIODevice::ReadOnly)) return std::nullopt; // SQLite will say more when it opens it
-    const QString name = shown + QStringLiteral("-wal");
+    // SQLite reads the -wal beside the file a link leads to; the warning names it there.
+    const QByteArray real = sql::resolvedPath(dbPath);
+    struct stat link {};
+    const bool isLink = ::lstat(bytesFromName(dbPath).constData(), &link) == 0 && S_ISLNK(link.st_mode);
+    const QByteArray walPath = real + "-wal";
+    const int fd = ::open(walPath.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt; // none (SQLite said more of one it could not open)
+    QFile wal;
+    if (!wal.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const qint64 size = wal.size();
+    if (size == 0) return std::nullopt;
+    const QString name = (isLink ? shownName(nameFromBytes(real)) : shown) + QStringLiteral("-wal");
 
     QByteArray head = wal.read(kHeaderBytes);
     const bool whole = head.size() == kHeaderBytes;
@@ -53,7 +68,7 @@ std::optional<QString> walLossWarning(const QString &dbPath, const QString &show
         return QStringLiteral(
                    "%1: the log's header is damaged, so none of its %2 bytes were read; readings may be missing")
             .arg(name)
-            .arg(info.size());
+            .arg(size);
     const uint32_t salt1 = be32(h + 16), salt2 = be32(h + 20);
 
     // SQLite reads frames while they are intact and keeps those up to the

@@ -10,7 +10,8 @@ namespace gl::devicelog {
 // The warning for `dbPath`'s "-wal" file when SQLite will not read all of
 // what the log's current generation holds (frames left from an earlier
 // generation, which SQLite rightly ignores, do not count); nullopt when the
-// log is absent, empty or read whole. `shown` names the database file.
+// log is absent, empty or read whole. `shown` names the database file; for a
+// link, the warning names the -wal beside its target, which SQLite reads.
 std::optional<QString> walLossWarning(const QString &dbPath, const QString &shown);
 
 } // namespace gl::devicelog

@@ -1,5 +1,7 @@
 #include "RemoteName.h"
 
+#include "NativeName.h"
+
 #include <QFile>
 
 #include <climits>
@@ -8,36 +10,6 @@
 namespace gl::remote {
 
 namespace {
-
-// Length of the valid UTF-8 sequence starting at `i` (shortest form, no
-// surrogates, at most U+10FFFF), 0 when the byte there does not start one.
-int utf8SequenceAt(const QByteArray &s, qsizetype i, char32_t *cp)
-{
-    const auto b = [&](qsizetype k) { return uchar(s[k]); };
-    const uchar c = b(i);
-    int len = 0;
-    char32_t v = 0, min = 0;
-    if (c < 0x80) {
-        *cp = c;
-        return 1;
-    } else if ((c & 0xe0) == 0xc0) {
-        len = 2, v = c & 0x1f, min = 0x80;
-    } else if ((c & 0xf0) == 0xe0) {
-        len = 3, v = c & 0x0f, min = 0x800;
-    } else if ((c & 0xf8) == 0xf0) {
-        len = 4, v = c & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size()) return 0;
-    for (int k = 1; k < len; ++k) {
-        if ((b(i + k) & 0xc0) != 0x80) return 0;
-        v = (v << 6) | (b(i + k) & 0x3f);
-    }
-    if (v < min || v > 0x10ffff || (v >= 0xd800 && v <= 0xdfff)) return 0;
-    *cp = v;
-    return len;
-}
 
 bool isControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f); }
 

@@ -25,13 +25,9 @@ QString formatTime(double v)
     // As dt::toDateTime(v).toString("dd/MM/yyyy hh:mm") (the millisecond
     // rounding, then the minute cut), without a QDateTime per value: a year's
     // episode list has tens of thousands of them.
-    double day = std::floor(v);
-    long long ms = std::llround((v - day) * 86400000.0);
-    if (ms >= 86400000) {
-        day += 1;
-        ms -= 86400000;
-    }
-    const QDate d = dt::epoch().addDays(qint64(day));
+    const dt::DayTime t = dt::splitMs(v);
+    const long long ms = t.ms;
+    const QDate d = dt::epoch().addDays(t.day);
     // Written digit by digit: snprintf was most of the time of a year's list.
     const int parts[] = {d.day(), d.month(), d.year() / 100, d.year() % 100, int(ms / 3600000), int(ms / 60000 % 60)};
     char16_t text[16];

@@ -17,6 +17,8 @@ private slots:
     void isoText();
     void dayTexts_data();
     void dayTexts();
+    void oneRoundingEverywhere_data();
+    void oneRoundingEverywhere();
     void durations();
 };
 
@@ -110,6 +112,38 @@ void TestDateTime::dayTexts()
     const double v = dt::fromParts(2025, 11, 3, 23, 59, 59);
     QCOMPARE(dt::formatDmySlash(v, QLocale(locale)), slash);
     QCOMPARE(dt::formatDmyDash(v), QStringLiteral("03-11-2025")); // literal hyphens whatever the region
+}
+
+void TestDateTime::oneRoundingEverywhere_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("iso"); // what every form of the value says
+    QTest::newRow("a hair below midnight") << dt::fromParts(2024, 3, 1) - 1e-10 << "2024-03-01 00:00:00";
+    QTest::newRow("half a millisecond before midnight")
+        << dt::fromParts(2024, 2, 29, 23, 59, 59, 999) + 0.49 / 86400000.0 << "2024-02-29 23:59:59.999";
+    QTest::newRow("the last half millisecond of 9999") << 2958465.9999999995 << "9999-12-31 23:59:59.999";
+    QTest::newRow("before the epoch, a hair below midnight") << -1.0 - 1e-11 << "1899-12-29 00:00:00";
+}
+
+void TestDateTime::oneRoundingEverywhere()
+{
+    // The day of a value is the day its text shows, in every form: the CSV's
+    // ISO text, the grid's date-time, the date editors' and summary's date,
+    // the day the daily extremes file it under.
+    QFETCH(double, value);
+    QFETCH(QString, iso);
+    QCOMPARE(dt::toIsoText(value), iso);
+    const QDateTime t = dt::toDateTime(value);
+    QCOMPARE(
+        t.toString(t.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+        iso);
+    const QDate day = QDate::fromString(iso.left(10), Qt::ISODate);
+    QCOMPARE(dt::toDate(value), day);
+    QCOMPARE(dt::dateOnly(value), dt::fromDate(day));
+    QCOMPARE(dt::formatDmyDash(value), day.toString(QStringLiteral("dd-MM-yyyy")));
+    const dt::DayTime split = dt::splitMs(value);
+    QCOMPARE(double(split.day), dt::fromDate(day));
+    QVERIFY(split.ms >= 0 && split.ms < 86400000);
 }
 
 void TestDateTime::durations()

@@ -45,6 +45,8 @@ private slots:
     void missingFileIsCreatedPrivate();
     void readOnlyNeverChangesTheFile();
     void readOnlyMissingFileIsAnError();
+    void readOnlyLongestPath_data();
+    void readOnlyLongestPath();
     void statementParameters();
     void statementOpensItsConnectionAndChecksNames();
     void tableReaderWalksInIndexOrder();
@@ -164,6 +166,41 @@ void TestSqlite::readOnlyMissingFileIsAnError()
     setFile(c, db);
     QVERIFY_THROWS_EXCEPTION(UserError, c.open());
     QVERIFY(!QFile::exists(db));
+}
+
+void TestSqlite::readOnlyLongestPath_data()
+{
+    QTest::addColumn<int>("length"); // of the file's whole path
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("the longest SQLite opens") << 504 << true;
+    QTest::newRow("one byte longer") << 505 << false;
+}
+
+void TestSqlite::readOnlyLongestPath()
+{
+    // SQLite says only "unable to open database file" of a path too long for it.
+    QFETCH(int, length);
+    QFETCH(bool, opens);
+    makeTable();
+    const QString base = QDir(dir->path()).absolutePath();
+    const int rest = length - int(base.size()) - int(QStringLiteral("/x.db").size()) - 2;
+    QVERIFY(rest > 2);
+    const QString folder = base + QLatin1Char('/') + QString(rest / 2, QLatin1Char('a')) + QLatin1Char('/') +
+                           QString(rest - rest / 2, QLatin1Char('b'));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/x.db");
+    QCOMPARE(path.size(), length);
+    QVERIFY(QFile::rename(db, path));
+    Connection c(QString(), Connection::Mode::ReadOnly);
+    setFile(c, path);
+    try {
+        sql::TableReader r(c, QStringLiteral("log"), QStringLiteral("id"));
+        r.activate();
+        QVERIFY(opens);
+    } catch (const UserError &e) {
+        QVERIFY2(!opens, qPrintable(e.text()));
+        QVERIFY2(e.text().contains(QStringLiteral("its path is %1 bytes long").arg(length)), qPrintable(e.text()));
+    }
 }
 
 void TestSqlite::statementParameters()

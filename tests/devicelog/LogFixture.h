@@ -114,24 +114,30 @@ inline bool writeWalWithLostFrames(LogFolder &folder, const QString &name)
                         [](QByteArray &b) { b[b.size() - 100] = char(b[b.size() - 100] ^ 0x55); });
 }
 
-// A log copied, with its -journal, while its writer was in the middle of a
-// transaction (the controller lost power): a hot journal that only a writer
-// may roll back.
-inline bool writeHotJournal(LogFolder &folder, const QString &name)
+// A log of `rows` copied, with its -journal, while its writer was in the
+// middle of the transaction `sqlText` (run with a tiny cache, so pages spill
+// to the file): what a controller that lost power leaves. Returns false on error.
+inline bool writeInterruptedWrite(LogFolder &folder, const QString &name, const QList<Row> &rows, const char *sqlText)
 {
     LogFolder staging;
-    QList<Row> rows;
-    for (int i = 0; i < 200; ++i) rows << Row{at(2024, 11, 1, 8, i % 60, i / 60)};
     staging.write(name, rows);
     sqlite3 *db = nullptr;
+    const QByteArray begin = QByteArray("PRAGMA cache_size = 2; BEGIN; ") + sqlText;
     bool ok = sqlite3_open(staging.file(name).toUtf8().constData(), &db) == SQLITE_OK &&
-              sqlite3_exec(db, "PRAGMA cache_size = 2; BEGIN; UPDATE log SET door = 1, prod_code = 'HALF-WRITTEN'",
-                           nullptr, nullptr, nullptr) == SQLITE_OK &&
+              sqlite3_exec(db, begin.constData(), nullptr, nullptr, nullptr) == SQLITE_OK &&
               QFile::copy(staging.file(name), folder.file(name)) &&
               QFile::copy(staging.file(name + "-journal"), folder.file(name + "-journal"));
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return ok;
+}
+
+// A hot journal that only a writer may roll back.
+inline bool writeHotJournal(LogFolder &folder, const QString &name)
+{
+    QList<Row> rows;
+    for (int i = 0; i < 200; ++i) rows << Row{at(2024, 11, 1, 8, i % 60, i / 60)};
+    return writeInterruptedWrite(folder, name, rows, "UPDATE log SET door = 1, prod_code = 'HALF-WRITTEN'");
 }
 
 } // namespace gl::test

@@ -714,7 +714,7 @@ void TestLogImport::damagedFiles_data()
     QTest::newRow("random bytes") << "random"
                                   << "file is not a database";
     QTest::newRow("cut to half") << "truncated"
-                                 << "malformed";
+                                 << "the file is cut short";
     QTest::newRow("a page in the middle overwritten") << "page"
                                                       << "malformed";
 }

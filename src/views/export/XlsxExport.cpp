@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <xlsxwriter.h>
 
@@ -283,8 +285,15 @@ private:
         wb_.wb = nullptr; // workbook_close frees it, whatever it returns
         const QString temp = tempPath_;
         const auto finish = [wb, temp]() -> QString { // what went wrong; empty when nothing
+            errno = 0;
             const lxw_error e = workbook_close(wb);
-            return e != LXW_NO_ERROR ? QString::fromUtf8(lxw_strerror(e)) : packageDefect(temp);
+            const int code = errno;
+            if (e == LXW_NO_ERROR) return packageDefect(temp);
+            // The zip error names no cause; the system's (a full disk) is in errno.
+            QString text = QString::fromUtf8(lxw_strerror(e));
+            if (e == LXW_ERROR_ZIP_FILE_OPERATION && code)
+                text += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(code)));
+            return text;
         };
         QString error;
         if (!opt_.progress) {
