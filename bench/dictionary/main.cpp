@@ -3,6 +3,7 @@
 // both in this run. Also the dictionary look-ups of one start-up replayed on
 // the large file as an older file has it (no index) and as the program leaves
 // it (indexed): the part the indexes change.
+#include "../support/SilentPrompts.h"
 #include "FMain.h"
 #include "FMainTestSurface.h"
 #include "Prompts.h"
@@ -20,18 +21,7 @@
 
 namespace {
 
-struct SilentPrompts : gl::Prompts {
-    std::optional<QString> openFile(const gl::FileDialogRequest &) override { return std::nullopt; }
-    std::optional<QString> saveFile(const gl::FileDialogRequest &) override { return std::nullopt; }
-    std::optional<QString> inputText(const QString &, const QString &, const QString &, bool) override
-    {
-        return std::nullopt;
-    }
-    void message(const QString &t) override { std::fprintf(stderr, "message: %s\n", qPrintable(t)); }
-    bool question(const QString &) override { return false; }
-    void errorReport(const QString &t) override { std::fprintf(stderr, "error: %s\n", qPrintable(t)); }
-    bool dialog(QDialog &, const QString &) override { return false; }
-};
+using gl::bench::SilentPrompts;
 
 QStringList g_selects; // the look-ups of a start-up, parameters filled in
 int recordSelect(unsigned, void *, void *stmt, void *)

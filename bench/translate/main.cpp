@@ -1,6 +1,7 @@
 // One whole-window translation on a dictionary that knows every text of the
 // main window in all five languages, against a bare prepared SELECT of the
 // same rows: the cost of a look-up through our statements and the walk.
+#include "../support/SilentPrompts.h"
 #include "FMain.h"
 #include "FMainTestSurface.h"
 #include "Prompts.h"
@@ -16,18 +17,7 @@
 
 namespace {
 
-struct SilentPrompts : gl::Prompts {
-    std::optional<QString> openFile(const gl::FileDialogRequest &) override { return std::nullopt; }
-    std::optional<QString> saveFile(const gl::FileDialogRequest &) override { return std::nullopt; }
-    std::optional<QString> inputText(const QString &, const QString &, const QString &, bool) override
-    {
-        return std::nullopt;
-    }
-    void message(const QString &t) override { std::fprintf(stderr, "message: %s\n", qPrintable(t)); }
-    bool question(const QString &) override { return false; }
-    void errorReport(const QString &t) override { std::fprintf(stderr, "error: %s\n", qPrintable(t)); }
-    bool dialog(QDialog &, const QString &) override { return false; }
-};
+using gl::bench::SilentPrompts;
 
 int g_statements = 0;
 int countStatements(unsigned, void *, void *, void *)
