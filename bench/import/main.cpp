@@ -2,7 +2,8 @@
 // two-compartment cabinet (1,051,200 readings in twelve monthly files),
 // against a baseline measured in the same run: a plain SQLite C-API loop that
 // reads every column of every row of the same files by its declared type,
-// one file after the other. Also prints the sqlite3 shell's time for
+// one file after the other, the files opened without SQLite's mutex as the
+// import opens them (the loop with the mutex is printed too). Also prints the sqlite3 shell's time for
 // `SELECT * FROM log ORDER BY id` over the files, and the import's peak
 // resident memory per reading.
 //
@@ -195,10 +196,11 @@ int main(int argc, char **argv)
     std::printf("\nreadings: %d of %lld expected, %d files\n", records, readings, int(paths.size()));
     std::printf("import (median of %d):            %.3f s\n", kRuns, mi);
     std::printf("baseline C-API loop (median):     %.3f s\n", mb);
-    std::printf("ratio import / baseline:          %.2f (target <= 1.3)\n", mi / mb);
-    // The import opens device files without SQLite's per-call mutex; the same loop so opened:
+    std::printf("ratio import / baseline:          %.2f\n", mi / mb);
+    // The import opens device files without SQLite's per-call mutex, so the
+    // headline compares it with the same loop so opened.
     const double mn = median(baseNoMutex);
-    std::printf("baseline loop, no mutex (median): %.3f s, ratio import / it %.2f\n", mn, mi / mn);
+    std::printf("baseline loop, no mutex (median): %.3f s, ratio import / it %.2f (target <= 0.5)\n", mn, mi / mn);
     std::printf("  of which CPU of the posting thread (median): %.3f s (the files are read ahead on worker threads)\n",
                 median(posting));
     std::printf("sqlite3 shell SELECT * ORDER BY id: %.3f s (import / shell %.2f)\n", shell, mi / shell);
@@ -206,7 +208,7 @@ int main(int argc, char **argv)
                 "%.0f bytes/reading above the RSS before it\n",
                 double(peakKb) / 1024.0, double(peakKb) * 1024.0 / double(readings),
                 double(peakKb - baseKb) * 1024.0 / double(readings));
-    std::printf("import: ratio %.2f (target 1.3), %.0f bytes/reading (target 450)\n", mi / mb,
+    std::printf("import: ratio %.2f (target 0.5), %.0f bytes/reading (target 450)\n", mi / mn,
                 double(peakKb) * 1024.0 / double(readings));
     return 0;
 }

@@ -5,6 +5,9 @@
 #include "Command.h"
 #include "DateTime.h"
 #include "LogImport.h"
+#include "ProgressLine.h"
+
+#include <QDir>
 
 #include <charconv>
 #include <cmath>
@@ -15,10 +18,25 @@ namespace gl::cli {
 
 // FOLDER loaded as "Carica Letture" loads it (loadCabinet): an import error,
 // or a folder without log files, is this command's error; what was read,
-// but not whole, is said on stderr (and the command goes on).
+// but not whole, is said on stderr (and the command goes on). On a terminal
+// the files read so far are shown on the progress line meanwhile.
 inline std::unique_ptr<cabinet::Cabinet> loadFolder(const QString &folder)
 {
-    return cabinet::loadCabinet(folder, cabinet::commandLineLoad(err()));
+    cabinet::LoadOptions options = cabinet::commandLineLoad(err());
+    const auto files = std::make_shared<int>(0);
+    options.progress.begin = [files](int maximum) { *files = maximum; };
+    options.progress.advance = [files, folder](int position) {
+        showProgress(QStringLiteral("loading %1: file %2 of %3")
+                         .arg(QDir::toNativeSeparators(folder))
+                         .arg(position)
+                         .arg(*files));
+    };
+    options.warned = [printed = std::move(options.warned)](const devicelog::ImportWarning &w) {
+        clearProgress();
+        printed(w);
+    };
+    const ProgressErased erased;
+    return cabinet::loadCabinet(folder, options);
 }
 
 // The shortest decimal text that reads back as the same double.

@@ -9,6 +9,7 @@
 #include "GridModel.h"
 #include "ImportOutput.h"
 #include "LibraryMessages.h"
+#include "ProgressLine.h"
 #include "XlsxExport.h"
 
 #include <QDir>
@@ -54,12 +55,26 @@ int runExport(const QStringList &argsIn)
     refuseSettingsFolderTarget(target);
     views::XlsxExportOptions options;
     options.info = views::exportInfoRows(views::cabinetExportInfo(*cabinet, QStringLiteral("glacelog-cli")));
+    const QString shownTarget = QDir::toNativeSeparators(target);
+    options.progress = [&shownTarget](const views::XlsxProgress &p) {
+        if (p.finishing) {
+            showProgress(QStringLiteral("writing %1: assembling the workbook").arg(shownTarget));
+            return;
+        }
+        const qint64 percent = p.rowsTotal > 0 ? p.rowsDone * 100 / p.rowsTotal : 100;
+        showProgress(QStringLiteral("writing %1: %2 of %3 rows (%4%)")
+                         .arg(shownTarget)
+                         .arg(p.rowsDone)
+                         .arg(p.rowsTotal)
+                         .arg(percent));
+    };
     {
         const LibraryMessagesHeld held;
+        // Erased before the library's held messages are passed on.
+        const ProgressErased erased;
         views::writeXlsx(s, target, options);
     }
-    out() << forStdout(QDir::toNativeSeparators(target)) << ": " << s.rows.size() << " rows, " << s.fields.size()
-          << " columns\n";
+    out() << forStdout(shownTarget) << ": " << s.rows.size() << " rows, " << s.fields.size() << " columns\n";
     return 0;
 }
 

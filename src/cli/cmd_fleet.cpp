@@ -7,6 +7,7 @@
 #include "EvidenceArgs.h"
 #include "FleetRun.h"
 #include "FleetSites.h"
+#include "ProgressLine.h"
 #include "SiteList.h"
 #include "Sqlite.h"
 
@@ -211,13 +212,20 @@ int runFleet(const QStringList &args)
     std::atomic<bool> stop{false};
     std::optional<UserError> writeFailed;
     run.cancel = &stop;
+    int finished = 0; // the rows come one call at a time
+    const auto shownDone = [&] {
+        showProgress(QStringLiteral("fleet: %1 of %2 cabinets").arg(++finished).arg(folders.size()));
+    };
+    const ProgressErased erased;
     fleet::runFleet(a.folder, folders, run, [&](int position, const fleet::FleetRow &row) {
         anyError |= !row.ok();
         if (format != Format::JsonLines) {
             lines[position] = format == Format::Csv ? rowCsv(row, siteOf(row), now) : rowJson(row, siteOf(row), now);
+            shownDone();
             return;
         }
-        // Each line as soon as its cabinet is done; a closed pipe ends the run.
+        // Each line as soon as its cabinet is done (writeOut erases the
+        // progress line first); a closed pipe ends the run.
         try {
             if (!writeFailed) writeOut(rowJson(row, siteOf(row), now) + "\n");
             if (std::fflush(stdout) != 0) throw UserError(QStringLiteral("cannot write the output"));
@@ -225,7 +233,9 @@ int runFleet(const QStringList &args)
             if (!writeFailed) writeFailed = e;
             stop = true;
         }
+        shownDone();
     });
+    clearProgress();
     if (writeFailed) throw *writeFailed;
     try {
         cache.save();

@@ -4,6 +4,7 @@
 #include "NativeName.h"
 #include "PluginPaths.h"
 #include "ProcessSignals.h"
+#include "ProgressLine.h"
 
 #include <QCoreApplication>
 #include <QIODevice>
@@ -51,6 +52,7 @@ static QString outputError(int code)
 
 void writeOut(const char *data, size_t size)
 {
+    clearProgress();
     out().flush();
     if (out().status() != QTextStream::Ok) throw UserError(outputError(0));
     errno = 0;
@@ -116,15 +118,18 @@ int main(int argc, char **argv)
         try {
             requireUtf8Arguments(argc, argv);
             const int rc = c.run(args);
+            clearProgress();
             flushOutput();
             return rc;
         } catch (const UsageError &e) {
+            clearProgress();
             out().flush();
             if (!e.reason.isEmpty()) err() << "glacelog-cli: " << escapeControls(e.reason) << "\n";
             err() << "usage: glacelog-cli " << c.usage << "\n";
             err().flush();
             return 2;
         } catch (const std::exception &e) {
+            clearProgress();
             out().flush();
             // One line whatever the message quotes (a value, a file name).
             err() << "glacelog-cli: " << escapeControls(gl::errorText(e)) << "\n";
