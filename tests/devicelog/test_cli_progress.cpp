@@ -4,6 +4,7 @@
 #include "LogFixture.h"
 #include "TestSupport.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <csignal>
 #include <pty.h>
@@ -110,8 +111,9 @@ void TestCliProgress::terminalAndPipe_data()
     QTest::newRow("export: the folder, then the workbook")
         << QStringList{"export", "%1/cab1", "%1/out.xlsx"}
         << QStringList{"cab1: file 3 of 3", "out.xlsx: assembling the workbook"};
-    QTest::newRow("fleet: cabinets done of all") << QStringList{"fleet", "%1", "--jsonl", "--to", "2024-03-04"}
-                                                 << QStringList{"fleet: 1 of 2 cabinets", "fleet: 2 of 2 cabinets"};
+    QTest::newRow("fleet: cabinets done of all")
+        << QStringList{"fleet", "%1", "--jsonl", "--jobs", "1", "--to", "2024-03-04"}
+        << QStringList{"fleet: 1 of 2 cabinets", "fleet: 2 of 2 cabinets"};
     QTest::newRow("an error erases the line first")
         << QStringList{"export", "%1/cab1", "%1/missing/out.xlsx"} << QStringList{"cab1: file 3 of 3"};
 }
@@ -120,7 +122,7 @@ void TestCliProgress::terminalAndPipe()
 {
     QFETCH(QStringList, args);
     QFETCH(QStringList, progress);
-    for (QString &a : args) a = a.arg(folder->path());
+    for (QString &a : args) a.replace(QStringLiteral("%1"), folder->path());
 
     const TerminalRun t = runOnTerminal(args);
     for (const QString &p : progress) QVERIFY2(t.bytes.contains(p.toUtf8()), t.bytes.constData());
@@ -131,9 +133,13 @@ void TestCliProgress::terminalAndPipe()
     for (const QString &p : progress) QVERIFY2(!piped.err.contains(p.toUtf8()), piped.err.constData());
     QVERIFY(!piped.err.contains('\r'));
 
-    // The terminal shows what the pipes carry, line for line, and nothing after.
-    QStringList expected = QString::fromUtf8(piped.out + piped.err).split(QLatin1Char('\n'));
-    QCOMPARE(shownLines(t.bytes), expected);
+    // The terminal shows what the pipes carry, line for line, and nothing
+    // after (but the age of a fleet's last reading, counted from the clock).
+    static const QRegularExpression age(QStringLiteral("\"last_reading_age_s\": \\d+"));
+    QStringList shown = shownLines(t.bytes).replaceInStrings(age, QStringLiteral("AGE"));
+    QStringList expected =
+        QString::fromUtf8(piped.out + piped.err).split(QLatin1Char('\n')).replaceInStrings(age, QStringLiteral("AGE"));
+    QCOMPARE(shown, expected);
 }
 
 QTEST_GUILESS_MAIN(TestCliProgress)
