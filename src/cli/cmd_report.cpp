@@ -4,6 +4,7 @@
 // offscreen. It is found beside this program, never on PATH, and runs with
 // the same arguments; its output and exit status are this command's.
 #include "Command.h"
+#include "EvidenceArgs.h"
 #include "Errors.h"
 
 #include <QCoreApplication>
@@ -47,7 +48,8 @@ int runReport(const QStringList &args)
 
 const CliRegistrar reg({QStringLiteral("report"),
                         QStringLiteral("report FOLDER OUT.pdf [--from D] [--to D] [--delay S] [--gap S] [--lang L] "
-                                       "[--refdb FILE]"),
+                                       "[--refdb FILE] ") +
+                            ruleUsage(),
                         &runReport});
 
 } // namespace

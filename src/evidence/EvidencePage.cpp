@@ -1,6 +1,8 @@
 #include "EvidencePage.h"
 
 #include "DateTime.h"
+#include "Errors.h"
+#include "ShownText.h"
 #include "GridColumns.h"
 #include "GridFilterBar.h"
 #include "GridView.h"
@@ -67,6 +69,14 @@ EvidencePage::EvidencePage(const MemTable &cdsLog, QWidget *parent)
     refdb::setElementKind(cbTipoEpisodio, refdb::ElementKind::ToolbarList);
     cbTipoEpisodio->addItem(QStringLiteral("Tutti i tipi"), -1);
     for (int k = 0; k < kEpisodeKindCount; ++k) cbTipoEpisodio->addItem(kindLabel(EpisodeKind(k)), k);
+    lbProfiloAllarme = label(this, "lbProfiloAllarme", "Profilo di allarme");
+    cbProfiloAllarme = new QComboBox(this);
+    cbProfiloAllarme->setObjectName(QStringLiteral("cbProfiloAllarme"));
+    // Profile names are the reference database's, not texts of ours: only the
+    // first item goes through the dictionary (fillProfileBox).
+    refdb::excludeFromTranslation(cbProfiloAllarme);
+    cbProfiloAllarme->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    fillProfileBox();
     lbRitardoAllarme = label(this, "lbRitardoAllarme", "Ritardo allarme (minuti)");
     edRitardoAllarme = new QSpinBox(this);
     edRitardoAllarme->setObjectName(QStringLiteral("edRitardoAllarme"));
@@ -79,9 +89,10 @@ EvidencePage::EvidencePage(const MemTable &cdsLog, QWidget *parent)
     edBuchiPiuLungo = figure(this, "edBuchiPiuLungo");
     lbEpisodiMostrati = label(this, "lbEpisodiMostrati", "Episodi mostrati");
     edEpisodiMostrati = figure(this, "edEpisodiMostrati");
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             lbTipoEpisodio, cbTipoEpisodio, lbRitardoAllarme, edRitardoAllarme, lbEpisodiMostrati, edEpisodiMostrati,
-             lbBuchi, edBuchi, lbBuchiTotale, edBuchiTotale, lbBuchiPiuLungo, edBuchiPiuLungo})
+    for (QWidget *w : std::initializer_list<QWidget *>{lbTipoEpisodio, cbTipoEpisodio, lbProfiloAllarme,
+                                                       cbProfiloAllarme, lbRitardoAllarme, edRitardoAllarme,
+                                                       lbEpisodiMostrati, edEpisodiMostrati, lbBuchi, edBuchi,
+                                                       lbBuchiTotale, edBuchiTotale, lbBuchiPiuLungo, edBuchiPiuLungo})
         bar->addWidget(w);
     bar->addStretch(1);
     v->addLayout(bar);
@@ -119,6 +130,7 @@ EvidencePage::EvidencePage(const MemTable &cdsLog, QWidget *parent)
     showEpisodeCount();
     connect(edRitardoAllarme, &QSpinBox::valueChanged, this, [this] { guarded([this] { applyDelay(); }); });
     connect(cbTipoEpisodio, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { applyKindFilter(); }); });
+    connect(cbProfiloAllarme, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { applyProfile(); }); });
     connect(gridEpisodi, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (const Episode *e = episodeAtRow(cxGridEpisodiView->storageRow(index.row()))) emit episodeActivated(*e);
     });
@@ -134,7 +146,63 @@ EvidencePage::~EvidencePage()
 
 void EvidencePage::setMessageLookup(MessageLookup lookup) { lookup_ = std::move(lookup); }
 
+// The profile box's first item follows at the next profile list or change of language.
 void EvidencePage::setTranslation(Translate translate) { translate_ = std::move(translate); }
+
+void EvidencePage::fillProfileBox()
+{
+    const QSignalBlocker quiet(cbProfiloAllarme);
+    cbProfiloAllarme->clear();
+    const QString controller = QStringLiteral("Limiti del controllore");
+    cbProfiloAllarme->addItem(translate_ ? translate_(controller) : controller, qlonglong(-1));
+    int chosen = 0;
+    for (const AlarmProfile &p : profiles_) {
+        if (p.id == profileId_) chosen = cbProfiloAllarme->count();
+        cbProfiloAllarme->addItem(escapedForDisplay(p.name), qlonglong(p.id));
+    }
+    cbProfiloAllarme->setCurrentIndex(chosen);
+}
+
+void EvidencePage::setAlarmProfiles(std::vector<AlarmProfile> profiles)
+{
+    const AlarmProfile *before = chosenProfile();
+    const std::optional<AlarmProfile> was = before ? std::optional(*before) : std::nullopt;
+    profiles_ = std::move(profiles);
+    const AlarmProfile *now = chosenProfile();
+    if (!now) profileId_ = -1;
+    fillProfileBox();
+    const bool same =
+        was ? now && now->name == was->name && now->a == was->a && now->b == was->b && now->problem == was->problem
+            : true;
+    if (same) return;
+    if (now && !now->problem.isEmpty()) { // edited into a profile that cannot be used
+        profileId_ = -1;
+        fillProfileBox();
+    }
+    emit profileChanged();
+    requestRefresh();
+}
+
+const AlarmProfile *EvidencePage::chosenProfile() const
+{
+    for (const AlarmProfile &p : profiles_)
+        if (p.id == profileId_) return &p;
+    return nullptr;
+}
+
+void EvidencePage::applyProfile()
+{
+    const int64_t id = cbProfiloAllarme->currentData().toLongLong();
+    if (id == profileId_) return;
+    for (const AlarmProfile &p : profiles_) {
+        if (p.id != id || p.problem.isEmpty()) continue;
+        fillProfileBox(); // back to the profile chosen before
+        throw UserError(p.problem);
+    }
+    profileId_ = id;
+    emit profileChanged();
+    refreshNow();
+}
 
 void EvidencePage::setRange(const QDate &from, const QDate &to)
 {
@@ -164,6 +232,7 @@ EvidenceOptions EvidencePage::options() const
     if (from_.isValid()) o.from = from_;
     if (to_.isValid()) o.to = to_;
     o.delayS = int64_t(edRitardoAllarme->value()) * 60;
+    if (const AlarmProfile *p = chosenProfile()) applyAlarmProfile(o, *p);
     return o;
 }
 
@@ -186,7 +255,11 @@ void EvidencePage::refreshNow()
     emit refreshed();
 }
 
-void EvidencePage::redecode() { fillEpisodes(); }
+void EvidencePage::redecode()
+{
+    fillProfileBox(); // its first item in the language shown
+    fillEpisodes();
+}
 
 void EvidencePage::applyDelay()
 {

@@ -8,6 +8,7 @@
 // The page reads cdsLog but never moves its cursor. A refresh asked for
 // several times before control returns to the event loop (an import sets
 // both date editors) is computed once.
+#include "AlarmProfiles.h"
 #include "Evidence.h"
 #include "EvidenceTables.h"
 #include "GridModel.h"
@@ -45,6 +46,17 @@ public:
     void applyDelay();      // the delay box changed: alarm flags and totals only
     void applyKindFilter(); // the kind box changed: the episodes shown
 
+    // The alarm profiles the profile box offers after "Limiti del
+    // controllore". The profile chosen stays chosen (by its ID) while it is
+    // among them; when its rules changed, or it is gone, the evidence follows.
+    void setAlarmProfiles(std::vector<AlarmProfile> profiles);
+    // The profile box changed: the evidence under the profile's rules. A
+    // profile that cannot be used is refused (the box goes back to the
+    // controller's limits) and the reason thrown.
+    void applyProfile();
+    // The profile chosen; nullptr for the controller's limits.
+    const AlarmProfile *chosenProfile() const;
+
     const Evidence &evidence() const { return evidence_; }
     bool refreshPending() const { return pending_; } // evidence() is of the readings before the last change
     // What "Export Excel" writes from this page: the episode grid as shown
@@ -62,22 +74,26 @@ public:
     views::GridModel *cxGridStatisticheView = nullptr;
     views::GridView *gridEpisodi = nullptr;
     views::GridView *gridStatistiche = nullptr;
-    QComboBox *cbTipoEpisodio = nullptr;  // item 0 all kinds, then each kind by label (data: the kind)
+    QComboBox *cbTipoEpisodio = nullptr; // item 0 all kinds, then each kind by label (data: the kind)
+    // Item 0 "Limiti del controllore" (data -1), then each profile by name (data: its ID).
+    QComboBox *cbProfiloAllarme = nullptr;
     QSpinBox *edRitardoAllarme = nullptr; // minutes
     QLineEdit *edBuchi = nullptr, *edBuchiTotale = nullptr, *edBuchiPiuLungo = nullptr;
     QLineEdit *edEpisodiMostrati = nullptr; // the rows the episode grid shows (after its filters)
     // What the user must be told beside the figures (time order, implausible values); hidden when nothing.
     QLabel *lbAvvisi = nullptr;
-    QLabel *lbTipoEpisodio = nullptr, *lbRitardoAllarme = nullptr, *lbBuchi = nullptr, *lbBuchiTotale = nullptr,
-           *lbBuchiPiuLungo = nullptr, *lbEpisodiMostrati = nullptr;
+    QLabel *lbTipoEpisodio = nullptr, *lbProfiloAllarme = nullptr, *lbRitardoAllarme = nullptr, *lbBuchi = nullptr,
+           *lbBuchiTotale = nullptr, *lbBuchiPiuLungo = nullptr, *lbEpisodiMostrati = nullptr;
 
 signals:
     void episodeActivated(const gl::evidence::Episode &episode); // double click on its row
     void refreshed();
+    void profileChanged(); // another profile chosen, or the chosen one's rules changed
 
 private:
     EvidenceOptions options() const;
     KindSet chosenKinds() const;
+    void fillProfileBox();
     void fillEpisodes();
     void fillSummary();
     void showEpisodeCount();
@@ -91,6 +107,8 @@ private:
     TimeWarnings timeWarnings_; // of every reading loaded, taken with the evidence
     std::unique_ptr<MemTable> episodes_, statistics_, gaps_;
     std::vector<int> episodeOfRow_;
+    std::vector<AlarmProfile> profiles_;
+    int64_t profileId_ = -1; // the profile chosen, -1: the controller's limits
 };
 
 } // namespace gl::evidence

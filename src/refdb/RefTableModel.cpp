@@ -4,6 +4,8 @@
 #include "Prompts.h"
 #include "ShownText.h"
 
+#include <cmath>
+
 namespace gl::refdb {
 
 using gl::sql::quoteIdent;
@@ -19,6 +21,23 @@ std::vector<RefColumn> erroriColumns()
 std::vector<RefColumn> traduzioniColumns()
 {
     return {{QStringLiteral("Lingua")}, {QStringLiteral("Italiano")}, {QStringLiteral("Desc_Lingua")}};
+}
+
+std::vector<RefColumn> profiliColumns()
+{
+    const auto mode = [](const QString &text) {
+        const QString t = text.trimmed();
+        if (t.isEmpty() || t == u"single" || t == u"cumulative") return QString();
+        return QStringLiteral("'%1' is not a delay mode (single or cumulative)").arg(text);
+    };
+    std::vector<RefColumn> cols{{QStringLiteral("Nome")}};
+    for (const char *c : {"_A", "_B"}) {
+        for (const char *n : {"Min", "Max", "Avviso_Min", "Avviso_Max"})
+            cols.push_back({QLatin1String(n) + QLatin1String(c), false, false, true});
+        cols.push_back({QStringLiteral("Ritardo") + QLatin1String(c), true});
+        cols.push_back({QStringLiteral("Modo_Ritardo") + QLatin1String(c), false, false, false, mode});
+    }
+    return cols;
 }
 
 std::vector<RefColumn> ftpColumns()
@@ -238,6 +257,17 @@ void RefTableModel::deleteRow(int row)
 QVariant RefTableModel::normalise(int col, const QVariant &typed) const
 {
     if (typed.isNull() || !typed.isValid()) return {};
+    if (cols_[size_t(col)].real) {
+        if (typed.typeId() == QMetaType::Double && std::isfinite(typed.toDouble())) return typed.toDouble();
+        QString text = typed.toString().trimmed();
+        if (text.isEmpty()) return {};
+        text.replace(u',', u'.');
+        bool ok = false;
+        const double v = text.toDouble(&ok);
+        if (!ok || !std::isfinite(v))
+            throw UserError(QStringLiteral("'%1' is not a valid number").arg(typed.toString()));
+        return v;
+    }
     if (!cols_[size_t(col)].integer) {
         const QString text = typed.toString();
         if (const auto &check = cols_[size_t(col)].check) {
@@ -330,7 +360,8 @@ QVariant RefTableModel::data(const QModelIndex &index, int role) const
     case Qt::EditRole:
         return v.isNull() ? QVariant(QString()) : QVariant(v.toString());
     case Qt::TextAlignmentRole:
-        if (c < 0 || cols_[size_t(c)].integer) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        if (c < 0 || cols_[size_t(c)].integer || cols_[size_t(c)].real)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     default:
         return {};

@@ -22,6 +22,7 @@ struct RefColumn {
     QString name;
     bool integer = false;                          // 32-bit integer column; other columns are text
     bool masked = false;                           // shown as bullets (passwords)
+    bool real = false;                             // a number (64-bit float; a comma may mark the decimals)
     std::function<QString(const QString &)> check; // see setTextCheck()
 };
 
@@ -111,5 +112,9 @@ private:
 std::vector<RefColumn> erroriColumns();     // Lingua, Tipologia, Bit_Numero, Bit_Errore (grid adds ID)
 std::vector<RefColumn> traduzioniColumns(); // Lingua, Italiano, Desc_Lingua (grid adds ID)
 std::vector<RefColumn> ftpColumns();        // Nome, Host, User, Password (masked), Porta, Cartella
+// The alarm profiles (evidence/AlarmProfiles.h): Nome, then per compartment
+// Min, Max, Avviso_Min, Avviso_Max (numbers), Ritardo (integer), Modo_Ritardo
+// ("single", "cumulative" or empty); the grid adds ID.
+std::vector<RefColumn> profiliColumns();
 
 } // namespace gl::refdb

@@ -411,6 +411,7 @@ void TFRM_Main::FormCreate()
         gl::refdb::useQtTranslations(LinguaTarget); // Qt's own dialogs speak the language shown
         PageControl1->setCurrentWidget(pageDati);
         AproDatabase();
+        caricoProfiliAllarme();
         VisualizzaDatiUtente();
         createSceltaFTP(); // creates FRM_SceltaFTP and translates it
         TraducoOggetti(this, LinguaTarget, LinguaAttuale);

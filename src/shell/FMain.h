@@ -247,13 +247,20 @@ private:
     gl::refdb::RefTableModel tbTraduzioni{SQLConnection, QStringLiteral("traduzioni"), gl::refdb::traduzioniColumns(),
                                           true};
     gl::refdb::RefTableModel tbFTP{SQLConnection, QStringLiteral("ftp"), gl::refdb::ftpColumns(), false};
-    QGroupBox *gbErrori = nullptr, *gbTraduzioni = nullptr;
-    QTableView *gridErrori = nullptr, *gridTraduzioni = nullptr, *gridFTP = nullptr;
-    QPushButton *btnAproTabellaErrori = nullptr, *btnAproTabellaTraduzioni = nullptr, *btnAproTabellaFTP = nullptr;
-    gl::refdb::RecordNavigator *navErrori = nullptr, *navTraduzioni = nullptr, *navFTP = nullptr;
+    gl::refdb::RefTableModel tbProfili{SQLConnection, QString::fromLatin1(gl::refdb::kProfileTable),
+                                       gl::refdb::profiliColumns(), true};
+    QGroupBox *gbErrori = nullptr, *gbTraduzioni = nullptr, *gbProfili = nullptr;
+    QTableView *gridErrori = nullptr, *gridTraduzioni = nullptr, *gridFTP = nullptr, *gridProfili = nullptr;
+    QPushButton *btnAproTabellaErrori = nullptr, *btnAproTabellaTraduzioni = nullptr, *btnAproTabellaFTP = nullptr,
+                *btnAproTabellaProfili = nullptr;
+    gl::refdb::RecordNavigator *navErrori = nullptr, *navTraduzioni = nullptr, *navFTP = nullptr, *navProfili = nullptr;
     void btnAproTabellaErroriClick();
     void btnAproTabellaTraduzioniClick();
     void btnAproTabellaFTPClick();
+    void btnAproTabellaProfiliClick();
+    // The alarm profiles of the reference database into "Episodi"'s profile
+    // box: at start-up and after every change on "Gestione Database".
+    void caricoProfiliAllarme();
     // The Test page.
     QGroupBox *gbTest = nullptr;
     QLineEdit *edErrore = nullptr, *edTipoErrore = nullptr, *edRisultato = nullptr;

@@ -32,6 +32,16 @@ void TFRM_Main::buildPageEpisodi()
     const auto delay = [this] { cabinet->setDelayS(int64_t(EvidenzaEpisodi->edRitardoAllarme->value()) * 60); };
     connect(EvidenzaEpisodi->edRitardoAllarme, &QSpinBox::valueChanged, this, delay);
     delay();
+    // The report judges by the profile chosen here, as the page does.
+    connect(EvidenzaEpisodi, &gl::evidence::EvidencePage::profileChanged, this, [this] {
+        gl::guarded([&] {
+            gl::evidence::EvidenceOptions o = cabinet->evidenceOptions();
+            if (const gl::evidence::AlarmProfile *p = EvidenzaEpisodi->chosenProfile())
+                gl::evidence::applyAlarmProfile(o, *p);
+            else gl::evidence::clearAlarmProfile(o);
+            cabinet->setEvidenceOptions(o);
+        });
+    });
     connect(EvidenzaEpisodi, &gl::evidence::EvidencePage::refreshed, this, &TFRM_Main::contatoriToolTip);
     connect(EvidenzaEpisodi, &gl::evidence::EvidencePage::episodeActivated, this,
             [this](const gl::evidence::Episode &e) { gl::guarded([&] { gridEpisodiDblClick(e); }); });

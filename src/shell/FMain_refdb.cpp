@@ -1,7 +1,9 @@
 // Reference database and its pages, the Test page, episode navigation.
 #include "FMain.h"
 
+#include "AlarmProfiles.h"
 #include "EpisodeKinds.h"
+#include "EvidencePage.h"
 #include "EpisodeSearch.h"
 #include "Errors.h"
 #include "GridFilterBar.h"
@@ -122,7 +124,9 @@ void TFRM_Main::buildPageTest()
 
 void TFRM_Main::buildPageDatabase()
 {
-    auto *h = new QHBoxLayout(pageDatabase);
+    auto *page = new QVBoxLayout(pageDatabase);
+    auto *h = new QHBoxLayout;
+    page->addLayout(h, 2);
     const auto group = [this](QGroupBox *&gb, const char *name, const QString &caption, QTableView *&grid,
                               const char *gridName, gl::refdb::RefTableModel &model, QPushButton *&toggle,
                               const char *toggleName, const QString &toggleCaption, void (TFRM_Main::*handler)(),
@@ -149,6 +153,29 @@ void TFRM_Main::buildPageDatabase()
           &TFRM_Main::btnAproTabellaTraduzioniClick, navTraduzioni);
     navTraduzioni->setObjectName(QStringLiteral("navTraduzioni"));
     h->addWidget(gbTraduzioni, 1);
+    // The alarm profiles "Episodi" offers: what the manager judges the cabinets by.
+    group(gbProfili, "gbProfili", QStringLiteral("Profili di allarme"), gridProfili, "gridProfili", tbProfili,
+          btnAproTabellaProfili, "btnAproTabellaProfili", QStringLiteral("Apro / Chiudo Tabella Profili"),
+          &TFRM_Main::btnAproTabellaProfiliClick, navProfili);
+    navProfili->setObjectName(QStringLiteral("navProfili"));
+    page->addWidget(gbProfili, 1);
+    // Every write or delete of a profile, and the table's closing, reach the box of "Episodi".
+    const auto reload = [this] { caricoProfiliAllarme(); };
+    connect(&tbProfili, &QAbstractItemModel::dataChanged, this, reload);
+    connect(&tbProfili, &QAbstractItemModel::rowsRemoved, this, reload);
+    connect(&tbProfili, &gl::refdb::RefTableModel::activeChanged, this, reload);
+}
+
+void TFRM_Main::caricoProfiliAllarme()
+{
+    std::vector<gl::evidence::AlarmProfile> profiles;
+    try {
+        if (SQLConnection.isOpen()) profiles = gl::evidence::readAlarmProfiles(SQLConnection);
+    } catch (const std::exception &) {
+        // A file without a usable table offers the controller's limits alone;
+        // opening the table on "Gestione Database" says what is wrong.
+    }
+    EvidenzaEpisodi->setAlarmProfiles(std::move(profiles));
 }
 
 void TFRM_Main::buildPageFTP()
@@ -170,6 +197,7 @@ void TFRM_Main::buildPageFTP()
 void TFRM_Main::btnAproTabellaErroriClick() { gl::refdb::toggleRefGrid(gridErrori, &tbErrori); }
 void TFRM_Main::btnAproTabellaTraduzioniClick() { gl::refdb::toggleRefGrid(gridTraduzioni, &tbTraduzioni); }
 void TFRM_Main::btnAproTabellaFTPClick() { gl::refdb::toggleRefGrid(gridFTP, &tbFTP); }
+void TFRM_Main::btnAproTabellaProfiliClick() { gl::refdb::toggleRefGrid(gridProfili, &tbProfili); }
 
 void TFRM_Main::CercoRecord(const QString &TipoRicerca, const QString &Direzione)
 {

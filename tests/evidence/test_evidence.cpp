@@ -7,6 +7,7 @@
 #include "Evidence.h"
 #include "EvidenceTables.h"
 #include "LogTable.h"
+#include "RuleArgs.h"
 
 #include <QtTest>
 
@@ -99,7 +100,27 @@ QString describe(const Episode &e)
         s += QStringLiteral(" codes=") + c.join(u',');
     }
     if (e.alarm) s += QStringLiteral(" alarm");
+    if (e.alarmAt) s += QStringLiteral(" at=%1").arg(offsetOf(*e.alarmAt));
     return s;
+}
+
+// A range as the command line writes it ("2:8", ":5"); empty: none.
+std::optional<TemperatureRange> rangeFrom(const QString &text)
+{
+    if (text.isEmpty()) return std::nullopt;
+    return parseTemperatureRange(text, QStringLiteral("test"));
+}
+
+// "offset field from>to; ..." of the changes of set point and limits.
+QString describe(const std::vector<ConfigChange> &changes)
+{
+    QStringList s;
+    for (const ConfigChange &c : changes)
+        s << QStringLiteral("%1 %2 %3>%4 @%5")
+                 .arg(offsetOf(c.at))
+                 .arg(c.field, number(c.from), number(c.to))
+                 .arg(c.pos);
+    return s.join(QStringLiteral("; "));
 }
 
 QString describe(const std::vector<Episode> &list)
@@ -125,6 +146,13 @@ private slots:
     void compartmentBAbsentOrEmpty();
     void alarmDelay_data();
     void alarmDelay();
+    void userLimitsAndWarnings_data();
+    void userLimitsAndWarnings();
+    void cumulativeDelay_data();
+    void cumulativeDelay();
+    void limitsInForce();
+    void changes_data();
+    void changes();
     void gaps();
     void rangeCutAtMidnight();
     void emptyRange();
@@ -302,6 +330,280 @@ void TestEvidence::alarmDelay()
     check(again);
 }
 
+void TestEvidence::userLimitsAndWarnings_data()
+{
+    QTest::addColumn<QString>("readings");
+    QTest::addColumn<QString>("limitsA"); // LO:HI, empty: the logged limits
+    QTest::addColumn<QString>("warnA");
+    QTest::addColumn<QString>("limitsB");
+    QTest::addColumn<QString>("warnB");
+    QTest::addColumn<QString>("expected"); // every episode
+
+    // The logged limits are 0..8 (A) and -25..-15 (B) on every reading.
+    QTest::newRow("the user's range instead of the logged one")
+        << "0 s1=6; 30 s1=9; 60 s1=1; 90 s1=-1; 120"
+        << "2:5"
+        << ""
+        << ""
+        << ""
+        << "high_A 0..60 60s 2r @0-1 peak=9 alarm; low_A 60..120 60s 2r @2-3 peak=-1 alarm";
+    QTest::newRow("on the user's limit is no excursion") << "0 s1=5; 30 s1=2; 60"
+                                                         << "2:5"
+                                                         << ""
+                                                         << ""
+                                                         << ""
+                                                         << "";
+    QTest::newRow("an open low side: above only") << "0 s1=-40; 30 s1=5.1; 60"
+                                                  << ":5"
+                                                  << ""
+                                                  << ""
+                                                  << ""
+                                                  << "high_A 30..60 30s 1r @1-1 peak=5.1 alarm";
+    QTest::newRow("an open high side: below only") << "0 s1=90; 30 s1=1.9; 60"
+                                                   << "2:"
+                                                   << ""
+                                                   << ""
+                                                   << ""
+                                                   << "low_A 30..60 30s 1r @1-1 peak=1.9 alarm";
+    QTest::newRow("a limit between tenths") << "0 s1=4.9; 30 s1=5; 60 s1=4.9"
+                                            << ":4.95"
+                                            << ""
+                                            << ""
+                                            << ""
+                                            << "high_A 30..60 30s 1r @1-1 peak=5 alarm";
+    QTest::newRow("values that are no tenths are compared as they are") << "0 s1=4.949; 30 s1=4.951; 60"
+                                                                        << ":4.95"
+                                                                        << ""
+                                                                        << ""
+                                                                        << ""
+                                                                        << "high_A 30..60 30s 1r @1-1 peak=4.951 alarm";
+    QTest::newRow("a null or implausible S1 is no excursion") << "0 s1=null; 30 s1=-300; 60 s1=3276.7; 90 s1=9"
+                                                              << "2:5"
+                                                              << ""
+                                                              << ""
+                                                              << ""
+                                                              << "high_A 90..90 0s 1r @3-3 open peak=9 alarm";
+    QTest::newRow("logged limits that configure nothing do not matter")
+        << "0 s1=9 low_temp_lim=8 high_temp_lim=0; 30 s1=9 high_temp_lim=null; 60"
+        << "2:5"
+        << ""
+        << ""
+        << ""
+        << "high_A 0..60 60s 2r @0-1 peak=9 alarm";
+    QTest::newRow("warning band: alarm-level readings included, never an alarm")
+        << "0 s1=4; 30 s1=7; 60 s1=9; 90 s1=7; 120 s1=4; 150 s1=2; 180"
+        << ""
+        << "3:6"
+        << ""
+        << ""
+        << "warn_high_A 30..120 90s 3r @1-3 peak=9; high_A 60..90 30s 1r @2-2 peak=9 alarm; "
+           "warn_low_A 150..180 30s 1r @5-5 peak=2";
+    QTest::newRow("warning band with an open side") << "0 s1=7; 30 s1=-1; 60"
+                                                    << ""
+                                                    << ":6"
+                                                    << ""
+                                                    << ""
+                                                    << "warn_high_A 0..30 30s 1r @0-0 peak=7; "
+                                                       "low_A 30..60 30s 1r @1-1 peak=-1 alarm";
+    QTest::newRow("warning band and user range together")
+        << "0 s1=5.5; 30 s1=6.5; 60"
+        << "2:6"
+        << "3:5"
+        << ""
+        << ""
+        << "warn_high_A 0..60 60s 2r @0-1 peak=6.5; high_A 30..60 30s 1r @1-1 peak=6.5 alarm";
+    QTest::newRow("compartment B by its own range, on its own readings")
+        << "0 s1_B=-10; 30 B s1_B=-16; 60 B s1_B=-14; 90 B s1_B=-21; 120 B"
+        << ""
+        << ""
+        << ":-15"
+        << "-20:-17"
+        << "warn_high_B 30..90 60s 2r @1-2 peak=-14; high_B 60..90 30s 1r @2-2 peak=-14 alarm; "
+           "warn_low_B 90..120 30s 1r @3-3 peak=-21";
+}
+
+void TestEvidence::userLimitsAndWarnings()
+{
+    QFETCH(QString, readings);
+    QFETCH(QString, limitsA);
+    QFETCH(QString, warnA);
+    QFETCH(QString, limitsB);
+    QFETCH(QString, warnB);
+    QFETCH(QString, expected);
+    const auto log = logFrom(readings);
+    EvidenceOptions o;
+    o.a.limits = rangeFrom(limitsA);
+    o.a.warn = rangeFrom(warnA);
+    o.b.limits = rangeFrom(limitsB);
+    o.b.warn = rangeFrom(warnB);
+    const Evidence e = computeEvidence(*log, o);
+    QCOMPARE(describe(e.episodes), expected);
+    // Warnings add to neither the time above / below nor the alarms.
+    int64_t above = 0;
+    for (const Episode &ep : e.episodes)
+        if (ep.kind == EpisodeKind::HighA) above += ep.durationS;
+    QCOMPARE(e.a.timeAboveS, above);
+}
+
+void TestEvidence::cumulativeDelay_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<qint64>("delay");
+    QTest::addColumn<QString>("expected"); // the temperature episodes' alarm flags and alarm_at
+    QTest::addColumn<int>("alarmsA");
+    QTest::addColumn<qint64>("firstA"); // -1: none
+    QTest::addColumn<qint64>("longestA");
+
+    // high_A 0..60, 120..180, 240..300 (60 s each), low_A 360..390 (30 s).
+    QTest::newRow("met inside the second episode")
+        << "cumulative" << qint64(90) << "-; alarm at=150; alarm; -" << 2 << qint64(150) << qint64(60);
+    QTest::newRow("met inside the third episode")
+        << "cumulative" << qint64(150) << "-; -; alarm at=270; -" << 1 << qint64(270) << qint64(60);
+    QTest::newRow("met exactly at the end of the second")
+        << "cumulative" << qint64(120) << "-; alarm at=180; alarm; -" << 2 << qint64(180) << qint64(60);
+    QTest::newRow("never met") << "cumulative" << qint64(181) << "-; -; -; -" << 0 << qint64(-1) << qint64(0);
+    QTest::newRow("no delay: the first of each kind at its start")
+        << "cumulative" << qint64(0) << "alarm at=0; alarm; alarm; alarm at=360" << 4 << qint64(0) << qint64(60);
+    QTest::newRow("each kind adds up apart")
+        << "cumulative" << qint64(20) << "alarm at=20; alarm; alarm; alarm at=380" << 4 << qint64(20) << qint64(60);
+    QTest::newRow("single: each episode on its own")
+        << "single" << qint64(60) << "alarm; alarm; alarm; -" << 3 << qint64(0) << qint64(60);
+    QTest::newRow("single: none long enough") << "single" << qint64(90) << "-; -; -; -" << 0 << qint64(-1) << qint64(0);
+}
+
+void TestEvidence::cumulativeDelay()
+{
+    QFETCH(QString, mode);
+    QFETCH(qint64, delay);
+    QFETCH(QString, expected);
+    QFETCH(int, alarmsA);
+    QFETCH(qint64, firstA);
+    QFETCH(qint64, longestA);
+    const auto log = logFrom("0 s1=9; 30 s1=9; 60; 90; 120 s1=9; 150 s1=9; 180; 210; 240 s1=9; 270 s1=9; 300; 330;"
+                             "360 s1=-1; 390; 420");
+    const auto flags = [](const Evidence &e) {
+        QStringList s;
+        for (const Episode &ep : e.episodes) {
+            QString f = ep.alarm ? QStringLiteral("alarm") : QStringLiteral("-");
+            if (ep.alarmAt) f += QStringLiteral(" at=%1").arg(offsetOf(*ep.alarmAt));
+            s << f;
+        }
+        return s.join(QStringLiteral("; "));
+    };
+    const auto check = [&](const Evidence &e) {
+        QCOMPARE(flags(e), expected);
+        QCOMPARE(e.a.alarms, alarmsA);
+        QCOMPARE(e.a.firstAlarmAt ? offsetOf(*e.a.firstAlarmAt) : -1, firstA);
+        QCOMPARE(e.a.longestAlarmS, longestA);
+        QCOMPARE(e.a.limits.delayS, delay);
+        QCOMPARE(delayModeName(e.a.limits.delayMode), mode);
+        QCOMPARE(e.a.timeAboveS, 180);
+        QCOMPARE(e.a.timeBelowS, 30);
+    };
+    EvidenceOptions o;
+    o.delayS = delay;
+    o.delayMode = *delayModeFromName(mode);
+    check(computeEvidence(*log, o));
+    // A compartment's own delay and mode (a profile's) rule over the options'.
+    EvidenceOptions own;
+    own.delayS = 100000;
+    own.a.delayS = delay;
+    own.a.delayMode = o.delayMode;
+    check(computeEvidence(*log, own));
+    // The delay set again afterwards (the page's delay box) flags alike.
+    Evidence later = computeEvidence(*log, EvidenceOptions{});
+    applyAlarmDelay(later, delay, o.delayMode);
+    check(later);
+}
+
+void TestEvidence::limitsInForce()
+{
+    // A's limits change on the third reading, B's first reading is the second.
+    const auto log = logFrom("0 s1=4; 30 B low_temp_lim_B=-22 high_temp_lim_B=-16; 60 high_temp_lim=10 B; 90 "
+                             "high_temp_lim=null low_temp_lim=null");
+    const Evidence logged = computeEvidence(*log);
+    QVERIFY(!logged.a.limits.user);
+    QCOMPARE(logged.a.limits.low, std::optional(0.0));
+    QCOMPARE(logged.a.limits.high, std::optional(8.0));
+    QVERIFY(!logged.a.limits.warnLow && !logged.a.limits.warnHigh);
+    QCOMPARE(logged.b->limits.low, std::optional(-22.0));
+    QCOMPARE(logged.b->limits.high, std::optional(-16.0));
+    QCOMPARE(logged.a.limits.delayMode, DelayMode::Single);
+
+    // From the range's first reading on: the one with no limits at all.
+    EvidenceOptions late;
+    late.from = late.to = QDate(2025, 11, 6);
+    const auto tail = logFrom("90 high_temp_lim=null low_temp_lim=null; 120");
+    const Evidence cut = computeEvidence(*tail, late);
+    QVERIFY(!cut.a.limits.low && !cut.a.limits.high);
+
+    EvidenceOptions user;
+    user.a.limits = rangeFrom(QStringLiteral(":5"));
+    user.b.warn = rangeFrom(QStringLiteral("-20:-17"));
+    user.delayS = 600;
+    user.b.delayS = 900;
+    user.delayMode = DelayMode::Cumulative;
+    const Evidence e = computeEvidence(*log, user);
+    QVERIFY(e.a.limits.user);
+    QVERIFY(!e.a.limits.low);
+    QCOMPARE(e.a.limits.high, std::optional(5.0));
+    QCOMPARE(e.a.limits.delayS, 600);
+    QVERIFY(!e.b->limits.user); // B keeps the log's limits, with a band of its own
+    QCOMPARE(e.b->limits.high, std::optional(-16.0));
+    QCOMPARE(e.b->limits.warnLow, std::optional(-20.0));
+    QCOMPARE(e.b->limits.delayS, 900);
+    QCOMPARE(e.b->limits.delayMode, DelayMode::Cumulative);
+}
+
+void TestEvidence::changes_data()
+{
+    QTest::addColumn<QString>("readings");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("from"); // the range's first day, empty: every reading
+
+    QTest::newRow("the first reading sets none") << "0 setpoint=4; 30 setpoint=4"
+                                                 << ""
+                                                 << "";
+    QTest::newRow("a change and back") << "0 setpoint=4; 30 setpoint=5; 60 setpoint=5; 90 setpoint=4"
+                                       << "30 setpoint 4>5 @1; 90 setpoint 5>4 @3"
+                                       << "";
+    QTest::newRow("nulls are passed over")
+        << "0 setpoint=4; 30 setpoint=null; 60 setpoint=4; 90 setpoint=null; 120 setpoint=6"
+        << "120 setpoint 4>6 @4"
+        << "";
+    QTest::newRow("limits of one reading in field order") << "0; 30 high_temp_lim=10 low_temp_lim=1 setpoint=5"
+                                                          << "30 high_temp_lim 8>10 @1; 30 low_temp_lim 0>1 @1"
+                                                          << "";
+    QTest::newRow("values that are no tenths") << "0 setpoint=4.55; 30 setpoint=4.55; 60 setpoint=4.56"
+                                               << "60 setpoint 4.55>4.56 @2"
+                                               << "";
+    QTest::newRow("compartment B's between its own readings")
+        << "0 B setpoint_B=-18; 30 setpoint_B=-5 high_temp_lim_B=0; 60 B setpoint_B=-18; 90 B setpoint_B=-20"
+        << "90 setpoint_B -18>-20 @3"
+        << "";
+    QTest::newRow("a range starts afresh") << "0 setpoint=4; 86400 setpoint=5; 86430 setpoint=6"
+                                           << "86430 setpoint 5>6 @2"
+                                           << "2025-11-07";
+    // The second block of readings starts with the change, then one in its middle.
+    QString blocks;
+    for (int i = 0; i < 5000; ++i)
+        blocks += QStringLiteral("%1 setpoint=%2;").arg(i * 30).arg(i >= 4096 && i != 4500 ? 5 : 4);
+    QTest::newRow("across blocks") << blocks
+                                   << "122880 setpoint 4>5 @4096; 135000 setpoint 5>4 @4500; 135030 setpoint 4>5 @4501"
+                                   << "";
+}
+
+void TestEvidence::changes()
+{
+    QFETCH(QString, readings);
+    QFETCH(QString, expected);
+    QFETCH(QString, from);
+    const auto log = logFrom(readings);
+    EvidenceOptions o;
+    if (!from.isEmpty()) o.from = QDate::fromString(from, Qt::ISODate);
+    QCOMPARE(describe(computeEvidence(*log, o).changes), expected);
+}
+
 void TestEvidence::gaps()
 {
     // 300 s apart is no gap, 301 s is; a gap counts in whole seconds.
@@ -464,9 +766,13 @@ void TestEvidence::longLogAgreesWithAPlainWalk_data()
     // pass reads those as they are stored: a sensor with hundredths (TS2) makes
     // it read doubles instead.
     QTest::addColumn<bool>("tenthsOnly");
-    QTest::newRow("in order, a sensor with hundredths") << false << false;
-    QTest::newRow("in order, every value in tenths") << false << true;
-    QTest::newRow("out of order") << true << false;
+    // The user's ranges and warning bands instead of the logged limits.
+    QTest::addColumn<bool>("rules");
+    QTest::newRow("in order, a sensor with hundredths") << false << false << false;
+    QTest::newRow("in order, every value in tenths") << false << true << false;
+    QTest::newRow("out of order") << true << false << false;
+    QTest::newRow("rules, in tenths") << false << true << true;
+    QTest::newRow("rules, out of order") << true << false << true;
 }
 
 // 10,000 readings (runs, gaps, nulls and compartment-B changes across the
@@ -476,6 +782,7 @@ void TestEvidence::longLogAgreesWithAPlainWalk()
 {
     QFETCH(bool, shuffled);
     QFETCH(bool, tenthsOnly);
+    QFETCH(bool, rules);
     constexpr int kRows = 10000;
     auto log = devicelog::makeLogTable();
     const auto fld = [&](const char *n) { return log->fieldByName(QString::fromLatin1(n)); };
@@ -483,7 +790,7 @@ void TestEvidence::longLogAgreesWithAPlainWalk()
               fLow = fld("low_temp_lim"), fDoor = fld("door"), fBlack = fld("assenza_rete"), fEvA = fld("eventi_A"),
               fEvM = fld("eventi_monitor"), fTs1 = fld("TS1"), fTs2 = fld("TS2"), fAddr = fld("address_B"),
               fS1B = fld("s1_B"), fHighB = fld("high_temp_lim_B"), fLowB = fld("low_temp_lim_B"),
-              fDoorB = fld("door_B"), fEvB = fld("eventi_B");
+              fDoorB = fld("door_B"), fEvB = fld("eventi_B"), fSet = fld("setpoint"), fSetB = fld("setpoint_B");
     uint32_t seed = 7;
     const auto rnd = [&](uint32_t n) {
         seed = seed * 1664525u + 1013904223u;
@@ -514,6 +821,7 @@ void TestEvidence::longLogAgreesWithAPlainWalk()
         maybe(fLow, 0.0);
         maybe(fTs1, (int(rnd(100)) - 50) / 10.0);
         maybe(fTs2, rnd(7) + (tenthsOnly ? 0.2 : 0.25));
+        maybe(fSet, rnd(300) == 0 ? 3.5 : 4.0);
         log->setInt(fDoor, (i / 37) % 5 == 0 ? int(rnd(3)) : 0);
         log->setInt(fBlack, (i / 1500) % 4 == 1 ? 1 : 0);
         log->setInt(fEvA, (i / 50) % 7 == 0 ? int(rnd(4)) - 1 : 0);
@@ -522,6 +830,7 @@ void TestEvidence::longLogAgreesWithAPlainWalk()
         if (b) {
             maybe(fS1B, (int(rnd(100)) - 250) / 10.0); // -25.0 .. -15.1 around -22 .. -16
             log->setFloat(fHighB, -16.0);
+            maybe(fSetB, rnd(200) == 0 ? -20.0 : -18.0);
             log->setFloat(fLowB, -22.0);
             log->setInt(fDoorB, (i / 41) % 6 == 0 ? 1 : 0);
             log->setInt(fEvB, (i / 90) % 5 == 0 ? 8 : 0);
@@ -531,6 +840,13 @@ void TestEvidence::longLogAgreesWithAPlainWalk()
     EvidenceOptions o;
     o.delayS = 60;
     o.gapS = 300;
+    const TemperatureRange userA{1.0, 7.05}, warnA{1.5, 6.5}, userB{-24.0, std::nullopt}, warnB{-21.0, -17.0};
+    if (rules) {
+        o.a.limits = userA;
+        o.a.warn = warnA;
+        o.b.limits = userB;
+        o.b.warn = warnB;
+    }
     const Evidence e = computeEvidence(*log, o);
 
     // The walk: every kind's condition per reading, runs closed by the next reading.
@@ -547,6 +863,9 @@ void TestEvidence::longLogAgreesWithAPlainWalk()
     std::vector<std::pair<double, double>> readingsA;
     int nA = 0, nTs2 = 0;
     int gaps = 0;
+    QStringList changes;
+    std::array<double, 6> lastSetting;
+    lastSetting.fill(NAN);
     const auto value = [&](int row, int f) { return log->isNullAt(row, f) ? NAN : log->floatAt(row, f); };
     for (int p = 0; p <= int(order.size()); ++p) {
         const bool end = p == int(order.size());
@@ -566,10 +885,26 @@ void TestEvidence::longLogAgreesWithAPlainWalk()
             on[3] = log->intAt(row, fEvA) >= 1, codes[3] = log->intAt(row, fEvA);
             on[4] = b && log->intAt(row, fEvB) >= 1, codes[4] = log->intAt(row, fEvB);
             on[5] = log->intAt(row, fEvM) >= 1, codes[5] = log->intAt(row, fEvM);
-            on[6] = lo < hi && s1 > hi;
-            on[7] = lo < hi && s1 < lo;
-            on[8] = b && loB < hiB && s1B > hiB;
-            on[9] = b && loB < hiB && s1B < loB;
+            on[6] = rules ? s1 > *userA.high : lo < hi && s1 > hi;
+            on[7] = rules ? s1 < *userA.low : lo < hi && s1 < lo;
+            on[8] = b && (rules ? false : loB < hiB && s1B > hiB);
+            on[9] = b && (rules ? s1B < *userB.low : loB < hiB && s1B < loB);
+            on[10] = rules && s1 > *warnA.high;
+            on[11] = rules && s1 < *warnA.low;
+            on[12] = rules && s1B > *warnB.high;
+            on[13] = rules && s1B < *warnB.low;
+            const int settingFields[] = {fSet, fHigh, fLow, fSetB, fHighB, fLowB};
+            for (int f = 0; f < 6; ++f) {
+                if (f >= 3 && !b) continue;
+                const double v = value(row, settingFields[f]);
+                if (v != v) continue;
+                if (lastSetting[size_t(f)] == lastSetting[size_t(f)] && v != lastSetting[size_t(f)])
+                    changes << QStringLiteral("%1 %2 %3>%4 @%5")
+                                   .arg(offsetOf(log->floatAt(row, fData)))
+                                   .arg(log->field(settingFields[f]).name, number(lastSetting[size_t(f)]), number(v))
+                                   .arg(p);
+                lastSetting[size_t(f)] = v;
+            }
             if (s1 == s1)
                 sumA += s1, ++nA, readingsA.push_back({log->floatAt(row, fData), s1}), minA = std::min(minA, s1);
             if (const double ts2 = value(row, fTs2); ts2 == ts2) sumTs2 += ts2, ++nTs2, maxTs2 = std::max(maxTs2, ts2);
@@ -581,9 +916,10 @@ void TestEvidence::longLogAgreesWithAPlainWalk()
             Open &r = open[size_t(k)];
             if (on[k]) {
                 if (r.first < 0) r = Open{p};
-                const double v = k == 1 || k >= 8 ? s1B : s1;
-                if (k == 7 || k == 9) r.peak = v == v && !(r.peak <= v) ? v : r.peak;
-                else if (k < 3 || k == 6 || k == 8) r.peak = v == v && !(r.peak >= v) ? v : r.peak;
+                const double v = k == 1 || k == 8 || k == 9 || k >= 12 ? s1B : s1;
+                if (k == 7 || k == 9 || k == 11 || k == 13) r.peak = v == v && !(r.peak <= v) ? v : r.peak;
+                else if (k < 3 || k == 6 || k == 8 || k == 10 || k == 12)
+                    r.peak = v == v && !(r.peak >= v) ? v : r.peak;
                 if (codes[k] && !r.codes.contains(codes[k])) r.codes << codes[k];
             } else if (r.first >= 0) {
                 const int last = p - 1;
@@ -633,6 +969,8 @@ void TestEvidence::longLogAgreesWithAPlainWalk()
     QCOMPARE(e.monitor.ts2.max->value, maxTs2);
     QCOMPARE(int(e.gaps.size()), gaps);
     QVERIFY(gaps > 5);
+    QCOMPARE(describe(e.changes), changes.join(QStringLiteral("; ")));
+    QVERIFY(changes.size() > 20);
 }
 
 QTEST_APPLESS_MAIN(TestEvidence)

@@ -47,6 +47,8 @@ private slots:
     void statsAgreeWithTheImport();
     void errors_data();
     void errors();
+    void userRules();
+    void profileFromTheReferenceDatabase();
 
 private:
     LogFolder folder;
@@ -79,6 +81,9 @@ void TestEvidenceCli::initTestCase()
             "temperature')",
             "insert into Errori (Lingua, Tipologia, Bit_Numero, Bit_Errore) values ('IT', 'VANO', 29, 'Alta "
             "temperatura')",
+            "insert into profili_allarme (Nome, Min_A, Max_A, Avviso_Max_A, Ritardo_A, Modo_Ritardo_A, Max_B) "
+            "values ('Stretto', 3.5, 9.6, 9, 45, 'cumulative', -12)",
+            "insert into profili_allarme (Nome, Min_A, Modo_Ritardo_A) values ('Rotto', 2, 'sometimes')",
         });
 }
 
@@ -236,6 +241,34 @@ void TestEvidenceCli::errors_data()
         << QStringList{"episodes", "@bad"} << 1 << "glacelog-cli: @bad/logdb1.db: row id 1, column door: 'x'";
     QTest::newRow("import error, stats") << QStringList{"stats", "@bad"} << 1
                                          << "glacelog-cli: @bad/logdb1.db: row id 1, column door: 'x'";
+    // Values the rules cannot take: a clear reason, exit 1.
+    QTest::newRow("limits reversed") << QStringList{"stats", "@ok", "--limits-A", "8:2"} << 1
+                                     << "glacelog-cli: --limits-A '8:2': the low limit 8 is not below the high limit 2";
+    QTest::newRow("limits equal") << QStringList{"episodes", "@ok", "--limits-B", "-18:-18"} << 1
+                                  << "glacelog-cli: --limits-B '-18:-18': the low limit -18 is not below";
+    QTest::newRow("limits without a colon")
+        << QStringList{"stats", "@ok", "--limits-A", "8"} << 1 << "glacelog-cli: --limits-A '8': expected LO:HI";
+    QTest::newRow("limits with both sides empty") << QStringList{"stats", "@ok", "--limits-A", ":"} << 1
+                                                  << "glacelog-cli: --limits-A ':': give at least one side";
+    QTest::newRow("a side that is no number") << QStringList{"episodes", "@ok", "--warn-A", "2:8C"} << 1
+                                              << "glacelog-cli: --warn-A '2:8C': the high side '8C' is not a number";
+    QTest::newRow("a side that is no finite number")
+        << QStringList{"stats", "@ok", "--warn-B", "-inf:4"} << 1 << "glacelog-cli: --warn-B '-inf:4': the low side";
+    QTest::newRow("two colons") << QStringList{"stats", "@ok", "--limits-A", "1:2:3"} << 1
+                                << "glacelog-cli: --limits-A '1:2:3': expected LO:HI";
+    QTest::newRow("unknown delay mode") << QStringList{"stats", "@ok", "--delay-mode", "Cumulative"} << 1
+                                        << "glacelog-cli: --delay-mode 'Cumulative': expected single or cumulative";
+    QTest::newRow("limits without value") << QStringList{"stats", "@ok", "--limits-A"} << 2 << stats;
+    QTest::newRow("unknown profile") << QStringList{"stats", "@ok", "--profile", "Farmaci", "--refdb", "@refdb"} << 1
+                                     << "glacelog-cli: @refdb: no alarm profile named 'Farmaci'";
+    QTest::newRow("a profile that cannot be used")
+        << QStringList{"episodes", "@ok", "--profile", "Rotto", "--refdb", "@refdb"} << 1
+        << "glacelog-cli: alarm profile 'Rotto': Modo_Ritardo_A 'sometimes' is neither single nor cumulative";
+    QTest::newRow("profile without its database")
+        << QStringList{"stats", "@ok", "--profile", "Stretto", "--refdb", "/nonexistent/Glacelog.db"} << 1
+        << "glacelog-cli: Reference database not found: /nonexistent/Glacelog.db";
+    QTest::newRow("fleet, unknown delay mode")
+        << QStringList{"fleet", "@bad", "--delay-mode", "x"} << 1 << "glacelog-cli: --delay-mode 'x'";
 }
 
 void TestEvidenceCli::errors()
@@ -245,13 +278,104 @@ void TestEvidenceCli::errors()
     QFETCH(QString, message);
     LogFolder bad;
     bad.write(QStringLiteral("logdb1.db"), {Row{at(2024, 1, 1), {{"door", "x"}}}});
-    for (QString &a : args) a.replace(QLatin1String("@bad"), bad.path()).replace(QLatin1String("@ok"), folder.path());
-    message.replace(QLatin1String("@bad"), bad.path());
+    for (QString &a : args)
+        a.replace(QLatin1String("@bad"), bad.path())
+            .replace(QLatin1String("@ok"), folder.path())
+            .replace(QLatin1String("@refdb"), refdb);
+    message.replace(QLatin1String("@bad"), bad.path()).replace(QLatin1String("@refdb"), refdb);
     const auto r = cli(args);
     QCOMPARE(r.status, status);
     QVERIFY2(QString::fromUtf8(r.err).startsWith(message), r.err.constData());
     QCOMPARE(r.err.count('\n'), 1); // one line
     QVERIFY(r.out.isEmpty());
+}
+
+void TestEvidenceCli::userRules()
+{
+    // S1 9.5 and 10 (08:00:30 .. 08:01:30) beyond 9 and 9.6; compartment B's -10 at its last reading.
+    const auto r = cli({"stats", folder.path(), "--limits-A", ":9.6", "--warn-A", "3:9", "--limits-B",
+                        "-20:", "--delay", "20", "--delay-mode", "cumulative"});
+    QVERIFY2(r.status == 0, r.err.constData());
+    const QJsonObject o = json(r).object();
+    QCOMPARE(o["A"]["limits"].toObject(), QJsonObject({{"source", "user"},
+                                                       {"low", QJsonValue::Null},
+                                                       {"high", 9.6},
+                                                       {"warn_low", 3},
+                                                       {"warn_high", 9},
+                                                       {"delay_s", 20},
+                                                       {"delay_mode", "cumulative"}}));
+    QCOMPARE(o["A"]["time_above_s"].toInt(), 30); // 10 alone is above 9.6
+    QCOMPARE(o["A"]["alarms"].toInt(), 1);
+    QCOMPARE(o["A"]["first_alarm_at"].toString(), QStringLiteral("2025-11-06 08:01:20")); // 20 s into it
+    // -10 is within -20.. : no excursion where the logged limits saw one.
+    QCOMPARE(o["B"]["time_above_s"].toInt(), 0);
+    QCOMPARE(o["B"]["limits"]["source"].toString(), QStringLiteral("user"));
+    QCOMPARE(o["changes"].toArray(), QJsonArray());
+
+    const auto e = cli({"episodes", folder.path(), "--limits-A", ":9.6", "--warn-A", "3:9", "--delay", "20",
+                        "--delay-mode", "cumulative", "--kind", "high_A", "--kind", "warn_high_A"});
+    QVERIFY2(e.status == 0, e.err.constData());
+    const QJsonArray list = json(e).array();
+    QCOMPARE(list.size(), 2);
+    const QJsonObject warn = list[0].toObject(), high = list[1].toObject();
+    QCOMPARE(warn["kind"].toString(), QStringLiteral("warn_high_A"));
+    QCOMPARE(warn["start"].toString(), QStringLiteral("2025-11-06 08:00:30"));
+    QCOMPARE(warn["duration_s"].toInt(), 60);
+    QCOMPARE(warn["peak"].toDouble(), 10.0);
+    QCOMPARE(warn["alarm"].toBool(), false);
+    QVERIFY(!warn.contains("alarm_at"));
+    QCOMPARE(high["kind"].toString(), QStringLiteral("high_A"));
+    QCOMPARE(high["alarm_at"].toString(), QStringLiteral("2025-11-06 08:01:20"));
+
+    // The CSV names the moment in a column of its own, with a cumulative delay only.
+    const auto csv = cli({"episodes", folder.path(), "--limits-A", ":9.6", "--delay", "20", "--delay-mode",
+                          "cumulative", "--kind", "high_A", "--csv"});
+    QCOMPARE(QString::fromUtf8(csv.out).split(QStringLiteral("\r\n")),
+             QStringList({"kind,start,end,duration_s,readings,open,peak,codes,alarm,open_start,alarm_at",
+                          "high_A,2025-11-06 08:01:00,2025-11-06 08:01:30,30,1,false,10,,true,false,2025-11-06 "
+                          "08:01:20",
+                          ""}));
+}
+
+void TestEvidenceCli::profileFromTheReferenceDatabase()
+{
+    // The profile gives what the same options give.
+    const auto byProfile = cli({"stats", folder.path(), "--profile", "Stretto", "--refdb", refdb});
+    QVERIFY2(byProfile.status == 0, byProfile.err.constData());
+    const auto byOptions = cli({"stats", folder.path(), "--limits-A", "3.5:9.6", "--warn-A", ":9", "--delay", "45",
+                                "--delay-mode", "cumulative", "--limits-B", ":-12"});
+    QVERIFY2(byOptions.status == 0, byOptions.err.constData());
+    const QJsonObject p = json(byProfile).object();
+    QJsonObject q = json(byOptions).object();
+    const QJsonObject pa = p["A"].toObject(), pb = p["B"].toObject();
+    QCOMPARE(pa["limits"]["delay_mode"].toString(), QStringLiteral("cumulative"));
+    QCOMPARE(pa["limits"]["delay_s"].toInt(), 45);
+    QCOMPARE(pa["alarms"].toInt(), 0); // 30 s above 9.6, short of 45
+    // B takes the command's delay and mode: the profile gives A's alone.
+    QCOMPARE(pb["limits"]["delay_s"].toInt(), 0);
+    QCOMPARE(pb["limits"]["delay_mode"].toString(), QStringLiteral("single"));
+    QCOMPARE(pb["limits"]["high"].toDouble(), -12.0);
+    q["B"] = pb;
+    QCOMPARE(p, q);
+
+    // Options beside the profile replace its parts, its delays and modes included.
+    const auto over = cli({"stats", folder.path(), "--profile", "Stretto", "--refdb", refdb, "--delay", "30",
+                           "--delay-mode", "single", "--limits-A", "3.5:9.4"});
+    QVERIFY2(over.status == 0, over.err.constData());
+    const QJsonObject a = json(over).object()["A"].toObject();
+    QCOMPARE(a["limits"]["high"].toDouble(), 9.4);
+    QCOMPARE(a["limits"]["warn_high"].toDouble(), 9.0);
+    QCOMPARE(a["limits"]["delay_s"].toInt(), 30);
+    QCOMPARE(a["limits"]["delay_mode"].toString(), QStringLiteral("single"));
+    QCOMPARE(a["alarms"].toInt(), 1); // 9.5 and 10: 60 s
+
+    // episodes takes the database for the profile alone, or for messages too.
+    const auto e = cli({"episodes", folder.path(), "--profile", "Stretto", "--refdb", refdb, "--kind", "warn_high_A"});
+    QVERIFY2(e.status == 0, e.err.constData());
+    QCOMPARE(json(e).array().size(), 1);
+    const auto m = cli({"episodes", folder.path(), "--profile", "Stretto", "--refdb", refdb, "--lang", "EN"});
+    QVERIFY2(m.status == 0, m.err.constData());
+    QVERIFY(m.out.contains("Probe fault"));
 }
 
 QTEST_GUILESS_MAIN(TestEvidenceCli)

@@ -119,6 +119,9 @@ void TestFleetCli::rowsEqualStats_data()
     QTest::newRow("defaults") << QStringList{};
     QTest::newRow("delay and gap") << QStringList{"--delay", "90", "--gap", "60"};
     QTest::newRow("range") << QStringList{"--from", "2025-03-02", "--to", "2025-03-03"};
+    QTest::newRow("user's limits, cumulative delay")
+        << QStringList{"--limits-A", "3:5",     "--limits-B", ":-17",         "--warn-A",
+                       "3.5:4.5",    "--delay", "120",        "--delay-mode", "cumulative"};
 }
 
 void TestFleetCli::rowsEqualStats()

@@ -303,6 +303,13 @@ void TestReportCli::failures_data()
     QTest::newRow("unknown language") << QStringList{"LOGS", "x.pdf", "--lang", "XX"} << 2 << "usage:";
     QTest::newRow("one argument") << QStringList{"LOGS"} << 2 << "usage: glacelog-cli report";
     QTest::newRow("unknown option") << QStringList{"LOGS", "x.pdf", "--fast"} << 2 << "usage:";
+    QTest::newRow("limits reversed") << QStringList{"LOGS", "x.pdf", "--limits-A", "8:2"} << 1
+                                     << "--limits-A '8:2': the low limit 8 is not below the high limit 2";
+    QTest::newRow("unknown delay mode") << QStringList{"LOGS", "x.pdf", "--delay-mode", "x"} << 1
+                                        << "--delay-mode 'x': expected single or cumulative";
+    QTest::newRow("profile without its database")
+        << QStringList{"LOGS", "x.pdf", "--profile", "P", "--refdb", "/nonexistent/Glacelog.db"} << 1
+        << "Reference database not found";
 }
 
 void TestReportCli::failures()

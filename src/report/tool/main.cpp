@@ -1,4 +1,5 @@
 // glacelog-report FOLDER OUT.pdf [--from D] [--to D] [--delay S] [--gap S] [--lang L] [--refdb FILE]
+//                 [--limits-A LO:HI] ... [--profile NAME] (evidence/RuleArgs.h)
 // The PDF report without a window, run by `glacelog-cli report` (which stays
 // free of the widget stack, while the report's chart is a widget): imports
 // FOLDER as "Carica Letture" does (loadCabinet) and writes the report "Rapporto PDF"
@@ -10,6 +11,7 @@
 #include "PluginPaths.h"
 #include "ProcessSignals.h"
 #include "RefStatements.h"
+#include "RuleArgs.h"
 #include "ReportFile.h"
 #include "ReportFolder.h"
 #include "ReportPdf.h"
@@ -27,7 +29,9 @@ using namespace gl;
 namespace {
 
 const char *kUsage =
-    "usage: glacelog-cli report FOLDER OUT.pdf [--from D] [--to D] [--delay S] [--gap S] [--lang L] [--refdb FILE]\n";
+    "usage: glacelog-cli report FOLDER OUT.pdf [--from D] [--to D] [--delay S] [--gap S] [--lang L] [--refdb FILE] "
+    "[--limits-A LO:HI] [--limits-B LO:HI] [--warn-A LO:HI] [--warn-B LO:HI] [--delay-mode single|cumulative] "
+    "[--profile NAME]\n";
 
 struct Usage {
     QString reason; // said before the usage, when there is one
@@ -54,7 +58,9 @@ int run(const QStringList &argsIn)
     QStringList positional;
     std::optional<QDate> from, to;
     int64_t delay = 0, gap = 300;
+    bool delayGiven = false;
     QString lang, refdb;
+    evidence::RuleArgs rules;
     for (int i = 0; i < argsIn.size(); ++i) {
         const QString &a = argsIn[i];
         const auto value = [&]() -> QString {
@@ -63,10 +69,11 @@ int run(const QStringList &argsIn)
         };
         if (a == u"--from") from = parseDay(value());
         else if (a == u"--to") to = parseDay(value());
-        else if (a == u"--delay") delay = parseSeconds(value());
+        else if (a == u"--delay") delay = parseSeconds(value()), delayGiven = true;
         else if (a == u"--gap") gap = parseSeconds(value());
         else if (a == u"--lang") lang = value();
         else if (a == u"--refdb") refdb = value();
+        else if (rules.take(a, value)) continue;
         else if (a.startsWith(u"--")) throw Usage();
         else positional << a;
     }
@@ -74,6 +81,10 @@ int run(const QStringList &argsIn)
     if (const QString fault = evidence::rangeFault(from, to); !fault.isEmpty()) throw Usage{fault};
     static const QStringList languages{"IT", "ES", "DE", "FR", "EN"};
     if (!lang.isEmpty() && !languages.contains(lang)) throw Usage();
+
+    // A profile is read on its own connection, read-only, before anything is written.
+    evidence::EvidenceOptions judged;
+    rules.apply(judged, refdb.isEmpty() ? QString::fromLatin1(refdb::kReferenceFile) : refdb, delayGiven);
 
     // The dictionary and the event messages come from a reference database
     // only when one is asked for (by name or by a language); a missing file is
@@ -95,8 +106,9 @@ int run(const QStringList &argsIn)
     QTextStream warnings(stderr);
     const std::unique_ptr<cabinet::Cabinet> cabinet =
         cabinet::loadCabinet(positional[0], cabinet::commandLineLoad(warnings));
-    cabinet->setDelayS(delay);
-    cabinet->setGapS(gap);
+    judged.delayS = delay;
+    judged.gapS = gap;
+    cabinet->setEvidenceOptions(judged);
     report::ReportRequest r = report::folderReportRequest(*cabinet, from, to);
     if (conn) {
         r.translate = report::dictionaryTranslation({*qItaliano, *qTraduzione, *qCreo}, lang);
