@@ -2,7 +2,9 @@
 // compartments) against, in the same run, one plain loop over the same
 // columns copied into vectors (the least any pass over those values costs);
 // then the page "Episodi" refreshing after a change of its alarm delay
-// against the computation alone.
+// against the computation alone; then the pass under an alarm profile (the
+// user's ranges and warning bands of both compartments, a cumulative delay)
+// against the same plain loop.
 #include "DateTime.h"
 #include "EvidencePage.h"
 #include "LogTable.h"
@@ -36,8 +38,9 @@ double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; 
 // warms both compartments past their limits, and event codes.
 void fill(MemTable &t)
 {
-    const char *names[] = {"Data", "s1",   "high_temp_lim",   "low_temp_lim",  "TS1",
-                           "TS2",  "s1_B", "high_temp_lim_B", "low_temp_lim_B"};
+    const char *names[] = {"Data",      "s1",   "high_temp_lim",   "low_temp_lim",   "TS1",
+                           "TS2",       "s1_B", "high_temp_lim_B", "low_temp_lim_B", "setpoint",
+                           "setpoint_B"};
     const char *intNames[] = {"id", "Ora", "door", "assenza_rete", "eventi_A", "eventi_monitor", "door_B", "eventi_B"};
     std::vector<int> floats, ints;
     for (const char *n : names) floats.push_back(t.fieldByName(QString::fromLatin1(n)));
@@ -66,7 +69,9 @@ void fill(MemTable &t)
               std::round((-17.5 + swing) * 10.0) / 10.0,
               std::round((-18.0 + 2.0 * swing + double(seed % 7) / 10.0 + rise) * 10.0) / 10.0,
               -15.0,
-              -22.0};
+              -22.0,
+              (i / 43200) % 2 ? 4.5 : 4.0, // the set points changed once a month
+              (i / 43200) % 2 ? -18.0 : -19.0};
         iv = {i + 1,
               minute / 60,
               (seed >> 8) % 400 == 0 ? 1 : 0,
@@ -143,19 +148,34 @@ int main(int argc, char **argv)
     const Columns cols(*log);
     const double copyMs = msSince(copyTimer);
 
-    std::vector<double> compute, loop, page;
+    // A medicine's 2-8 °C, tighter than the controller's 0-8, and a freezer's band, both with warnings.
+    EvidenceOptions profile;
+    profile.a.limits = TemperatureRange{2.0, 5.5};
+    profile.a.warn = TemperatureRange{2.5, 5.0};
+    profile.b.limits = TemperatureRange{std::nullopt, -16.5};
+    profile.b.warn = TemperatureRange{-20.5, -17.0};
+    profile.delayS = 600;
+    profile.delayMode = DelayMode::Cumulative;
+    profile.profile = QStringLiteral("bench");
+
+    std::vector<double> compute, loop, page, judged;
     double sink = 0;
-    size_t episodes = 0;
+    size_t episodes = 0, profileEpisodes = 0, changes = 0;
     for (int r = 0; r < kRounds; ++r) {
         QElapsedTimer t;
         t.start();
         const Evidence e = computeEvidence(*log);
         compute.push_back(msSince(t));
         episodes = e.episodes.size();
+        changes = e.changes.size();
         sink += double(e.records);
         t.restart();
         sink += cols.loop();
         loop.push_back(msSince(t));
+        t.restart();
+        const Evidence u = computeEvidence(*log, profile);
+        judged.push_back(msSince(t));
+        profileEpisodes = u.episodes.size();
     }
 
     // The page over the same log, shown: a change of the delay, until the window has handled it.
@@ -183,8 +203,8 @@ int main(int argc, char **argv)
         range.push_back(msSince(t));
     }
 
-    const double c = median(compute), l = median(loop), pg = median(page);
-    std::printf("readings: %d, episodes: %zu, rows on the page: %d\n", kReadings, episodes,
+    const double c = median(compute), l = median(loop), pg = median(page), pr = median(judged);
+    std::printf("readings: %d, episodes: %zu, changes: %zu, rows on the page: %d\n", kReadings, episodes, changes,
                 p.cdsEpisodi()->recordCount());
     std::printf("episodes + statistics + gaps: %.2f ms (median of %d)\n", c, kRounds);
     std::printf("baseline, one plain loop over the same columns in vectors: %.2f ms (median of %d)%s\n", l, kRounds,
@@ -193,6 +213,10 @@ int main(int argc, char **argv)
     std::printf("page refresh after a change of the alarm delay: %.2f ms (median of %d)\n", pg, kRounds);
     std::printf("page refresh after a change of the range (all computed again, grid refilled): %.2f ms\n",
                 median(range));
-    std::printf("evidence: ratio %.2f (target 2), page %.2f (target 1.5)\n", c / l, pg / c);
+    std::printf("the same pass under a profile (ranges and warning bands of A and B, cumulative delay): %.2f ms "
+                "(median of %d), %zu episodes\n",
+                pr, kRounds, profileEpisodes);
+    std::printf("evidence: ratio %.2f (target 2), page %.2f (target 1.5), profile %.2f (target 3)\n", c / l, pg / c,
+                pr / l);
     return 0;
 }

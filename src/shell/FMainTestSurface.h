@@ -134,6 +134,9 @@ public:
     // refdb, events, navigation
     auto &tbErrori() const { return w_.tbErrori; }
     auto &tbFTP() const { return w_.tbFTP; }
+    auto &tbProfili() const { return w_.tbProfili; }
+    auto &gridProfili() const { return w_.gridProfili; }
+    auto &btnAproTabellaProfili() const { return w_.btnAproTabellaProfili; }
     auto &gridErrori() const { return w_.gridErrori; }
     auto &gridFTP() const { return w_.gridFTP; }
     auto &btnAproTabellaErrori() const { return w_.btnAproTabellaErrori; }

@@ -12,6 +12,7 @@
 #include "FMainTestSurface.h"
 #include "GridView.h"
 #include "TestSupport.h"
+#include "RefGrid.h"
 #include "XlsxTestSupport.h"
 
 #include <qcustomplot.h>
@@ -59,6 +60,7 @@ private slots:
     void exportsEndWithInfo_data();
     void exportsEndWithInfo();
     void warnsOfTimeOrderAndImplausibleValues();
+    void alarmProfilesFromGestioneDatabase();
 
 private:
     EvidencePage &page() { return *surface(*w_).EvidenzaEpisodi(); }
@@ -353,6 +355,102 @@ void TestEvidenceWindow::warnsOfTimeOrderAndImplausibleValues()
     QCOMPARE(page().evidence().a.readings, 2);
     const int f = page().cdsStatistiche()->fieldByName(u"Non_Plausibili");
     QCOMPARE(page().cdsStatistiche()->intAt(page().cdsStatistiche()->rowAt(0), f), 1);
+}
+
+void TestEvidenceWindow::alarmProfilesFromGestioneDatabase()
+{
+    QComboBox *box = page().cbProfiloAllarme;
+    QCOMPARE(box->count(), 1); // the demo's table is there, and empty
+    QCOMPARE(box->itemText(0), QStringLiteral("Limiti del controllore"));
+    const int before = page().cxGridEpisodiView->rowCount();
+
+    // The manager writes a profile in its grid (a comma for the decimals, as typed in Italy).
+    refdb::RefTableModel &tb = surface(*w_).tbProfili();
+    surface(*w_).btnAproTabellaProfili()->click();
+    QVERIFY(tb.active());
+    const int row = tb.appendRow();
+    const auto set = [&](const char *column, const QVariant &v) {
+        QVERIFY(tb.setData(tb.index(row, tb.columnOf(QString::fromLatin1(column))), v));
+    };
+    set("Nome", QStringLiteral("Farmaci"));
+    set("Min_A", QStringLiteral("2"));
+    set("Max_A", QStringLiteral("5,5"));
+    set("Avviso_Max_A", QStringLiteral("5"));
+    set("Ritardo_A", QStringLiteral("600"));
+    set("Modo_Ritardo_A", QStringLiteral("cumulative"));
+    tb.post();
+    QVERIFY(scope_->prompts.errors().isEmpty());
+    QCOMPARE(box->count(), 2);
+    QCOMPARE(box->itemText(1), QStringLiteral("Farmaci"));
+    // A mode the evidence does not know is refused as it is typed.
+    QVERIFY(!tb.setData(tb.index(row, tb.columnOf(QStringLiteral("Modo_Ritardo_A"))), QStringLiteral("sometimes")));
+    QCOMPARE(scope_->prompts.errors().size(), 1);
+    scope_->prompts.clear();
+
+    // Chosen on "Episodi": the page, and the cabinet the report reads, judge by it.
+    box->setCurrentIndex(1);
+    const EvidenceOptions &o = page().evidence().options;
+    QCOMPARE(o.profile, QStringLiteral("Farmaci"));
+    QCOMPARE(o.a.limits, std::optional(TemperatureRange{2.0, 5.5}));
+    QCOMPARE(o.a.delayMode, std::optional(DelayMode::Cumulative));
+    QCOMPARE(surface(*w_).cabinet()->evidenceOptions().a.limits, o.a.limits);
+    QCOMPARE(surface(*w_).cabinet()->evidenceOptions().profile, QStringLiteral("Farmaci"));
+    const Evidence expected = computeEvidence(*surface(*w_).cdsLog(), o);
+    QCOMPARE(page().cxGridEpisodiView->rowCount(), int(expected.episodes.size()));
+    QVERIFY(page().cxGridEpisodiView->rowCount() > before); // the demo's A cycles around +4: 5.5 is often passed
+    QVERIFY(rowOfKind(*page().cxGridEpisodiView, EpisodeKind::WarnHighA) >= 0);
+    QCOMPARE(shown(*page().cxGridEpisodiView, rowOfKind(*page().cxGridEpisodiView, EpisodeKind::WarnHighA), "Allarme"),
+             QStringLiteral("no"));
+
+    // The workbook says what it judged by: the profile's name, each compartment's mode.
+    surface(*w_).PageControl1()->setCurrentWidget(surface(*w_).pageEpisodi());
+    const QString path = work_.filePath(QStringLiteral("profilo.xlsx"));
+    scope_->prompts.answerFile(path);
+    surface(*w_).dxBarExportExcel()->click();
+    QVERIFY(scope_->prompts.errors().isEmpty());
+    const test::Sheet &info = test::readXlsx(path).last();
+    QCOMPARE(test::infoValue(info, "Limiti").toString(), QStringLiteral("Farmaci"));
+    QCOMPARE(test::infoValue(info, "Modo del ritardo").toString(), QStringLiteral("VANO A cumulative, VANO B single"));
+    scope_->prompts.clear();
+
+    // An edit of the profile chosen reaches the page.
+    set("Max_A", 6.5);
+    tb.post();
+    QCoreApplication::processEvents();
+    QCOMPARE(page().evidence().options.a.limits, std::optional(TemperatureRange{2.0, 6.5}));
+    QCOMPARE(box->currentIndex(), 1);
+
+    // A profile the file holds but that cannot be used is refused when chosen.
+    surface(*w_).SQLConnection().exec(
+        QStringLiteral("insert into profili_allarme (Nome, Min_A, Max_A) values ('Rovescio', 8, 2)"));
+    surface(*w_).btnAproTabellaProfili()->click(); // closed: the list is read again
+    QCOMPARE(box->count(), 3);
+    box->setCurrentIndex(2);
+    QCOMPARE(scope_->prompts.errors().size(), 1);
+    QVERIFY2(scope_->prompts.errors().first().contains(u"Rovescio"), qPrintable(scope_->prompts.errors().first()));
+    QCOMPARE(box->currentIndex(), 1);
+    QCOMPARE(page().evidence().options.profile, QStringLiteral("Farmaci"));
+    scope_->prompts.clear();
+
+    // The profile deleted: back to the controller's limits.
+    surface(*w_).btnAproTabellaProfili()->click();
+    scope_->prompts.answerQuestion(true);
+    refdb::deleteAfterQuestion(&tb, 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(box->currentIndex(), 0);
+    QCOMPARE(page().evidence().options.profile, QString());
+    QVERIFY(!page().evidence().options.a.limits);
+    QVERIFY(!surface(*w_).cabinet()->evidenceOptions().a.limits);
+    QCOMPARE(page().cxGridEpisodiView->rowCount(), before);
+
+    // Its first item goes through the dictionary in the language shown.
+    surface(*w_).SQLConnection().exec(
+        QStringLiteral("insert into traduzioni (Lingua, Italiano, Desc_Lingua) values ('EN', 'Limiti del controllore', "
+                       "'Controller limits')"));
+    surface(*w_).cbLingua()->setCurrentIndex(surface(*w_).cbLingua()->findData(QStringLiteral("EN")));
+    emit surface(*w_).cbLingua()->activated(surface(*w_).cbLingua()->currentIndex());
+    QCOMPARE(box->itemText(0), QStringLiteral("Controller limits"));
+    QCOMPARE(box->itemText(1), QStringLiteral("Rovescio")); // a name is never translated
 }
 
 QTEST_MAIN(TestEvidenceWindow)

@@ -44,6 +44,23 @@ ExportInfo cabinetExportInfo(const cabinet::Cabinet &c, const QString &program)
         }
     }
     info.delayS = c.delayS();
+    const evidence::EvidenceOptions &o = c.evidenceOptions();
+    // A profile may give each compartment a mode of its own.
+    const evidence::DelayMode a = o.delayModeOf(false), b = o.delayModeOf(true);
+    info.delayMode =
+        a == b ? evidence::delayModeName(a)
+               : QStringLiteral("VANO A %1, VANO B %2").arg(evidence::delayModeName(a), evidence::delayModeName(b));
+    // A profile by its name; ranges given without one as the command line writes them.
+    if (!o.profile.isEmpty()) info.limits = o.profile;
+    else if (o.a.limits || o.b.limits) {
+        const auto side = [](const std::optional<double> &v) { return v ? QString::number(*v, 'g', 15) : QString(); };
+        QStringList parts;
+        for (const bool b : {false, true})
+            if (const auto &r = o.rule(b).limits)
+                parts << (b ? QStringLiteral("VANO B ") : QStringLiteral("VANO A ")) + side(r->low) + u':' +
+                             side(r->high);
+        info.limits = parts.join(QStringLiteral(", "));
+    }
     info.gapS = c.gapS();
     info.generatedAt = QDateTime::currentDateTime();
     info.program = program;
@@ -69,7 +86,9 @@ std::vector<InfoRow> exportInfoRows(const ExportInfo &info, const std::function<
     for (const ExportInfoFile &f : info.files) rows.push_back({tr("File"), f.name, f.readings});
     // The range as the chart title and the report write it.
     rows.push_back({tr("Intervallo"), day(info.from) + QStringLiteral(" - ") + day(info.to), {}});
-    rows.push_back({tr("Limiti"), translate ? translate(info.limits) : info.limits, {}});
+    // Only the program's own words go through the dictionary, never a profile's name.
+    const bool ours = info.limits == QLatin1String(kControllerLimits);
+    rows.push_back({tr("Limiti"), ours && translate ? translate(info.limits) : info.limits, {}});
     rows.push_back({tr("Ritardo allarme (s)"), qlonglong(info.delayS), {}});
     rows.push_back({tr("Modo del ritardo"), info.delayMode, {}});
     rows.push_back({tr("Soglia dei buchi (s)"), qlonglong(info.gapS), {}});
