@@ -148,12 +148,13 @@ int main(int argc, char **argv)
     const Columns cols(*log);
     const double copyMs = msSince(copyTimer);
 
-    // A medicine's 2-8 °C, tighter than the controller's 0-8, and a freezer's band, both with warnings.
+    // A medicine's range, tighter than the controller's 0-8, and a freezer's "-15 or colder", both with
+    // warning bands that the blackouts' warming crosses (and the daily swing now and then).
     EvidenceOptions profile;
-    profile.a.limits = TemperatureRange{2.0, 5.5};
-    profile.a.warn = TemperatureRange{2.5, 5.0};
-    profile.b.limits = TemperatureRange{std::nullopt, -16.5};
-    profile.b.warn = TemperatureRange{-20.5, -17.0};
+    profile.a.limits = TemperatureRange{1.0, 7.5};
+    profile.a.warn = TemperatureRange{2.0, 6.2};
+    profile.b.limits = TemperatureRange{std::nullopt, -14.0};
+    profile.b.warn = TemperatureRange{-21.5, -15.2};
     profile.delayS = 600;
     profile.delayMode = DelayMode::Cumulative;
     profile.profile = QStringLiteral("bench");

@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -461,6 +462,27 @@ struct Cuts {
 #define GL_WIDE_LOOPS
 #endif
 
+// Whether every value of x[0 .. n) is stored as x[0] is (bit for bit: a
+// block of doubles holding NaN is not, and takes the slow way), in one loop
+// without a branch the compiler makes wide.
+bool allAsFirst(const int16_t *x, int n)
+{
+    int16_t d = 0;
+    for (int j = 0; j < n; ++j) d |= int16_t(x[j] ^ x[0]);
+    return d == 0;
+}
+bool allAsFirst(const double *x, int n)
+{
+    uint64_t first, d = 0;
+    std::memcpy(&first, x, sizeof first);
+    for (int j = 0; j < n; ++j) {
+        uint64_t v;
+        std::memcpy(&v, x + j, sizeof v);
+        d |= v ^ first;
+    }
+    return d == 0;
+}
+
 // One block of readings, each field read for the whole block at once, the
 // temperatures and limits as T (whole tenths or doubles, see Values). A null
 // door, blackout or event reads 0 (not an episode value), a null Data the
@@ -656,8 +678,7 @@ struct Pass {
             const T *x = settingsOf[size_t(f)];
             Setting &s = settings[size_t(f)];
             const auto real = [](T v) { return V::null(v) ? std::numeric_limits<double>::quiet_NaN() : V::real(v); };
-            int differ = s.raw && !(real(x[0]) == s.rawValue);
-            for (int j = 1; j < n; ++j) differ |= x[j] != x[j - 1];
+            const bool differ = (s.raw && !(real(x[0]) == s.rawValue)) || !allAsFirst(x, n);
             s.raw = true;
             s.rawValue = real(x[n - 1]);
             if (!differ) {
@@ -705,7 +726,6 @@ struct Pass {
     template <class T>
     void conditions(Block<T> &k, int n) const
     {
-        using V = Values<T>;
         uint16_t *on = k.on;
         for (int j = 0; j < n; ++j)
             on[j] = uint16_t(
