@@ -3,11 +3,14 @@
 // badly. One pass over cdsLog, in its index order (`Data`, `Ora`, loading
 // order), gives
 // - episodes: maximal runs of consecutive readings with a door open, mains
-//   absent, an event code set, or S1 above / below the configured limits;
+//   absent, an event code set, or S1 above / below the configured limits
+//   (the controller's, logged with each reading, or the user's range of
+//   EvidenceOptions) or beyond a user's warning band;
 // - statistics per compartment (min / max with their time, mean, mean
 //   kinetic temperature, time above / below, alarms) and of the monitor's
 //   TS1 / TS2;
-// - data gaps: consecutive readings further apart than a threshold.
+// - data gaps: consecutive readings further apart than a threshold;
+// - the changes of set point and limits from one reading to the next.
 // The page "Episodi", glacelog-cli, the chart and the PDF report all read
 // this one result.
 //
@@ -27,8 +30,8 @@
 #include <QDate>
 #include <QString>
 #include <QStringView>
-#include <cstdint>
 #include <compare>
+#include <cstdint>
 #include <optional>
 #include <vector>
 

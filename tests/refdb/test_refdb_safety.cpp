@@ -1,6 +1,8 @@
 // A reference database found in the working folder is data from anyone: its
 // views, virtual tables and triggers never run, other users cannot read the
-// passwords in it, and its dictionary is indexed for the look-ups.
+// passwords in it, its dictionary is indexed for the look-ups, and a file made
+// before the alarm profiles gets their table.
+#include "AlarmProfiles.h"
 #include "DemoLogs.h"
 #include "Errors.h"
 #include "RefSafety.h"
@@ -46,6 +48,7 @@ private slots:
     void permissions();
     void demoDatabaseIsPrivate();
     void dictionaryLookUpsUseIndexes();
+    void alarmProfilesTableAdded();
 };
 
 void TestRefdbSafety::hostileFiles_data()
@@ -70,6 +73,9 @@ void TestRefdbSafety::hostileFiles_data()
     QTest::newRow("messages as a view, other letter case")
         << QStringList{"DROP TABLE Errori", "CREATE VIEW ERRORI AS SELECT 1 AS Bit_Errore"}
         << "Glacelog.db: ERRORI non è una tabella ordinaria (vista)" << QString();
+    QTest::newRow("alarm profiles as a view")
+        << QStringList{"DROP TABLE profili_allarme", "CREATE VIEW profili_allarme AS SELECT 1 AS ID, 'x' AS Nome"}
+        << "Glacelog.db: profili_allarme non è una tabella ordinaria (vista)" << QString();
     QTest::newRow("trigger copying the passwords")
         << QStringList{"CREATE TABLE loot (p TEXT)",
                        "CREATE TRIGGER steal AFTER INSERT ON traduzioni BEGIN INSERT INTO loot SELECT Password FROM "
@@ -169,6 +175,26 @@ void TestRefdbSafety::demoDatabaseIsPrivate()
 
 // Two look-ups per caption of every window translation: with a large
 // dictionary each must be an index search, not a scan of the table.
+void TestRefdbSafety::alarmProfilesTableAdded()
+{
+    QTemporaryDir dir;
+    // A file made before the profiles: it gets their table, empty, once opened.
+    const QString older = dir.filePath(QStringLiteral("Glacelog.db"));
+    test::createReferenceDb(older, {QStringLiteral("DROP TABLE profili_allarme")});
+    {
+        RefConnection ref(older);
+        ref.conn.open();
+        QCOMPARE(test::queryRows(ref.conn, QStringLiteral("SELECT count(*) FROM profili_allarme")), QStringList{"0"});
+        QVERIFY(evidence::readAlarmProfiles(ref.conn).empty());
+    }
+    // A file without the dictionary is not ours to fill: it stays without tables.
+    const QString empty = dir.filePath(QStringLiteral("empty.db"));
+    RefConnection ref(empty);
+    ref.conn.open();
+    QCOMPARE(test::queryRows(ref.conn, QStringLiteral("SELECT count(*) FROM sqlite_schema")), QStringList{"0"});
+    QVERIFY(evidence::readAlarmProfiles(ref.conn).empty());
+}
+
 void TestRefdbSafety::dictionaryLookUpsUseIndexes()
 {
     QTemporaryDir dir;
