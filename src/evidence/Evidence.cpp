@@ -628,19 +628,24 @@ struct Pass {
     {
         using V = Values<T>;
         // Compartment B's values count only on its own readings.
-        int anyB = 0;
+        int anyB = 0, allB = 1;
         for (int j = 0; j < n; ++j) {
             anyB |= k.hasB[j];
+            allB &= k.hasB[j];
             k.s1B[j] = k.hasB[j] ? k.s1B[j] : V::none;
-            k.setpointB[j] = k.hasB[j] ? k.setpointB[j] : V::none;
-            k.highB[j] = k.hasB[j] ? k.highB[j] : V::none;
-            k.lowB[j] = k.hasB[j] ? k.lowB[j] : V::none;
         }
+        // Its settings too, for their changes (a block of one kind of reading needs no look).
+        if (anyB && !allB)
+            for (int j = 0; j < n; ++j) {
+                k.setpointB[j] = k.hasB[j] ? k.setpointB[j] : V::none;
+                k.highB[j] = k.hasB[j] ? k.highB[j] : V::none;
+                k.lowB[j] = k.hasB[j] ? k.lowB[j] : V::none;
+            }
         if (!loggedLimits[0]) loggedLimits[0] = limitsAt(k.high, k.low, 0);
         if (anyB && !loggedLimits[1])
             loggedLimits[1] = limitsAt(k.highB, k.lowB, int(std::find(k.hasB, k.hasB + n, 1) - k.hasB));
         seenB = seenB || anyB;
-        changesOf(k, from, n);
+        changesOf(k, from, n, anyB ? kSettingCount : kSettingCount / 2);
         a.dropImplausible(k.s1, k.data, n);
         b.dropImplausible(k.s1B, k.data, n);
         ts1.dropImplausible(k.ts1, k.data, n);
@@ -669,12 +674,13 @@ struct Pass {
     // The settings that differ from the value before (nulls passed over). A
     // block whose values all equal the last one before it costs one wide
     // comparison per setting.
+    // `count`: the settings to look at (compartment B's, the last ones, only on a block with its readings).
     template <class T>
-    void changesOf(const Block<T> &k, int from, int n)
+    void changesOf(const Block<T> &k, int from, int n, int count)
     {
         using V = Values<T>;
         const auto settingsOf = k.settings();
-        for (int f = 0; f < kSettingCount; ++f) {
+        for (int f = 0; f < count; ++f) {
             const T *x = settingsOf[size_t(f)];
             Setting &s = settings[size_t(f)];
             const auto real = [](T v) { return V::null(v) ? std::numeric_limits<double>::quiet_NaN() : V::real(v); };

@@ -588,6 +588,13 @@ void TestEvidence::changes_data()
     QString blocks;
     for (int i = 0; i < 5000; ++i)
         blocks += QStringLiteral("%1 setpoint=%2;").arg(i * 30).arg(i >= 4096 && i != 4500 ? 5 : 4);
+    // A whole block without compartment B between two with it: its values count for nothing.
+    QString apart;
+    for (int i = 0; i < 8302; ++i)
+        apart += i >= 4096 && i < 8192 ? QStringLiteral("%1 setpoint_B=-5;").arg(i * 30)
+                                       : QStringLiteral("%1 B setpoint_B=%2;").arg(i * 30).arg(i == 8301 ? -20 : -18);
+    QTest::newRow("compartment B absent for a block") << apart << "249030 setpoint_B -18>-20 @8301"
+                                                      << "";
     QTest::newRow("across blocks") << blocks
                                    << "122880 setpoint 4>5 @4096; 135000 setpoint 5>4 @4500; 135030 setpoint 4>5 @4501"
                                    << "";
