@@ -64,6 +64,7 @@ private slots:
     void timeForm_data();
     void timeForm();
     void demoWeek();
+    void judgedByTheUsersRules();
     void dictionaryAndMessages();
     void emptyRange();
     void episodeDays();
@@ -287,6 +288,26 @@ void TestReportCli::pagesFollowEpisodes()
     QVERIFY(few > 0);
     QCOMPARE(fewDense, few); // twice the readings, the same pages
     QVERIFY2(many >= few + 6, qPrintable(QStringLiteral("%1 -> %2 pages").arg(few).arg(many)));
+}
+
+void TestReportCli::judgedByTheUsersRules()
+{
+    // The demo's compartment A cycles around +4: a range to 5.5 with a warning band and a
+    // cumulative delay makes other verdicts than the controller's 0..8, the ones stats gives.
+    const QStringList rules{"--limits-A", ":5.5", "--warn-A", "2.5:5", "--delay", "600", "--delay-mode", "cumulative"};
+    const QString out = dir_.filePath(QStringLiteral("rules.pdf"));
+    QFile::remove(out);
+    const test::ProgramRun run = runReport(QStringList{logs_, out} + rules);
+    QVERIFY2(run.status == 0, run.err.constData());
+    const QString text = test::readPdf(out).text;
+    const test::ProgramRun s =
+        test::runProgram(QStringLiteral(GLACELOG_CLI), QStringList{QStringLiteral("stats"), logs_} + rules);
+    const QJsonObject a = QJsonDocument::fromJson(s.out).object()[u"A"].toObject();
+    const int alarms = a[u"alarms"].toInt();
+    QVERIFY(alarms > 1); // more than the one the controller's limits give
+    QVERIFY2(text.contains(QStringLiteral("VANO A: %1 allarmi").arg(alarms)), qPrintable(text.left(3000)));
+    QVERIFY(text.contains(dt::formatDuration(a[u"time_above_s"].toInteger())));
+    QVERIFY(text.contains(QStringLiteral("Sopra l'avviso VANO A")));
 }
 
 void TestReportCli::failures_data()
