@@ -45,7 +45,8 @@ QString zipDefects(const QString &path)
     const QString unzip = QStringLiteral("/usr/bin/unzip");
     if (QFileInfo::exists(unzip)) {
         const ProgramRun r = runProgram(unzip, {QStringLiteral("-tqq"), path});
-        if (r.status != 0) out += QStringLiteral("unzip -t: %1%2").arg(QString::fromUtf8(r.out), QString::fromUtf8(r.err));
+        if (r.status != 0)
+            out += QStringLiteral("unzip -t: %1%2").arg(QString::fromUtf8(r.out), QString::fromUtf8(r.err));
     }
     return out;
 }

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "XlsxExport.h"
 #include "XlsxTestSupport.h"
+#include "ZipSplice.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -98,6 +99,7 @@ private slots:
     void failedWriteKeepsOldFile();
     void cellsMadeApartMatchTheLibrary_data();
     void cellsMadeApartMatchTheLibrary();
+    void partWithZip64Sizes();
 
 private:
     QTemporaryDir tmp_;
@@ -637,17 +639,23 @@ void TestXlsx::damagedPackages()
 void TestXlsx::failedWriteKeepsOldFile_data()
 {
     QTest::addColumn<QString>("failure");
-    QTest::newRow("folder refuses new files") << "unwritable";
-    QTest::newRow("disk full while writing") << "full";
-    QTest::newRow("disk full while assembling") << "full at the end";
-    QTest::newRow("interrupted while writing") << "interrupted";
-    QTest::newRow("target is a folder") << "folder";
-    QTest::newRow("read-only file") << "read-only";
+    QTest::addColumn<bool>("apart"); // the cells made on worker threads, not by the library
+    QTest::newRow("folder refuses new files") << "unwritable" << false;
+    QTest::newRow("disk full while writing") << "full" << false;
+    QTest::newRow("disk full while assembling") << "full at the end" << false;
+    QTest::newRow("interrupted while writing") << "interrupted" << false;
+    QTest::newRow("target is a folder") << "folder" << false;
+    QTest::newRow("read-only file") << "read-only" << false;
+    QTest::newRow("cells made apart, disk full while writing") << "full" << true;
+    // Only the package's last bytes find no room.
+    QTest::newRow("cells made apart, disk full at the end") << "full at the end" << true;
+    QTest::newRow("cells made apart, interrupted") << "interrupted" << true;
 }
 
 void TestXlsx::failedWriteKeepsOldFile()
 {
     QFETCH(QString, failure);
+    QFETCH(bool, apart);
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("old.xlsx"));
     if (failure == u"folder") {
@@ -668,6 +676,7 @@ void TestXlsx::failedWriteKeepsOldFile()
     const GridSnapshot s = snapshot(*t, {QStringLiteral("Data"), QStringLiteral("s1"), QStringLiteral("door")},
                                     {QStringLiteral("Data"), QStringLiteral("s1"), QStringLiteral("door")}, t->order());
     views::XlsxExportOptions opt;
+    if (apart) opt.parallelFromCells = 0;
     if (failure == u"interrupted")
         opt.progress = [](const views::XlsxProgress &p) {
             if (p.rowsDone >= 16384) throw std::runtime_error("interrupted");
@@ -691,9 +700,14 @@ void TestXlsx::failedWriteKeepsOldFile()
     if (failure == u"full") limit = 64 * 1024;
     if (failure == u"full at the end") {
         const QString probe = dir.filePath(QStringLiteral("probe.xlsx"));
-        views::writeXlsx(s, probe);
-        limit = rlim_t(test::xlsxPartSizes(probe).value(QStringLiteral("xl/worksheets/sheet1.xml")) - 10);
-        QVERIFY(qint64(limit) > QFileInfo(probe).size());
+        views::writeXlsx(s, probe, opt);
+        if (apart) {
+            // Nothing but the package is written: its end is what fails.
+            limit = rlim_t(QFileInfo(probe).size() - 10);
+        } else {
+            limit = rlim_t(test::xlsxPartSizes(probe).value(QStringLiteral("xl/worksheets/sheet1.xml")) - 10);
+            QVERIFY(qint64(limit) > QFileInfo(probe).size());
+        }
         QFile::remove(probe);
     }
     if (limit) {
@@ -803,11 +817,12 @@ void TestXlsx::cellsMadeApartMatchTheLibrary()
         const QJsonArray ra = a.value(QLatin1String("rows")).toArray(), rb = b.value(QLatin1String("rows")).toArray();
         QCOMPARE(rb.size(), ra.size());
         for (qsizetype r = 0; r < ra.size(); ++r)
-            QVERIFY2(rb.at(r) == ra.at(r), qPrintable(QStringLiteral("sheet %1 row %2: %3 instead of %4")
-                                                          .arg(i)
-                                                          .arg(r + 1)
-                                                          .arg(QString::fromUtf8(QJsonDocument(rb.at(r).toArray()).toJson()),
-                                                               QString::fromUtf8(QJsonDocument(ra.at(r).toArray()).toJson()))));
+            QVERIFY2(rb.at(r) == ra.at(r),
+                     qPrintable(QStringLiteral("sheet %1 row %2: %3 instead of %4")
+                                    .arg(i)
+                                    .arg(r + 1)
+                                    .arg(QString::fromUtf8(QJsonDocument(rb.at(r).toArray()).toJson()),
+                                         QString::fromUtf8(QJsonDocument(ra.at(r).toArray()).toJson()))));
     }
     // Byte for byte too, but for the time of writing.
     const QJsonObject partsWant = test::xlsxPartDigests(library), partsGot = test::xlsxPartDigests(apart);
@@ -816,6 +831,41 @@ void TestXlsx::cellsMadeApartMatchTheLibrary()
     for (const QString &part : partsWant.keys())
         if (partsGot.value(part) != partsWant.value(part) && part != u"docProps/core.xml") differ << part;
     QCOMPARE(differ, QStringList());
+}
+
+void TestXlsx::partWithZip64Sizes()
+{
+    // A sheet that may pass 4 GB gets its sizes in zip64 records: readers and
+    // the export's own check take them (shown here on a small sheet, given
+    // as two blocks deflated apart).
+    QList<QVariantList> data;
+    for (int i = 0; i < 50; ++i) data.append({dt::fromParts(2024, 1, 1, i % 24), -18.0 + i, i % 2, QVariant()});
+    const auto t = readings(data);
+    const QString plain = tmp_.filePath(QStringLiteral("plain.xlsx")),
+                  big = tmp_.filePath(QStringLiteral("zip64.xlsx"));
+    views::writeXlsx(snapshot(*t, {QStringLiteral("Data"), QStringLiteral("s1")},
+                              {QStringLiteral("Data"), QStringLiteral("s1")}, t->order()),
+                     plain);
+    {
+        views::ZipSplice zip(plain, big, [](const QString &why) { throw std::runtime_error(why.toStdString()); });
+        for (const auto &e : zip.entries()) {
+            if (e.name != "xl/worksheets/sheet1.xml") {
+                zip.copy(e);
+                continue;
+            }
+            const QByteArray xml = zip.content(e);
+            zip.beginPart(e, true);
+            zip.addBlock(views::deflateBlock(xml.left(xml.size() / 2).toStdString(), false));
+            zip.addBlock(views::deflateBlock(xml.mid(xml.size() / 2).toStdString(), true));
+            zip.endPart();
+        }
+        zip.finish();
+    }
+    QCOMPARE(test::zipDefects(big), QString());
+    QCOMPARE(views::packageDefect(big), QString());
+    const auto want = test::readXlsx(plain), got = test::readXlsx(big);
+    QCOMPARE(got.size(), want.size());
+    for (qsizetype i = 0; i < want.size(); ++i) QCOMPARE(got[i].rows, want[i].rows);
 }
 
 QTEST_APPLESS_MAIN(TestXlsx)

@@ -174,8 +174,7 @@ class Writer {
 public:
     Writer(const QString &tempPath, const QString &target, const XlsxExportOptions &o)
         : target_(target), opt_(o), tempPath_(tempPath), tmpdir_(QFile::encodeName(QDir::tempPath()))
-    {
-    }
+    {}
 
     // Each grid on its worksheet(s), in order; the progress counts the rows of all of them.
     void run(const std::vector<XlsxSheet> &grids)
@@ -493,8 +492,7 @@ private:
             while (i < s.to && !rowHasCell(s, i)) ++i;
         if (!header && i == s.to) return {};
         firstRow = header ? -1 : i;
-        for (lastRow = s.to - 1; lastRow >= s.from && !rowHasCell(s, lastRow); --lastRow) {
-        }
+        for (lastRow = s.to - 1; lastRow >= s.from && !rowHasCell(s, lastRow); --lastRow) {}
         if (lastRow < s.from) lastRow = -1;
         const auto columnHasCell = [&](size_t c) {
             for (qint64 r = std::max(firstRow, s.from); r <= lastRow; ++r)
@@ -581,8 +579,9 @@ private:
         zip.beginPart(e, mayPass4G(s));
         zip.addBlock(deflateBlock(head, false));
         // Blocks are made by up to `window` workers at a time and joined in
-        // order as they come back: memory holds only those blocks.
-        const size_t window = size_t(workerThreads()) * 2;
+        // order as they come back: memory holds only those blocks (a couple
+        // more than threads, so that one slow block does not stall the rest).
+        const size_t window = size_t(workerThreads()) + 2;
         struct Pending {
             qint64 from, to;
             std::future<DeflatedBlock> block;
@@ -591,9 +590,8 @@ private:
         for (qint64 next = s.from; next < s.to || !pending.empty();) {
             if (next < s.to && pending.size() < window) {
                 const qint64 end = std::min(s.to, next + kBlockRows);
-                pending.push_back({next, end, std::async(std::launch::async, [this, &s, next, end] {
-                                       return block(s, next, end);
-                                   })});
+                pending.push_back(
+                    {next, end, std::async(std::launch::async, [this, &s, next, end] { return block(s, next, end); })});
                 next = end;
                 continue;
             }

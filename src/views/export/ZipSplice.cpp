@@ -55,6 +55,7 @@ DeflatedBlock deflateBlock(const std::string &raw, bool last)
     }
     deflateEnd(&z);
     b.data.resize(done);
+    b.data.shrink_to_fit(); // blocks wait to be joined in order: keep only what they hold
     return b;
 }
 
@@ -167,8 +168,8 @@ void ZipSplice::beginPart(const Entry &e, bool mayPass4G)
     put(h, 8, 2);
     put(h, part_.time, 2);
     put(h, part_.date, 2);
-    put(h, 0, 4);                             // CRC-32, filled in by endPart
-    put(h, localZip64_ ? kMax32 : 0, 4);      // sizes too
+    put(h, 0, 4);                        // CRC-32, filled in by endPart
+    put(h, localZip64_ ? kMax32 : 0, 4); // sizes too
     put(h, localZip64_ ? kMax32 : 0, 4);
     put(h, uint64_t(part_.name.size()), 2);
     put(h, localZip64_ ? 20 : 0, 2);
@@ -192,8 +193,7 @@ void ZipSplice::addBlock(const DeflatedBlock &b)
 
 void ZipSplice::endPart()
 {
-    if (!localZip64_ && (part_.size >= kMax32 || part_.packed >= kMax32))
-        fail_(QStringLiteral("foglio oltre i 4 GB"));
+    if (!localZip64_ && (part_.size >= kMax32 || part_.packed >= kMax32)) fail_(QStringLiteral("foglio oltre i 4 GB"));
     char fix[12];
     putAt(fix, part_.crc, 4);
     putAt(fix + 4, localZip64_ ? kMax32 : part_.packed, 4);

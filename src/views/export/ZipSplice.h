@@ -16,8 +16,8 @@
 namespace gl::views {
 
 struct DeflatedBlock {
-    std::string data; // raw deflate
-    uint32_t crc = 0; // of the uncompressed bytes
+    std::string data;  // raw deflate
+    uint32_t crc = 0;  // of the uncompressed bytes
     uint64_t size = 0; // uncompressed
 };
 
