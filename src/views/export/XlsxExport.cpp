@@ -451,10 +451,9 @@ private:
             CellOut o;
             o.text = s.grid->captions.value(qsizetype(c));
             o.what = o.text.isEmpty() ? CellOut::Blank : CellOut::Text;
-            const bool before = open;
             const size_t size = out.size();
             appendCell(xml, open, 0, uint16_t(c), o, s);
-            cols[c] = out.size() != size && (before || open);
+            cols[c] = out.size() != size;
         }
         if (open) xml.endRow();
         return out;
