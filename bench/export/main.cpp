@@ -215,8 +215,12 @@ int main(int argc, char **argv)
         return v.size() % 2 ? v[v.size() / 2].*field : (v[v.size() / 2 - 1].*field + v[v.size() / 2].*field) / 2;
     };
     const double es = median(exports, &Figure::seconds), bs = median(bases, &Figure::seconds),
-                 ls = median(libs, &Figure::seconds), em = median(exports, &Figure::peakGrowthMb);
-    std::printf("export:   %.2f s, peak memory growth %.1f MB (target < 100 MB)\n", es, em);
+                 ls = median(libs, &Figure::seconds);
+    // Memory freed by a round stays with the process and is reused by the next:
+    // the first round's growth is the real one, so the largest is quoted.
+    double em = 0;
+    for (const Figure &e : exports) em = std::max(em, e.peakGrowthMb);
+    std::printf("export:   %.2f s, peak memory growth %.1f MB (the largest of the rounds; target < 100 MB)\n", es, em);
     std::printf("baseline: %.2f s, peak memory growth %.1f MB (minimal libxlsxwriter program, constant memory)\n", bs,
                 median(bases, &Figure::peakGrowthMb));
     std::printf("every cell through libxlsxwriter: %.2f s (ratio %.2f)\n", ls, ls / bs);

@@ -36,7 +36,8 @@ DeflatedBlock deflateBlock(const std::string &raw, bool last)
     // The library's own settings: default level, raw deflate, default memory.
     if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::bad_alloc();
-    b.data.resize(deflateBound(&z, uLong(raw.size())) + 64);
+    // Sheet XML deflates to a tenth or so: room for a quarter, grown if ever needed.
+    b.data.resize(raw.size() / 4 + 1024);
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.data()));
     z.avail_in = uInt(raw.size());
     size_t done = 0;
