@@ -644,6 +644,18 @@ struct Pass {
 
 } // namespace
 
+PositionSpan readingSpan(const MemTable &cdsLog, const EvidenceOptions &options)
+{
+    const int data = cdsLog.fieldByName(u"Data");
+    const std::vector<int32_t> &order = cdsLog.order();
+    // Readings at the zero date-time (a null Data) lead the index and are left
+    // out, as is anything dated before it (no controller's clock).
+    const int begin = std::max(options.from ? lowerBound(cdsLog, order, data, dt::fromDate(*options.from)) : 0,
+                               afterZeroDate(cdsLog, order, data));
+    const int end = options.to ? lowerBound(cdsLog, order, data, dt::fromDate(*options.to) + 1.0) : int(order.size());
+    return {begin, end};
+}
+
 Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options)
 {
     const Fields f(cdsLog);
@@ -651,11 +663,8 @@ Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options)
     e.options = options;
 
     const std::vector<int32_t> &order = cdsLog.order();
-    // Readings at the zero date-time (a null Data) lead the index and are left
-    // out, as is anything dated before it (no controller's clock).
-    const int begin = std::max(options.from ? lowerBound(cdsLog, order, f.data, dt::fromDate(*options.from)) : 0,
-                               afterZeroDate(cdsLog, order, f.data));
-    const int end = options.to ? lowerBound(cdsLog, order, f.data, dt::fromDate(*options.to) + 1.0) : int(order.size());
+    const PositionSpan span = readingSpan(cdsLog, options);
+    const int begin = span.begin, end = span.end;
     if (begin >= end) {
         applyAlarmDelay(e, options.delayS);
         return e;

@@ -122,6 +122,14 @@ struct Evidence {
 // command line says it; empty when it can.
 QString rangeFault(const std::optional<QDate> &from, const std::optional<QDate> &to);
 
+// The index positions [begin, end) of the readings `options` takes (the
+// range's days, readings at the zero date-time left out); begin >= end when
+// there is none. Every pass over the evidence's readings takes these.
+struct PositionSpan {
+    int begin = 0, end = 0;
+};
+PositionSpan readingSpan(const MemTable &cdsLog, const EvidenceOptions &options);
+
 // The evidence of cdsLog (the 84-field log table) under `options`. Throws
 // UserError when the table lacks one of the fields it reads.
 Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options = {});

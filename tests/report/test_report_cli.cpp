@@ -116,7 +116,7 @@ void TestReportCli::demoWeek()
 {
     const QString out = dir_.filePath(QStringLiteral("week.pdf"));
     QFile::remove(out);
-    const test::ProgramRun run = runReport({logs_, out});
+    const test::ProgramRun run = runReport({logs_, out, QStringLiteral("--scope"), QStringLiteral("full")});
     QCOMPARE(run.status, 0);
     QVERIFY2(run.err.trimmed().isEmpty() || !run.err.contains("glacelog"), run.err.constData());
     const test::PdfFacts pdf = test::readPdf(out);
@@ -173,7 +173,8 @@ void TestReportCli::demoWeek()
     QCOMPARE(starts.size(), episodes.size());
     for (const QJsonValue &v : episodes) {
         const QJsonObject ep = v.toObject();
-        QVERIFY2(starts.contains(time(ep[u"start"])), qPrintable(time(ep[u"start"])));
+        const QString start = report::formatTime(*dt::parseIso(ep[u"start"].toString()), true);
+        QVERIFY2(starts.contains(start), qPrintable(start));
         QVERIFY(text.contains(dt::formatDuration(ep[u"duration_s"].toInteger())));
     }
     // The daily table, day by day.
@@ -252,19 +253,19 @@ void TestReportCli::episodeDays()
         w.finish();
     }
     const QString out = folder + QStringLiteral(".pdf");
-    const test::ProgramRun run = runReport({folder, out});
+    const test::ProgramRun run = runReport({folder, out, QStringLiteral("--scope"), QStringLiteral("full")});
     QCOMPARE(run.status, 0);
     const test::EpisodeList list = test::readEpisodeList(out);
     QVERIFY2(list.pages.size() >= 3, qPrintable(QString::number(list.pages.size())));
-    QVERIFY(list.starts.contains(QStringLiteral("01/03/2024 00:01")));
-    QVERIFY(list.starts.contains(QStringLiteral("01/03/2024 23:58")));
-    QVERIFY(list.starts.contains(QStringLiteral("02/03/2024 10:00")));
+    QVERIFY(list.starts.contains(QStringLiteral("01/03/2024 00:01:00")));
+    QVERIFY(list.starts.contains(QStringLiteral("01/03/2024 23:58:00")));
+    QVERIFY(list.starts.contains(QStringLiteral("02/03/2024 10:00:00")));
     QString all;
     for (const QStringList &page : list.pages) all += page.join(QLatin1Char('\n'));
     const auto row = [&](const QString &pattern) { return all.contains(QRegularExpression(pattern)); };
     // An end on the same day is its time, on another day its date and time.
-    QVERIFY(row(QStringLiteral("Porta VANO A\\s+10:00\\s+10:02\\s+0:02:00")));
-    QVERIFY(row(QStringLiteral("Porta VANO A\\s+23:58\\s+02/03/2024 00:03\\s+0:05:00")));
+    QVERIFY(row(QStringLiteral("Porta VANO A\\s+10:00:00\\s+10:02:00\\s+0:02:00")));
+    QVERIFY(row(QStringLiteral("Porta VANO A\\s+23:58:00\\s+02/03/2024 00:03:00\\s+0:05:00")));
     // Every page of the list starts with its header row, then the day it continues.
     for (const QStringList &page : list.pages) {
         QVERIFY(page.value(0).contains(QStringLiteral("Durata")));
@@ -279,7 +280,8 @@ void TestReportCli::pagesFollowEpisodes()
         const QString folder = dir_.filePath(QStringLiteral("year-%1-%2").arg(step).arg(doors));
         writeYear(folder, step, doors);
         const QString out = folder + QStringLiteral(".pdf");
-        const test::ProgramRun run = runReport({folder, out, QStringLiteral("--gap"), QStringLiteral("3600")});
+        const test::ProgramRun run = runReport({folder, out, QStringLiteral("--gap"), QStringLiteral("3600"),
+                                                QStringLiteral("--scope"), QStringLiteral("full")});
         if (run.status != 0) qWarning() << run.err;
         return test::readPdf(out).pages;
     };

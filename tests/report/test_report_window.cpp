@@ -5,6 +5,7 @@
 #include "DemoLogs.h"
 #include "EvidencePage.h"
 #include "FMainTestSurface.h"
+#include "ReportContent.h"
 #include "ReportTestSupport.h"
 
 #include <QApplication>
@@ -70,6 +71,7 @@ void TestReportWindow::writesTheReportOfTheChartRange()
     surface(*w_).edDataA()->setDate(QDate(2025, 11, 6));
     surface(*w_).cdsLog()->moveTo(1234);
     const QString path = work_.filePath(QStringLiteral("day"));
+    scope_->prompts.answerChoice(int(report::ReportScope::Full));
     scope_->prompts.answerFile(path);
     surface(*w_).dxBarRapportoPDF()->click();
 
@@ -90,7 +92,8 @@ void TestReportWindow::writesTheReportOfTheChartRange()
                               dt::formatDmySlash(dt::fromParts(2025, 11, 6))));
     for (const char *f : {"logdb1.db", "logdb2.db", "logdb3.db"}) QVERIFY(pdf.text.contains(QLatin1String(f)));
     // The day's blackout and its alarm are there; the days around it are not.
-    QVERIFY(test::readEpisodeList(path + QStringLiteral(".pdf")).starts.contains(QStringLiteral("06/11/2025 02:10")));
+    QVERIFY(
+        test::readEpisodeList(path + QStringLiteral(".pdf")).starts.contains(QStringLiteral("06/11/2025 02:10:00")));
     QVERIFY(pdf.text.contains(QStringLiteral("VANO A: 1 allarme")));
     QVERIFY(!pdf.text.contains(QStringLiteral("05/11/2025")));
     QVERIFY(!pdf.text.contains(QStringLiteral("07/11/2025")));
