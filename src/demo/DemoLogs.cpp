@@ -324,6 +324,45 @@ void writeDemoReferenceDb(const QString &path)
         {"Cartella", "Folder"},
         {"Limiti del controllore", "Controller limits"},
         {"nessun file di log (logdb*.db) in %1", "no log files (logdb*.db) in %1"},
+        // What happened around an excursion, and the report that lists it.
+        {"Contesto", "Context"},
+        {"codici %1", "codes %1"},
+        {"Nessun dato", "No data"},
+        {"Set point VANO A", "Set point, compartment A"},
+        {"Set point VANO B", "Set point, compartment B"},
+        {"Limite alto VANO A", "High limit, compartment A"},
+        {"Limite alto VANO B", "High limit, compartment B"},
+        {"Limite basso VANO A", "Low limit, compartment A"},
+        {"Limite basso VANO B", "Low limit, compartment B"},
+        {"nessun evento", "nothing"},
+        {"Solo il riepilogo", "Summary only"},
+        {"Riepilogo e allarmi con il contesto", "Summary and alarms with their context"},
+        {"Completo: tutti gli episodi", "Full: every episode"},
+        {"Contenuto del rapporto", "Report contents"},
+        {"Limiti applicati", "Limits applied"},
+        {"Limiti in vigore", "Limits in force"},
+        {"Limite basso", "Low limit"},
+        {"Limite alto", "High limit"},
+        {"Ritardo di allarme", "Alarm delay"},
+        {"singolo", "single"},
+        {"Interruzione dei dati oltre", "Data gaps over"},
+        {"Contesto delle escursioni", "Context of the excursions"},
+        {"da %1 prima dell'inizio alla fine", "from %1 before the start to the end"},
+        {"Modifiche della configurazione", "Configuration changes"},
+        {"Nessuna modifica della configurazione nell'intervallo", "No configuration change in the range"},
+        {"Quando", "When"},
+        {"Campo", "Field"},
+        {"Prima", "Before"},
+        {"Dopo", "After"},
+        {"Limiti del controllore: i valori registrati alla prima lettura dell'intervallo; le modifiche sono "
+         "elencate sotto il riepilogo.",
+         "Controller limits: the values logged at the first reading of the range; the changes are listed under the "
+         "summary."},
+        {"Escursioni di temperatura, ciascuna con porte, blackout, eventi, interruzioni dei dati e modifiche della "
+         "configurazione da %1 prima del suo inizio alla sua fine.",
+         "Temperature excursions, each with the doors, blackouts, events, data gaps and configuration changes from %1 "
+         "before its start to its end."},
+        {"Nessuna escursione di temperatura nell'intervallo", "No temperature excursion in the range"},
     };
     for (const auto &[it, en] : translations) {
         tr.setParam(QStringLiteral("Lingua"), QStringLiteral("EN"));

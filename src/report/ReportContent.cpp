@@ -71,7 +71,7 @@ std::optional<ReportScope> scopeFromName(QStringView name)
 
 QStringList scopeLabels()
 {
-    return {QStringLiteral("Riepilogo"), QStringLiteral("Riepilogo e allarmi con il contesto"),
+    return {QStringLiteral("Solo il riepilogo"), QStringLiteral("Riepilogo e allarmi con il contesto"),
             QStringLiteral("Completo: tutti gli episodi")};
 }
 
@@ -217,7 +217,7 @@ void Builder::header()
     t.rows.push_back({tr("File caricati"), tr("%1 file, %2 letture").arg(r_.files.size()).arg(total)});
     t.rows.push_back({tr("Programma"), programName()});
     // What the verdicts are judged by: an inspector reads this before any figure.
-    t.rows.push_back({tr("Limiti"), tr("Limiti del controllore")});
+    t.rows.push_back({tr("Limiti applicati"), tr("Limiti del controllore")});
     t.rows.push_back({tr("Ritardo di allarme"),
                       dt::formatDuration(r_.delayS) + QStringLiteral(" (") + tr("singolo") + QLatin1Char(')')});
     t.rows.push_back({tr("Interruzione dei dati oltre"), dt::formatDuration(r_.gapS)});
@@ -267,7 +267,7 @@ void Builder::changes()
         return;
     }
     TextTable t;
-    t.header = QStringList{tr("Ora"), tr("Campo"), tr("Da"), tr("A")};
+    t.header = QStringList{tr("Quando"), tr("Campo"), tr("Prima"), tr("Dopo")};
     t.widths = {1.4, 1.8, 0.8, 0.8};
     t.align = {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight};
     t.fontSize = 8;

@@ -26,6 +26,8 @@ private slots:
     void writesTheReportOfTheChartRange();
     void followsTheLanguageShown();
     void takesTheAlarmDelayOfEpisodi();
+    void scopeAskedFirst_data();
+    void scopeAskedFirst();
     void replacedExtensionAsks_data();
     void replacedExtensionAsks();
     void unwritableFolderShowsError();
@@ -119,6 +121,48 @@ void TestReportWindow::followsTheLanguageShown()
                              QStringLiteral("SELECT Desc_Lingua FROM traduzioni WHERE Lingua = "
                                             "'EN' AND Italiano = 'Allarmi ed episodi'")),
              QStringList{QStringLiteral("Allarmi ed episodi")});
+}
+
+void TestReportWindow::scopeAskedFirst_data()
+{
+    QTest::addColumn<int>("answer"); // -1: cancelled
+    QTest::addColumn<bool>("episodes");
+    QTest::addColumn<bool>("doors");
+    QTest::newRow("summary") << int(report::ReportScope::Summary) << false << false;
+    QTest::newRow("alarms") << int(report::ReportScope::Alarms) << true << false;
+    QTest::newRow("full") << int(report::ReportScope::Full) << true << true;
+    QTest::newRow("cancelled") << -1 << false << false;
+}
+
+void TestReportWindow::scopeAskedFirst()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, episodes);
+    QFETCH(bool, doors);
+    const QString path = work_.filePath(QStringLiteral("scope-%1.pdf").arg(QTest::currentDataTag()));
+    if (answer < 0) scope_->prompts.cancelChoice();
+    else scope_->prompts.answerChoice(answer);
+    scope_->prompts.answerFile(path);
+    surface(*w_).dxBarRapportoPDF()->click();
+    QVERIFY2(scope_->prompts.errors().isEmpty(), qPrintable(scope_->prompts.errors().join('\n')));
+    const auto asked = scope_->prompts.asked();
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(asked[0].kind, Kind::Choice);
+    QCOMPARE(asked[0].items, report::scopeLabels());
+    QCOMPARE(asked[0].current, int(report::ReportScope::Alarms));
+    if (answer < 0) {
+        // Nothing more is asked, nothing written.
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(!QFileInfo::exists(path));
+        return;
+    }
+    const QString text = test::readPdf(path).text;
+    QVERIFY(text.contains(QStringLiteral("Limiti del controllore")));
+    QCOMPARE(text.contains(QStringLiteral("Allarmi ed episodi")), episodes);
+    // The demo's excursion is listed with the blackout around it; the doors of other days only in full.
+    QCOMPARE(test::readEpisodeList(path).starts.contains(QStringLiteral("06/11/2025 02:41:30")), episodes);
+    QCOMPARE(text.contains(QStringLiteral("Blackout 02:10:00 (0:45:00)")), episodes);
+    QCOMPARE(test::readEpisodeList(path).starts.size() > 1, doors);
 }
 
 void TestReportWindow::takesTheAlarmDelayOfEpisodi()
