@@ -11,6 +11,33 @@ namespace {
 constexpr int kFields = 6;
 constexpr int kBlock = 4096;
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+constexpr int16_t kNoTenths = std::numeric_limits<int16_t>::min(); // storage's tenths lie within +-32767
+
+// Whether every value of the n rows from row0 on, of every field, is null
+// or that field's last value, read as the whole tenths storage holds; false
+// as well when some value is not held so.
+bool quietTenths(const MemTable &t, const std::array<int, kFields> &fields, int row0, int n,
+                 const std::array<double, kFields> &last, int16_t *v)
+{
+    for (int k = 0; k < kFields; ++k) {
+        // The last value as storage's tenths, when it is one exactly as
+        // readFloats gives tenths; with no value yet any value is news.
+        int16_t want = kNoTenths;
+        if (!std::isnan(last[size_t(k)])) {
+            const double tenths = last[size_t(k)] * 10;
+            if (!(std::abs(tenths) <= 32767)) return false;
+            want = int16_t(std::lround(tenths));
+            if (want / 10.0 != last[size_t(k)]) return false;
+        }
+        if (!t.readTenths(fields[size_t(k)], row0, n, v, kNoTenths)) return false;
+        t.maskMissing(fields[size_t(k)], row0, n, v, kNoTenths);
+        int off = 0;
+        for (int j = 0; j < n; ++j) off |= int(v[j] != want) & int(v[j] != kNoTenths);
+        if (off) return false;
+    }
+    return true;
+}
+
 const QString &compartmentB()
 {
     static const QString b = QStringLiteral("02");
@@ -38,6 +65,7 @@ std::vector<ConfigChange> configChanges(const MemTable &cdsLog, const EvidenceOp
     // The values a block holds, a field at a time; a null or a device null is NaN.
     std::vector<double> values(size_t(kFields) * kBlock);
     std::vector<uint8_t> hasB(kBlock);
+    std::vector<int16_t> tenths(kBlock);
     std::array<double, kFields> last;
     last.fill(kNone);
     const std::vector<int32_t> &order = cdsLog.order();
@@ -47,6 +75,12 @@ std::vector<ConfigChange> configChanges(const MemTable &cdsLog, const EvidenceOp
         const bool stretch =
             rows[n - 1] - rows[0] == n - 1 &&
             std::adjacent_find(rows, rows + n, [](int32_t x, int32_t y) { return y != x + 1; }) == rows + n;
+        // Mostly nothing changes within a block. Values the column store holds
+        // as whole tenths (the usual case) are tested as they are stored,
+        // against each field's last value, in a loop the compiler makes wide;
+        // only a block where something may change is read as doubles, with
+        // compartment B's marks.
+        if (stretch && quietTenths(cdsLog, fields, rows[0], n, last, tenths.data())) continue;
         for (int k = 0; k < kFields; ++k) {
             double *v = values.data() + size_t(k) * kBlock;
             if (stretch) {

@@ -44,6 +44,7 @@ private slots:
     void window();
     void changes_data();
     void changes();
+    void changesOverManyReadings();
     void lineOfThePage();
 };
 
@@ -134,6 +135,32 @@ void TestExcursionContext::changes()
     for (const ConfigChange &c : configChanges(*t, EvidenceOptions{}))
         found << QStringLiteral("%1 %2 %3>%4").arg(offsetOf(c.at)).arg(c.field).arg(c.from).arg(c.to);
     QCOMPARE(found.join(QStringLiteral("; ")), changes);
+}
+
+void TestExcursionContext::changesOverManyReadings()
+{
+    // Readings a minute apart over several of the blocks the scan reads at a
+    // time: quiet stretches, a change deep inside one, a value that is no
+    // whole tenth, and compartment B's set point, which readings without
+    // compartment B hold differently.
+    QStringList readings;
+    for (int i = 0; i < 20000; ++i) {
+        QString r = QStringLiteral("%1 setpoint=%2 high_temp_lim=%3")
+                        .arg(i * 60)
+                        .arg(i < 9000 ? 2 : 3)
+                        .arg(i < 15000   ? QStringLiteral("8")
+                             : i < 15001 ? QStringLiteral("7.25")
+                                         : QStringLiteral("7.5"));
+        r += i % 2 ? QStringLiteral(" B setpoint_B=%1").arg(i < 12001 ? -20 : -18) : QStringLiteral(" setpoint_B=0");
+        readings << r;
+    }
+    const auto t = logFrom(readings.join(u';'));
+    QStringList found;
+    for (const ConfigChange &c : configChanges(*t, EvidenceOptions{}))
+        found << QStringLiteral("%1 %2 %3>%4").arg(offsetOf(c.at) / 60).arg(c.field).arg(c.from).arg(c.to);
+    QCOMPARE(found.join(QStringLiteral("; ")),
+             QStringLiteral("9000 setpoint 2>3; 12001 setpoint_B -20>-18; 15000 high_temp_lim 8>7.25; "
+                            "15001 high_temp_lim 7.25>7.5"));
 }
 
 void TestExcursionContext::lineOfThePage()
