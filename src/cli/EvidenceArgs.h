@@ -2,6 +2,7 @@
 // What `episodes` and `stats` share: their options (FOLDER, --from, --to,
 // --delay, --gap and the command's own), and the text forms of the evidence.
 #include "Command.h"
+#include "ConfigChanges.h"
 #include "Evidence.h"
 #include "ImportOutput.h"
 
@@ -74,6 +75,19 @@ inline void appendNumber(std::string &o, const std::optional<double> &v)
 {
     if (v && std::isfinite(*v)) appendShortest(o, *v);
     else o += "null";
+}
+
+// A configuration change's members: "at": ..., "field": ..., "from": ..., "to": ...
+inline void appendChangeFields(std::string &o, const evidence::ConfigChange &c)
+{
+    o += "\"at\": ";
+    appendTime(o, c.at);
+    o += ", \"field\": ";
+    appendJsonString(o, c.field);
+    o += ", \"from\": ";
+    appendNumber(o, c.from);
+    o += ", \"to\": ";
+    appendNumber(o, c.to);
 }
 
 } // namespace gl::cli

@@ -154,15 +154,8 @@ int runEpisodes(const QStringList &args)
                 firstItem = false;
                 appendJsonString(o, evidence::contextKindName(item, e));
                 if (item.source == evidence::ContextItem::Source::Change) {
-                    const evidence::ConfigChange &ch = changes[size_t(item.index)];
-                    o += ", \"at\": ";
-                    appendTime(o, ch.at);
-                    o += ", \"field\": ";
-                    appendJsonString(o, ch.field);
-                    o += ", \"from\": ";
-                    appendNumber(o, ch.from);
-                    o += ", \"to\": ";
-                    appendNumber(o, ch.to);
+                    o += ", ";
+                    appendChangeFields(o, changes[size_t(item.index)]);
                 } else {
                     o += ", \"start\": ";
                     appendTime(o, item.start);
