@@ -3,8 +3,7 @@
 // columns copied into vectors (the least any pass over those values costs);
 // then the page "Episodi" refreshing after a change of its alarm delay
 // against the computation alone; and the pass with what happened around
-// every excursion (the configuration changes and each excursion's context)
-// against the same plain loop.
+// every excursion (each excursion's context) against the same plain loop.
 #include "DateTime.h"
 #include "EvidencePage.h"
 #include "ExcursionContext.h"
@@ -159,13 +158,12 @@ int main(int argc, char **argv)
         t.restart();
         sink += cols.loop();
         loop.push_back(msSince(t));
-        // The same pass, then the changes and every excursion's context, as the page and the report take them.
+        // The same pass, then every excursion's context, as the page and the report take them.
         t.restart();
         const Evidence again = computeEvidence(*log);
         QElapsedTimer c;
         c.start();
-        const std::vector<ConfigChange> changes = configChanges(*log, again.options);
-        const ExcursionContext context = excursionContext(again, changes);
+        const ExcursionContext context = excursionContext(again, again.changes);
         contextAlone.push_back(msSince(c));
         withContext.push_back(msSince(t));
         contextItems = context.refs.size();
@@ -206,7 +204,7 @@ int main(int argc, char **argv)
     std::printf("page refresh after a change of the alarm delay: %.2f ms (median of %d)\n", pg, kRounds);
     std::printf("page refresh after a change of the range (all computed again, grid refilled): %.2f ms\n",
                 median(range));
-    std::printf("the same with the configuration changes and every excursion's context (%zu items): %.2f ms, "
+    std::printf("the same with every excursion's context (%zu items): %.2f ms, "
                 "the context alone %.2f ms (medians of %d)\n",
                 contextItems, median(withContext), median(contextAlone), kRounds);
     std::printf("evidence: ratio %.2f (target 2), page %.2f (target 1.5), context %.2f\n", c / l, pg / c,

@@ -83,8 +83,7 @@ ChartEvidence chartEvidence(const MemTable &log, const MemTable &chart, double s
     auto notes = std::make_shared<ExcursionNotes>();
     notes->evidence = evidence::computeEvidence(log, o);
     const evidence::Evidence &e = notes->evidence;
-    notes->changes = evidence::configChanges(log, o);
-    notes->context = evidence::excursionContext(e, notes->changes);
+    notes->context = evidence::excursionContext(e, e.changes);
     forExcursionRows(e, log, chart, [&](size_t i, Excursion kind, int first, int last) {
         notes->notes.push_back({kind, first, last, i});
     });

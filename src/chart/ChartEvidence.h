@@ -41,7 +41,6 @@ struct ExcursionNotes {
         size_t episode = 0;      // in evidence.episodes
     };
     evidence::Evidence evidence;
-    std::vector<evidence::ConfigChange> changes;
     evidence::ExcursionContext context;
     std::vector<Note> notes; // by first row
 };

@@ -70,8 +70,8 @@ QStringList excursionReadout(const ExcursionNotes &notes, int row, const std::fu
         if (refs.empty()) continue;
         lines << tr(QStringLiteral("Contesto")) + QLatin1Char(':');
         for (const int k : refs)
-            lines << QStringLiteral("  ") +
-                         evidence::contextText(notes.context.items[size_t(k)], notes.evidence, notes.changes, format);
+            lines << QStringLiteral("  ") + evidence::contextText(notes.context.items[size_t(k)], notes.evidence,
+                                                                  notes.evidence.changes, format);
     }
     return lines;
 }

@@ -1,5 +1,5 @@
 // glacelog-cli episodes FOLDER [--from D] [--to D] [--delay S] [--kind K]... [--csv]
-//                     [--context S] [--refdb FILE --lang L]
+//                     [--context S] [--refdb FILE [--lang L]] [--limits-A LO:HI] ... [--profile NAME]
 // The episodes of FOLDER's readings (doors, blackouts, events, excursions
 // beyond the limits) with their durations, as a JSON array or as CSV; with a
 // reference database, the decoded messages of the event codes too. In JSON
@@ -33,8 +33,6 @@ int runEpisodes(const QStringList &args)
                 kinds[size_t(*k)] = anyKind = true;
             } else if (opt == u"--csv") {
                 csv = true;
-            } else if (opt == u"--refdb") {
-                refdb = value();
             } else if (opt == u"--lang") {
                 lang = value();
             } else if (opt == u"--context") {
@@ -46,7 +44,10 @@ int runEpisodes(const QStringList &args)
             }
             return true;
         });
-    if (refdb.isEmpty() != lang.isEmpty()) throw UsageError(); // messages need both
+    refdb = a.refdb;
+    // Messages need both; a profile alone may come from --refdb.
+    if (!lang.isEmpty() && refdb.isEmpty()) throw UsageError();
+    if (!refdb.isEmpty() && lang.isEmpty() && a.options.profile.isEmpty()) throw UsageError();
     if (!anyKind) kinds = evidence::allKinds();
 
     // A command line never creates a missing reference database.
@@ -59,7 +60,7 @@ int runEpisodes(const QStringList &args)
     std::optional<sql::Connection> conn;
     std::optional<sql::Statement> qryCercaErrori;
     evidence::MessageLookup lookup;
-    if (!refdb.isEmpty()) {
+    if (!lang.isEmpty()) {
         conn.emplace(QStringLiteral("SQLConnection"));
         refdb::setConnectionParams(*conn, refdb);
         qryCercaErrori.emplace(*conn, refdb::sqlCercaErrori());
@@ -73,9 +74,11 @@ int runEpisodes(const QStringList &args)
         };
     }
 
+    // The moment a cumulative delay is reached: a column of its own only then.
+    const bool cumulative = a.options.delayModeOf(false) == evidence::DelayMode::Cumulative ||
+                            a.options.delayModeOf(true) == evidence::DelayMode::Cumulative;
     std::string o;
-    const std::vector<evidence::ConfigChange> changes =
-        csv ? std::vector<evidence::ConfigChange>{} : evidence::configChanges(cabinet->log(), e.options);
+    const std::vector<evidence::ConfigChange> changes = e.changes;
     const evidence::ExcursionContext context =
         csv ? evidence::ExcursionContext{} : evidence::excursionContext(e, changes, contextS);
     const auto appendMessages = [&](const QStringList &messages) {
@@ -94,7 +97,8 @@ int runEpisodes(const QStringList &args)
 
     if (csv) {
         o += "kind,start,end,duration_s,readings,open,peak,codes,alarm,open_start";
-        o += refdb.isEmpty() ? "\r\n" : ",messages\r\n";
+        if (!lang.isEmpty()) o += ",messages";
+        o += cumulative ? ",alarm_at\r\n" : "\r\n";
     } else {
         o += "[";
     }
@@ -119,9 +123,13 @@ int runEpisodes(const QStringList &args)
             o += ',';
             if (temperature) o += ep.alarm ? "true" : "false";
             o += ep.openStart ? ",true" : ",false";
-            if (!refdb.isEmpty()) {
+            if (!lang.isEmpty()) {
                 o += ',';
                 appendCsvField(o, messages.join(QStringLiteral("\n")).toUtf8());
+            }
+            if (cumulative) {
+                o += ',';
+                if (ep.alarmAt) dt::appendIsoSeconds(o, *ep.alarmAt);
             }
             o += "\r\n";
             continue;
@@ -144,7 +152,11 @@ int runEpisodes(const QStringList &args)
             appendNumber(o, ep.peak);
         }
         if (temperature) o += std::string(", \"alarm\": ") + (ep.alarm ? "true" : "false");
-        if (!refdb.isEmpty() && event) appendMessages(messages);
+        if (ep.alarmAt) {
+            o += ", \"alarm_at\": ";
+            appendTime(o, ep.alarmAt);
+        }
+        if (!lang.isEmpty() && event) appendMessages(messages);
         if (evidence::hasContext(ep.kind)) {
             o += ", \"context\": [";
             bool firstItem = true;
@@ -166,7 +178,7 @@ int runEpisodes(const QStringList &args)
                     const evidence::Episode &other = e.episodes[size_t(item.index)];
                     if (evidence::isEventKind(other.kind)) {
                         appendCodes(other.codes);
-                        if (!refdb.isEmpty()) appendMessages(evidence::episodeMessages(other, lookup));
+                        if (!lang.isEmpty()) appendMessages(evidence::episodeMessages(other, lookup));
                     }
                 }
                 o += "}";
@@ -185,7 +197,8 @@ int runEpisodes(const QStringList &args)
 const CliRegistrar
     reg({QStringLiteral("episodes"),
          QStringLiteral("episodes FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--delay S] [--kind K]... "
-                        "[--csv] [--context S] [--refdb FILE --lang L]"),
+                        "[--csv] [--context S] [--refdb FILE [--lang L]] ") +
+             ruleUsage(),
          &runEpisodes});
 
 } // namespace

@@ -181,8 +181,7 @@ void EvidencePage::refreshNow()
 {
     pending_ = false;
     evidence_ = computeEvidence(log_, options());
-    changes_ = configChanges(log_, evidence_.options);
-    context_ = excursionContext(evidence_, changes_);
+    context_ = excursionContext(evidence_, evidence_.changes);
     timeWarnings_ = timeWarnings(log_);
     fillEpisodes();
     fillSummary();
@@ -214,7 +213,7 @@ void EvidencePage::fillEpisodes()
         };
     const auto contextOf = [&](size_t i) {
         format.day = evidence_.episodes[i].start;
-        return contextSummary(context_.of(i), context_, evidence_, changes_, format);
+        return contextSummary(context_.of(i), context_, evidence_, evidence_.changes, format);
     };
     episodeOfRow_ = fillEpisodeTable(*episodes_, evidence_, chosenKinds(), lookup_, translate_, contextOf);
     gridEpisodi->fitColumnWidths();

@@ -5,7 +5,6 @@
 // deviation what caused it; the controller's own log holds the answer beside
 // the temperatures. The page "Episodi", glacelog-cli, the chart's read-out
 // and the PDF report all show this one result.
-#include "ConfigChanges.h"
 #include "Evidence.h"
 
 #include <QString>
@@ -49,7 +48,7 @@ bool hasContext(EpisodeKind k);
 
 // The context of every temperature episode of `e`: the items that overlap
 // [its start - windowS, its end], both ends included. `changes` are those of
-// e's readings (configChanges).
+// e's readings (Evidence::changes).
 ExcursionContext excursionContext(const Evidence &e, const std::vector<ConfigChange> &changes,
                                   int64_t windowS = kDefaultContextS);
 

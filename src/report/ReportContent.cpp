@@ -79,7 +79,7 @@ QString programName() { return QStringLiteral("Glacelog 6.1"); }
 
 evidence::Evidence reportEvidence(const ReportRequest &r)
 {
-    evidence::EvidenceOptions o;
+    evidence::EvidenceOptions o = r.rules;
     o.from = r.from;
     o.to = r.to;
     o.delayS = r.delayS;
@@ -136,6 +136,8 @@ private:
     void episodes();
     void daily();
     QString contextNote(size_t episode) const; // what happened around an excursion, an item a line
+    QString judgedBy() const;                  // the limits and the profile the verdicts come from
+    QString delayText() const;                 // the delay and its mode, per compartment where they differ
 
     QString share(int64_t seconds) const;
     QString extreme(const std::optional<evidence::Extreme> &x) const
@@ -148,7 +150,6 @@ private:
 
     const ReportRequest &r_;
     const evidence::Evidence &e_;
-    std::vector<evidence::ConfigChange> changes_;
     evidence::ExcursionContext context_;
     ReportContent c_;
     QString range_;
@@ -217,9 +218,8 @@ void Builder::header()
     t.rows.push_back({tr("File caricati"), tr("%1 file, %2 letture").arg(r_.files.size()).arg(total)});
     t.rows.push_back({tr("Programma"), programName()});
     // What the verdicts are judged by: an inspector reads this before any figure.
-    t.rows.push_back({tr("Limiti applicati"), tr("Limiti del controllore")});
-    t.rows.push_back({tr("Ritardo di allarme"),
-                      dt::formatDuration(r_.delayS) + QStringLiteral(" (") + tr("singolo") + QLatin1Char(')')});
+    t.rows.push_back({tr("Limiti applicati"), judgedBy()});
+    t.rows.push_back({tr("Ritardo di allarme"), delayText()});
     t.rows.push_back({tr("Interruzione dei dati oltre"), dt::formatDuration(r_.gapS)});
     if (r_.scope != ReportScope::Summary)
         t.rows.push_back({tr("Contesto delle escursioni"),
@@ -241,28 +241,52 @@ void Builder::header()
     if (e_.records == 0) paragraph(tr("Nessuna lettura nell'intervallo"), true);
 }
 
+QString Builder::judgedBy() const
+{
+    const bool user = e_.a.limits.user || (e_.b && e_.b->limits.user);
+    QString text = user ? tr("Limiti dell'utente") : tr("Limiti del controllore");
+    if (!e_.options.profile.isEmpty()) text = tr("Profilo %1").arg(e_.options.profile) + QStringLiteral(": ") + text;
+    return text;
+}
+
+QString Builder::delayText() const
+{
+    const auto one = [this](const evidence::LimitsInForce &l) {
+        return dt::formatDuration(l.delayS) + QStringLiteral(" (") +
+               (l.delayMode == evidence::DelayMode::Cumulative ? tr("cumulativo") : tr("singolo")) + QLatin1Char(')');
+    };
+    const QString a = one(e_.a.limits);
+    if (!e_.b || one(e_.b->limits) == a) return a;
+    return tr("VANO A") + QLatin1Char(' ') + a + QStringLiteral(", ") + tr("VANO B") + QLatin1Char(' ') +
+           one(e_.b->limits);
+}
+
 void Builder::limits()
 {
     heading(tr("Limiti in vigore"));
-    const evidence::ConfigValues v = evidence::configAtStart(*r_.log, e_.options);
     TextTable t;
-    t.header = QStringList{QString(), tr("Set point"), tr("Limite basso"), tr("Limite alto")};
-    t.widths = {1.6, 1, 1, 1};
-    t.align = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight};
+    t.header = QStringList{QString(),         tr("Limiti"),       tr("Limite basso"),
+                           tr("Limite alto"), tr("Avviso basso"), tr("Avviso alto")};
+    t.widths = {1.2, 1.6, 1, 1, 1, 1};
+    t.align = {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight};
     t.fontSize = 9;
-    const auto cell = [&](size_t k) { return v[k] ? formatTemperature(*v[k]) : QStringLiteral("-"); };
-    // configFields(): set point, high, low of A, then of B.
-    t.rows.push_back({tr("VANO A"), cell(0), cell(2), cell(1)});
-    if (e_.b) t.rows.push_back({tr("VANO B"), cell(3), cell(5), cell(4)});
+    const auto cell = [](const std::optional<double> &v) { return v ? formatTemperature(*v) : QStringLiteral("-"); };
+    const auto row = [&](const char *name, const evidence::LimitsInForce &l) {
+        t.rows.push_back({tr(name), l.user ? tr("Limiti dell'utente") : tr("Limiti del controllore"), cell(l.low),
+                          cell(l.high), cell(l.warnLow), cell(l.warnHigh)});
+    };
+    row("VANO A", e_.a.limits);
+    if (e_.b) row("VANO B", e_.b->limits);
     table(std::move(t));
-    paragraph(tr("Limiti del controllore: i valori registrati alla prima lettura dell'intervallo; le modifiche "
-                 "sono elencate sotto il riepilogo."));
+    if (!e_.a.limits.user || (e_.b && !e_.b->limits.user))
+        paragraph(tr("Limiti del controllore: i valori registrati alla prima lettura dell'intervallo; le modifiche "
+                     "sono elencate sotto il riepilogo."));
 }
 
 void Builder::changes()
 {
     heading(tr("Modifiche della configurazione"));
-    if (changes_.empty()) {
+    if (e_.changes.empty()) {
         paragraph(tr("Nessuna modifica della configurazione nell'intervallo"));
         return;
     }
@@ -271,7 +295,7 @@ void Builder::changes()
     t.widths = {1.4, 1.8, 0.8, 0.8};
     t.align = {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight};
     t.fontSize = 8;
-    for (const evidence::ConfigChange &c : changes_)
+    for (const evidence::ConfigChange &c : e_.changes)
         t.rows.push_back({formatTime(c.at, true), tr(evidence::configFieldLabel(c.field)), formatTemperature(c.from),
                           formatTemperature(c.to)});
     table(std::move(t));
@@ -288,7 +312,7 @@ QString Builder::contextNote(size_t episode) const
     QStringList lines;
     for (const int k : refs) {
         const evidence::ContextItem &item = context_.items[size_t(k)];
-        QString line = evidence::contextText(item, e_, changes_, f);
+        QString line = evidence::contextText(item, e_, e_.changes, f);
         if (item.source == evidence::ContextItem::Source::Episode) {
             const QStringList messages = evidence::episodeMessages(e_.episodes[size_t(item.index)], r_.messages);
             if (!messages.isEmpty()) line += QStringLiteral(": ") + messages.join(QStringLiteral(" / "));
@@ -512,8 +536,7 @@ ReportContent Builder::build()
     c_.records = e_.records;
     header();
     if (e_.records > 0) {
-        changes_ = evidence::configChanges(*r_.log, e_.options);
-        if (r_.scope != ReportScope::Summary) context_ = evidence::excursionContext(e_, changes_, r_.contextS);
+        if (r_.scope != ReportScope::Summary) context_ = evidence::excursionContext(e_, e_.changes, r_.contextS);
         limits();
         summary();
         changes();

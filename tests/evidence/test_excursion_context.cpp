@@ -4,7 +4,6 @@
 // beyond is out), in time order, for every excursion of a log; the changes
 // themselves (nulls skipped, compartment B's on its own readings); and the
 // line the page shows for each.
-#include "ConfigChanges.h"
 #include "DateTime.h"
 #include "ExcursionContext.h"
 #include "LogFromText.h"
@@ -93,7 +92,7 @@ void TestExcursionContext::window()
     QFETCH(QString, context);
     const auto t = logFrom(log);
     const Evidence e = computeEvidence(*t);
-    const std::vector<ConfigChange> changes = configChanges(*t, e.options);
+    const std::vector<ConfigChange> &changes = e.changes;
     const ExcursionContext c = excursionContext(e, changes, windowS);
     QStringList excursions;
     for (size_t i = 0; i < e.episodes.size(); ++i) {
@@ -132,7 +131,8 @@ void TestExcursionContext::changes()
     QFETCH(QString, changes);
     const auto t = logFrom(log);
     QStringList found;
-    for (const ConfigChange &c : configChanges(*t, EvidenceOptions{}))
+    const Evidence e = computeEvidence(*t);
+    for (const ConfigChange &c : e.changes)
         found << QStringLiteral("%1 %2 %3>%4").arg(offsetOf(c.at)).arg(c.field).arg(c.from).arg(c.to);
     QCOMPARE(found.join(QStringLiteral("; ")), changes);
 }
@@ -156,7 +156,8 @@ void TestExcursionContext::changesOverManyReadings()
     }
     const auto t = logFrom(readings.join(u';'));
     QStringList found;
-    for (const ConfigChange &c : configChanges(*t, EvidenceOptions{}))
+    const Evidence e = computeEvidence(*t);
+    for (const ConfigChange &c : e.changes)
         found << QStringLiteral("%1 %2 %3>%4").arg(offsetOf(c.at) / 60).arg(c.field).arg(c.from).arg(c.to);
     QCOMPARE(found.join(QStringLiteral("; ")),
              QStringLiteral("9000 setpoint 2>3; 12001 setpoint_B -20>-18; 15000 high_temp_lim 8>7.25; "
@@ -172,7 +173,7 @@ void TestExcursionContext::lineOfThePage()
                                "8580 assenza_rete=1; 8700 assenza_rete=1; 9000 assenza_rete=1 eventi_A=6; "
                                "9300 assenza_rete=1 eventi_A=6; 9600 s1=9 high_temp_lim=7.5; 9900 high_temp_lim=7.5"));
     const Evidence e = computeEvidence(*t);
-    const std::vector<ConfigChange> changes = configChanges(*t, e.options);
+    const std::vector<ConfigChange> &changes = e.changes;
     const ExcursionContext c = excursionContext(e, changes);
     size_t high = 0;
     while (e.episodes[high].kind != EpisodeKind::HighA) ++high;
