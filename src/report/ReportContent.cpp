@@ -265,7 +265,7 @@ void Builder::limits()
 {
     heading(tr("Limiti in vigore"));
     TextTable t;
-    t.header = QStringList{QString(),         tr("Limiti"),       tr("Limite basso"),
+    t.header = QStringList{QString(),         tr("Fonte"),        tr("Limite basso"),
                            tr("Limite alto"), tr("Avviso basso"), tr("Avviso alto")};
     t.widths = {1.2, 1.6, 1, 1, 1, 1};
     t.align = {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight};
