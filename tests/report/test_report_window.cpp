@@ -28,6 +28,7 @@ private slots:
     void takesTheAlarmDelayOfEpisodi();
     void scopeAskedFirst_data();
     void scopeAskedFirst();
+    void headerSaysWhatItJudgedBy();
     void replacedExtensionAsks_data();
     void replacedExtensionAsks();
     void unwritableFolderShowsError();
@@ -163,6 +164,34 @@ void TestReportWindow::scopeAskedFirst()
     QCOMPARE(test::readEpisodeList(path).starts.contains(QStringLiteral("06/11/2025 02:41:30")), episodes);
     QCOMPARE(text.contains(QStringLiteral("Blackout 02:10:00 (0:45:00)")), episodes);
     QCOMPARE(test::readEpisodeList(path).starts.size() > 1, doors);
+}
+
+void TestReportWindow::headerSaysWhatItJudgedBy()
+{
+    // A profile's own limits for compartment A, a cumulative delay for B.
+    evidence::EvidenceOptions o = surface(*w_).cabinet()->evidenceOptions();
+    o.profile = QStringLiteral("Farmaci 2-8");
+    o.a.limits = evidence::TemperatureRange{2.0, 8.0};
+    o.a.warn = evidence::TemperatureRange{3.0, 7.0};
+    o.b.delayS = 900;
+    o.b.delayMode = evidence::DelayMode::Cumulative;
+    surface(*w_).cabinet()->setEvidenceOptions(o);
+    const QString path = work_.filePath(QStringLiteral("profile.pdf"));
+    scope_->prompts.answerFile(path);
+    surface(*w_).dxBarRapportoPDF()->click();
+    QVERIFY2(scope_->prompts.errors().isEmpty(), qPrintable(scope_->prompts.errors().join('\n')));
+    // The PDF sets "fi" as its ligature; the reader reads it as two letters.
+    const QString text = test::readPdf(path).text.replace(QChar(0xFB01), QStringLiteral("fi"));
+    QVERIFY2(text.contains(QStringLiteral("Profilo Farmaci 2-8: Limiti dell'utente")), qPrintable(text.left(2000)));
+    QVERIFY(text.contains(QStringLiteral("VANO A 0:00:00 (singolo), VANO B 0:15:00 (cumulativo)")));
+    // The limits in force: A's from the profile with its warning band, B's as the controller logged them.
+    const QString layout = QString::fromUtf8(
+        test::runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}).out);
+    QVERIFY2(layout.contains(QRegularExpression(
+                 QStringLiteral("VANO A\\s+Limiti dell'utente\\s+2.0 °C\\s+8.0 °C\\s+3.0 °C\\s+7.0 °C"))),
+             qPrintable(layout.left(3000)));
+    QVERIFY(layout.contains(
+        QRegularExpression(QStringLiteral("VANO B\\s+Limiti del controllore\\s+-25.0 °C\\s+-12.0 °C\\s+-\\s+-"))));
 }
 
 void TestReportWindow::takesTheAlarmDelayOfEpisodi()
