@@ -2,11 +2,13 @@
 // compartments) against, in the same run, one plain loop over the same
 // columns copied into vectors (the least any pass over those values costs);
 // then the page "Episodi" refreshing after a change of its alarm delay
-// against the computation alone; then the pass under an alarm profile (the
-// user's ranges and warning bands of both compartments, a cumulative delay)
-// against the same plain loop.
+// against the computation alone; the pass with what happened around every
+// excursion (each excursion's context); and the pass under an alarm profile
+// (the user's ranges and warning bands of both compartments, a cumulative
+// delay) with the context, each against the same plain loop.
 #include "DateTime.h"
 #include "EvidencePage.h"
+#include "ExcursionContext.h"
 #include "LogTable.h"
 
 #include <QApplication>
@@ -159,9 +161,9 @@ int main(int argc, char **argv)
     profile.delayMode = DelayMode::Cumulative;
     profile.profile = QStringLiteral("bench");
 
-    std::vector<double> compute, loop, page, judged;
+    std::vector<double> compute, loop, page, withContext, contextAlone, judged;
     double sink = 0;
-    size_t episodes = 0, profileEpisodes = 0, changes = 0;
+    size_t episodes = 0, contextItems = 0, profileEpisodes = 0, changes = 0;
     for (int r = 0; r < kRounds; ++r) {
         QElapsedTimer t;
         t.start();
@@ -173,8 +175,19 @@ int main(int argc, char **argv)
         t.restart();
         sink += cols.loop();
         loop.push_back(msSince(t));
+        // The same pass, then every excursion's context, as the page and the report take them.
+        t.restart();
+        const Evidence again = computeEvidence(*log);
+        QElapsedTimer c;
+        c.start();
+        const ExcursionContext context = excursionContext(again, again.changes);
+        contextAlone.push_back(msSince(c));
+        withContext.push_back(msSince(t));
+        contextItems = context.refs.size();
+        // Under the profile, with the context of its excursions and warnings.
         t.restart();
         const Evidence u = computeEvidence(*log, profile);
+        sink += double(excursionContext(u, u.changes).refs.size());
         judged.push_back(msSince(t));
         profileEpisodes = u.episodes.size();
     }
@@ -214,8 +227,11 @@ int main(int argc, char **argv)
     std::printf("page refresh after a change of the alarm delay: %.2f ms (median of %d)\n", pg, kRounds);
     std::printf("page refresh after a change of the range (all computed again, grid refilled): %.2f ms\n",
                 median(range));
-    std::printf("the same pass under a profile (ranges and warning bands of A and B, cumulative delay): %.2f ms "
-                "(median of %d), %zu episodes\n",
+    std::printf("the same with every excursion's context (%zu items): %.2f ms, "
+                "the context alone %.2f ms (medians of %d), %.2f the plain loop\n",
+                contextItems, median(withContext), median(contextAlone), kRounds, median(withContext) / l);
+    std::printf("the pass under a profile (ranges and warning bands of A and B, cumulative delay) with the "
+                "context: %.2f ms (median of %d), %zu episodes\n",
                 pr, kRounds, profileEpisodes);
     std::printf("evidence: ratio %.2f (target 2), page %.2f (target 1.5), profile %.2f (target 3)\n", c / l, pg / c,
                 pr / l);

@@ -1,5 +1,6 @@
-// glacelog-report FOLDER OUT.pdf [--from D] [--to D] [--delay S] [--gap S] [--lang L] [--refdb FILE]
-//                 [--limits-A LO:HI] ... [--profile NAME] (evidence/RuleArgs.h)
+// glacelog-report FOLDER OUT.pdf [--from D] [--to D] [--delay S] [--gap S] [--scope summary|alarms|full]
+//                 [--context S] [--lang L] [--refdb FILE] [--limits-A LO:HI] ... [--profile NAME]
+//                 (the rules: evidence/RuleArgs.h)
 // The PDF report without a window, run by `glacelog-cli report` (which stays
 // free of the widget stack, while the report's chart is a widget): imports
 // FOLDER as "Carica Letture" does (loadCabinet) and writes the report "Rapporto PDF"
@@ -28,10 +29,10 @@ using namespace gl;
 
 namespace {
 
-const char *kUsage =
-    "usage: glacelog-cli report FOLDER OUT.pdf [--from D] [--to D] [--delay S] [--gap S] [--lang L] [--refdb FILE] "
-    "[--limits-A LO:HI] [--limits-B LO:HI] [--warn-A LO:HI] [--warn-B LO:HI] [--delay-mode single|cumulative] "
-    "[--profile NAME]\n";
+const char *kUsage = "usage: glacelog-cli report FOLDER OUT.pdf [--from D] [--to D] [--delay S] [--gap S] "
+                     "[--scope summary|alarms|full] [--context S] [--lang L] [--refdb FILE] "
+                     "[--limits-A LO:HI] [--limits-B LO:HI] [--warn-A LO:HI] [--warn-B LO:HI] "
+                     "[--delay-mode single|cumulative] [--profile NAME]\n";
 
 struct Usage {
     QString reason; // said before the usage, when there is one
@@ -57,8 +58,9 @@ int run(const QStringList &argsIn)
 {
     QStringList positional;
     std::optional<QDate> from, to;
-    int64_t delay = 0, gap = 300;
+    int64_t delay = 0, gap = 300, context = evidence::kDefaultContextS;
     bool delayGiven = false;
+    report::ReportScope scope = report::kDefaultScope;
     QString lang, refdb;
     evidence::RuleArgs rules;
     for (int i = 0; i < argsIn.size(); ++i) {
@@ -71,7 +73,12 @@ int run(const QStringList &argsIn)
         else if (a == u"--to") to = parseDay(value());
         else if (a == u"--delay") delay = parseSeconds(value()), delayGiven = true;
         else if (a == u"--gap") gap = parseSeconds(value());
-        else if (a == u"--lang") lang = value();
+        else if (a == u"--context") context = parseSeconds(value());
+        else if (a == u"--scope") {
+            const auto s = report::scopeFromName(value());
+            if (!s) throw Usage();
+            scope = *s;
+        } else if (a == u"--lang") lang = value();
         else if (a == u"--refdb") refdb = value();
         else if (rules.take(a, value)) continue;
         else if (a.startsWith(u"--")) throw Usage();
@@ -110,6 +117,8 @@ int run(const QStringList &argsIn)
     judged.gapS = gap;
     cabinet->setEvidenceOptions(judged);
     report::ReportRequest r = report::folderReportRequest(*cabinet, from, to);
+    r.scope = scope;
+    r.contextS = context;
     if (conn) {
         r.translate = report::dictionaryTranslation({*qItaliano, *qTraduzione, *qCreo}, lang);
         r.messages = report::eventMessages(*qErrori, lang);
