@@ -1,12 +1,14 @@
 // glacelog-cli episodes FOLDER [--from D] [--to D] [--delay S] [--kind K]... [--csv]
-//                     [--refdb FILE --lang L]
+//                     [--refdb FILE [--lang L]]
 // The episodes of FOLDER's readings (doors, blackouts, events, excursions
 // beyond the limits) with their durations, as a JSON array or as CSV; with a
 // reference database, the decoded messages of the event codes too.
 #include "Errors.h"
 #include "EventDecoding.h"
 #include "EvidenceArgs.h"
+#include "EpisodeNoteColumns.h"
 #include "EvidenceTables.h"
+#include "RecordArgs.h"
 #include "RefStatements.h"
 
 #include <QFileInfo>
@@ -14,6 +16,9 @@
 #include <cstdio>
 
 namespace gl::cli {
+
+void appendEpisodeNoteJson(std::string &o, const record::Note *n); // cmd_note.cpp
+
 namespace {
 
 int runEpisodes(const QStringList &args)
@@ -38,7 +43,7 @@ int runEpisodes(const QStringList &args)
             }
             return true;
         });
-    if (refdb.isEmpty() != lang.isEmpty()) throw UsageError(); // messages need both
+    if (!lang.isEmpty() && refdb.isEmpty()) throw UsageError(); // messages need both
     if (!anyKind) kinds = evidence::allKinds();
 
     // A command line never creates a missing reference database.
@@ -51,7 +56,15 @@ int runEpisodes(const QStringList &args)
     std::optional<sql::Connection> conn;
     std::optional<sql::Statement> qryCercaErrori;
     evidence::MessageLookup lookup;
-    if (!refdb.isEmpty()) {
+    // The notes in force, from the reference database named or the one of the working directory.
+    const QString notesFile = referenceFileOrDefault(refdb);
+    const QString product = record::productKey(cabinet->productCode(), cabinet->folder());
+    record::NotesInForce notes;
+    if (QFileInfo(notesFile).isFile()) {
+        const auto notesDb = openReferenceDb(notesFile);
+        notes = record::NoteStore(*notesDb).inForce(product);
+    }
+    if (!lang.isEmpty()) {
         conn.emplace(QStringLiteral("SQLConnection"));
         refdb::setConnectionParams(*conn, refdb);
         qryCercaErrori.emplace(*conn, refdb::sqlCercaErrori());
@@ -68,7 +81,7 @@ int runEpisodes(const QStringList &args)
     std::string o;
     if (csv) {
         o += "kind,start,end,duration_s,readings,open,peak,codes,alarm,open_start";
-        o += refdb.isEmpty() ? "\r\n" : ",messages\r\n";
+        o += lang.isEmpty() ? "\r\n" : ",messages\r\n";
     } else {
         o += "[";
     }
@@ -92,7 +105,7 @@ int runEpisodes(const QStringList &args)
             o += ',';
             if (temperature) o += ep.alarm ? "true" : "false";
             o += ep.openStart ? ",true" : ",false";
-            if (!refdb.isEmpty()) {
+            if (!lang.isEmpty()) {
                 o += ',';
                 appendCsvField(o, messages.join(QStringLiteral("\n")).toUtf8());
             }
@@ -119,7 +132,7 @@ int runEpisodes(const QStringList &args)
             appendNumber(o, ep.peak);
         }
         if (temperature) o += std::string(", \"alarm\": ") + (ep.alarm ? "true" : "false");
-        if (!refdb.isEmpty() && event) {
+        if (!lang.isEmpty() && event) {
             o += ", \"messages\": [";
             for (qsizetype i = 0; i < messages.size(); ++i) {
                 if (i) o += ", ";
@@ -127,6 +140,8 @@ int runEpisodes(const QStringList &args)
             }
             o += "]";
         }
+        o += ", \"note\": ";
+        appendEpisodeNoteJson(o, record::noteOf(notes, product, ep));
         o += "}";
     }
     if (!csv) o += first ? "]\n" : "\n]\n";
@@ -139,7 +154,7 @@ int runEpisodes(const QStringList &args)
 const CliRegistrar
     reg({QStringLiteral("episodes"),
          QStringLiteral("episodes FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--delay S] [--kind K]... "
-                        "[--csv] [--refdb FILE --lang L]"),
+                        "[--csv] [--refdb FILE [--lang L]]"),
          &runEpisodes});
 
 } // namespace

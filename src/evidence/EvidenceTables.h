@@ -24,7 +24,9 @@ QStringList episodeMessages(const Episode &e, const MessageLookup &messages);
 // considered, else "no"), Aperto_Inizio ("in corso" when it begins on the
 // first reading of the range: it may have begun before), Allarme
 // (temperature kinds: "sì" or "no"), Picco, Codici ("5, 7"), Messaggi
-// (joined by " / "). The words are Italian, shown through the dictionary.
+// (joined by " / "), then the note in force: Nota (its summary), Causa,
+// Azione, Decisione, Annotato_da, Annotato_il (null without a note; the
+// record subsystem fills them). The words are Italian, shown through the dictionary.
 // No index: rows in list order.
 std::unique_ptr<MemTable> makeEpisodeTable(QObject *parent = nullptr);
 
