@@ -47,7 +47,7 @@ int runReport(const QStringList &args)
 
 const CliRegistrar reg({QStringLiteral("report"),
                         QStringLiteral("report FOLDER OUT.pdf [--from D] [--to D] [--delay S] [--gap S] [--lang L] "
-                                       "[--refdb FILE]"),
+                                       "[--refdb FILE] [--reviewer NAME]"),
                         &runReport});
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "ChartTableBuild.h"
 #include "DateTime.h"
 #include "EvidenceTables.h"
+#include "ReportRecord.h"
 
 #include <QHash>
 #include <algorithm>
@@ -251,6 +252,7 @@ void Builder::summary()
                                                    : tr("%1 allarmi").arg(c.c->alarms);
         paragraph(tr(c.title) + QStringLiteral(": ") + verdict, true);
     }
+    paragraph(tr("Allarmi senza nota: %1").arg(alarmsWithoutNote(r_, e_)), true);
     if (r_.delayS > 0) paragraph(tr("Ritardo di allarme: %1").arg(dt::formatDuration(r_.delayS)));
     paragraph(tr("Media: media semplice delle letture. MKT (ΔH/R = 10000 K): pesata sul tempo, ogni lettura per il "
                  "tempo fino alla successiva (al massimo %1), l'ultima per la mediana delle altre. Temperature fuori "
@@ -305,6 +307,9 @@ void Builder::episodes()
         if (ep.open) end += QLatin1Char('\n') + open;
         t.rows.push_back(
             {kindText(ep.kind), startCell, end, duration(ep.durationS), ep.alarm ? yes : QString(), detail(ep)});
+        if (QStringList note = noteRow(r_, ep, int(t.header.size()), [this](const QString &it) { return tr(it); });
+            !note.isEmpty())
+            t.rows.push_back(std::move(note));
     }
     table(std::move(t));
 }
@@ -400,6 +405,8 @@ ReportContent Builder::build()
         episodes();
         daily();
     }
+    for (ReportBlock &b : verificationBlocks(r_, [this](const QString &it) { return tr(it); }))
+        c_.blocks.push_back(std::move(b));
     c_.footer = programName() + QStringLiteral(" - ") + r_.productCode + QStringLiteral(" - ") + range_ +
                 QStringLiteral(" - ") + tr("Generato il") + QLatin1Char(' ') +
                 r_.generatedAt.toString(QStringLiteral("dd/MM/yyyy hh:mm"));
