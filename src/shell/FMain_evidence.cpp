@@ -3,6 +3,7 @@
 #include "FMain.h"
 
 #include "Cabinet.h"
+#include "EpisodeNotes.h"
 #include "EpisodeTotals.h"
 #include "EventDecoding.h"
 #include "EvidencePage.h"
@@ -32,6 +33,9 @@ void TFRM_Main::buildPageEpisodi()
     const auto delay = [this] { cabinet->setDelayS(int64_t(EvidenzaEpisodi->edRitardoAllarme->value()) * 60); };
     connect(EvidenzaEpisodi->edRitardoAllarme, &QSpinBox::valueChanged, this, delay);
     delay();
+    // Notes live in the reference database, under the cabinet's product code (its folder's name without one).
+    EvidenzaEpisodi->setNotes(&SQLConnection,
+                              [this] { return gl::record::productKey(cabinet->productCode(), cabinet->folder()); });
     connect(EvidenzaEpisodi, &gl::evidence::EvidencePage::refreshed, this, &TFRM_Main::contatoriToolTip);
     connect(EvidenzaEpisodi, &gl::evidence::EvidencePage::episodeActivated, this,
             [this](const gl::evidence::Episode &e) { gl::guarded([&] { gridEpisodiDblClick(e); }); });
