@@ -542,6 +542,7 @@ int ChartPlot::showReadoutAt(const QPointF &pos)
     for (int i = 0; i < kSeriesCount; ++i) names << legendText(i);
     for (const ReadoutLine &l : readoutLines(*table_, row, shown, names))
         lines << l.name + QStringLiteral(": ") + l.value;
+    if (readoutExtra_) lines << readoutExtra_(row);
     readout_->setText(lines.join(QLatin1Char('\n')));
 
     // Beside the cross-hair, never over it: every point of the reading lies on it.

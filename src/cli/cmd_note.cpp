@@ -86,7 +86,7 @@ int runNote(const QStringList &args)
     n.withdraw = withdraw;
     const record::Note written = store.add(n);
     out() << (withdraw ? "note " : "note ") << written.id
-          << (withdraw ? QStringLiteral(" withdraws note %1").arg(written.supersedes)
+          << (withdraw             ? QStringLiteral(" withdraws note %1").arg(written.supersedes)
               : written.supersedes ? QStringLiteral(" supersedes note %1").arg(written.supersedes)
                                    : QStringLiteral(" added"))
           << "\n";

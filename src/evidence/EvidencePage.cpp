@@ -196,9 +196,9 @@ void EvidencePage::annotate()
     record::NoteStore store(*notesDb_);
     const std::optional<record::Note> current = store.inForce(key);
     const QString shownKind = translate_ ? translate_(kindLabel(episode.kind)) : kindLabel(episode.kind);
-    const QString described = QStringLiteral("%1 - %2 - %3 (%4)")
-                                  .arg(product, shownKind, dt::toIsoSeconds(episode.start),
-                                       dt::formatDuration(episode.durationS));
+    const QString described =
+        QStringLiteral("%1 - %2 - %3 (%4)")
+            .arg(product, shownKind, dt::toIsoSeconds(episode.start), dt::formatDuration(episode.durationS));
     record::NoteDialog d(described, proposedCause_ ? proposedCause_(episode) : QString(), current, translate_, this);
     if (!prompts().dialog(d, d.objectName())) return;
     record::NewNote n = d.note();

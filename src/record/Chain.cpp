@@ -46,9 +46,10 @@ ChainCheck checkChain(const QString &table, const QString &rowWord, const std::v
         if (r.id != expectedId) {
             // A row taken out leaves its number missing; the next row's link is broken as well.
             c.badId = r.id;
-            c.fault = r.id > expectedId
-                          ? QStringLiteral("%1 %2 is missing (the next one is %3)").arg(rowWord).arg(expectedId).arg(r.id)
-                          : QStringLiteral("%1 %2: its number is out of sequence").arg(rowWord).arg(r.id);
+            c.fault =
+                r.id > expectedId
+                    ? QStringLiteral("%1 %2 is missing (the next one is %3)").arg(rowWord).arg(expectedId).arg(r.id)
+                    : QStringLiteral("%1 %2: its number is out of sequence").arg(rowWord).arg(r.id);
             return c;
         }
         if (r.prev != c.lastHash) {

@@ -34,10 +34,10 @@ QByteArray sha256Hex(const QByteArray &bytes);
 
 // Where a chain first fails: empty when it holds.
 struct ChainCheck {
-    int rows = 0;         // rows read
-    int64_t badId = 0;    // the first row whose text or link does not match; 0 when none
-    QString fault;        // what is wrong with it, in the core's English; empty when none
-    QByteArray lastHash;  // hash of the last row (zeroHash() for an empty table)
+    int rows = 0;        // rows read
+    int64_t badId = 0;   // the first row whose text or link does not match; 0 when none
+    QString fault;       // what is wrong with it, in the core's English; empty when none
+    QByteArray lastHash; // hash of the last row (zeroHash() for an empty table)
     bool intact() const { return fault.isEmpty(); }
 };
 

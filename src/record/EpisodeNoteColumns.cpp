@@ -63,6 +63,17 @@ void fillNoteColumns(MemTable &table, const evidence::Evidence &e, const std::ve
     if (current >= 0) table.moveToRow(current);
 }
 
+const Note *excursionNoteAt(const evidence::Evidence &e, const NotesInForce &notes, const QString &product, double t)
+{
+    if (notes.empty()) return nullptr;
+    for (const evidence::Episode &ep : e.episodes) {
+        if (ep.start > t) break; // by start
+        if (!evidence::isTemperatureKind(ep.kind) || t > ep.end) continue;
+        if (const Note *n = noteOf(notes, product, ep)) return n;
+    }
+    return nullptr;
+}
+
 const evidence::Episode *findEpisode(const evidence::Evidence &e, const QString &kind, const QString &start,
                                      QString *why)
 {

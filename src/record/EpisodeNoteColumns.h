@@ -26,6 +26,11 @@ QString noteSummary(const Note &n, const evidence::Translate &tr = {});
 void fillNoteColumns(MemTable &cdsEpisodi, const evidence::Evidence &e, const std::vector<int> &episodeOfRow,
                      const NotesInForce &notes, const QString &product, const evidence::Translate &tr = {});
 
+// The note in force of the temperature episode (an excursion) that covers
+// the time `t` (from its start to its end); null when there is none or it
+// has no note.
+const Note *excursionNoteAt(const evidence::Evidence &e, const NotesInForce &notes, const QString &product, double t);
+
 // The episode of `e` of kind `kind` (its name) that starts at `start`
 // ("YYYY-MM-DD HH:MM:SS"); null when none. `why` says why not, in the core's English.
 const evidence::Episode *findEpisode(const evidence::Evidence &e, const QString &kind, const QString &start,

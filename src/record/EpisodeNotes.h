@@ -38,8 +38,8 @@ struct Note {
     QString start;   // the episode's start, "YYYY-MM-DD HH:MM:SS"
     QString cause, action;
     Decision decision = Decision::None;
-    QString by; // who wrote it
-    QString at; // when, "YYYY-MM-DD HH:MM:SS" (local time)
+    QString by;             // who wrote it
+    QString at;             // when, "YYYY-MM-DD HH:MM:SS" (local time)
     int64_t supersedes = 0; // the note it replaces; 0 when none
     bool withdrawn = false; // the note withdraws the one it supersedes: no note in force
     QByteArray prev, hash;
@@ -48,7 +48,10 @@ struct Note {
 // The key of an episode's notes.
 struct EpisodeKey {
     QString product, kind, start;
-    bool operator<(const EpisodeKey &o) const { return std::tie(product, kind, start) < std::tie(o.product, o.kind, o.start); }
+    bool operator<(const EpisodeKey &o) const
+    {
+        return std::tie(product, kind, start) < std::tie(o.product, o.kind, o.start);
+    }
     bool operator==(const EpisodeKey &o) const = default;
 };
 inline EpisodeKey keyOf(const Note &n) { return {n.product, n.kind, n.start}; }

@@ -94,7 +94,8 @@ void NoteDialog::accept()
     // A note without a name says nothing about who stands behind it.
     if (edAutore->text().trimmed().isEmpty()) {
         edAutore->setFocus();
-        edAutore->setPlaceholderText(tr_ ? tr_(QStringLiteral("Nome obbligatorio")) : QStringLiteral("Nome obbligatorio"));
+        edAutore->setPlaceholderText(tr_ ? tr_(QStringLiteral("Nome obbligatorio"))
+                                         : QStringLiteral("Nome obbligatorio"));
         return;
     }
     rememberAuthor(edAutore->text());

@@ -47,6 +47,8 @@ std::optional<int64_t> registerIdInPdf(const QByteArray &pdf)
 
 ReportRegister::ReportRegister(sql::Connection &conn) : conn_(conn) {}
 
+ReportRegister::~ReportRegister() = default;
+
 void ReportRegister::ensureTable()
 {
     conn_.ensureOpen();
@@ -110,18 +112,12 @@ std::vector<RegisterRow> ReportRegister::all()
 
 int64_t ReportRegister::begin()
 {
-    if (inTransaction_) throw UserError(QStringLiteral("a report is already being registered"));
+    if (tx_) throw UserError(QStringLiteral("a report is already being registered"));
     ensureTable();
-    conn_.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    inTransaction_ = true;
-    try {
-        sql::Prepared st(conn_.handle(), QStringLiteral("SELECT max(id) FROM report_register"));
-        const int64_t last = st.step() ? st.int64At(0) : 0;
-        reserved_ = last + 1;
-    } catch (...) {
-        abandon();
-        throw;
-    }
+    auto tx = std::make_unique<WriteTransaction>(conn_);
+    sql::Prepared st(conn_.handle(), QStringLiteral("SELECT max(id) FROM report_register"));
+    reserved_ = (st.step() ? st.int64At(0) : 0) + 1;
+    tx_ = std::move(tx);
     return *reserved_;
 }
 
@@ -174,22 +170,16 @@ RegisterRow ReportRegister::record(const QString &fileName, const QString &writt
 
 void ReportRegister::commit()
 {
-    if (!inTransaction_) return;
-    conn_.exec(QStringLiteral("COMMIT"));
-    inTransaction_ = false;
+    if (!tx_) return;
+    tx_->commit();
+    tx_.reset();
     reserved_.reset();
 }
 
 void ReportRegister::abandon()
 {
-    if (!inTransaction_) return;
-    inTransaction_ = false;
+    tx_.reset(); // rolls back
     reserved_.reset();
-    try {
-        conn_.exec(QStringLiteral("ROLLBACK"));
-    } catch (...) {
-        // Nothing was kept.
-    }
 }
 
 ChainCheck ReportRegister::verify()

@@ -10,10 +10,13 @@
 #include "Sqlite.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace gl::record {
+
+class WriteTransaction;
 
 // What a report says about itself, before it is written.
 struct ReportFacts {
@@ -46,6 +49,7 @@ std::optional<int64_t> registerIdInPdf(const QByteArray &pdf);
 class ReportRegister {
 public:
     explicit ReportRegister(sql::Connection &conn);
+    ~ReportRegister(); // an unfinished registration is dropped
     static QString tableName() { return QStringLiteral("report_register"); }
 
     // Starts a registration: the write lock is taken, and the number the
@@ -67,7 +71,7 @@ private:
     void ensureTable();
     sql::Connection &conn_;
     std::optional<int64_t> reserved_;
-    bool inTransaction_ = false;
+    std::unique_ptr<WriteTransaction> tx_; // from begin() to commit() or abandon()
 };
 
 // What `glacelog-cli verify` says about a file.

@@ -44,8 +44,8 @@ struct ReportRequest {
     record::NotesInForce notes;
     QString notesProduct;
     QByteArray notesHash;
-    QString reviewer;        // "Verifica": who reviews it; a blank line to sign by hand when empty
-    int64_t registerId = 0;  // the report's row in the register; 0 when it is not registered
+    QString reviewer;       // "Verifica": who reviews it; a blank line to sign by hand when empty
+    int64_t registerId = 0; // the report's row in the register; 0 when it is not registered
 };
 
 struct ReportBlock {

@@ -49,13 +49,11 @@ std::vector<ReportBlock> verificationBlocks(const ReportRequest &r, const Tr &tr
     ReportBlock t;
     t.kind = ReportBlock::Kind::Table;
     const QString line = QStringLiteral("______________________________");
-    t.table.header = QStringList{tr(QStringLiteral("Verificato da")),
-                                 r.reviewer.isEmpty() ? line : r.reviewer};
+    t.table.header = QStringList{tr(QStringLiteral("Verificato da")), r.reviewer.isEmpty() ? line : r.reviewer};
     t.table.widths = {1, 3};
     t.table.fontSize = 9;
-    t.table.rows.push_back({tr(QStringLiteral("Data")), r.reviewer.isEmpty()
-                                                            ? line
-                                                            : r.generatedAt.toString(QStringLiteral("dd/MM/yyyy"))});
+    t.table.rows.push_back({tr(QStringLiteral("Data")),
+                            r.reviewer.isEmpty() ? line : r.generatedAt.toString(QStringLiteral("dd/MM/yyyy"))});
     t.table.rows.push_back({tr(QStringLiteral("Firma")), QStringLiteral("\n\n") + line});
     if (r.registerId > 0)
         t.table.rows.push_back({tr(QStringLiteral("Registro dei rapporti")), QString::number(r.registerId)});

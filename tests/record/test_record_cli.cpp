@@ -124,14 +124,14 @@ void TestRecordCli::chain_data()
                        "sql update episode_notes set decision = 'released' where id = 2"}
         << QStringList{"high_A:Rossi", "blackout:Bianchi"} << 1 << "note 2: its text does not match its hash";
     QTest::newRow("hash recomputed after an edit breaks the next link")
-        << QStringList{"add high_A Rossi", "add blackout Bianchi", "sql update episode_notes set hash = "
-                                                                   "'0000000000000000000000000000000000000000000000000"
-                                                                   "000000000000001' where id = 1"}
+        << QStringList{"add high_A Rossi", "add blackout Bianchi",
+                       "sql update episode_notes set hash = "
+                       "'0000000000000000000000000000000000000000000000000"
+                       "000000000000001' where id = 1"}
         << QStringList{"high_A:Rossi", "blackout:Bianchi"} << 1 << "note 1: its text does not match its hash";
-    QTest::newRow("a row deleted")
-        << QStringList{"add high_A Rossi", "add blackout Bianchi", "supersede 1 Verdi",
-                       "sql delete from episode_notes where id = 2"}
-        << QStringList{"high_A:Verdi"} << 1 << "note 2 is missing (the next one is 3)";
+    QTest::newRow("a row deleted") << QStringList{"add high_A Rossi", "add blackout Bianchi", "supersede 1 Verdi",
+                                                  "sql delete from episode_notes where id = 2"}
+                                   << QStringList{"high_A:Verdi"} << 1 << "note 2 is missing (the next one is 3)";
     QTest::newRow("the first row deleted")
         << QStringList{"add high_A Rossi", "add blackout Bianchi", "sql delete from episode_notes where id = 1"}
         << QStringList{"blackout:Bianchi"} << 1 << "note 1 is missing (the next one is 2)";
@@ -139,12 +139,12 @@ void TestRecordCli::chain_data()
         << QStringList{"add high_A Rossi", "add blackout Bianchi", "add high_A Verdi",
                        "sql update episode_notes set prev_hash = (select hash from episode_notes where id = 1) "
                        "where id = 3"}
-        << QStringList{"high_A:Verdi", "blackout:Bianchi"} << 1
-        << "note 3: its link to the one before does not match";
-    QTest::newRow("rows renumbered")
-        << QStringList{"add high_A Rossi", "add blackout Bianchi", "sql delete from episode_notes where id = 1",
-                       "sql update episode_notes set id = 1 where id = 2"}
-        << QStringList{"blackout:Bianchi"} << 1 << "note 1: its link to the one before does not match";
+        << QStringList{"high_A:Verdi", "blackout:Bianchi"} << 1 << "note 3: its link to the one before does not match";
+    QTest::newRow("rows renumbered") << QStringList{"add high_A Rossi", "add blackout Bianchi",
+                                                    "sql delete from episode_notes where id = 1",
+                                                    "sql update episode_notes set id = 1 where id = 2"}
+                                     << QStringList{"blackout:Bianchi"} << 1
+                                     << "note 1: its link to the one before does not match";
 }
 
 void TestRecordCli::chain()
@@ -170,8 +170,8 @@ void TestRecordCli::chain()
             const auto list = sqliteShell(refdb, "select kind, start from episode_notes where id = " + w[1]);
             const QStringList ks = QString::fromUtf8(list.out).trimmed().split(u'|');
             QCOMPARE(ks.size(), 2);
-            args = QStringList{"note", logs(), "--kind", ks[0], "--start", ks[1], "--refdb", refdb,
-                               "--by", w[2], "--cause", "cause of " + w[2], "--supersedes", w[1]};
+            args = QStringList{"note", logs(), "--kind", ks[0],     "--start",          ks[1],          "--refdb",
+                               refdb,  "--by", w[2],     "--cause", "cause of " + w[2], "--supersedes", w[1]};
             if (w[0] == u"withdraw") args << "--withdraw";
         }
         const auto r = cli(args);
@@ -202,8 +202,9 @@ void TestRecordCli::noteRefusals_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("says");
     // A note exists on the excursion (note 1) before each row runs.
-    QTest::newRow("no episode starts then") << QStringList{"--kind", "high_A", "--start", "2025-11-06 08:01:30", "--by", "X"}
-                                            << 1 << "no high_A episode starts at 2025-11-06 08:01:30";
+    QTest::newRow("no episode starts then")
+        << QStringList{"--kind", "high_A", "--start", "2025-11-06 08:01:30", "--by", "X"} << 1
+        << "no high_A episode starts at 2025-11-06 08:01:30";
     QTest::newRow("another kind starts then") << QStringList{"--kind", "door_A", "--start", kExcursion, "--by", "X"}
                                               << 1 << "no door_A episode starts at 2025-11-06 08:01:00";
     QTest::newRow("unknown kind") << QStringList{"--kind", "hot", "--start", kExcursion, "--by", "X"} << 1
@@ -212,14 +213,14 @@ void TestRecordCli::noteRefusals_data()
         << QStringList{"--kind", "blackout", "--start", kBlackout, "--by", "X", "--supersedes", "1"} << 1
         << "note 1 is not in force for this episode";
     QTest::newRow("withdraws what is not there")
-        << QStringList{"--kind", "blackout", "--start", kBlackout, "--by", "X", "--supersedes", "1", "--withdraw"}
-        << 1 << "note 1 is not in force for this episode";
+        << QStringList{"--kind", "blackout", "--start", kBlackout, "--by", "X", "--supersedes", "1", "--withdraw"} << 1
+        << "note 1 is not in force for this episode";
     QTest::newRow("empty name") << QStringList{"--kind", "high_A", "--start", kExcursion, "--by", " "} << 2
                                 << "--by needs a name";
     QTest::newRow("no name") << QStringList{"--kind", "high_A", "--start", kExcursion} << 2 << "usage";
-    QTest::newRow("wrong decision")
-        << QStringList{"--kind", "high_A", "--start", kExcursion, "--by", "X", "--decision", "ok"} << 2
-        << "--decision is released, discarded or pending";
+    QTest::newRow("wrong decision") << QStringList{"--kind", "high_A", "--start",    kExcursion,
+                                                   "--by",   "X",      "--decision", "ok"}
+                                    << 2 << "--decision is released, discarded or pending";
     QTest::newRow("missing reference database")
         << QStringList{"--kind", "high_A", "--start", kExcursion, "--by", "X", "--refdb", "/nonexistent/G.db"} << 1
         << "Reference database not found";
@@ -240,11 +241,11 @@ void TestRecordCli::noteRefusals()
 
 void TestRecordCli::episodesCarryTheNote()
 {
-    QCOMPARE(cli(noteArgs("high_A", kExcursion,
-                          {"--by", "Rossi", "--cause", "door left open", "--action", "closed", "--decision",
-                           "discarded"}))
-                 .status,
-             0);
+    QCOMPARE(
+        cli(noteArgs("high_A", kExcursion,
+                     {"--by", "Rossi", "--cause", "door left open", "--action", "closed", "--decision", "discarded"}))
+            .status,
+        0);
     const auto r = cli({"episodes", logs(), "--refdb", refdb});
     QCOMPARE(r.status, 0);
     int noted = 0;
@@ -270,12 +271,11 @@ void TestRecordCli::canonicalTextAsDocumented()
 {
     // The chain as the README tells another tool to check it: each row's
     // canonical text hashed, every row linking to the hash before.
-    QCOMPARE(cli(noteArgs("high_A", kExcursion, {"--by", "Rossi", "--cause", "a\nb:c", "--decision", "pending"}))
-                 .status,
-             0);
+    QCOMPARE(
+        cli(noteArgs("high_A", kExcursion, {"--by", "Rossi", "--cause", "a\nb:c", "--decision", "pending"})).status, 0);
     QCOMPARE(cli(noteArgs("high_A", kExcursion, {"--by", "Verdi", "--supersedes", "1", "--withdraw"})).status, 0);
     const auto rows = sqliteShell(refdb, "select id, product, kind, start, cause, action, decision, author, at, "
-                                     "supersedes, withdrawn, prev_hash, hash from episode_notes order by id");
+                                         "supersedes, withdrawn, prev_hash, hash from episode_notes order by id");
     // sqlite3 prints one row per line; the cause holds a line break.
     const QStringList lines = QString::fromUtf8(rows.out).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3);
@@ -283,8 +283,8 @@ void TestRecordCli::canonicalTextAsDocumented()
     QByteArray prev(64, '0');
     for (const QStringList &f : {first, second}) {
         QCOMPARE(f.size(), 13);
-        const char *names[] = {"id", "product", "kind", "start", "cause", "action",
-                               "decision", "by", "at", "supersedes", "withdrawn"};
+        const char *names[] = {"id",       "product", "kind", "start",      "cause",    "action",
+                               "decision", "by",      "at",   "supersedes", "withdrawn"};
         QByteArray text = "glacelog-chain 1 episode_notes\n";
         for (int i = 0; i < 11; ++i) {
             const QByteArray v = f[i].toUtf8();
@@ -312,8 +312,7 @@ void TestRecordCli::reg_data()
     QTest::newRow("not registered") << "other" << 1 << "not in the register";
     QTest::newRow("written without a register") << "unregistered" << 1 << "not in the register";
     QTest::newRow("register row edited") << "row" << 1 << "changed since it was registered";
-    QTest::newRow("register row's hash forged to the file's")
-        << "forged" << 1 << "changed since it was registered";
+    QTest::newRow("register row's hash forged to the file's") << "forged" << 1 << "changed since it was registered";
 }
 
 void TestRecordCli::reg()
@@ -334,7 +333,7 @@ void TestRecordCli::reg()
         QVERIFY2(r.out.contains("registered as 2"), r.out.constData());
     }
     const auto row = sqliteShell(refdb, "select file, size, sha256, reviewer, range_from, range_to, product from "
-                                    "report_register where id = 2");
+                                        "report_register where id = 2");
     if (change != "unregistered") {
         QFile f(pdf);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -369,8 +368,8 @@ void TestRecordCli::reg()
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         QCOMPARE(sqliteShell(refdb, QStringLiteral("update report_register set sha256 = '%1', size = %2 where id = 2")
-                                    .arg(QString::fromLatin1(gl::record::sha256Hex(bytes)))
-                                    .arg(bytes.size()))
+                                        .arg(QString::fromLatin1(gl::record::sha256Hex(bytes)))
+                                        .arg(bytes.size()))
                      .status,
                  0);
     }

@@ -5,7 +5,9 @@
 // and "Rapporto PDF" asking the reviewer, printing the notes and entering
 // the report in the register.
 #include "DemoLogs.h"
+#include "../evidence/EpisodeGridSupport.h"
 #include "EpisodeKinds.h"
+#include "ChartPlot.h"
 #include "EvidencePage.h"
 #include "FMainTestSurface.h"
 #include "GridView.h"
@@ -25,23 +27,15 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
+#include <qcustomplot.h>
 
 using namespace gl;
 using namespace gl::evidence;
 
 namespace {
 
-QString shown(const views::GridModel &m, int viewRow, const char *field)
-{
-    return m.data(m.index(viewRow, m.columnByField(QString::fromLatin1(field)))).toString();
-}
-
-int rowOfKind(const views::GridModel &m, EpisodeKind kind)
-{
-    for (int r = 0; r < m.rowCount(); ++r)
-        if (shown(m, r, "Tipo") == kindLabel(kind)) return r;
-    return -1;
-}
+using test::rowOfKind;
+using test::shown;
 
 // Fills the note dialog as a user types it and presses "Salva".
 ScriptedPrompts::DialogAnswer fillNote(const QString &cause, const QString &action, const QString &decision,
@@ -78,6 +72,7 @@ private slots:
     void annotateFromTheContextMenuAndWithdraw();
     void nameIsRequired();
     void exportCarriesTheNotes();
+    void chartReadoutShowsTheNote();
     void reportAsksTheReviewerAndIsRegistered();
 
 private:
@@ -142,7 +137,8 @@ void TestRecordWindow::annotateFromTheButton()
     QVERIFY(page().btnAnnota->isEnabled());
     selectKind(EpisodeKind::HighA);
     QStringList seen;
-    scope_->prompts.answerDialog(fillNote("Blackout, compressor off", "Product checked", "scartato", "Mario Rossi", &seen));
+    scope_->prompts.answerDialog(
+        fillNote("Blackout, compressor off", "Product checked", "scartato", "Mario Rossi", &seen));
     QTest::mouseClick(page().btnAnnota, Qt::LeftButton);
     QVERIFY2(scope_->prompts.errors().isEmpty(), qPrintable(scope_->prompts.errors().join("; ")));
     QCOMPARE(scope_->prompts.dialogs(), QStringList{"FRM_Nota"});
@@ -155,8 +151,9 @@ void TestRecordWindow::annotateFromTheButton()
 
     const views::GridModel &m = *page().cxGridEpisodiView;
     const int row = rowOfKind(m, EpisodeKind::HighA);
-    QVERIFY2(shown(m, row, "Nota").startsWith("Causa: Blackout, compressor off; Azione: Product checked; "
-                                                "Decisione: scartato; Mario Rossi, "),
+    QVERIFY2(shown(m, row, "Nota")
+                 .startsWith("Causa: Blackout, compressor off; Azione: Product checked; "
+                             "Decisione: scartato; Mario Rossi, "),
              qPrintable(shown(m, row, "Nota")));
     QCOMPARE(shown(m, row, "Decisione"), QString("scartato"));
     QCOMPARE(shown(m, row, "Annotato_da"), QString("Mario Rossi"));
@@ -198,7 +195,8 @@ void TestRecordWindow::annotateFromTheContextMenuAndWithdraw()
         menu->close();
         a->trigger();
     });
-    QContextMenuEvent ev(QContextMenuEvent::Mouse, cell.center(), page().gridEpisodi->viewport()->mapToGlobal(cell.center()));
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, cell.center(),
+                         page().gridEpisodi->viewport()->mapToGlobal(cell.center()));
     QApplication::sendEvent(page().gridEpisodi->viewport(), &ev);
     QVERIFY(menuShown);
     QCOMPARE(seen, (QStringList{"Mains cut", "Anna Bianchi", "in attesa"}));
@@ -260,6 +258,32 @@ void TestRecordWindow::exportCarriesTheNotes()
     QCOMPARE(noted, 1);
 }
 
+void TestRecordWindow::chartReadoutShowsTheNote()
+{
+    selectKind(EpisodeKind::HighA);
+    scope_->prompts.answerDialog(fillNote("Door left open", "Closed it", "rilasciato", "Mario Rossi"));
+    QTest::mouseClick(page().btnAnnota, Qt::LeftButton);
+    // The excursion on the chart (the double click shows it there), the pointer over its middle, then before it.
+    const Episode high = *page().selectedEpisode();
+    emit page().episodeActivated(high);
+    surface(*w_).PageControl1()->setCurrentWidget(surface(*w_).pageGrafici());
+    chart::ChartPlot &plot = *surface(*w_).chartPlot();
+    const MemTable &chartTable = *surface(*w_).cdsGrafico();
+    const auto readoutAt = [&](double when) {
+        int row = 0;
+        const int fData = chartTable.fieldByName(u"Data");
+        while (row + 1 < chartTable.recordCount() && chartTable.floatAt(chartTable.rowAt(row), fData) < when) ++row;
+        const QRect area = plot.plot()->axisRect()->rect();
+        plot.showReadoutAt(QPointF(plot.plot()->xAxis->coordToPixel(row), area.center().y()));
+        return plot.readoutText();
+    };
+    const QString over = readoutAt((high.start + high.end) / 2);
+    QVERIFY2(over.contains("Nota: Causa: Door left open; Azione: Closed it; Decisione: rilasciato; Mario Rossi, "),
+             qPrintable(over));
+    const QString before = readoutAt(high.start - 600 / 86400.0);
+    QVERIFY2(!before.isEmpty() && !before.contains("Nota"), qPrintable(before));
+}
+
 void TestRecordWindow::reportAsksTheReviewerAndIsRegistered()
 {
     selectKind(EpisodeKind::HighA);
@@ -282,8 +306,8 @@ void TestRecordWindow::reportAsksTheReviewerAndIsRegistered()
     QFile f(pdf);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
-    const QStringList reg = test::queryRows(surface(*w_).SQLConnection(),
-                                            QStringLiteral("select id, file, size, sha256, reviewer from report_register"));
+    const QStringList reg = test::queryRows(
+        surface(*w_).SQLConnection(), QStringLiteral("select id, file, size, sha256, reviewer from report_register"));
     QCOMPARE(reg, QStringList{QStringLiteral("1|rapporto.pdf|%1|%2|Dr. Anna Bianchi")
                                   .arg(bytes.size())
                                   .arg(QString::fromLatin1(
