@@ -78,12 +78,15 @@ record::ReportFacts reportFacts(const ReportRequest &r)
     f.productCode = r.productCode;
     f.from = r.from.toString(Qt::ISODate);
     f.to = r.to.toString(Qt::ISODate);
-    // The report judges by the limits the controller logged, alarms after a
-    // single delay, and has one scope: what the register keeps of them.
-    f.limits = QStringLiteral("Limiti del controllore");
+    // What it judged by: the alarm profile by name, else the user's rules as
+    // text, else the limits the controller logged.
+    const QString rules = evidence::rulesText(r.rules);
+    f.limits = !r.rules.profile.isEmpty() ? r.rules.profile
+               : !rules.isEmpty()         ? rules
+                                          : QStringLiteral("Limiti del controllore");
     f.delayS = r.delayS;
-    f.delayMode = QStringLiteral("single");
-    f.scope = QString();
+    f.delayMode = evidence::delayModeName(r.rules.delayMode);
+    f.scope = QString(); // the report has a single scope so far
     f.reviewer = r.reviewer;
     return f;
 }
