@@ -1,11 +1,13 @@
 // glacelog-cli note FOLDER --kind K --start "YYYY-MM-DD HH:MM:SS" --by NAME [--cause T] [--action T]
-//                  [--decision released|discarded|pending] [--supersedes ID] [--withdraw] [--refdb FILE]
+//                  [--decision released|discarded|pending] [--supersedes ID [--withdraw]] [--refdb FILE]
+//                  [--from D] [--to D] [--delay S] [the rules of `episodes`]
 // glacelog-cli notes FOLDER [--refdb FILE] | notes --verify [--refdb FILE]
 // What was done about an episode, kept in the reference database beside the
 // other notes, and the notes in force of a cabinet; --verify checks that the
 // whole chain of notes is as the program wrote it.
 #include "EpisodeNoteColumns.h"
 #include "EpisodeNotes.h"
+#include "EvidenceArgs.h"
 #include "ImportOutput.h"
 #include "RecordArgs.h"
 
@@ -35,43 +37,41 @@ void appendNoteJson(std::string &o, const record::Note &n)
 
 int runNote(const QStringList &args)
 {
-    QString folder, kind, start, by, cause, action, refdb;
+    QString kind, start, by, cause, action;
     record::Decision decision = record::Decision::None;
     int64_t supersedes = 0;
     bool withdraw = false, haveBy = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        const auto value = [&]() -> QString {
-            if (i + 1 >= args.size()) throw UsageError();
-            return args[++i];
-        };
-        if (a == u"--kind") kind = value();
-        else if (a == u"--start") start = value();
-        else if (a == u"--by") by = value(), haveBy = true;
-        else if (a == u"--cause") cause = value();
-        else if (a == u"--action") action = value();
-        else if (a == u"--decision") {
-            const QString d = value();
-            const auto parsed = record::decisionFromName(d);
-            if (!parsed || *parsed == record::Decision::None)
-                throw UsageError(QStringLiteral("--decision is released, discarded or pending, not '%1'").arg(d));
-            decision = *parsed;
-        } else if (a == u"--supersedes") {
-            bool ok = false;
-            supersedes = value().toLongLong(&ok);
-            if (!ok || supersedes <= 0) throw UsageError(QStringLiteral("--supersedes takes a note's number"));
-        } else if (a == u"--withdraw") withdraw = true;
-        else if (a == u"--refdb") refdb = value();
-        else if (a.startsWith(u"--")) throw UsageError();
-        else if (folder.isEmpty()) folder = a;
-        else throw UsageError();
-    }
-    if (folder.isEmpty() || kind.isEmpty() || start.isEmpty() || !haveBy) throw UsageError();
+    // The episodes are those `episodes` lists with the same options (range,
+    // delay, the rules that make warning and excursion episodes).
+    const EvidenceArgs ea =
+        parseEvidenceArgs(args, false, [&](const QString &a, const std::function<QString()> &value) {
+            if (a == u"--kind") kind = value();
+            else if (a == u"--start") start = value();
+            else if (a == u"--by") by = value(), haveBy = true;
+            else if (a == u"--cause") cause = value();
+            else if (a == u"--action") action = value();
+            else if (a == u"--decision") {
+                const QString d = value();
+                const auto parsed = record::decisionFromName(d);
+                if (!parsed || *parsed == record::Decision::None)
+                    throw UsageError(QStringLiteral("--decision is released, discarded or pending, not '%1'").arg(d));
+                decision = *parsed;
+            } else if (a == u"--supersedes") {
+                bool ok = false;
+                supersedes = value().toLongLong(&ok);
+                if (!ok || supersedes <= 0) throw UsageError(QStringLiteral("--supersedes takes a note's number"));
+            } else if (a == u"--withdraw") withdraw = true;
+            else return false;
+            return true;
+        });
+    const QString &folder = ea.folder, &refdb = ea.refdb;
+    if (kind.isEmpty() || start.isEmpty() || !haveBy) throw UsageError();
     if (by.trimmed().isEmpty()) throw UsageError(QStringLiteral("--by needs a name"));
     if (withdraw && supersedes == 0) throw UsageError(QStringLiteral("--withdraw needs --supersedes ID"));
 
     const auto conn = openReferenceDb(referenceFileOrDefault(refdb));
     const auto cabinet = loadFolder(folder);
+    cabinet->setEvidenceOptions(ea.options);
     QString why;
     if (!record::findEpisode(cabinet->evidence(), kind, start, &why))
         throw UserError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder), why));
@@ -143,7 +143,9 @@ int runNotes(const QStringList &args)
 const CliRegistrar regNote({QStringLiteral("note"),
                             QStringLiteral("note FOLDER --kind K --start \"YYYY-MM-DD HH:MM:SS\" --by NAME "
                                            "[--cause T] [--action T] [--decision released|discarded|pending] "
-                                           "[--supersedes ID [--withdraw]] [--refdb FILE]"),
+                                           "[--supersedes ID [--withdraw]] [--refdb FILE] [--from D] [--to D] "
+                                           "[--delay S] ") +
+                                ruleUsage(),
                             &runNote});
 const CliRegistrar regNotes({QStringLiteral("notes"),
                              QStringLiteral("notes FOLDER [--refdb FILE] | notes --verify [--refdb FILE]"), &runNotes});

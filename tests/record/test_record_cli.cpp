@@ -265,6 +265,16 @@ void TestRecordCli::episodesCarryTheNote()
         }
     }
     QCOMPARE(noted, 1);
+
+    // An episode that only a warning band makes: found with the same rules as `episodes` takes.
+    const QStringList band{"--warn-A", "3:5"};
+    QCOMPARE(cli(noteArgs("warn_high_A", kExcursion, QStringList{"--by", "Verdi"})).status, 1);
+    QCOMPARE(cli(noteArgs("warn_high_A", kExcursion, QStringList{"--by", "Verdi"} + band)).status, 0);
+    const auto warned = cli(QStringList{"episodes", logs(), "--refdb", refdb, "--kind", "warn_high_A"} + band);
+    QCOMPARE(warned.status, 0);
+    const QJsonArray list = jsonArray(warned);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list[0].toObject()["note"].toObject()["by"].toString(), QString("Verdi"));
 }
 
 void TestRecordCli::canonicalTextAsDocumented()
