@@ -10,6 +10,7 @@
 #include "EvidenceArgs.h"
 #include "ImportOutput.h"
 #include "RecordArgs.h"
+#include "ReportRegister.h"
 
 namespace gl::cli {
 namespace {
@@ -111,7 +112,7 @@ int runNotes(const QStringList &args)
     const auto conn = openReferenceDb(referenceFileOrDefault(refdb));
     record::NoteStore store(*conn);
     if (verify) {
-        const record::ChainCheck c = store.verify();
+        const record::ChainCheck c = record::verifyNotes(*conn);
         if (!c.intact()) {
             err() << "glacelog-cli: " << escapeControls(c.fault) << "\n";
             return 1;

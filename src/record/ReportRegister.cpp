@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace gl::record {
 
@@ -187,6 +188,25 @@ ChainCheck ReportRegister::verify()
     std::vector<ChainRow> rows;
     for (const RegisterRow &r : all()) rows.push_back({r.id, fields(r), r.prev, r.hash});
     return checkChain(tableName(), QStringLiteral("register row"), rows);
+}
+
+ChainCheck verifyNotes(sql::Connection &conn)
+{
+    NoteStore store(conn);
+    ChainCheck c = store.verify();
+    if (!c.intact()) return c;
+    QSet<QByteArray> hashes{zeroHash()};
+    for (const Note &n : store.all()) hashes.insert(n.hash);
+    for (const RegisterRow &r : ReportRegister(conn).all()) {
+        if (hashes.contains(r.notesHash)) continue;
+        c.badId = c.rows + 1;
+        c.fault = QStringLiteral("notes are missing from the end of the chain: report %1 was written when the "
+                                 "last note's hash was %2, which no note has")
+                      .arg(r.id)
+                      .arg(QString::fromLatin1(r.notesHash));
+        break;
+    }
+    return c;
 }
 
 FileVerdict verifyFile(ReportRegister &reg, const QString &path)

@@ -74,6 +74,11 @@ private:
     std::unique_ptr<WriteTransaction> tx_; // from begin() to commit() or abandon()
 };
 
+// The note chain checked (NoteStore::verify), and then against the register:
+// every report keeps the hash the chain ended with when it was written, so
+// notes cut off the end of the chain are missed there.
+ChainCheck verifyNotes(sql::Connection &conn);
+
 // What `glacelog-cli verify` says about a file.
 struct FileVerdict {
     enum Kind { Unchanged, Changed, NotRegistered } kind = NotRegistered;

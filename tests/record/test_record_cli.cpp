@@ -92,8 +92,9 @@ void TestRecordCli::init()
 
 void TestRecordCli::chain_data()
 {
-    // Steps: "add K START by [decision]", "supersede ID by", "withdraw ID by"
-    // through the program; "sql TEXT" through the sqlite3 shell. Then the
+    // Steps: "add K by [decision]", "supersede ID by", "withdraw ID by" and
+    // "report" (one written and registered) through the program; "sql TEXT"
+    // through the sqlite3 shell. Then the
     // notes in force (kind:by, or "-" for none) and what --verify says.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("inForce");
@@ -140,6 +141,16 @@ void TestRecordCli::chain_data()
                        "sql update episode_notes set prev_hash = (select hash from episode_notes where id = 1) "
                        "where id = 3"}
         << QStringList{"high_A:Verdi", "blackout:Bianchi"} << 1 << "note 3: its link to the one before does not match";
+    QTest::newRow("the last note deleted after a report was written")
+        << QStringList{"add high_A Rossi", "add blackout Bianchi", "report",
+                       "sql delete from episode_notes where id = 2"}
+        << QStringList{"high_A:Rossi"} << 1 << "notes are missing from the end of the chain: report 1";
+    QTest::newRow("the last note deleted before any report")
+        << QStringList{"add high_A Rossi", "add blackout Bianchi", "sql delete from episode_notes where id = 2"}
+        << QStringList{"high_A:Rossi"} << 0 << "1 note, chain intact";
+    QTest::newRow("a report, then more notes")
+        << QStringList{"add high_A Rossi", "report", "add blackout Bianchi"}
+        << QStringList{"high_A:Rossi", "blackout:Bianchi"} << 0 << "2 notes, chain intact";
     QTest::newRow("rows renumbered") << QStringList{"add high_A Rossi", "add blackout Bianchi",
                                                     "sql delete from episode_notes where id = 1",
                                                     "sql update episode_notes set id = 1 where id = 2"}
@@ -156,6 +167,13 @@ void TestRecordCli::chain()
     for (const QString &step : steps) {
         if (step.startsWith(QLatin1String("sql "))) {
             const auto r = sqliteShell(refdb, step.mid(4));
+            QVERIFY2(r.status == 0, r.err.constData());
+            continue;
+        }
+        if (step == u"report") {
+            const QString pdf = folder.file("chain.pdf");
+            QFile::remove(pdf);
+            const auto r = cli({"report", logs(), pdf, "--refdb", refdb});
             QVERIFY2(r.status == 0, r.err.constData());
             continue;
         }
