@@ -30,7 +30,7 @@ int runVerify(const QStringList &args)
     const QString name = QDir::toNativeSeparators(file);
     switch (v.kind) {
     case record::FileVerdict::Unchanged:
-        out() << forStdout(name) << ": registered as " << v.id << " on " << v.generatedAt << ", unchanged\n";
+        out() << forStdout(name) << ": registered as " << v.id << " on " << forStdout(v.generatedAt) << ", unchanged\n";
         return 0;
     case record::FileVerdict::Changed:
         err() << "glacelog-cli: " << escapeControls(name) << ": registered as " << v.id << " on "

@@ -1,5 +1,6 @@
 #include "EvidencePage.h"
 
+#include "ControlEscapes.h"
 #include "DateTime.h"
 #include "EpisodeNoteColumns.h"
 #include "Errors.h"
@@ -8,6 +9,7 @@
 #include "GridFilterBar.h"
 #include "GridView.h"
 #include "Prompts.h"
+#include "ShownText.h"
 #include "WindowTranslation.h"
 
 #include <QComboBox>
@@ -196,9 +198,10 @@ void EvidencePage::annotate()
     record::NoteStore store(*notesDb_);
     const std::optional<record::Note> current = store.inForce(key);
     const QString shownKind = translate_ ? translate_(kindLabel(episode.kind)) : kindLabel(episode.kind);
-    const QString described =
-        QStringLiteral("%1 - %2 - %3 (%4)")
-            .arg(product, shownKind, dt::toIsoSeconds(episode.start), dt::formatDuration(episode.durationS));
+    // The product code is the device's text: its controls and bidirectional marks are shown, not obeyed.
+    const QString described = QStringLiteral("%1 - %2 - %3 (%4)")
+                                  .arg(escapedForDisplay(escapeControls(product)), shownKind,
+                                       dt::toIsoSeconds(episode.start), dt::formatDuration(episode.durationS));
     record::NoteDialog d(described, proposedCause_ ? proposedCause_(episode) : QString(), current, translate_, this);
     if (!prompts().dialog(d, d.objectName())) return;
     record::NewNote n = d.note();
