@@ -55,6 +55,7 @@ private slots:
     void reg_data();
     void reg();
     void reportNotesAndVerification();
+    void failedReportLeavesNoRow();
 
 private:
     QString logs() const { return folder.file(QStringLiteral("cab7")); }
@@ -451,6 +452,22 @@ void TestRecordCli::reportNotesAndVerification()
     QVERIFY(text.contains("Decisione: rilasciato"));
     QVERIFY(!text.mid(text.indexOf("Verifica\n")).contains("Dr. Anna Bianchi"));
     QCOMPARE(cli({"verify", pdf, "--refdb", refdb}).status, 0);
+}
+
+void TestRecordCli::failedReportLeavesNoRow()
+{
+    // A report that cannot be written takes no number: the next one is 1, and the register's chain holds.
+    const auto failed = cli({"report", logs(), folder.file("no/such/folder/x.pdf"), "--refdb", refdb});
+    QCOMPARE(failed.status, 1);
+    const QString pdf = folder.file("after.pdf");
+    QFile::remove(pdf);
+    const auto r = cli({"report", logs(), pdf, "--refdb", refdb});
+    QVERIFY2(r.out.contains("registered as 1"), r.out.constData());
+    QCOMPARE(QString::fromUtf8(sqliteShell(refdb, "select id, file from report_register").out).trimmed(),
+             QString("1|after.pdf"));
+    const auto v = cli({"verify", pdf, "--refdb", refdb});
+    QCOMPARE(v.status, 0);
+    QVERIFY2(v.out.contains("registered as 1 on "), v.out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestRecordCli)
