@@ -449,7 +449,8 @@ void Builder::episodes()
             t.rows.push_back({contextLabel, contextNote(i)});
         }
         // The note spans the row the way the context does: label, then its text to the right edge.
-        if (const QStringList note = noteRow(r_, ep, int(t.header.size()), [this](const QString &it) { return tr(it); });
+        if (const QStringList note =
+                noteRow(r_, ep, int(t.header.size()), [this](const QString &it) { return tr(it); });
             !note.isEmpty()) {
             t.notes.push_back(t.rows.size());
             t.rows.push_back({note.front(), note.back()});

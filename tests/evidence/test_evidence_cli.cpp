@@ -102,8 +102,8 @@ void TestEvidenceCli::episodesJson()
     QCOMPARE(door["duration_s"].toInt(), 30);
     QCOMPARE(door["peak"].toDouble(), 9.5);
 
-    QCOMPARE(keysOf(high), QStringList({"alarm", "context", "duration_s", "end", "kind", "note", "open", "open_start", "peak",
-                                        "readings", "start"}));
+    QCOMPARE(keysOf(high), QStringList({"alarm", "context", "duration_s", "end", "kind", "note", "open", "open_start",
+                                        "peak", "readings", "start"}));
     QCOMPARE(high["kind"].toString(), QStringLiteral("high_A"));
     QCOMPARE(high["readings"].toInt(), 2);
     QCOMPARE(high["peak"].toDouble(), 10.0);
