@@ -9,6 +9,7 @@
 // several times before control returns to the event loop (an import sets
 // both date editors) is computed once.
 #include "AlarmProfiles.h"
+#include "EpisodeNotes.h"
 #include "Evidence.h"
 #include "EvidenceTables.h"
 #include "ExcursionContext.h"
@@ -21,6 +22,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 
 namespace gl::views {
@@ -68,6 +70,22 @@ public:
 
     // The episode a storage row of cdsEpisodi shows; nullptr when none.
     const Episode *episodeAtRow(int row) const;
+    // The episode of the grid's current row; nullptr when none.
+    const Episode *selectedEpisode() const;
+
+    // Where the notes are kept (the reference database's connection) and
+    // under which product the cabinet's are (record::productKey); without a
+    // connection the page shows no notes and "Annota..." is disabled.
+    void setNotes(sql::Connection *db, std::function<QString()> product);
+    // The cause "Annota..." proposes for an episode without a note (what
+    // happened around it); nothing when unset.
+    void setProposedCause(std::function<QString(const Episode &)> cause);
+    // "Annota...": the note dialog on the selected episode; the note is added
+    // when the user saves it.
+    void annotate();
+    const record::NotesInForce &notes() const { return notes_; }
+    const QString &notesProduct() const { return notesProduct_; }
+    void reloadNotes(); // read the notes again and show them
 
     // Components, named as the window names its own.
     MemTable *cdsEpisodi() const { return episodes_.get(); }
@@ -83,6 +101,7 @@ public:
     QSpinBox *edRitardoAllarme = nullptr; // minutes
     QLineEdit *edBuchi = nullptr, *edBuchiTotale = nullptr, *edBuchiPiuLungo = nullptr;
     QLineEdit *edEpisodiMostrati = nullptr; // the rows the episode grid shows (after its filters)
+    QPushButton *btnAnnota = nullptr;       // "Annota...", also in the grid's context menu
     // What the user must be told beside the figures (time order, implausible values); hidden when nothing.
     QLabel *lbAvvisi = nullptr;
     QLabel *lbTipoEpisodio = nullptr, *lbProfiloAllarme = nullptr, *lbRitardoAllarme = nullptr, *lbBuchi = nullptr,
@@ -92,6 +111,7 @@ signals:
     void episodeActivated(const gl::evidence::Episode &episode); // double click on its row
     void refreshed();
     void profileChanged(); // another profile chosen, or the chosen one's rules changed
+    void notesChanged();   // a note was added on this page
 
 private:
     EvidenceOptions options() const;
@@ -100,6 +120,7 @@ private:
     void fillEpisodes();
     void fillSummary();
     void showEpisodeCount();
+    void loadNotes();
 
     const MemTable &log_;
     MessageLookup lookup_;
@@ -113,6 +134,11 @@ private:
     std::vector<int> episodeOfRow_;
     std::vector<AlarmProfile> profiles_;
     int64_t profileId_ = -1; // the profile chosen, -1: the controller's limits
+    sql::Connection *notesDb_ = nullptr;
+    std::function<QString()> product_;
+    std::function<QString(const Episode &)> proposedCause_;
+    record::NotesInForce notes_;
+    QString notesProduct_;
 };
 
 } // namespace gl::evidence
