@@ -99,13 +99,21 @@ EvidencePage::EvidencePage(const MemTable &cdsLog, QWidget *parent)
     btnAnnota = new QPushButton(QStringLiteral("Annota..."), this);
     btnAnnota->setObjectName(QStringLiteral("btnAnnota"));
     btnAnnota->setEnabled(false);
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             lbTipoEpisodio, cbTipoEpisodio, lbProfiloAllarme, cbProfiloAllarme, lbRitardoAllarme, edRitardoAllarme,
-             lbEpisodiMostrati, edEpisodiMostrati, lbBuchi, edBuchi, lbBuchiTotale, edBuchiTotale, lbBuchiPiuLungo,
-             edBuchiPiuLungo, btnAnnota})
+    // Two rows: what the episodes are judged by and shown as, then the counts; in one
+    // row the labels would be cut at the window's usual width.
+    for (QWidget *w : std::initializer_list<QWidget *>{lbTipoEpisodio, cbTipoEpisodio, lbProfiloAllarme,
+                                                       cbProfiloAllarme, lbRitardoAllarme, edRitardoAllarme})
         bar->addWidget(w);
     bar->addStretch(1);
+    bar->addWidget(btnAnnota);
     v->addLayout(bar);
+    auto *counts = new QHBoxLayout;
+    counts->setSpacing(6);
+    for (QWidget *w : std::initializer_list<QWidget *>{lbEpisodiMostrati, edEpisodiMostrati, lbBuchi, edBuchi,
+                                                       lbBuchiTotale, edBuchiTotale, lbBuchiPiuLungo, edBuchiPiuLungo})
+        counts->addWidget(w);
+    counts->addStretch(1);
+    v->addLayout(counts);
     lbAvvisi = new QLabel(this);
     lbAvvisi->setObjectName(QStringLiteral("lbAvvisi"));
     lbAvvisi->setWordWrap(true);
