@@ -22,7 +22,7 @@ constexpr int kPartRows = 1024;
 // What a streamed summary holds besides the process (measured): the
 // evidence's sums (a count per tenth of a degree), its blocks, the decoded
 // rows and their table part, SQLite's cache.
-constexpr int64_t kStreamBytes = 3 << 20;
+constexpr int64_t kStreamBytes = 4 << 20;
 
 bool statOf(const QString &path, struct stat &st) { return ::lstat(bytesFromName(path).constData(), &st) == 0; }
 
@@ -120,13 +120,17 @@ std::optional<CabinetFigures> streamCabinet(const QString &path, const evidence:
 
 int64_t wholeLoadBytes(const QString &path)
 {
-    // Measured: the readings table, the import's read-ahead and SQLite's
-    // caches take a quarter more than the files hold.
+    // Measured: the readings table takes a fifth more than the files hold,
+    // and each file the import reads ahead at once some 6 MB of decoded
+    // rows (at most 4 at once; see LogImport).
     int64_t bytes = 0;
+    int files = 0;
     const QDir dir(path);
-    for (const QFileInfo &f : dir.entryInfoList({QStringLiteral("logdb*")}, QDir::Files | QDir::Hidden | QDir::System))
+    for (const QFileInfo &f : dir.entryInfoList({QStringLiteral("logdb*")}, QDir::Files | QDir::Hidden | QDir::System)) {
         bytes += f.size();
-    return bytes + bytes / 4 + (1 << 20);
+        ++files;
+    }
+    return bytes + bytes / 5 + int64_t(std::clamp(files, 1, 4)) * (6 << 20);
 }
 
 int64_t streamedLoadBytes() { return kStreamBytes; }

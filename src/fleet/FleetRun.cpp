@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <condition_variable>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -58,13 +61,25 @@ private:
     uint64_t tickets_ = 0, serving_ = 0;
 };
 
+// Gives the memory of a cabinet just summed up back to the system before its
+// share of the budget goes: freed, it would stay in the worker's own heap,
+// which no other worker's next cabinet can use.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 // A cabinet's row in as little memory as it can: streamed when the folder
 // allows it, else loaded whole.
 FleetRow summarise(const QString &path, const evidence::EvidenceOptions &options, MemoryBudget &budget)
 {
     {
         const MemoryBudget::Share share(budget, std::min(streamedLoadBytes(), wholeLoadBytes(path)));
-        if (auto figures = streamCabinet(path, options)) {
+        std::optional<CabinetFigures> figures = streamCabinet(path, options);
+        releaseFreedMemory();
+        if (figures) {
             FleetRow row;
             row.path = path;
             row.folder = QFileInfo(path).fileName();
@@ -73,7 +88,9 @@ FleetRow summarise(const QString &path, const evidence::EvidenceOptions &options
         }
     }
     const MemoryBudget::Share share(budget, wholeLoadBytes(path));
-    return summariseCabinet(path, options);
+    FleetRow row = summariseCabinet(path, options);
+    releaseFreedMemory();
+    return row;
 }
 
 } // namespace
