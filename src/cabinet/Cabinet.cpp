@@ -39,7 +39,10 @@ const evidence::Evidence &Cabinet::evidence() const
     return *evidence_;
 }
 
-QStringList Cabinet::warningTexts() const { return cabinet::warningTexts(load_.warnings, evidence::timeWarnings(*log_)); }
+QStringList Cabinet::warningTexts() const
+{
+    return cabinet::warningTexts(load_.warnings, evidence::timeWarnings(*log_));
+}
 
 QStringList warningTexts(const QList<devicelog::ImportWarning> &warnings, const evidence::TimeWarnings &w)
 {

@@ -126,7 +126,8 @@ int64_t wholeLoadBytes(const QString &path)
     int64_t bytes = 0;
     int files = 0;
     const QDir dir(path);
-    for (const QFileInfo &f : dir.entryInfoList({QStringLiteral("logdb*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QFileInfo &f :
+         dir.entryInfoList({QStringLiteral("logdb*")}, QDir::Files | QDir::Hidden | QDir::System)) {
         bytes += f.size();
         ++files;
     }

@@ -73,7 +73,8 @@ CabinetFigures figuresOf(const cabinet::Cabinet &c)
 {
     QStringList files;
     for (const cabinet::CabinetFile &file : c.files()) files << file.name;
-    CabinetFigures f = figuresOf(c.evidence(), files, c.productCode().value_or(QString()), int(c.warningTexts().size()));
+    CabinetFigures f =
+        figuresOf(c.evidence(), files, c.productCode().value_or(QString()), int(c.warningTexts().size()));
     f.productCode = c.productCode();
     return f;
 }

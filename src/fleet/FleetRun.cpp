@@ -34,7 +34,8 @@ public:
         {
             std::unique_lock lock(b_.m_);
             const uint64_t ticket = b_.tickets_++;
-            b_.cv_.wait(lock, [&] { return ticket == b_.serving_ && (b_.used_ == 0 || b_.used_ + bytes_ <= b_.total_); });
+            b_.cv_.wait(lock,
+                        [&] { return ticket == b_.serving_ && (b_.used_ == 0 || b_.used_ + bytes_ <= b_.total_); });
             ++b_.serving_;
             b_.used_ += bytes_;
             b_.cv_.notify_all();

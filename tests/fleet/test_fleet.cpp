@@ -225,19 +225,43 @@ void TestFleet::streamedAsLoadedWhole_data()
     QTest::addColumn<bool>("streamed");
     // Streamed a thousand readings at a time: runs, gaps and ranges across
     // those parts, values that are no tenths, readings at one time.
-    QTest::newRow("parts") << "parts" << "" << "" << true;
-    QTest::newRow("range from inside a part") << "parts" << "2025-03-02" << "" << true;
-    QTest::newRow("range to inside a part") << "parts" << "" << "2025-03-01" << true;
-    QTest::newRow("range of no reading") << "parts" << "2025-04-01" << "" << true;
-    QTest::newRow("two files one after the other") << "twoFiles" << "" << "" << true;
-    QTest::newRow("readings at one time") << "equalTimes" << "" << "" << true;
-    QTest::newRow("zero date-time first") << "zeroFirst" << "" << "" << true;
+    QTest::newRow("parts") << "parts"
+                           << ""
+                           << "" << true;
+    QTest::newRow("range from inside a part") << "parts"
+                                              << "2025-03-02"
+                                              << "" << true;
+    QTest::newRow("range to inside a part") << "parts"
+                                            << ""
+                                            << "2025-03-01" << true;
+    QTest::newRow("range of no reading") << "parts"
+                                         << "2025-04-01"
+                                         << "" << true;
+    QTest::newRow("two files one after the other") << "twoFiles"
+                                                   << ""
+                                                   << "" << true;
+    QTest::newRow("readings at one time") << "equalTimes"
+                                          << ""
+                                          << "" << true;
+    QTest::newRow("zero date-time first") << "zeroFirst"
+                                          << ""
+                                          << "" << true;
     // Loaded whole: readings out of order, a -wal, a file the import refuses.
-    QTest::newRow("rotating files") << "rotating" << "" << "" << false;
-    QTest::newRow("clock set back") << "setBack" << "" << "" << false;
-    QTest::newRow("zero date-time later") << "zeroLater" << "" << "" << false;
-    QTest::newRow("lost -wal frames") << "wal" << "" << "" << false;
-    QTest::newRow("bad value") << "badValue" << "" << "" << false;
+    QTest::newRow("rotating files") << "rotating"
+                                    << ""
+                                    << "" << false;
+    QTest::newRow("clock set back") << "setBack"
+                                    << ""
+                                    << "" << false;
+    QTest::newRow("zero date-time later") << "zeroLater"
+                                          << ""
+                                          << "" << false;
+    QTest::newRow("lost -wal frames") << "wal"
+                                      << ""
+                                      << "" << false;
+    QTest::newRow("bad value") << "badValue"
+                               << ""
+                               << "" << false;
 }
 
 void TestFleet::streamedAsLoadedWhole()
@@ -252,8 +276,8 @@ void TestFleet::streamedAsLoadedWhole()
     const double step = 30.0 / 86400;
     if (shape == "parts") {
         QMap<int, double> s1;
-        for (int i = 1000; i < 1050; ++i) s1.insert(i, 9.5);   // too warm across the first part's end
-        for (int i = 300; i < 400; ++i) s1.insert(i, 4.0 + i / 1000.0); // no tenths, in the first part
+        for (int i = 1000; i < 1050; ++i) s1.insert(i, 9.5);              // too warm across the first part's end
+        for (int i = 300; i < 400; ++i) s1.insert(i, 4.0 + i / 1000.0);   // no tenths, in the first part
         for (int i = 2500; i < 2510; ++i) s1.insert(i, 4.0 + i / 1000.0); // and the third
         s1.insert(2100, -300.0);                                          // a probe fault
         // Parts of 1024 readings: a gap between the second and the third.
@@ -293,7 +317,8 @@ void TestFleet::streamedAsLoadedWhole()
     run.evidence = o;
     run.jobs = 2;
     QString ran;
-    runFleet(QFileInfo(path).path(), {QFileInfo(path).fileName()}, run, [&](int, const FleetRow &row) { ran = figuresText(row); });
+    runFleet(QFileInfo(path).path(), {QFileInfo(path).fileName()}, run,
+             [&](int, const FleetRow &row) { ran = figuresText(row); });
     QCOMPARE(ran, figuresText(whole));
 }
 
