@@ -658,6 +658,8 @@ QString describe(const Evidence &e)
     };
     QStringList gaps;
     for (const Gap &g : e.gaps) gaps << QStringLiteral("%1..%2").arg(offsetOf(g.from)).arg(offsetOf(g.to));
+    for (const ConfigChange &c : e.changes)
+        gaps << QStringLiteral("%1 %2 %3->%4 @%5").arg(offsetOf(c.at)).arg(c.field).arg(c.from).arg(c.to).arg(c.pos);
     return QStringLiteral("%1 records %2..%3\nA %4\nB %5\nTS1 %6\nTS2 %7\ngaps %8 (%9 s, longest %10)\n%11")
         .arg(e.records)
         .arg(e.from ? offsetOf(*e.from) : -1)
@@ -726,7 +728,7 @@ void TestEvidence::streamedInPartsAsOneTable()
             // Ora keeps equal Data in loading order, unless it goes back.
             table->setInt(fOra, disorder == "hour" && i == 7000 ? i - 2 : i);
             table->setFloat(fS1, s1);
-            table->setFloat(fHigh, 8.0);
+            table->setFloat(fHigh, i < 8000 ? 8.0 : 7.5); // a change the result lists
             table->setFloat(fLow, 0.0);
             if (ts1) table->setFloat(fTs1, ts1Value);
             else { // a device null: 0 stands in
