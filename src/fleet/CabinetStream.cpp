@@ -4,11 +4,13 @@
 #include "LogTable.h"
 #include "NativeName.h"
 #include "ReadingCopy.h"
+#include "DateTime.h"
 #include "Sqlite.h"
 #include "StructureCheck.h"
 
 #include <QDir>
 #include <algorithm>
+#include <numeric>
 #include <sys/stat.h>
 
 namespace gl::fleet {
@@ -50,10 +52,43 @@ void openDeviceFile(sql::Connection &conn, const QString &path)
     conn.exec(QStringLiteral("PRAGMA cache_size = -256"));
 }
 
-// One file's readings into `stream`, a part at a time; its last `prod_code`.
-// False when the readings went out of order (the rest is not read).
+// The index key of a reading as cdsLog holds it: Data, Ora.
+using Key = std::pair<double, int32_t>;
+
+Key keyAt(const MemTable &t, int row)
+{
+    return {t.floatAt(row, t.fieldByName(u"Data")), t.intAt(row, t.fieldByName(u"Ora"))};
+}
+
+// What streaming a file found besides the evidence.
+struct FileRead {
+    std::optional<Key> first, last; // none when it holds no reading
+    QString prodCode;               // its last `prod_code`
+};
+
+// The key of a file's first reading, copied as the import copies it.
+std::optional<Key> firstKey(const QString &path, const QString &shown, MemTable &part)
+{
+    sql::Connection conn(QStringLiteral("SQLConnectionImport"), sql::Connection::Mode::ReadOnly);
+    sql::TableReader table(conn, QStringLiteral("log"), QStringLiteral("id"));
+    openDeviceFile(conn, path);
+    table.activate();
+    if (table.eof()) return std::nullopt;
+    devicelog::ReadingCopy copy(table, shown);
+    devicelog::DecodedBlock b;
+    b.reserve(1);
+    std::vector<QString> strings;
+    copy.decode(b);
+    devicelog::appendBlock(b, strings, part);
+    const Key k = keyAt(part, 0);
+    part.empty();
+    return k;
+}
+
+// One file's readings into `stream`, a part at a time. False when the
+// readings went out of order (the rest is not read).
 bool streamFile(const QString &path, const QString &shown, evidence::EvidenceStream &stream, MemTable &part,
-                QString &prodCode)
+                FileRead &read)
 {
     {
         // The import's structure check, on a connection of its own, done first:
@@ -74,6 +109,8 @@ bool streamFile(const QString &path, const QString &shown, evidence::EvidenceStr
         devicelog::appendBlock(b, strings, part);
         b.rows = 0;
         b.newStrings.clear();
+        if (!read.first) read.first = keyAt(part, 0);
+        read.last = keyAt(part, part.recordCount() - 1);
         stream.add(part);
         part.empty();
         return stream.inOrder();
@@ -84,7 +121,7 @@ bool streamFile(const QString &path, const QString &shown, evidence::EvidenceStr
         table.next();
     }
     if (b.rows > 0 && !flush()) return false;
-    prodCode = copy.lastProdCode();
+    read.prodCode = copy.lastProdCode();
     return true;
 }
 
@@ -96,10 +133,7 @@ std::optional<CabinetFigures> streamCabinet(const QString &path, const evidence:
         const QString folder = QDir::cleanPath(path);
         const QStringList names = devicelog::listLogFiles(folder);
         if (names.isEmpty()) return std::nullopt;
-        evidence::EvidenceStream stream(options);
-        const std::unique_ptr<MemTable> part = devicelog::makeLogTable();
-        QStringList files;
-        QString prodCode;
+        QStringList files, shown;
         for (const QString &name : names) {
             const QString file = folder + QLatin1Char('/') + name;
             // A -wal may hold readings SQLite takes in part (the import warns), a
@@ -107,12 +141,49 @@ std::optional<CabinetFigures> streamCabinet(const QString &path, const evidence:
             if (!isPlainFile(file) || exists(file + QStringLiteral("-wal")) ||
                 exists(file + QStringLiteral("-journal")))
                 return std::nullopt;
-            if (!streamFile(file, QDir::toNativeSeparators(shownName(file)), stream, *part, prodCode))
-                return std::nullopt;
             files << shownName(name);
+            shown << QDir::toNativeSeparators(shownName(file));
         }
-        const int warnings = int(cabinet::warningTexts({}, stream.timeWarnings()).size());
-        return figuresOf(stream.finish(), files, prodCode, warnings);
+        const std::unique_ptr<MemTable> part = devicelog::makeLogTable();
+        const auto fileAt = [&](size_t i) { return folder + QLatin1Char('/') + names[qsizetype(i)]; };
+
+        // A rotating log's files: the index takes them in the order of their
+        // readings, which need not be the order they are loaded in (the first
+        // file may hold the later days). Streamed in that order when every
+        // file has readings of a clock (the zero date-time leads the index).
+        std::vector<size_t> order(size_t(names.size()));
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::vector<std::optional<Key>> first(order.size());
+        bool reordered = false;
+        if (order.size() > 1) {
+            for (size_t i = 0; i < order.size(); ++i) first[i] = firstKey(fileAt(i), shown[qsizetype(i)], *part);
+            if (std::all_of(first.begin(), first.end(), [](const auto &k) { return k && k->first > dt::kZero; })) {
+                std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return *first[x] < *first[y]; });
+                reordered = !std::is_sorted(order.begin(), order.end());
+            }
+        }
+
+        evidence::EvidenceStream stream(options);
+        std::vector<FileRead> read(order.size());
+        for (const size_t i : order)
+            if (!streamFile(fileAt(i), shown[qsizetype(i)], stream, *part, read[i])) return std::nullopt;
+
+        evidence::TimeWarnings time = stream.timeWarnings();
+        if (reordered) {
+            for (size_t j = 1; j < order.size(); ++j) {
+                // A file taken before one loaded earlier must not share a time
+                // with it: the index would put the one loaded first first.
+                const FileRead &before = read[order[j - 1]], &after = read[order[j]];
+                if (order[j] < order[j - 1] && !(*before.last < *after.first)) return std::nullopt;
+            }
+            // What timeWarnings sees in loading order: where a file's first
+            // reading is earlier than the last of the file loaded before it.
+            for (size_t i = 1; i < read.size(); ++i)
+                if (read[i].first->first < read[i - 1].last->first && time.backwards++ == 0)
+                    time.firstBackwardsAt = read[i].first->first;
+        }
+        const int warnings = int(cabinet::warningTexts({}, time).size());
+        return figuresOf(stream.finish(), files, read.back().prodCode, warnings);
     } catch (const std::exception &) {
         return std::nullopt; // the whole load meets it too, and says it as `stats` does
     }

@@ -220,56 +220,52 @@ QString figuresText(const FleetRow &row)
 void TestFleet::streamedAsLoadedWhole_data()
 {
     QTest::addColumn<QString>("shape");
-    QTest::addColumn<QString>("from");
-    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("range"); // "from..to", either side may be empty
     QTest::addColumn<bool>("streamed");
     // Streamed a thousand readings at a time: runs, gaps and ranges across
     // those parts, values that are no tenths, readings at one time.
     QTest::newRow("parts") << "parts"
-                           << ""
-                           << "" << true;
+                           << ".." << true;
     QTest::newRow("range from inside a part") << "parts"
-                                              << "2025-03-02"
-                                              << "" << true;
+                                              << "2025-03-02.." << true;
     QTest::newRow("range to inside a part") << "parts"
-                                            << ""
-                                            << "2025-03-01" << true;
+                                            << "..2025-03-01" << true;
     QTest::newRow("range of no reading") << "parts"
-                                         << "2025-04-01"
-                                         << "" << true;
+                                         << "2025-04-01.." << true;
     QTest::newRow("two files one after the other") << "twoFiles"
-                                                   << ""
-                                                   << "" << true;
+                                                   << ".." << true;
     QTest::newRow("readings at one time") << "equalTimes"
-                                          << ""
-                                          << "" << true;
+                                          << ".." << true;
     QTest::newRow("zero date-time first") << "zeroFirst"
-                                          << ""
-                                          << "" << true;
-    // Loaded whole: readings out of order, a -wal, a file the import refuses.
+                                          << ".." << true;
+    // A rotating log: the files in the order of their readings.
     QTest::newRow("rotating files") << "rotating"
-                                    << ""
-                                    << "" << false;
+                                    << ".." << true;
+    QTest::newRow("three rotating files") << "threeRotating"
+                                          << ".." << true;
+    QTest::newRow("rotating files, range") << "threeRotating"
+                                           << "2025-03-02..2025-03-02" << true;
+    // Loaded whole: readings out of order, a -wal, a file the import refuses.
+    QTest::newRow("rotating files at one time") << "rotatingTouching"
+                                                << ".." << false;
+    QTest::newRow("overlapping files") << "overlapping"
+                                       << ".." << false;
     QTest::newRow("clock set back") << "setBack"
-                                    << ""
-                                    << "" << false;
+                                    << ".." << false;
     QTest::newRow("zero date-time later") << "zeroLater"
-                                          << ""
-                                          << "" << false;
+                                          << ".." << false;
     QTest::newRow("lost -wal frames") << "wal"
-                                      << ""
-                                      << "" << false;
+                                      << ".." << false;
     QTest::newRow("bad value") << "badValue"
-                               << ""
-                               << "" << false;
+                               << ".." << false;
 }
 
 void TestFleet::streamedAsLoadedWhole()
 {
     QFETCH(QString, shape);
-    QFETCH(QString, from);
-    QFETCH(QString, to);
+    QFETCH(QString, range);
     QFETCH(bool, streamed);
+    const QString from = range.section("..", 0, 0), to = range.section("..", 1);
     using gl::test::readings;
     LogFolder cabinet;
     const double start = at(2025, 3, 1, 12);
@@ -286,6 +282,15 @@ void TestFleet::streamedAsLoadedWhole()
         const double later = start + 1500 * step;
         cabinet.write("logdb1.db", readings(shape == "twoFiles" ? start : later, 1500, false, {{1499, 9.5}}));
         cabinet.write("logdb2.db", readings(shape == "twoFiles" ? later : start, 1500, false, {{0, 9.5}}));
+    } else if (shape == "threeRotating") {
+        cabinet.write("logdb1.db", readings(start + 1.0, 1500, true, {{3, 9.5}}));
+        cabinet.write("logdb2.db", readings(start + 2.0, 1500, true));
+        cabinet.write("logdb3.db", readings(start, 1500, true, {}, 10, 20));
+    } else if (shape == "rotatingTouching" || shape == "overlapping") {
+        // The second file's readings end where (or after) the first file's begin.
+        const int count = shape == "overlapping" ? 1510 : 1501;
+        cabinet.write("logdb1.db", readings(start + 1500 * step, 1500, false));
+        cabinet.write("logdb2.db", readings(start, count, false));
     } else if (shape == "equalTimes" || shape == "setBack") {
         QList<Row> rows = readings(start, 1500, true);
         rows.insert(1200, Row{start + (shape == "equalTimes" ? 1199 : 1000) * step});
