@@ -4,8 +4,8 @@
 // folder, one after the other. Then the same fleet run again with nothing
 // changed (every row from the cache) against the first, and the fleet's peak
 // resident memory against that of `stats` on the largest cabinet alone (its
-// whole import). Beside them, a fleet of cabinets whose two files rotate
-// (the later days in the first file), which the fleet must load whole: its
+// whole import). Beside them, a fleet of cabinets whose file wrapped round
+// (the later days in its first rows), which the fleet must load whole: its
 // peak against that of `stats` on one of them.
 //
 //   bench_fleet [DATA_FOLDER]   (default: bench_fleet_data beside the binary;
@@ -37,7 +37,7 @@ namespace {
 constexpr int kCabinets = 48;
 constexpr int kPerCabinet = 87600; // a month of readings every 30 s (a year's twelfth)
 constexpr int kRuns = 3;
-constexpr int kRotating = 15; // cabinets of the fleet loaded whole: a worker each on the build machine
+constexpr int kWrapped = 15; // cabinets of the fleet loaded whole: a worker each on the build machine
 
 QString cabinetName(int i) { return QStringLiteral("cabinet%1").arg(i + 1, 2, 10, QLatin1Char('0')); }
 
@@ -67,30 +67,30 @@ void writeData(const QString &root)
     std::printf("  wrote %d cabinets of %d readings into %s\n", kCabinets, kPerCabinet, qPrintable(root));
 }
 
-// The month of compartment A alone in two files, the second half first:
-// readings out of order as loaded, so each cabinet is loaded whole.
-void writeRotating(const QString &root)
+// The month of compartment A alone in one file whose rows wrapped round (a
+// ring log: the later days in the first rows): readings out of order as
+// loaded, so each cabinet is loaded whole.
+void writeWrapped(const QString &root)
 {
     const double start = dt::fromParts(2024, 3, 1);
-    const QString first = root + QLatin1Char('/') + cabinetName(0);
-    QDir().mkpath(first);
-    for (int half = 0; half < 2; ++half) {
-        const QString file = first + QStringLiteral("/logdb%1.db").arg(2 - half);
-        QFile::remove(file);
-        DeviceLogWriter w(file);
-        for (int i = half * kPerCabinet / 2; i < (half + 1) * kPerCabinet / 2; ++i)
-            w.addValues(sampleReadingValues(i + 1, start + double(i) * 30.0 / 86400.0, false));
+    const QString first = root + QLatin1Char('/') + cabinetName(0) + QStringLiteral("/logdb1.db");
+    QDir().mkpath(QFileInfo(first).absolutePath());
+    QFile::remove(first);
+    {
+        DeviceLogWriter w(first);
+        for (int k = 0; k < kPerCabinet; ++k) {
+            const int i = (k + kPerCabinet / 2) % kPerCabinet;
+            w.addValues(sampleReadingValues(k + 1, start + double(i) * 30.0 / 86400.0, false));
+        }
         w.finish();
     }
-    for (int c = 1; c < kRotating; ++c) {
+    for (int c = 1; c < kWrapped; ++c) {
         const QString dir = root + QLatin1Char('/') + cabinetName(c);
         QDir().mkpath(dir);
-        for (const QString &name : {QStringLiteral("logdb1.db"), QStringLiteral("logdb2.db")}) {
-            QFile::remove(dir + QLatin1Char('/') + name);
-            QFile::copy(first + QLatin1Char('/') + name, dir + QLatin1Char('/') + name);
-        }
+        QFile::remove(dir + QStringLiteral("/logdb1.db"));
+        QFile::copy(first, dir + QStringLiteral("/logdb1.db"));
     }
-    std::printf("  wrote %d cabinets of two rotating files into %s\n", kRotating, qPrintable(root));
+    std::printf("  wrote %d cabinets of a wrapped-round file into %s\n", kWrapped, qPrintable(root));
 }
 
 // The bytes of a cabinet folder's files.
@@ -150,9 +150,9 @@ int main(int argc, char **argv)
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QCoreApplication::applicationDirPath() + "/bench_fleet_data";
     if (!QFileInfo::exists(root + QLatin1Char('/') + cabinetName(kCabinets - 1) + QStringLiteral("/logdb1.db")))
         writeData(root);
-    const QString rotating = root + QStringLiteral("_rotating");
-    if (!QFileInfo::exists(rotating + QLatin1Char('/') + cabinetName(kRotating - 1) + QStringLiteral("/logdb2.db")))
-        writeRotating(rotating);
+    const QString wrapped = root + QStringLiteral("_wrapped");
+    if (!QFileInfo::exists(wrapped + QLatin1Char('/') + cabinetName(kWrapped - 1) + QStringLiteral("/logdb1.db")))
+        writeWrapped(wrapped);
     // "Importing the largest cabinet alone": `stats` on the folder with the most bytes.
     int largest = 0;
     for (int c = 1; c < kCabinets; ++c)
@@ -165,7 +165,7 @@ int main(int argc, char **argv)
     const QString cacheFile = cacheHome.path() + QStringLiteral("/Glacelog/fleet.json");
 
     std::vector<double> baseline, fleet, rerun;
-    long fleetPeakKb = 0, statsPeakKb = 0, rotatingPeakKb = 0, rotatingStatsPeakKb = 0;
+    long fleetPeakKb = 0, statsPeakKb = 0, wholePeakKb = 0, wholeStatsPeakKb = 0;
     for (int run = 0; run < kRuns; ++run) {
         double b = 0;
         for (int c = 0; c < kCabinets; ++c) {
@@ -191,17 +191,17 @@ int main(int argc, char **argv)
         fleetPeakKb = std::max(fleetPeakKb, f.maxRssKb);
 
         QFile::remove(cacheFile);
-        const Run whole = runCli({QStringLiteral("fleet"), rotating, QStringLiteral("--jsonl")});
-        const Run one = runCli({QStringLiteral("stats"), rotating + QLatin1Char('/') + cabinetName(0)});
+        const Run whole = runCli({QStringLiteral("fleet"), wrapped, QStringLiteral("--jsonl")});
+        const Run one = runCli({QStringLiteral("stats"), wrapped + QLatin1Char('/') + cabinetName(0)});
         if (whole.status != 0 || one.status != 0) {
-            std::printf("fleet of rotating cabinets failed\n");
+            std::printf("fleet of wrapped-round cabinets failed\n");
             return 1;
         }
-        rotatingPeakKb = std::max(rotatingPeakKb, whole.maxRssKb);
-        rotatingStatsPeakKb = std::max(rotatingStatsPeakKb, one.maxRssKb);
+        wholePeakKb = std::max(wholePeakKb, whole.maxRssKb);
+        wholeStatsPeakKb = std::max(wholeStatsPeakKb, one.maxRssKb);
         std::printf("run %d: stats one by one %.3f s, fleet %.3f s, fleet again %.3f s, fleet peak %.1f MB; "
                     "%d cabinets loaded whole %.3f s, peak %.1f MB\n",
-                    run + 1, b, f.seconds, again.seconds, double(f.maxRssKb) / 1024.0, kRotating, whole.seconds,
+                    run + 1, b, f.seconds, again.seconds, double(f.maxRssKb) / 1024.0, kWrapped, whole.seconds,
                     double(whole.maxRssKb) / 1024.0);
         std::fflush(stdout);
     }
@@ -213,8 +213,8 @@ int main(int argc, char **argv)
     std::printf("peak memory: fleet %.1f MB, stats on the largest cabinet (%s) %.1f MB (%.2fx)\n",
                 double(fleetPeakKb) / 1024.0, qPrintable(cabinetName(largest)), double(statsPeakKb) / 1024.0, memory);
     std::printf("peak memory, cabinets loaded whole: fleet %.1f MB, stats on one %.1f MB (%.2fx)\n",
-                double(rotatingPeakKb) / 1024.0, double(rotatingStatsPeakKb) / 1024.0,
-                double(rotatingPeakKb) / double(rotatingStatsPeakKb));
+                double(wholePeakKb) / 1024.0, double(wholeStatsPeakKb) / 1024.0,
+                double(wholePeakKb) / double(wholeStatsPeakKb));
     std::printf("fleet: ratio %.3f (target 0.2), rerun %.3f (target 0.05), peak %.0f MB, memory %.2f (target 1.5)\n",
                 ratio, rerunRatio, double(fleetPeakKb) / 1024.0, memory);
     return 0;
