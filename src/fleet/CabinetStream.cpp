@@ -60,6 +60,19 @@ Key keyAt(const MemTable &t, int row)
     return {t.floatAt(row, t.fieldByName(u"Data")), t.intAt(row, t.fieldByName(u"Ora"))};
 }
 
+// Whether the file's last row (by id) is dated before its first, as SQLite
+// compares the stored values: a ring log that wrapped round, whose stream
+// would only find that half-way through. A guess that picks the whole load
+// and nothing else; the stream checks the order itself.
+bool endsBeforeItBegins(const QString &path)
+{
+    sql::Connection conn(QStringLiteral("SQLConnectionImport"), sql::Connection::Mode::ReadOnly);
+    openDeviceFile(conn, path);
+    sql::Prepared q(conn.handle(), QStringLiteral("SELECT (SELECT \"Data\" FROM log ORDER BY id DESC LIMIT 1) < "
+                                                  "(SELECT \"Data\" FROM log ORDER BY id LIMIT 1)"));
+    return q.step() && q.int64At(0) == 1;
+}
+
 // What streaming a file found besides the evidence.
 struct FileRead {
     std::optional<Key> first, last; // none when it holds no reading
@@ -139,7 +152,7 @@ std::optional<CabinetFigures> streamCabinet(const QString &path, const evidence:
             // A -wal may hold readings SQLite takes in part (the import warns), a
             // journal a write that never ended, a link another file's side files.
             if (!isPlainFile(file) || exists(file + QStringLiteral("-wal")) ||
-                exists(file + QStringLiteral("-journal")))
+                exists(file + QStringLiteral("-journal")) || endsBeforeItBegins(file))
                 return std::nullopt;
             files << shownName(name);
             shown << QDir::toNativeSeparators(shownName(file));

@@ -252,6 +252,8 @@ void TestFleet::streamedAsLoadedWhole_data()
                                        << ".." << false;
     QTest::newRow("clock set back") << "setBack"
                                     << ".." << false;
+    QTest::newRow("wrapped round") << "wrapped"
+                                   << ".." << false;
     QTest::newRow("zero date-time later") << "zeroLater"
                                           << ".." << false;
     QTest::newRow("lost -wal frames") << "wal"
@@ -291,6 +293,10 @@ void TestFleet::streamedAsLoadedWhole()
         const int count = shape == "overlapping" ? 1510 : 1501;
         cabinet.write("logdb1.db", readings(start + 1500 * step, 1500, false));
         cabinet.write("logdb2.db", readings(start, count, false));
+    } else if (shape == "wrapped") { // a ring log: its later readings in the first rows
+        QList<Row> rows = readings(start, 1500, true, {{1400, 9.5}});
+        std::rotate(rows.begin(), rows.begin() + 700, rows.end());
+        cabinet.write("logdb1.db", rows);
     } else if (shape == "equalTimes" || shape == "setBack") {
         QList<Row> rows = readings(start, 1500, true);
         rows.insert(1200, Row{start + (shape == "equalTimes" ? 1199 : 1000) * step});
