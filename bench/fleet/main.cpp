@@ -3,7 +3,10 @@
 // a baseline measured in the same run: `glacelog-cli stats` on each cabinet
 // folder, one after the other. Then the same fleet run again with nothing
 // changed (every row from the cache) against the first, and the fleet's peak
-// resident memory against that of `stats` on one cabinet alone.
+// resident memory against that of `stats` on the largest cabinet alone (its
+// whole import). Beside them, a fleet of cabinets whose file wrapped round
+// (the later days in its first rows), which the fleet must load whole: its
+// peak against that of `stats` on one of them.
 //
 //   bench_fleet [DATA_FOLDER]   (default: bench_fleet_data beside the binary;
 //                                the files are written on the first run and reused)
@@ -34,6 +37,7 @@ namespace {
 constexpr int kCabinets = 48;
 constexpr int kPerCabinet = 87600; // a month of readings every 30 s (a year's twelfth)
 constexpr int kRuns = 3;
+constexpr int kWrapped = 15; // cabinets of the fleet loaded whole: a worker each on the build machine
 
 QString cabinetName(int i) { return QStringLiteral("cabinet%1").arg(i + 1, 2, 10, QLatin1Char('0')); }
 
@@ -61,6 +65,40 @@ void writeData(const QString &root)
         }
     }
     std::printf("  wrote %d cabinets of %d readings into %s\n", kCabinets, kPerCabinet, qPrintable(root));
+}
+
+// The month of compartment A alone in one file whose rows wrapped round (a
+// ring log: the later days in the first rows): readings out of order as
+// loaded, so each cabinet is loaded whole.
+void writeWrapped(const QString &root)
+{
+    const double start = dt::fromParts(2024, 3, 1);
+    const QString first = root + QLatin1Char('/') + cabinetName(0) + QStringLiteral("/logdb1.db");
+    QDir().mkpath(QFileInfo(first).absolutePath());
+    QFile::remove(first);
+    {
+        DeviceLogWriter w(first);
+        for (int k = 0; k < kPerCabinet; ++k) {
+            const int i = (k + kPerCabinet / 2) % kPerCabinet;
+            w.addValues(sampleReadingValues(k + 1, start + double(i) * 30.0 / 86400.0, false));
+        }
+        w.finish();
+    }
+    for (int c = 1; c < kWrapped; ++c) {
+        const QString dir = root + QLatin1Char('/') + cabinetName(c);
+        QDir().mkpath(dir);
+        QFile::remove(dir + QStringLiteral("/logdb1.db"));
+        QFile::copy(first, dir + QStringLiteral("/logdb1.db"));
+    }
+    std::printf("  wrote %d cabinets of a wrapped-round file into %s\n", kWrapped, qPrintable(root));
+}
+
+// The bytes of a cabinet folder's files.
+qint64 folderBytes(const QString &dir)
+{
+    qint64 n = 0;
+    for (const QFileInfo &f : QDir(dir).entryInfoList(QDir::Files)) n += f.size();
+    return n;
 }
 
 struct Run {
@@ -112,13 +150,22 @@ int main(int argc, char **argv)
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QCoreApplication::applicationDirPath() + "/bench_fleet_data";
     if (!QFileInfo::exists(root + QLatin1Char('/') + cabinetName(kCabinets - 1) + QStringLiteral("/logdb1.db")))
         writeData(root);
+    const QString wrapped = root + QStringLiteral("_wrapped");
+    if (!QFileInfo::exists(wrapped + QLatin1Char('/') + cabinetName(kWrapped - 1) + QStringLiteral("/logdb1.db")))
+        writeWrapped(wrapped);
+    // "Importing the largest cabinet alone": `stats` on the folder with the most bytes.
+    int largest = 0;
+    for (int c = 1; c < kCabinets; ++c)
+        if (folderBytes(root + QLatin1Char('/') + cabinetName(c)) >
+            folderBytes(root + QLatin1Char('/') + cabinetName(largest)))
+            largest = c;
 
     QTemporaryDir cacheHome;
     qputenv("XDG_CACHE_HOME", cacheHome.path().toLocal8Bit());
     const QString cacheFile = cacheHome.path() + QStringLiteral("/Glacelog/fleet.json");
 
     std::vector<double> baseline, fleet, rerun;
-    long fleetPeakKb = 0, statsPeakKb = 0;
+    long fleetPeakKb = 0, statsPeakKb = 0, wholePeakKb = 0, wholeStatsPeakKb = 0;
     for (int run = 0; run < kRuns; ++run) {
         double b = 0;
         for (int c = 0; c < kCabinets; ++c) {
@@ -128,7 +175,7 @@ int main(int argc, char **argv)
                 return 1;
             }
             b += s.seconds;
-            statsPeakKb = std::max(statsPeakKb, s.maxRssKb);
+            if (c == largest) statsPeakKb = std::max(statsPeakKb, s.maxRssKb);
         }
         baseline.push_back(b);
 
@@ -142,17 +189,33 @@ int main(int argc, char **argv)
         fleet.push_back(f.seconds);
         rerun.push_back(again.seconds);
         fleetPeakKb = std::max(fleetPeakKb, f.maxRssKb);
-        std::printf("run %d: stats one by one %.3f s, fleet %.3f s, fleet again %.3f s, fleet peak %.1f MB\n", run + 1,
-                    b, f.seconds, again.seconds, double(f.maxRssKb) / 1024.0);
+
+        QFile::remove(cacheFile);
+        const Run whole = runCli({QStringLiteral("fleet"), wrapped, QStringLiteral("--jsonl")});
+        const Run one = runCli({QStringLiteral("stats"), wrapped + QLatin1Char('/') + cabinetName(0)});
+        if (whole.status != 0 || one.status != 0) {
+            std::printf("fleet of wrapped-round cabinets failed\n");
+            return 1;
+        }
+        wholePeakKb = std::max(wholePeakKb, whole.maxRssKb);
+        wholeStatsPeakKb = std::max(wholeStatsPeakKb, one.maxRssKb);
+        std::printf("run %d: stats one by one %.3f s, fleet %.3f s, fleet again %.3f s, fleet peak %.1f MB; "
+                    "%d cabinets loaded whole %.3f s, peak %.1f MB\n",
+                    run + 1, b, f.seconds, again.seconds, double(f.maxRssKb) / 1024.0, kWrapped, whole.seconds,
+                    double(whole.maxRssKb) / 1024.0);
         std::fflush(stdout);
     }
     const double ratio = median(fleet) / median(baseline);
     const double rerunRatio = median(rerun) / median(fleet);
     std::printf("medians: stats one by one %.3f s, fleet %.3f s, fleet again %.3f s\n", median(baseline), median(fleet),
                 median(rerun));
-    std::printf("peak memory: fleet %.1f MB, stats on one cabinet %.1f MB (%.2fx)\n", double(fleetPeakKb) / 1024.0,
-                double(statsPeakKb) / 1024.0, double(fleetPeakKb) / double(statsPeakKb));
-    std::printf("fleet: ratio %.3f (target 0.2), rerun %.3f (target 0.05), peak %.0f MB\n", ratio, rerunRatio,
-                double(fleetPeakKb) / 1024.0);
+    const double memory = double(fleetPeakKb) / double(statsPeakKb);
+    std::printf("peak memory: fleet %.1f MB, stats on the largest cabinet (%s) %.1f MB (%.2fx)\n",
+                double(fleetPeakKb) / 1024.0, qPrintable(cabinetName(largest)), double(statsPeakKb) / 1024.0, memory);
+    std::printf("peak memory, cabinets loaded whole: fleet %.1f MB, stats on one %.1f MB (%.2fx)\n",
+                double(wholePeakKb) / 1024.0, double(wholeStatsPeakKb) / 1024.0,
+                double(wholePeakKb) / double(wholeStatsPeakKb));
+    std::printf("fleet: ratio %.3f (target 0.2), rerun %.3f (target 0.05), peak %.0f MB, memory %.2f (target 1.5)\n",
+                ratio, rerunRatio, double(fleetPeakKb) / 1024.0, memory);
     return 0;
 }

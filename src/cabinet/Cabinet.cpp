@@ -39,9 +39,13 @@ const evidence::Evidence &Cabinet::evidence() const
 
 QStringList Cabinet::warningTexts() const
 {
+    return cabinet::warningTexts(load_.warnings, evidence::timeWarnings(*log_));
+}
+
+QStringList warningTexts(const QList<devicelog::ImportWarning> &warnings, const evidence::TimeWarnings &w)
+{
     QStringList texts;
-    for (const auto &x : load_.warnings) texts << x.text;
-    const evidence::TimeWarnings w = evidence::timeWarnings(*log_);
+    for (const auto &x : warnings) texts << x.text;
     if (w.zeroDate)
         texts << QStringLiteral("%1 readings at the zero date-time (a null Data), left out").arg(w.zeroDate);
     if (w.backwards)

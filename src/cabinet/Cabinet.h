@@ -91,4 +91,8 @@ private:
     mutable std::optional<evidence::Evidence> evidence_;
 };
 
+// Cabinet::warningTexts of a load that gave `warnings` and readings whose
+// order tells `time`: for a caller that sums a folder up without a cabinet.
+QStringList warningTexts(const QList<devicelog::ImportWarning> &warnings, const evidence::TimeWarnings &time);
+
 } // namespace gl::cabinet

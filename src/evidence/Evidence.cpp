@@ -849,54 +849,132 @@ struct Pass {
 
 } // namespace
 
+// What a computation carries from one stretch of the log to the next: the
+// pass (from the first reading considered on) and the blocks it reads into.
+struct EvidenceStream::State {
+    EvidenceOptions options;
+    Evidence e;
+    std::optional<Pass> pass;
+    int end = 0; // the position after the last reading considered
+    std::unique_ptr<Block<int16_t>> tenths = std::make_unique<Block<int16_t>>();
+    std::unique_ptr<Block<double>> doubles = std::make_unique<Block<double>>();
+    // Parts in loading order: where the last one ended, and what its readings told.
+    int offset = 0;
+    bool ordered = true;
+    std::optional<std::pair<double, int32_t>> last; // Data, Ora
+    std::optional<double> previous;                 // the last Data after the zero date-time
+    TimeWarnings warnings;
+
+    explicit State(const EvidenceOptions &o) : options(o) { e.options = o; }
+
+    // Index positions begin .. end - 1 of `t` (its `order`), the first of
+    // them at position `offset + begin` of the whole log.
+    void take(const MemTable &t, const Fields &f, const std::vector<int32_t> &order, int begin, int stop)
+    {
+        if (!pass) {
+            pass.emplace(e, options, offset + begin);
+            e.from = t.floatAt(order[size_t(begin)], f.data);
+        }
+        for (int from = begin; from < stop; from += kBlock) {
+            const int n = std::min(stop - from, kBlock);
+            const int32_t *rows = order.data() + from;
+            // Rows loaded in index order lie one after the other in storage: read them as a stretch.
+            const bool stretch =
+                rows[n - 1] - rows[0] == n - 1 &&
+                std::adjacent_find(rows, rows + n, [](int32_t x, int32_t y) { return y != x + 1; }) == rows + n;
+            if (stretch && tenths->readStretch(t, f, rows[0], n)) {
+                pass->take(*tenths, offset + from, n);
+                continue;
+            }
+            if (stretch) doubles->readStretch(t, f, rows[0], n);
+            else doubles->readRows(t, f, rows, n);
+            pass->take(*doubles, offset + from, n);
+        }
+        end = offset + stop;
+    }
+
+    // The readings of `t` the options take, in its index order.
+    void takeRange(const MemTable &t, const Fields &f)
+    {
+        const std::vector<int32_t> &order = t.order();
+        // Readings at the zero date-time (a null Data) lead the index and are left
+        // out, as is anything dated before it (no controller's clock).
+        const int begin = std::max(options.from ? lowerBound(t, order, f.data, dt::fromDate(*options.from)) : 0,
+                                   afterZeroDate(t, order, f.data));
+        const int stop = options.to ? lowerBound(t, order, f.data, dt::fromDate(*options.to) + 1.0) : int(order.size());
+        if (begin < stop) take(t, f, order, begin, stop);
+    }
+
+    Evidence finish()
+    {
+        if (pass) {
+            pass->finish(end);
+            e.records = end - pass->begin;
+            e.to = pass->prevData;
+            // Runs close in the order they end; the list goes by start, then kind.
+            std::stable_sort(e.episodes.begin(), e.episodes.end(), [](const Episode &x, const Episode &y) {
+                return x.start != y.start ? x.start < y.start : x.kind < y.kind;
+            });
+            pass.reset();
+        } else fillLimits(e, {});
+        applyAlarmDelay(e, options.delayS);
+        return std::move(e);
+    }
+};
+
 Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options)
 {
     const Fields f(cdsLog);
-    Evidence e;
-    e.options = options;
+    EvidenceStream::State s(options);
+    s.takeRange(cdsLog, f);
+    return s.finish();
+}
 
-    const std::vector<int32_t> &order = cdsLog.order();
-    // Readings at the zero date-time (a null Data) lead the index and are left
-    // out, as is anything dated before it (no controller's clock).
-    const int begin = std::max(options.from ? lowerBound(cdsLog, order, f.data, dt::fromDate(*options.from)) : 0,
-                               afterZeroDate(cdsLog, order, f.data));
-    const int end = options.to ? lowerBound(cdsLog, order, f.data, dt::fromDate(*options.to) + 1.0) : int(order.size());
-    if (begin >= end) {
-        fillLimits(e, {});
-        applyAlarmDelay(e, options.delayS);
-        return e;
+EvidenceStream::EvidenceStream(const EvidenceOptions &options) : s_(std::make_unique<State>(options)) {}
+
+EvidenceStream::~EvidenceStream() = default;
+
+void EvidenceStream::add(const MemTable &part)
+{
+    if (!s_->ordered) return;
+    const Fields f(part);
+    const int ora = part.fieldByName(u"Ora");
+    const int rows = part.recordCount();
+    std::vector<double> data(static_cast<size_t>(rows));
+    std::vector<int32_t> hours(static_cast<size_t>(rows));
+    if (rows) {
+        part.readFloats(f.data, 0, rows, data.data(), dt::kZero);
+        part.readInts(ora, 0, rows, hours.data(), 0);
     }
-
-    Pass pass{e, options, begin};
-    auto tenths = std::make_unique<Block<int16_t>>();
-    auto doubles = std::make_unique<Block<double>>();
-    for (int from = begin; from < end; from += kBlock) {
-        const int n = std::min(end - from, kBlock);
-        const int32_t *rows = order.data() + from;
-        // Rows loaded in index order lie one after the other in storage: read them as a stretch.
-        const bool stretch =
-            rows[n - 1] - rows[0] == n - 1 &&
-            std::adjacent_find(rows, rows + n, [](int32_t x, int32_t y) { return y != x + 1; }) == rows + n;
-        if (stretch && tenths->readStretch(cdsLog, f, rows[0], n)) {
-            pass.take(*tenths, from, n);
+    // Storage order must be the index order, within the part and after the
+    // parts before it; a null key sorts apart, so it ends the stream too.
+    State &s = *s_;
+    for (int r = 0; r < rows; ++r) {
+        const std::pair<double, int32_t> key{data[size_t(r)], hours[size_t(r)]};
+        if ((s.last && key < *s.last) || part.isNullAt(r, f.data) || part.isNullAt(r, ora)) {
+            s.ordered = false;
+            return;
+        }
+        s.last = key;
+    }
+    // What timeWarnings finds, readings in index order as loaded: none goes back.
+    for (const double t : data) {
+        if (t == dt::kZero) {
+            ++s.warnings.zeroDate;
             continue;
         }
-        if (stretch) doubles->readStretch(cdsLog, f, rows[0], n);
-        else doubles->readRows(cdsLog, f, rows, n);
-        pass.take(*doubles, from, n);
+        if (s.previous && t == *s.previous) ++s.warnings.equal;
+        s.previous = t;
     }
-    pass.finish(end);
-
-    e.records = end - begin;
-    e.from = cdsLog.floatAt(order[size_t(begin)], f.data);
-    e.to = pass.prevData;
-    // Runs close in the order they end; the list goes by start, then kind.
-    std::stable_sort(e.episodes.begin(), e.episodes.end(), [](const Episode &x, const Episode &y) {
-        return x.start != y.start ? x.start < y.start : x.kind < y.kind;
-    });
-    applyAlarmDelay(e, options.delayS);
-    return e;
+    s.takeRange(part, f);
+    s.offset += rows;
 }
+
+bool EvidenceStream::inOrder() const { return s_->ordered; }
+
+Evidence EvidenceStream::finish() { return s_->finish(); }
+
+TimeWarnings EvidenceStream::timeWarnings() const { return s_->warnings; }
 
 QString delayModeName(DelayMode m)
 {

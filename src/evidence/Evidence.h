@@ -32,6 +32,7 @@
 #include <QStringView>
 #include <compare>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -215,6 +216,32 @@ struct TimeWarnings {
     bool any() const { return zeroDate || backwards || equal; }
 };
 TimeWarnings timeWarnings(const MemTable &cdsLog);
+
+// The evidence of a log that comes a part at a time, for a caller that must
+// not hold the whole log at once: each part a table of the log's fields
+// (as computeEvidence takes), the parts in loading order. When the readings
+// of all parts together are in index order (`Data`, `Ora`) as loaded, the
+// result and the time warnings are exactly those of computeEvidence and
+// timeWarnings on one table holding every part; otherwise `inOrder` says no
+// and the result means nothing (the caller then needs the whole log).
+class EvidenceStream {
+public:
+    explicit EvidenceStream(const EvidenceOptions &options = {});
+    ~EvidenceStream();
+    EvidenceStream(const EvidenceStream &) = delete;
+    EvidenceStream &operator=(const EvidenceStream &) = delete;
+
+    // Every row of `part`, in storage order. Throws UserError as computeEvidence does.
+    void add(const MemTable &part);
+    bool inOrder() const;
+    Evidence finish();
+    TimeWarnings timeWarnings() const; // of the parts so far
+
+private:
+    friend Evidence computeEvidence(const MemTable &, const EvidenceOptions &);
+    struct State;
+    std::unique_ptr<State> s_;
+};
 
 // Sets another alarm delay (and mode) on a computed result: the episodes'
 // alarm flags and the alarm totals of both compartments follow, nothing else

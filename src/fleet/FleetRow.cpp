@@ -47,18 +47,18 @@ QString verdictName(Verdict v)
     return QStringLiteral("error");
 }
 
-CabinetFigures figuresOf(const cabinet::Cabinet &c)
+CabinetFigures figuresOf(const evidence::Evidence &e, const QStringList &files, const QString &productCode,
+                         int warnings)
 {
-    const evidence::Evidence &e = c.evidence();
     CabinetFigures f;
-    f.productCode = c.productCode();
-    for (const cabinet::CabinetFile &file : c.files()) f.files << file.name;
+    f.productCode = productCode;
+    f.files = files;
     f.records = e.records;
     f.from = e.from;
     f.to = e.to;
     f.gaps = int(e.gaps.size());
     f.gapTotalS = e.gapTotalS;
-    f.warnings = int(c.warningTexts().size());
+    f.warnings = warnings;
     // Every sensor's readings left out as no temperature, as `stats` gives them one by one.
     f.implausible =
         e.a.implausible + (e.b ? e.b->implausible : 0) + e.monitor.ts1.implausible + e.monitor.ts2.implausible;
@@ -66,6 +66,16 @@ CabinetFigures figuresOf(const cabinet::Cabinet &c)
     if (e.b) f.b = compartmentOf(*e.b);
     for (const auto &ep : e.episodes)
         if (ep.kind == evidence::EpisodeKind::Blackout) ++f.blackouts;
+    return f;
+}
+
+CabinetFigures figuresOf(const cabinet::Cabinet &c)
+{
+    QStringList files;
+    for (const cabinet::CabinetFile &file : c.files()) files << file.name;
+    CabinetFigures f =
+        figuresOf(c.evidence(), files, c.productCode().value_or(QString()), int(c.warningTexts().size()));
+    f.productCode = c.productCode();
     return f;
 }
 

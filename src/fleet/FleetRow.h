@@ -49,6 +49,10 @@ struct FleetRow {
 // A loaded cabinet's row, from the statistics `stats` prints for it (the
 // cabinet's evidence under its evidence settings).
 CabinetFigures figuresOf(const cabinet::Cabinet &c);
+// The same of a cabinet's evidence, the files read, the product code and
+// the number of warnings `stats` lists.
+CabinetFigures figuresOf(const evidence::Evidence &e, const QStringList &files, const QString &productCode,
+                         int warnings);
 
 // Loads the cabinet folder `path`, sums it up and lets it go: the tables live
 // only inside this call, on the calling thread. An error is the row's error.

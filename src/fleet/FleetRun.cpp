@@ -1,16 +1,100 @@
 #include "FleetRun.h"
 
+#include "CabinetStream.h"
+
 #include "Errors.h"
 #include "FileListing.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <condition_variable>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace gl::fleet {
+
+namespace {
+
+// The bytes the cabinets being summed up at one time may hold together. A
+// cabinet waits its turn (first come, first served, so a whole load is not
+// passed over for ever by streamed ones) until what it needs fits beside
+// what the others hold; one that needs more than all of it runs alone.
+class MemoryBudget {
+public:
+    explicit MemoryBudget(int64_t bytes) : total_(bytes) {}
+
+    class Share {
+    public:
+        Share(MemoryBudget &b, int64_t bytes) : b_(b), bytes_(bytes)
+        {
+            std::unique_lock lock(b_.m_);
+            const uint64_t ticket = b_.tickets_++;
+            b_.cv_.wait(lock,
+                        [&] { return ticket == b_.serving_ && (b_.used_ == 0 || b_.used_ + bytes_ <= b_.total_); });
+            ++b_.serving_;
+            b_.used_ += bytes_;
+            b_.cv_.notify_all();
+        }
+        ~Share()
+        {
+            const std::lock_guard lock(b_.m_);
+            b_.used_ -= bytes_;
+            b_.cv_.notify_all();
+        }
+        Share(const Share &) = delete;
+        Share &operator=(const Share &) = delete;
+
+    private:
+        MemoryBudget &b_;
+        int64_t bytes_;
+    };
+
+private:
+    const int64_t total_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    int64_t used_ = 0;
+    uint64_t tickets_ = 0, serving_ = 0;
+};
+
+// Gives the memory of a cabinet just summed up back to the system before its
+// share of the budget goes: freed, it would stay in the worker's own heap,
+// which no other worker's next cabinet can use.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+// A cabinet's row in as little memory as it can: streamed when the folder
+// allows it, else loaded whole.
+FleetRow summarise(const QString &path, const evidence::EvidenceOptions &options, MemoryBudget &budget)
+{
+    {
+        const MemoryBudget::Share share(budget, std::min(streamedLoadBytes(), wholeLoadBytes(path)));
+        std::optional<CabinetFigures> figures = streamCabinet(path, options);
+        releaseFreedMemory();
+        if (figures) {
+            FleetRow row;
+            row.path = path;
+            row.folder = QFileInfo(path).fileName();
+            row.figures = std::move(*figures);
+            return row;
+        }
+    }
+    const MemoryBudget::Share share(budget, wholeLoadBytes(path));
+    FleetRow row = summariseCabinet(path, options);
+    releaseFreedMemory();
+    return row;
+}
+
+} // namespace
 
 QStringList cabinetFolders(const QString &root)
 {
@@ -54,6 +138,11 @@ void runFleet(const QString &root, const QStringList &folders, const FleetRunOpt
               const std::function<void(int position, const FleetRow &row)> &done)
 {
     const QString opts = optionsText(options.evidence);
+    // Memory at most half again that of loading the largest cabinet alone,
+    // however many run at once.
+    int64_t largest = 0;
+    for (const QString &folder : folders) largest = std::max(largest, wholeLoadBytes(QDir(root).filePath(folder)));
+    MemoryBudget budget(largest + largest / 2);
     std::atomic<int> next{0};
     std::mutex doneMutex;
     const auto work = [&] {
@@ -69,7 +158,7 @@ void runFleet(const QString &root, const QStringList &folders, const FleetRunOpt
                 row.path = path;
                 row.figures = *cached;
             } else {
-                row = summariseCabinet(path, options.evidence);
+                row = summarise(path, options.evidence, budget);
                 // An error is read again next time: it may lie in the folder's
                 // surroundings (a -shm that could not be made), not in its files.
                 if (options.cache && row.ok() && FleetCache::keyOf(path, opts) == key)

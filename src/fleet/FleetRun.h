@@ -1,7 +1,9 @@
 #pragma once
 // A fleet run: every cabinet folder under a root summed up, on a few worker
-// threads, each of which loads, sums up and lets go of one cabinet at a time,
-// so memory stays that of a few cabinets however many there are.
+// threads, each of which sums up one cabinet at a time, streamed where the
+// folder allows it (CabinetStream.h), else loaded whole and let go; together
+// they hold at most half again what the largest cabinet's whole load would,
+// however many cabinets and workers there are.
 #include "FleetCache.h"
 #include "FleetRow.h"
 

@@ -122,6 +122,8 @@ private slots:
     void statisticsAndGapTables();
     void longLogAgreesWithAPlainWalk_data();
     void longLogAgreesWithAPlainWalk();
+    void streamedInPartsAsOneTable_data();
+    void streamedInPartsAsOneTable();
 };
 
 void TestEvidence::episodes_data()
@@ -938,6 +940,129 @@ void TestEvidence::longLogAgreesWithAPlainWalk()
     QVERIFY(gaps > 5);
     QCOMPARE(describe(e.changes), changes.join(QStringLiteral("; ")));
     QVERIFY(changes.size() > 20);
+}
+
+// Every figure of a result, doubles to the last bit.
+QString describe(const Evidence &e)
+{
+    const auto sensor = [](const SensorStats &s) {
+        return QStringLiteral("%1 readings, min %2 max %3 mean %4, %5 implausible from %6")
+            .arg(s.readings)
+            .arg(describe(s.min), describe(s.max), s.mean ? QString::number(*s.mean, 'g', 17) : QStringLiteral("-"))
+            .arg(s.implausible)
+            .arg(s.firstImplausibleAt ? offsetOf(*s.firstImplausibleAt) : -1);
+    };
+    const auto compartment = [&](const CompartmentStats &c) {
+        return sensor(c) + QStringLiteral(", mkt %1, above %2 below %3, %4 alarms longest %5 first %6")
+                               .arg(c.mkt ? QString::number(*c.mkt, 'g', 17) : QStringLiteral("-"))
+                               .arg(c.timeAboveS)
+                               .arg(c.timeBelowS)
+                               .arg(c.alarms)
+                               .arg(c.longestAlarmS)
+                               .arg(c.firstAlarmAt ? offsetOf(*c.firstAlarmAt) : -1);
+    };
+    QStringList gaps;
+    for (const Gap &g : e.gaps) gaps << QStringLiteral("%1..%2").arg(offsetOf(g.from)).arg(offsetOf(g.to));
+    for (const ConfigChange &c : e.changes)
+        gaps << QStringLiteral("%1 %2 %3->%4 @%5").arg(offsetOf(c.at)).arg(c.field).arg(c.from).arg(c.to).arg(c.pos);
+    return QStringLiteral("%1 records %2..%3\nA %4\nB %5\nTS1 %6\nTS2 %7\ngaps %8 (%9 s, longest %10)\n%11")
+        .arg(e.records)
+        .arg(e.from ? offsetOf(*e.from) : -1)
+        .arg(e.to ? offsetOf(*e.to) : -1)
+        .arg(compartment(e.a), e.b ? compartment(*e.b) : QStringLiteral("none"), sensor(e.monitor.ts1),
+             sensor(e.monitor.ts2), gaps.join(' '))
+        .arg(e.gapTotalS)
+        .arg(e.longestGapS)
+        .arg(describe(e.episodes));
+}
+
+void TestEvidence::streamedInPartsAsOneTable_data()
+{
+    QTest::addColumn<int>("partRows");
+    QTest::addColumn<int>("fromDay"); // days after kBase's; -1: none
+    QTest::addColumn<int>("toDay");
+    QTest::addColumn<QString>("disorder"); // what puts the readings out of order as loaded
+    // Parts smaller and larger than the pass's blocks, ranges cut inside a part.
+    QTest::newRow("parts of 1000") << 1000 << -1 << -1 << "";
+    QTest::newRow("parts of 4097") << 4097 << -1 << -1 << "";
+    QTest::newRow("parts of one reading") << 1 << -1 << -1 << "";
+    QTest::newRow("range") << 1000 << 1 << 2 << "";
+    QTest::newRow("range of no reading") << 1000 << 30 << -1 << "";
+    QTest::newRow("one time twice") << 1000 << -1 << -1 << "equal";
+    QTest::newRow("time going back") << 1000 << -1 << -1 << "back";
+    QTest::newRow("hour going back") << 1000 << -1 << -1 << "hour";
+}
+
+// A log in loading order, in one table and in parts: the same result.
+void TestEvidence::streamedInPartsAsOneTable()
+{
+    QFETCH(int, partRows);
+    QFETCH(int, fromDay);
+    QFETCH(int, toDay);
+    QFETCH(QString, disorder);
+    constexpr int kRows = 12000; // four days and some, a reading every 30 s
+    auto whole = devicelog::makeLogTable();
+    auto part = devicelog::makeLogTable();
+    EvidenceOptions o;
+    o.delayS = 60;
+    if (fromDay >= 0) o.from = dt::toDateTime(kBase).date().addDays(fromDay);
+    if (toDay >= 0) o.to = dt::toDateTime(kBase).date().addDays(toDay);
+    EvidenceStream stream(o);
+    uint32_t seed = 11;
+    const auto rnd = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const auto fld = [&](const char *n) { return whole->fieldByName(QString::fromLatin1(n)); };
+    const int fData = fld("Data"), fOra = fld("Ora"), fS1 = fld("s1"), fHigh = fld("high_temp_lim"),
+              fLow = fld("low_temp_lim"), fDoor = fld("door"), fBlack = fld("assenza_rete"), fEvA = fld("eventi_A"),
+              fTs1 = fld("TS1"), fAddr = fld("address_B"), fS1B = fld("s1_B"), fHighB = fld("high_temp_lim_B"),
+              fLowB = fld("low_temp_lim_B");
+    for (int i = 0; i < kRows; ++i) {
+        qint64 t = qint64(i) * 30 + (i > 5000 ? 3600 : 0); // a gap of an hour
+        if ((disorder == "equal" || disorder == "hour") && i == 7000) t -= 30;
+        if (disorder == "back" && i == 7000) t -= 90;
+        const double s1 = i % 2000 < 40 ? 9.5 : (int(rnd(80)) - 10) / 10.0;
+        const bool ts1 = rnd(13) != 0, b = (i / 700) % 3 != 0;
+        // No tenths in the first half: the pass reads those parts as doubles, the later ones as tenths.
+        const double ts1Value = rnd(100) / (i < 6000 ? 7.0 : 10.0), s1B = (int(rnd(100)) - 250) / 10.0;
+        const int eventA = (i / 50) % 7 == 0 ? int(rnd(4)) - 1 : 0;
+        for (MemTable *table : {whole.get(), part.get()}) {
+            table->append();
+            table->setFloat(fData, at(t));
+            // Ora keeps equal Data in loading order, unless it goes back.
+            table->setInt(fOra, disorder == "hour" && i == 7000 ? i - 2 : i);
+            table->setFloat(fS1, s1);
+            table->setFloat(fHigh, i < 8000 ? 8.0 : 7.5); // a change the result lists
+            table->setFloat(fLow, 0.0);
+            if (ts1) table->setFloat(fTs1, ts1Value);
+            else { // a device null: 0 stands in
+                table->setFloat(fTs1, 0.0);
+                table->setMissing(fTs1);
+            }
+            table->setInt(fDoor, (i / 37) % 5 == 0 ? 1 : 0);
+            table->setInt(fBlack, i % 3000 < 3 ? 1 : 0);
+            table->setInt(fEvA, eventA);
+            table->setText(fAddr, b ? QStringLiteral("02") : QStringLiteral("00"));
+            if (b) {
+                table->setFloat(fS1B, s1B);
+                table->setFloat(fHighB, -16.0);
+                table->setFloat(fLowB, -22.0);
+            }
+            table->post();
+        }
+        if (part->recordCount() == partRows || i == kRows - 1) {
+            stream.add(*part);
+            part->empty();
+        }
+    }
+    QCOMPARE(stream.inOrder(), disorder.isEmpty() || disorder == "equal");
+    if (!stream.inOrder()) return;
+    QCOMPARE(describe(stream.finish()), describe(computeEvidence(*whole, o)));
+    const TimeWarnings w = stream.timeWarnings(), want = timeWarnings(*whole);
+    QCOMPARE(w.equal, want.equal);
+    QCOMPARE(w.zeroDate, want.zeroDate);
+    QCOMPARE(w.backwards, want.backwards);
 }
 
 QTEST_APPLESS_MAIN(TestEvidence)

@@ -1,6 +1,7 @@
 // The fleet's core: verdicts, which folders are cabinets and in which order,
 // shards, the cache file, and a run that is cancelled.
-#include "../devicelog/LogFixture.h"
+#include "CabinetStream.h"
+#include "FleetFixture.h"
 #include "FleetRun.h"
 #include "Errors.h"
 #include "TestSupport.h"
@@ -25,6 +26,8 @@ private slots:
     void cacheKeepsFigures();
     void cacheKeyFollowsTheFiles();
     void cancelledRun();
+    void streamedAsLoadedWhole_data();
+    void streamedAsLoadedWhole();
 };
 
 void TestFleet::verdicts_data()
@@ -184,6 +187,150 @@ void TestFleet::cancelledRun()
     runFleet(root.path(), folders, o, [&](int position, const FleetRow &) { seen << position; });
     std::sort(seen.begin(), seen.end());
     QCOMPARE(seen, QList<int>({0, 1, 2, 3, 4, 5}));
+}
+
+// Every figure of a row, doubles to the last bit, for a comparison that shows what differs.
+QString figuresText(const FleetRow &row)
+{
+    const auto num = [](const std::optional<double> &v) {
+        return v ? QString::number(*v, 'g', 17) : QStringLiteral("none");
+    };
+    const auto compartment = [&](const CompartmentFigures &c) {
+        return QStringLiteral("alarms %1 above %2 below %3 longest %4 first %5 mkt %6 min %7 max %8")
+            .arg(c.alarms)
+            .arg(c.timeAboveS)
+            .arg(c.timeBelowS)
+            .arg(c.longestAlarmS)
+            .arg(num(c.firstAlarmAt), num(c.mkt), num(c.min), num(c.max));
+    };
+    const CabinetFigures &f = row.figures;
+    return QStringLiteral("error '%1' code %2 files %3 records %4 from %5 to %6 gaps %7 (%8 s) implausible %9 "
+                          "warnings %10 blackouts %11\nA: %12\nB: %13")
+        .arg(row.error, f.productCode.value_or(QStringLiteral("none")), f.files.join(' '))
+        .arg(f.records)
+        .arg(num(f.from), num(f.to))
+        .arg(f.gaps)
+        .arg(f.gapTotalS)
+        .arg(f.implausible)
+        .arg(f.warnings)
+        .arg(f.blackouts)
+        .arg(compartment(f.a), f.b ? compartment(*f.b) : QStringLiteral("none"));
+}
+
+void TestFleet::streamedAsLoadedWhole_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("range"); // "from..to", either side may be empty
+    QTest::addColumn<bool>("streamed");
+    // Streamed a thousand readings at a time: runs, gaps and ranges across
+    // those parts, values that are no tenths, readings at one time.
+    QTest::newRow("parts") << "parts"
+                           << ".." << true;
+    QTest::newRow("range from inside a part") << "parts"
+                                              << "2025-03-02.." << true;
+    QTest::newRow("range to inside a part") << "parts"
+                                            << "..2025-03-01" << true;
+    QTest::newRow("range of no reading") << "parts"
+                                         << "2025-04-01.." << true;
+    QTest::newRow("two files one after the other") << "twoFiles"
+                                                   << ".." << true;
+    QTest::newRow("readings at one time") << "equalTimes"
+                                          << ".." << true;
+    QTest::newRow("zero date-time first") << "zeroFirst"
+                                          << ".." << true;
+    // A rotating log: the files in the order of their readings.
+    QTest::newRow("rotating files") << "rotating"
+                                    << ".." << true;
+    QTest::newRow("three rotating files") << "threeRotating"
+                                          << ".." << true;
+    QTest::newRow("rotating files, range") << "threeRotating"
+                                           << "2025-03-02..2025-03-02" << true;
+    // Loaded whole: readings out of order, a -wal, a file the import refuses.
+    QTest::newRow("rotating files at one time") << "rotatingTouching"
+                                                << ".." << false;
+    QTest::newRow("overlapping files") << "overlapping"
+                                       << ".." << false;
+    QTest::newRow("clock set back") << "setBack"
+                                    << ".." << false;
+    QTest::newRow("wrapped round") << "wrapped"
+                                   << ".." << false;
+    QTest::newRow("zero date-time later") << "zeroLater"
+                                          << ".." << false;
+    QTest::newRow("lost -wal frames") << "wal"
+                                      << ".." << false;
+    QTest::newRow("bad value") << "badValue"
+                               << ".." << false;
+}
+
+void TestFleet::streamedAsLoadedWhole()
+{
+    QFETCH(QString, shape);
+    QFETCH(QString, range);
+    QFETCH(bool, streamed);
+    const QString from = range.section("..", 0, 0), to = range.section("..", 1);
+    using gl::test::readings;
+    LogFolder cabinet;
+    const double start = at(2025, 3, 1, 12);
+    const double step = 30.0 / 86400;
+    if (shape == "parts") {
+        QMap<int, double> s1;
+        for (int i = 1000; i < 1050; ++i) s1.insert(i, 9.5);              // too warm across the first part's end
+        for (int i = 300; i < 400; ++i) s1.insert(i, 4.0 + i / 1000.0);   // no tenths, in the first part
+        for (int i = 2500; i < 2510; ++i) s1.insert(i, 4.0 + i / 1000.0); // and the third
+        s1.insert(2100, -300.0);                                          // a probe fault
+        // Parts of 1024 readings: a gap between the second and the third.
+        cabinet.write("logdb1.db", readings(start, 3100, true, s1, 2048, 2070));
+    } else if (shape == "twoFiles" || shape == "rotating") {
+        const double later = start + 1500 * step;
+        cabinet.write("logdb1.db", readings(shape == "twoFiles" ? start : later, 1500, false, {{1499, 9.5}}));
+        cabinet.write("logdb2.db", readings(shape == "twoFiles" ? later : start, 1500, false, {{0, 9.5}}));
+    } else if (shape == "threeRotating") {
+        cabinet.write("logdb1.db", readings(start + 1.0, 1500, true, {{3, 9.5}}));
+        cabinet.write("logdb2.db", readings(start + 2.0, 1500, true));
+        cabinet.write("logdb3.db", readings(start, 1500, true, {}, 10, 20));
+    } else if (shape == "rotatingTouching" || shape == "overlapping") {
+        // The second file's readings end where (or after) the first file's begin.
+        const int count = shape == "overlapping" ? 1510 : 1501;
+        cabinet.write("logdb1.db", readings(start + 1500 * step, 1500, false));
+        cabinet.write("logdb2.db", readings(start, count, false));
+    } else if (shape == "wrapped") { // a ring log: its later readings in the first rows
+        QList<Row> rows = readings(start, 1500, true, {{1400, 9.5}});
+        std::rotate(rows.begin(), rows.begin() + 700, rows.end());
+        cabinet.write("logdb1.db", rows);
+    } else if (shape == "equalTimes" || shape == "setBack") {
+        QList<Row> rows = readings(start, 1500, true);
+        rows.insert(1200, Row{start + (shape == "equalTimes" ? 1199 : 1000) * step});
+        cabinet.write("logdb1.db", rows);
+    } else if (shape == "zeroFirst" || shape == "zeroLater") {
+        QList<Row> rows = readings(start, 1500, false);
+        rows.insert(shape == "zeroFirst" ? 0 : 1100, Row{start, {{"Data", QVariant()}}, false});
+        cabinet.write("logdb1.db", rows);
+    } else if (shape == "wal") {
+        QVERIFY(gl::test::writeWalWithLostFrames(cabinet, "logdb1.db"));
+    } else if (shape == "badValue") {
+        cabinet.write("logdb1.db", {Row{start}, Row{start + step, {{"watt", "x"}}}});
+    }
+    gl::evidence::EvidenceOptions o;
+    if (!from.isEmpty()) o.from = QDate::fromString(from, Qt::ISODate);
+    if (!to.isEmpty()) o.to = QDate::fromString(to, Qt::ISODate);
+    const QString path = cabinet.path();
+    const FleetRow whole = summariseCabinet(path, o);
+    QCOMPARE(whole.ok(), shape != "badValue");
+    const auto figures = streamCabinet(path, o);
+    QCOMPARE(figures.has_value(), streamed);
+    if (figures) {
+        FleetRow row = whole;
+        row.figures = *figures;
+        QCOMPARE(figuresText(row), figuresText(whole));
+    }
+    // The run takes whichever way the folder allows, and its row is the whole load's.
+    FleetRunOptions run;
+    run.evidence = o;
+    run.jobs = 2;
+    QString ran;
+    runFleet(QFileInfo(path).path(), {QFileInfo(path).fileName()}, run,
+             [&](int, const FleetRow &row) { ran = figuresText(row); });
+    QCOMPARE(ran, figuresText(whole));
 }
 
 QTEST_GUILESS_MAIN(TestFleet)
