@@ -399,6 +399,11 @@ void ColumnStore::removeLastRow()
     for (auto &c : cols_) c.setNullBit(rows_, true);
 }
 
+void ColumnStore::removeRowsFrom(int row)
+{
+    while (rows_ > std::max(row, 0)) removeLastRow();
+}
+
 void ColumnStore::clear()
 {
     for (auto &c : cols_) c.clear();

@@ -44,9 +44,10 @@ public:
     int rows() const { return rows_; }
 
     // ---- rows ----
-    int appendRow();      // a new last row with every value null; returns its number
-    void removeLastRow(); // its values go back to null, ready for the next appendRow()
-    void clear();         // no rows, and the memory given back
+    int appendRow();              // a new last row with every value null; returns its number
+    void removeLastRow();         // its values go back to null, ready for the next appendRow()
+    void removeRowsFrom(int row); // every row from `row` on, as removeLastRow() would
+    void clear();                 // no rows, and the memory given back
 
     // ---- writing a row below rows() ----
     void setInt(int row, int f, int32_t v);

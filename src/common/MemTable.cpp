@@ -64,6 +64,21 @@ void MemTable::empty()
     moved();
 }
 
+void MemTable::removeRowsFrom(int rows)
+{
+    if (state_ != State::Browse) cancel();
+    if (rows >= store_.rows()) return;
+    store_.removeRowsFrom(rows);
+    // What stays of an ordered index is still in order.
+    std::erase_if(order_, [rows](int32_t r) { return r >= rows; });
+    posValid_ = false;
+    // Where the last of the remaining rows' posts left it.
+    cur_ = rows > 0 ? rows - 1 : -1;
+    bof_ = eof_ = rows <= 0;
+    changed();
+    moved();
+}
+
 void MemTable::reserve(int rows) { order_.reserve(size_t(std::max(rows, 0))); }
 
 // ---- ordering ----

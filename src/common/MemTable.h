@@ -48,6 +48,10 @@ public:
     // ---- content and cursor ----
     int recordCount() const { return int(order_.size()); }
     void empty();
+    // Takes back every row appended since the table had `rows` storage rows
+    // (an import undoing a file it must not have read); the cursor goes to
+    // the last storage row left, where its post left it.
+    void removeRowsFrom(int rows);
     void reserve(int rows);
     int recNo() const; // position of the current row in index order; -1 when none
     // The end tests. A move that runs into an end leaves the cursor on the
