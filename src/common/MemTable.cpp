@@ -230,25 +230,7 @@ void MemTable::post()
     if (state_ == State::Insert) {
         const int row = pendingRow_;
         pendingRow_ = -1;
-        order_.push_back(row);
-        if (indexFields_.empty()) {
-            // Rows stay in append order, so a position is the storage row
-            // (recNo) and there is nothing to place.
-            posValid_ = false;
-        } else {
-            // In key order the index only grows at its end; otherwise one sort
-            // before the next positional use places every late row at once.
-            if (sorted_ && order_.size() > 1 && store_.rowLess(indexFields_, row, order_[order_.size() - 2]))
-                sorted_ = false;
-            if (posValid_) {
-                if (sorted_) {
-                    if (pos_.size() < size_t(store_.rows())) pos_.resize(size_t(store_.rows()), -1);
-                    pos_[size_t(row)] = int32_t(order_.size() - 1);
-                } else {
-                    posValid_ = false;
-                }
-            }
-        }
+        placeAppended(row);
     } else {
         // An edit may have changed a key field: let the index place the row again.
         for (int f : indexFields_)
@@ -260,6 +242,43 @@ void MemTable::post()
         editBackup_.clear();
     }
     state_ = State::Browse;
+    bof_ = eof_ = false;
+    changed();
+    moved();
+}
+
+void MemTable::placeAppended(int row)
+{
+    order_.push_back(row);
+    if (indexFields_.empty()) {
+        // Rows stay in append order, so a position is the storage row
+        // (recNo) and there is nothing to place.
+        posValid_ = false;
+    } else {
+        // In key order the index only grows at its end; otherwise one sort
+        // before the next positional use places every late row at once.
+        if (sorted_ && order_.size() > 1 && store_.rowLess(indexFields_, row, order_[order_.size() - 2]))
+            sorted_ = false;
+        if (posValid_) {
+            if (sorted_) {
+                if (pos_.size() < size_t(store_.rows())) pos_.resize(size_t(store_.rows()), -1);
+                pos_[size_t(row)] = int32_t(order_.size() - 1);
+            } else {
+                posValid_ = false;
+            }
+        }
+    }
+}
+
+void MemTable::appendRows(int count, const std::function<void(ColumnStore &store, int firstRow)> &fill)
+{
+    if (state_ != State::Browse) post();
+    if (count <= 0) return;
+    const int first = store_.rows();
+    for (int k = 0; k < count; ++k) store_.appendRow();
+    fill(store_, first);
+    for (int k = 0; k < count; ++k) placeAppended(first + k);
+    cur_ = first + count - 1;
     bof_ = eof_ = false;
     changed();
     moved();

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -121,6 +122,13 @@ public:
         store_.setInts(cur_, fields, values);
     }
 
+    // Many rows at once, for loaders: `count` new rows, all null, whose
+    // values `fill` sets through the store's setters (the new rows are
+    // storage rows firstRow .. firstRow + count - 1), then posted in order as
+    // post() posts each; the last becomes current. The table must be in
+    // browse state.
+    void appendRows(int count, const std::function<void(ColumnStore &store, int firstRow)> &fill);
+
     // ---- reading the current row (nulls read as 0 / zero date-time / empty text) ----
     bool isNull(int f) const { return cur_ < 0 || isNullAt(cur_, f); }
     int32_t asInt(int f) const { return cur_ < 0 ? 0 : intAt(cur_, f); }
@@ -199,6 +207,7 @@ private:
             notEditing();
     }
     [[noreturn]] void notEditing() const;
+    void placeAppended(int row);
     void ensureSorted() const;
     void ensurePositions() const;
     void changed();

@@ -55,7 +55,7 @@ public:
     ReadAhead(const LogSource &source, std::vector<std::unique_ptr<QueuedFile>> &files) : source_(source), files_(files)
     {
         const unsigned hw = std::max(2u, std::thread::hardware_concurrency());
-        readers_ = int(std::min(4u, hw - 1));
+        readers_ = int(std::min(6u, hw - 1));
         window_ = size_t(2 * readers_);
         const size_t checkers = std::min<size_t>(files_.size(), 2);
         for (int i = 0; i < readers_; ++i) threads_.emplace_back([this] { readWork(); });

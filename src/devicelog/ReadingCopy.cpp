@@ -372,24 +372,29 @@ void appendBlock(const DecodedBlock &b, std::vector<QString> &strings, MemTable 
 {
     strings.insert(strings.end(), b.newStrings.begin(), b.newStrings.end());
     const Layout &l = layout();
-    for (int r = 0; r < b.rows; ++r) {
-        const int32_t *ints = b.ints.data() + size_t(r) * size_t(l.ints);
-        const double *floats = b.floats.data() + size_t(r) * size_t(l.floats);
-        const int32_t *texts = b.texts.data() + size_t(r) * size_t(l.texts);
-        log.append();
-        for (const auto &[f, s] : l.commonInts) log.setInt(f, ints[s]);
-        for (const auto &[f, s] : l.commonFloats) log.setFloat(f, floats[s]);
-        for (const auto &[f, s] : l.commonTexts) log.setText(f, strings[size_t(texts[s])]);
-        if (b.hasB[size_t(r)]) {
-            for (const auto &[f, s] : l.bInts) log.setInt(f, ints[s]);
-            for (const auto &[f, s] : l.bFloats) log.setFloat(f, floats[s]);
-        }
+    // Field by field over the block's rows: the same values as row by row,
+    // without a call per value.
+    log.appendRows(b.rows, [&](ColumnStore &s, int first) {
+        const auto ints = [&](const auto &fields, const uint8_t *only) {
+            for (const auto &[f, slot] : fields)
+                s.setIntColumn(f, first, b.rows, b.ints.data() + slot, size_t(l.ints), only);
+        };
+        const auto floats = [&](const auto &fields, const uint8_t *only) {
+            for (const auto &[f, slot] : fields)
+                s.setFloatColumn(f, first, b.rows, b.floats.data() + slot, size_t(l.floats), only);
+        };
+        ints(l.commonInts, nullptr);
+        floats(l.commonFloats, nullptr);
+        for (const auto &[f, slot] : l.commonTexts)
+            s.setTextColumn(f, first, b.rows, b.texts.data() + slot, size_t(l.texts), strings);
+        ints(l.bInts, b.hasB.data());
+        floats(l.bFloats, b.hasB.data());
         // Set after the values, which would end a mark.
-        if (const uint16_t m = b.missing[size_t(r)]) [[unlikely]]
-            for (size_t k = 0; k < markedFields().size(); ++k)
-                if (m >> k & 1u) log.setMissing(markedFields()[k]);
-        log.post();
-    }
+        for (int r = 0; r < b.rows; ++r)
+            if (const uint16_t m = b.missing[size_t(r)]) [[unlikely]]
+                for (size_t k = 0; k < markedFields().size(); ++k)
+                    if (m >> k & 1u) s.setMissing(first + r, markedFields()[k]);
+    });
 }
 
 } // namespace gl::devicelog
