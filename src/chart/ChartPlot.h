@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace gl::chart {
@@ -26,6 +27,7 @@ class ExcursionLayer;
 class GapLayer;
 class LaneGraph;
 struct ChartEvidence;
+struct ExcursionNotes;
 
 class ChartPlot : public QObject {
     Q_OBJECT
@@ -153,6 +155,7 @@ private:
     QCPMarginGroup *margins_ = nullptr;
     GapLayer *gaps_ = nullptr;
     ExcursionLayer *excursions_ = nullptr;
+    std::shared_ptr<const ExcursionNotes> notes_; // what the read-out says on an excursion band
     QCPLayer *overlay_ = nullptr;
     QCPItemStraightLine *crosshair_ = nullptr, *mark_ = nullptr;
     QCPItemText *readout_ = nullptr, *message_ = nullptr;

@@ -1,12 +1,15 @@
 // glacelog-cli episodes FOLDER [--from D] [--to D] [--delay S] [--kind K]... [--csv]
-//                     [--refdb FILE --lang L]
+//                     [--context S] [--refdb FILE [--lang L]] [--limits-A LO:HI] ... [--profile NAME]
 // The episodes of FOLDER's readings (doors, blackouts, events, excursions
 // beyond the limits) with their durations, as a JSON array or as CSV; with a
-// reference database, the decoded messages of the event codes too.
+// reference database, the decoded messages of the event codes too. In JSON
+// every excursion carries its context: what else happened from S seconds
+// before its start to its end.
 #include "Errors.h"
 #include "EventDecoding.h"
 #include "EvidenceArgs.h"
 #include "EvidenceTables.h"
+#include "ExcursionContext.h"
 #include "RefStatements.h"
 
 #include <QFileInfo>
@@ -21,6 +24,7 @@ int runEpisodes(const QStringList &args)
     evidence::KindSet kinds{};
     bool anyKind = false, csv = false;
     QString refdb, lang;
+    int64_t contextS = evidence::kDefaultContextS;
     const EvidenceArgs a =
         parseEvidenceArgs(args, false, [&](const QString &opt, const std::function<QString()> &value) {
             if (opt == u"--kind") {
@@ -29,16 +33,21 @@ int runEpisodes(const QStringList &args)
                 kinds[size_t(*k)] = anyKind = true;
             } else if (opt == u"--csv") {
                 csv = true;
-            } else if (opt == u"--refdb") {
-                refdb = value();
             } else if (opt == u"--lang") {
                 lang = value();
+            } else if (opt == u"--context") {
+                bool ok = false;
+                contextS = value().toLongLong(&ok);
+                if (!ok || contextS < 0) throw UsageError();
             } else {
                 return false;
             }
             return true;
         });
-    if (refdb.isEmpty() != lang.isEmpty()) throw UsageError(); // messages need both
+    refdb = a.refdb;
+    // Messages need both; a profile alone may come from --refdb.
+    if (!lang.isEmpty() && refdb.isEmpty()) throw UsageError();
+    if (!refdb.isEmpty() && lang.isEmpty() && a.options.profile.isEmpty()) throw UsageError();
     if (!anyKind) kinds = evidence::allKinds();
 
     // A command line never creates a missing reference database.
@@ -51,7 +60,7 @@ int runEpisodes(const QStringList &args)
     std::optional<sql::Connection> conn;
     std::optional<sql::Statement> qryCercaErrori;
     evidence::MessageLookup lookup;
-    if (!refdb.isEmpty()) {
+    if (!lang.isEmpty()) {
         conn.emplace(QStringLiteral("SQLConnection"));
         refdb::setConnectionParams(*conn, refdb);
         qryCercaErrori.emplace(*conn, refdb::sqlCercaErrori());
@@ -65,15 +74,37 @@ int runEpisodes(const QStringList &args)
         };
     }
 
+    // The moment a cumulative delay is reached: a column of its own only then.
+    const bool cumulative = a.options.delayModeOf(false) == evidence::DelayMode::Cumulative ||
+                            a.options.delayModeOf(true) == evidence::DelayMode::Cumulative;
     std::string o;
+    const std::vector<evidence::ConfigChange> changes = e.changes;
+    const evidence::ExcursionContext context =
+        csv ? evidence::ExcursionContext{} : evidence::excursionContext(e, changes, contextS);
+    const auto appendMessages = [&](const QStringList &messages) {
+        o += ", \"messages\": [";
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            if (i) o += ", ";
+            appendJsonString(o, messages[i]);
+        }
+        o += "]";
+    };
+    const auto appendCodes = [&](const std::vector<int32_t> &codes) {
+        o += ", \"codes\": [";
+        for (size_t i = 0; i < codes.size(); ++i) o += (i ? ", " : "") + std::to_string(codes[i]);
+        o += "]";
+    };
+
     if (csv) {
         o += "kind,start,end,duration_s,readings,open,peak,codes,alarm,open_start";
-        o += refdb.isEmpty() ? "\r\n" : ",messages\r\n";
+        if (!lang.isEmpty()) o += ",messages";
+        o += cumulative ? ",alarm_at\r\n" : "\r\n";
     } else {
         o += "[";
     }
     bool first = true;
-    for (const evidence::Episode &ep : e.episodes) {
+    for (size_t index = 0; index < e.episodes.size(); ++index) {
+        const evidence::Episode &ep = e.episodes[index];
         if (!kinds[size_t(ep.kind)]) continue;
         const bool temperature = evidence::isTemperatureKind(ep.kind), event = evidence::isEventKind(ep.kind);
         QStringList codes;
@@ -92,9 +123,13 @@ int runEpisodes(const QStringList &args)
             o += ',';
             if (temperature) o += ep.alarm ? "true" : "false";
             o += ep.openStart ? ",true" : ",false";
-            if (!refdb.isEmpty()) {
+            if (!lang.isEmpty()) {
                 o += ',';
                 appendCsvField(o, messages.join(QStringLiteral("\n")).toUtf8());
+            }
+            if (cumulative) {
+                o += ',';
+                if (ep.alarmAt) dt::appendIsoSeconds(o, *ep.alarmAt);
             }
             o += "\r\n";
             continue;
@@ -111,19 +146,42 @@ int runEpisodes(const QStringList &args)
         o += std::string(", \"open\": ") + (ep.open ? "true" : "false");
         o += std::string(", \"open_start\": ") + (ep.openStart ? "true" : "false");
         if (event) {
-            o += ", \"codes\": [";
-            o += codes.join(QStringLiteral(", ")).toStdString();
-            o += "]";
+            appendCodes(ep.codes);
         } else {
             o += ", \"peak\": ";
             appendNumber(o, ep.peak);
         }
         if (temperature) o += std::string(", \"alarm\": ") + (ep.alarm ? "true" : "false");
-        if (!refdb.isEmpty() && event) {
-            o += ", \"messages\": [";
-            for (qsizetype i = 0; i < messages.size(); ++i) {
-                if (i) o += ", ";
-                appendJsonString(o, messages[i]);
+        if (ep.alarmAt) {
+            o += ", \"alarm_at\": ";
+            appendTime(o, ep.alarmAt);
+        }
+        if (!lang.isEmpty() && event) appendMessages(messages);
+        if (evidence::hasContext(ep.kind)) {
+            o += ", \"context\": [";
+            bool firstItem = true;
+            for (const int k : context.of(index)) {
+                const evidence::ContextItem &item = context.items[size_t(k)];
+                o += firstItem ? "{\"kind\": " : ", {\"kind\": ";
+                firstItem = false;
+                appendJsonString(o, evidence::contextKindName(item, e));
+                if (item.source == evidence::ContextItem::Source::Change) {
+                    o += ", ";
+                    appendChangeFields(o, changes[size_t(item.index)]);
+                } else {
+                    o += ", \"start\": ";
+                    appendTime(o, item.start);
+                    o += ", \"end\": ";
+                    appendTime(o, item.end);
+                }
+                if (item.source == evidence::ContextItem::Source::Episode) {
+                    const evidence::Episode &other = e.episodes[size_t(item.index)];
+                    if (evidence::isEventKind(other.kind)) {
+                        appendCodes(other.codes);
+                        if (!lang.isEmpty()) appendMessages(evidence::episodeMessages(other, lookup));
+                    }
+                }
+                o += "}";
             }
             o += "]";
         }
@@ -139,7 +197,8 @@ int runEpisodes(const QStringList &args)
 const CliRegistrar
     reg({QStringLiteral("episodes"),
          QStringLiteral("episodes FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--delay S] [--kind K]... "
-                        "[--csv] [--refdb FILE --lang L]"),
+                        "[--csv] [--context S] [--refdb FILE [--lang L]] ") +
+             ruleUsage(),
          &runEpisodes});
 
 } // namespace

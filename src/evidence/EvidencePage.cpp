@@ -8,6 +8,7 @@
 #include "WindowTranslation.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -180,6 +181,7 @@ void EvidencePage::refreshNow()
 {
     pending_ = false;
     evidence_ = computeEvidence(log_, options());
+    context_ = excursionContext(evidence_, evidence_.changes);
     timeWarnings_ = timeWarnings(log_);
     fillEpisodes();
     fillSummary();
@@ -200,7 +202,20 @@ void EvidencePage::applyKindFilter() { fillEpisodes(); }
 
 void EvidencePage::fillEpisodes()
 {
-    episodeOfRow_ = fillEpisodeTable(*episodes_, evidence_, chosenKinds(), lookup_, translate_);
+    // The context names a few labels over and over: each is looked up once a fill.
+    QHash<QString, QString> words;
+    ContextFormat format;
+    if (translate_)
+        format.translate = [&](const QString &italian) {
+            auto it = words.constFind(italian);
+            if (it == words.cend()) it = words.insert(italian, translate_(italian));
+            return *it;
+        };
+    const auto contextOf = [&](size_t i) {
+        format.day = evidence_.episodes[i].start;
+        return contextSummary(context_.of(i), context_, evidence_, evidence_.changes, format);
+    };
+    episodeOfRow_ = fillEpisodeTable(*episodes_, evidence_, chosenKinds(), lookup_, translate_, contextOf);
     gridEpisodi->fitColumnWidths();
     showEpisodeCount();
 }

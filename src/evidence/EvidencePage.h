@@ -10,6 +10,7 @@
 // both date editors) is computed once.
 #include "Evidence.h"
 #include "EvidenceTables.h"
+#include "ExcursionContext.h"
 #include "GridModel.h"
 #include "XlsxExport.h"
 
@@ -46,6 +47,8 @@ public:
     void applyKindFilter(); // the kind box changed: the episodes shown
 
     const Evidence &evidence() const { return evidence_; }
+    // What happened around each excursion (its changes: evidence().changes).
+    const ExcursionContext &context() const { return context_; }
     bool refreshPending() const { return pending_; } // evidence() is of the readings before the last change
     // What "Export Excel" writes from this page: the episode grid as shown
     // (named after the file), the summary strip ("Statistiche") and the gaps ("Buchi").
@@ -88,6 +91,7 @@ private:
     QDate from_, to_;
     bool pending_ = false;
     Evidence evidence_;
+    ExcursionContext context_;
     TimeWarnings timeWarnings_; // of every reading loaded, taken with the evidence
     std::unique_ptr<MemTable> episodes_, statistics_, gaps_;
     std::vector<int> episodeOfRow_;

@@ -1,6 +1,7 @@
 // "Rapporto PDF": the report of the range of the chart's date editors, in
-// the language shown, with the alarm delay of "Episodi". The document
-// itself is gl::report::writeReport.
+// the language shown, with the alarm delay of "Episodi", listing what the
+// user chooses (summary, alarms, every episode). The document itself is
+// gl::report::writeReport.
 #include "SettingsFolder.h"
 #include "FMain.h"
 
@@ -19,6 +20,17 @@ void TFRM_Main::dxBarRapportoPDFClick()
 {
     // The range of the date editors and the alarm delay of "Episodi", as the cabinet keeps them.
     gl::report::ReportRequest r = gl::report::cabinetReportRequest(*cabinet);
+    const auto translate = gl::report::dictionaryTranslation(
+        {qryCercoTraduzioneItaliano, qryCercoTraduzione, qryCreoRigaTraduzione}, LinguaTarget);
+    // How much the report lists: the summary alone, the alarms with what
+    // happened around them, or every episode.
+    QStringList scopes;
+    for (const QString &label : gl::report::scopeLabels()) scopes << translate(label);
+    const std::optional<int> scope = gl::prompts().choice(translate(QStringLiteral("Rapporto PDF")),
+                                                          translate(QStringLiteral("Contenuto del rapporto")), scopes,
+                                                          int(gl::report::kDefaultScope));
+    if (!scope) return;
+    r.scope = gl::report::ReportScope(*scope);
     const std::optional<QString> chosen =
         gl::prompts().saveFile(gl::report::pdfSaveRequest(gl::dt::fromDate(r.from), gl::dt::fromDate(r.to)));
     if (!chosen) return;
@@ -28,8 +40,7 @@ void TFRM_Main::dxBarRapportoPDFClick()
 
     gl::WaitCursor wait;
     r.generatedAt = QDateTime::currentDateTime();
-    r.translate = gl::report::dictionaryTranslation(
-        {qryCercoTraduzioneItaliano, qryCercoTraduzione, qryCreoRigaTraduzione}, LinguaTarget);
+    r.translate = translate;
     r.messages = [this](const QString &family, int32_t code) { return messaggiEvento(family, code); };
     for (int i = 0; i < gl::chart::kSeriesCount; ++i) r.activeSeries.push_back(chartPlot->isActive(i));
     gl::report::writeReport(r, *target);

@@ -1,4 +1,5 @@
-// glacelog-report FOLDER OUT.pdf [--from D] [--to D] [--delay S] [--gap S] [--lang L] [--refdb FILE]
+// glacelog-report FOLDER OUT.pdf [--from D] [--to D] [--delay S] [--gap S] [--scope summary|alarms|full]
+//                 [--context S] [--lang L] [--refdb FILE]
 // The PDF report without a window, run by `glacelog-cli report` (which stays
 // free of the widget stack, while the report's chart is a widget): imports
 // FOLDER as "Carica Letture" does (loadCabinet) and writes the report "Rapporto PDF"
@@ -26,8 +27,8 @@ using namespace gl;
 
 namespace {
 
-const char *kUsage =
-    "usage: glacelog-cli report FOLDER OUT.pdf [--from D] [--to D] [--delay S] [--gap S] [--lang L] [--refdb FILE]\n";
+const char *kUsage = "usage: glacelog-cli report FOLDER OUT.pdf [--from D] [--to D] [--delay S] [--gap S] "
+                     "[--scope summary|alarms|full] [--context S] [--lang L] [--refdb FILE]\n";
 
 struct Usage {
     QString reason; // said before the usage, when there is one
@@ -53,7 +54,8 @@ int run(const QStringList &argsIn)
 {
     QStringList positional;
     std::optional<QDate> from, to;
-    int64_t delay = 0, gap = 300;
+    int64_t delay = 0, gap = 300, context = evidence::kDefaultContextS;
+    report::ReportScope scope = report::kDefaultScope;
     QString lang, refdb;
     for (int i = 0; i < argsIn.size(); ++i) {
         const QString &a = argsIn[i];
@@ -65,7 +67,12 @@ int run(const QStringList &argsIn)
         else if (a == u"--to") to = parseDay(value());
         else if (a == u"--delay") delay = parseSeconds(value());
         else if (a == u"--gap") gap = parseSeconds(value());
-        else if (a == u"--lang") lang = value();
+        else if (a == u"--context") context = parseSeconds(value());
+        else if (a == u"--scope") {
+            const auto s = report::scopeFromName(value());
+            if (!s) throw Usage();
+            scope = *s;
+        } else if (a == u"--lang") lang = value();
         else if (a == u"--refdb") refdb = value();
         else if (a.startsWith(u"--")) throw Usage();
         else positional << a;
@@ -98,6 +105,8 @@ int run(const QStringList &argsIn)
     cabinet->setDelayS(delay);
     cabinet->setGapS(gap);
     report::ReportRequest r = report::folderReportRequest(*cabinet, from, to);
+    r.scope = scope;
+    r.contextS = context;
     if (conn) {
         r.translate = report::dictionaryTranslation({*qItaliano, *qTraduzione, *qCreo}, lang);
         r.messages = report::eventMessages(*qErrori, lang);
