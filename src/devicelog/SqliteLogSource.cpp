@@ -117,6 +117,11 @@ public:
         try {
             sql::Connection conn(QStringLiteral("SQLConnectionSplit"), sql::Connection::Mode::ReadOnly);
             openDeviceFile(conn, file.path);
+            // Nothing of the file is prepared before it is known to be an
+            // ordinary table (the read refuses views and virtual tables).
+            sql::Prepared kind(conn.handle(), QStringLiteral("SELECT type FROM pragma_table_list WHERE schema = "
+                                                             "'main' AND name = 'log' COLLATE NOCASE"));
+            if (!kind.step() || kind.value(0).toString() != QLatin1String("table")) return {ReadingRange{}};
             // Only a table whose `id` is its rowid is shared out: its ids are
             // unique integers, a range of them is a seek, and the ranges read
             // one after the other give exactly the rows in `id` order. Asked of
