@@ -45,7 +45,8 @@ struct QueuedFile {
 // Workers that read the files ahead, stretch by stretch, claimed in listing
 // order and `id` order within a file, so the stretch the posting thread waits
 // for is always being read or done, and no further ahead of the posting
-// thread than a few stretches per worker (which bounds the memory). Beside them, checkers look at each
+// thread than two stretches more than there are workers (which bounds the
+// memory of what is read and not yet posted). Beside them, checkers look at each
 // file's whole structure (LogSource::check) on a connection of their own
 // while it is read: the check costs about a quarter of the reading, and done
 // first it would hold up each file's rows by that much. No row of a file is
@@ -56,7 +57,7 @@ public:
     {
         const unsigned hw = std::max(2u, std::thread::hardware_concurrency());
         readers_ = int(std::min(6u, hw - 1));
-        window_ = size_t(2 * readers_);
+        window_ = size_t(readers_ + 2);
         const size_t checkers = std::min<size_t>(files_.size(), 2);
         for (int i = 0; i < readers_; ++i) threads_.emplace_back([this] { readWork(); });
         for (size_t i = 0; i < checkers; ++i) threads_.emplace_back([this] { checkWork(); });
