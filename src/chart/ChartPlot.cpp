@@ -546,6 +546,7 @@ int ChartPlot::showReadoutAt(const QPointF &pos)
     if (notes_)
         lines << excursionReadout(
             *notes_, row, [this](Excursion k) { return excursions_->shown(k); }, translate_);
+    if (readoutExtra_) lines << readoutExtra_(row);
     readout_->setText(lines.join(QLatin1Char('\n')));
 
     // Beside the cross-hair, never over it: every point of the reading lies on it.

@@ -8,8 +8,10 @@
 #include "Errors.h"
 #include "EventDecoding.h"
 #include "EvidenceArgs.h"
+#include "EpisodeNoteColumns.h"
 #include "EvidenceTables.h"
 #include "ExcursionContext.h"
+#include "RecordArgs.h"
 #include "RefStatements.h"
 
 #include <QFileInfo>
@@ -17,6 +19,9 @@
 #include <cstdio>
 
 namespace gl::cli {
+
+void appendEpisodeNoteJson(std::string &o, const record::Note *n); // cmd_note.cpp
+
 namespace {
 
 int runEpisodes(const QStringList &args)
@@ -45,9 +50,8 @@ int runEpisodes(const QStringList &args)
             return true;
         });
     refdb = a.refdb;
-    // Messages need both; a profile alone may come from --refdb.
+    // Messages need both; the notes and a profile may come from --refdb alone.
     if (!lang.isEmpty() && refdb.isEmpty()) throw UsageError();
-    if (!refdb.isEmpty() && lang.isEmpty() && a.options.profile.isEmpty()) throw UsageError();
     if (!anyKind) kinds = evidence::allKinds();
 
     // A command line never creates a missing reference database.
@@ -60,6 +64,14 @@ int runEpisodes(const QStringList &args)
     std::optional<sql::Connection> conn;
     std::optional<sql::Statement> qryCercaErrori;
     evidence::MessageLookup lookup;
+    // The notes in force, from the reference database named or the one of the working directory.
+    const QString notesFile = referenceFileOrDefault(refdb);
+    const QString product = record::productKey(cabinet->productCode(), cabinet->folder());
+    record::NotesInForce notes;
+    if (QFileInfo(notesFile).isFile()) {
+        const auto notesDb = openReferenceDb(notesFile);
+        notes = record::NoteStore(*notesDb).inForce(product);
+    }
     if (!lang.isEmpty()) {
         conn.emplace(QStringLiteral("SQLConnection"));
         refdb::setConnectionParams(*conn, refdb);
@@ -185,6 +197,8 @@ int runEpisodes(const QStringList &args)
             }
             o += "]";
         }
+        o += ", \"note\": ";
+        appendEpisodeNoteJson(o, record::noteOf(notes, product, ep));
         o += "}";
     }
     if (!csv) o += first ? "]\n" : "\n]\n";

@@ -8,6 +8,7 @@
 // The page reads cdsLog but never moves its cursor. A refresh asked for
 // several times before control returns to the event loop (an import sets
 // both date editors) is computed once.
+#include "EpisodeNotes.h"
 #include "Evidence.h"
 #include "EvidenceTables.h"
 #include "ExcursionContext.h"
@@ -20,6 +21,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 
 namespace gl::views {
@@ -56,6 +58,22 @@ public:
 
     // The episode a storage row of cdsEpisodi shows; nullptr when none.
     const Episode *episodeAtRow(int row) const;
+    // The episode of the grid's current row; nullptr when none.
+    const Episode *selectedEpisode() const;
+
+    // Where the notes are kept (the reference database's connection) and
+    // under which product the cabinet's are (record::productKey); without a
+    // connection the page shows no notes and "Annota..." is disabled.
+    void setNotes(sql::Connection *db, std::function<QString()> product);
+    // The cause "Annota..." proposes for an episode without a note (what
+    // happened around it); nothing when unset.
+    void setProposedCause(std::function<QString(const Episode &)> cause);
+    // "Annota...": the note dialog on the selected episode; the note is added
+    // when the user saves it.
+    void annotate();
+    const record::NotesInForce &notes() const { return notes_; }
+    const QString &notesProduct() const { return notesProduct_; }
+    void reloadNotes(); // read the notes again and show them
 
     // Components, named as the window names its own.
     MemTable *cdsEpisodi() const { return episodes_.get(); }
@@ -69,6 +87,7 @@ public:
     QSpinBox *edRitardoAllarme = nullptr; // minutes
     QLineEdit *edBuchi = nullptr, *edBuchiTotale = nullptr, *edBuchiPiuLungo = nullptr;
     QLineEdit *edEpisodiMostrati = nullptr; // the rows the episode grid shows (after its filters)
+    QPushButton *btnAnnota = nullptr;       // "Annota...", also in the grid's context menu
     // What the user must be told beside the figures (time order, implausible values); hidden when nothing.
     QLabel *lbAvvisi = nullptr;
     QLabel *lbTipoEpisodio = nullptr, *lbRitardoAllarme = nullptr, *lbBuchi = nullptr, *lbBuchiTotale = nullptr,
@@ -77,6 +96,7 @@ public:
 signals:
     void episodeActivated(const gl::evidence::Episode &episode); // double click on its row
     void refreshed();
+    void notesChanged(); // a note was added on this page
 
 private:
     EvidenceOptions options() const;
@@ -84,6 +104,7 @@ private:
     void fillEpisodes();
     void fillSummary();
     void showEpisodeCount();
+    void loadNotes();
 
     const MemTable &log_;
     MessageLookup lookup_;
@@ -95,6 +116,11 @@ private:
     TimeWarnings timeWarnings_; // of every reading loaded, taken with the evidence
     std::unique_ptr<MemTable> episodes_, statistics_, gaps_;
     std::vector<int> episodeOfRow_;
+    sql::Connection *notesDb_ = nullptr;
+    std::function<QString()> product_;
+    std::function<QString(const Episode &)> proposedCause_;
+    record::NotesInForce notes_;
+    QString notesProduct_;
 };
 
 } // namespace gl::evidence

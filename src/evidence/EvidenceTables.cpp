@@ -85,7 +85,10 @@ std::unique_ptr<MemTable> makeEpisodeTable(QObject *parent)
             text("Tipo", 60), number("Inizio", FieldType::DateTime), number("Fine", FieldType::DateTime),
             number("Durata", FieldType::Integer), number("Letture", FieldType::Integer), text("Aperto", 20),
             text("Aperto_Inizio", 20, "Aperto all'inizio"), text("Allarme", 20), number("Picco", FieldType::Float),
-            text("Codici", 200), text("Messaggi", kMessagesSize), text("Contesto", kMessagesSize)},
+            text("Codici", 200), text("Messaggi", kMessagesSize), text("Contesto", kMessagesSize),
+            // The note in force (src/record fills these).
+            text("Nota", kMessagesSize), text("Causa", kMessagesSize), text("Azione", kMessagesSize),
+            text("Decisione", 40), text("Annotato_da", 200, "Annotato da"), text("Annotato_il", 20, "Annotato il")},
         parent);
 }
 

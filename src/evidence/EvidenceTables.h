@@ -25,7 +25,9 @@ QStringList episodeMessages(const Episode &e, const MessageLookup &messages);
 // first reading of the range: it may have begun before), Allarme
 // (temperature kinds: "sì" or "no"), Picco, Codici ("5, 7"), Messaggi
 // (joined by " / "), Contesto (temperature kinds: what else happened around
-// the excursion, see ExcursionContext). The words are Italian, shown
+// the excursion, see ExcursionContext), then the note in force: Nota (its
+// summary), Causa, Azione, Decisione, Annotato_da, Annotato_il (null without a
+// note; the record subsystem fills them). The words are Italian, shown
 // through the dictionary.
 // No index: rows in list order.
 std::unique_ptr<MemTable> makeEpisodeTable(QObject *parent = nullptr);

@@ -25,6 +25,9 @@ QFont PdfPages::font(double size, bool bold) const
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPointSizeF(size);
     f.setBold(bold);
+    // Without ligatures: "Verifica" must read back as the word it is, not
+    // with the one glyph "ﬁ" that text extraction and search then find.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 

@@ -3,6 +3,7 @@
 #include "ChartTableBuild.h"
 #include "DateTime.h"
 #include "EvidenceTables.h"
+#include "ReportRecord.h"
 
 #include <QHash>
 #include <algorithm>
@@ -378,6 +379,7 @@ void Builder::summary()
                                                    : tr("%1 allarmi").arg(c.c->alarms);
         paragraph(tr(c.title) + QStringLiteral(": ") + verdict, true);
     }
+    paragraph(tr("Allarmi senza nota: %1").arg(alarmsWithoutNote(r_, e_)), true);
     if (r_.delayS > 0) paragraph(tr("Ritardo di allarme: %1").arg(dt::formatDuration(r_.delayS)));
     paragraph(tr("Media: media semplice delle letture. MKT (ΔH/R = 10000 K): pesata sul tempo, ogni lettura per il "
                  "tempo fino alla successiva (al massimo %1), l'ultima per la mediana delle altre. Temperature fuori "
@@ -445,6 +447,13 @@ void Builder::episodes()
         if (evidence::hasContext(ep.kind)) {
             t.notes.push_back(t.rows.size());
             t.rows.push_back({contextLabel, contextNote(i)});
+        }
+        // The note spans the row the way the context does: label, then its text to the right edge.
+        if (const QStringList note =
+                noteRow(r_, ep, int(t.header.size()), [this](const QString &it) { return tr(it); });
+            !note.isEmpty()) {
+            t.notes.push_back(t.rows.size());
+            t.rows.push_back({note.front(), note.back()});
         }
     }
     table(std::move(t));
@@ -545,6 +554,8 @@ ReportContent Builder::build()
         daily();
     }
     c_.episodes = int(e_.episodes.size());
+    for (ReportBlock &b : verificationBlocks(r_, [this](const QString &it) { return tr(it); }))
+        c_.blocks.push_back(std::move(b));
     c_.footer = programName() + QStringLiteral(" - ") + r_.productCode + QStringLiteral(" - ") + range_ +
                 QStringLiteral(" - ") + tr("Generato il") + QLatin1Char(' ') +
                 r_.generatedAt.toString(QStringLiteral("dd/MM/yyyy hh:mm"));

@@ -5,6 +5,7 @@
 // The texts are the program's own Italian ones, each passed through the
 // caller's translation (the translation dictionary, like window texts).
 #include "Cabinet.h"
+#include "EpisodeNotes.h"
 #include "Evidence.h"
 #include "ExcursionContext.h"
 #include "MemTable.h"
@@ -57,6 +58,13 @@ struct ReportRequest {
     // The chart's series switched on, by series index; the chart's start
     // selection when empty.
     std::vector<bool> activeSeries;
+    // The notes in force of the cabinet (record::productKey) and the hash the
+    // note chain ends with; none when the report is made without them.
+    record::NotesInForce notes;
+    QString notesProduct;
+    QByteArray notesHash;
+    QString reviewer;       // "Verifica": who reviews it; a blank line to sign by hand when empty
+    int64_t registerId = 0; // the report's row in the register; 0 when it is not registered
 };
 
 struct ReportBlock {

@@ -9,10 +9,13 @@
 #include "ChartPlot.h"
 #include "ChartSeries.h"
 #include "DateTime.h"
+#include "EvidencePage.h"
+#include "NoteAuthor.h"
 #include "Prompts.h"
 #include "ReportFile.h"
 #include "ReportFolder.h"
 #include "ReportPdf.h"
+#include "ReportRecord.h"
 #include "ReportTexts.h"
 #include "WaitCursor.h"
 
@@ -37,12 +40,22 @@ void TFRM_Main::dxBarRapportoPDFClick()
     const std::optional<QString> target = gl::report::confirmPdfTarget(*chosen);
     if (!target) return;
     gl::refuseSettingsFolderTarget(*target);
+    // Who reviews it goes into "Verifica"; left empty (or the box closed) the
+    // lines stay blank, to be signed by hand.
+    const std::optional<QString> reviewer =
+        gl::prompts().inputText(traduciTesto(QStringLiteral("Rapporto PDF")),
+                                traduciTesto(QStringLiteral("Verificato da")), gl::record::rememberedAuthor(), false);
+    r.reviewer = reviewer.value_or(QString()).trimmed();
+    gl::record::rememberAuthor(r.reviewer);
 
     gl::WaitCursor wait;
     r.generatedAt = QDateTime::currentDateTime();
     r.translate = translate;
     r.messages = [this](const QString &family, int32_t code) { return messaggiEvento(family, code); };
     for (int i = 0; i < gl::chart::kSeriesCount; ++i) r.activeSeries.push_back(chartPlot->isActive(i));
-    gl::report::writeReport(r, *target);
+    // The notes in force go under their episodes, and the report into the register.
+    gl::report::attachNotes(r, SQLConnection, *cabinet);
+    gl::record::ReportRegister reg(SQLConnection);
+    gl::report::writeReport(r, *target, &reg);
     showSaved(*target);
 }

@@ -94,23 +94,24 @@ void TestEvidenceCli::episodesJson()
     const QJsonObject door = list[0].toObject(), high = list[1].toObject(), events = list[2].toObject(),
                       highB = list[3].toObject();
     QCOMPARE(keysOf(door),
-             QStringList({"duration_s", "end", "kind", "open", "open_start", "peak", "readings", "start"}));
+             QStringList({"duration_s", "end", "kind", "note", "open", "open_start", "peak", "readings", "start"}));
+    QVERIFY(door["note"].isNull()); // no note was written
     QCOMPARE(door["kind"].toString(), QStringLiteral("door_A"));
     QCOMPARE(door["start"].toString(), QStringLiteral("2025-11-06 08:00:30"));
     QCOMPARE(door["end"].toString(), QStringLiteral("2025-11-06 08:01:00"));
     QCOMPARE(door["duration_s"].toInt(), 30);
     QCOMPARE(door["peak"].toDouble(), 9.5);
 
-    QCOMPARE(keysOf(high), QStringList({"alarm", "context", "duration_s", "end", "kind", "open", "open_start", "peak",
-                                        "readings", "start"}));
+    QCOMPARE(keysOf(high), QStringList({"alarm", "context", "duration_s", "end", "kind", "note", "open", "open_start",
+                                        "peak", "readings", "start"}));
     QCOMPARE(high["kind"].toString(), QStringLiteral("high_A"));
     QCOMPARE(high["readings"].toInt(), 2);
     QCOMPARE(high["peak"].toDouble(), 10.0);
     QCOMPARE(high["alarm"].toBool(), true);
     QCOMPARE(high["open"].toBool(), false);
 
-    QCOMPARE(keysOf(events), QStringList({"codes", "duration_s", "end", "kind", "messages", "open", "open_start",
-                                          "readings", "start"}));
+    QCOMPARE(keysOf(events), QStringList({"codes", "duration_s", "end", "kind", "messages", "note", "open",
+                                          "open_start", "readings", "start"}));
     QCOMPARE(events["codes"].toArray(), QJsonArray({3, 1}));
     // Code 3 gives both messages, code 1 the second again: each once, as the arrows decode them.
     QCOMPARE(events["messages"].toArray(), QJsonArray({"Probe fault", "High temperature"}));

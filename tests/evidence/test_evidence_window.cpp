@@ -8,6 +8,7 @@
 #include "ChartPlot.h"
 #include "DateTime.h"
 #include "DemoLogs.h"
+#include "EpisodeGridSupport.h"
 #include "EvidencePage.h"
 #include "FMainTestSurface.h"
 #include "GridView.h"
@@ -25,23 +26,8 @@
 using namespace gl;
 using namespace gl::evidence;
 
-namespace {
-
-// The text the grid shows in a column (by its field) of a view row.
-QString shown(const views::GridModel &m, int viewRow, const char *field)
-{
-    return m.data(m.index(viewRow, m.columnByField(QString::fromLatin1(field)))).toString();
-}
-
-// The view row of the first episode of a kind (shown by its label); -1 when none.
-int rowOfKind(const views::GridModel &m, EpisodeKind kind)
-{
-    for (int r = 0; r < m.rowCount(); ++r)
-        if (shown(m, r, "Tipo") == kindLabel(kind)) return r;
-    return -1;
-}
-
-} // namespace
+using test::rowOfKind;
+using test::shown;
 
 class TestEvidenceWindow : public QObject {
     Q_OBJECT
