@@ -1,14 +1,16 @@
 // bench_import: "Carica Letture" (loadCabinet) on a year of readings every 30 s of a
-// two-compartment cabinet (1,051,200 readings in twelve monthly files),
-// against a baseline measured in the same run: a plain SQLite C-API loop that
-// reads every column of every row of the same files by its declared type,
-// one file after the other, the files opened without SQLite's mutex as the
-// import opens them (the loop with the mutex is printed too). Also prints the sqlite3 shell's time for
+// two-compartment cabinet (1,051,200 readings in twelve monthly files, and the
+// same year in one file), against a baseline measured in the same run: a
+// plain SQLite C-API loop on one thread that reads every column of every row
+// of the same files by its declared type, one file after the other, the files
+// opened without SQLite's mutex as the import opens them (the loop with the
+// mutex is printed too). Also prints the sqlite3 shell's time for
 // `SELECT * FROM log ORDER BY id` over the files, and the import's peak
 // resident memory per reading.
 //
 //   bench_import [DATA_FOLDER]   (default: bench_import_data beside the binary;
-//                                 the files are written on the first run and reused)
+//                                 the files are written on the first run and
+//                                 reused; the single file goes to DATA_FOLDER-single)
 #include "CabinetLoad.h"
 #include "DateTime.h"
 #include "DeviceLogWriter.h"
@@ -36,21 +38,35 @@ constexpr int kFiles = 12;
 constexpr int kPerFile = 87600; // 365 days x 2880 readings / 12
 constexpr int kRuns = 3;
 
-void writeData(const QString &folder)
+// The year in `files` files of equal length.
+void writeData(const QString &folder, int files)
 {
     QDir().mkpath(folder);
     const double start = dt::fromParts(2023, 1, 1);
     qint64 id = 0;
-    for (int f = 0; f < kFiles; ++f) {
+    for (int f = 0; f < files; ++f) {
         const QString path = folder + QStringLiteral("/logdb%1.db").arg(f + 1);
         QFile::remove(path);
         DeviceLogWriter w(path);
-        for (int i = 0; i < kPerFile; ++i, ++id)
+        for (int i = 0; i < kFiles * kPerFile / files; ++i, ++id)
             w.addValues(sampleReadingValues(id + 1, start + double(id) * 30.0 / 86400.0, true));
         w.finish();
         std::printf("  wrote %s\n", qPrintable(path));
         std::fflush(stdout);
     }
+}
+
+// The log files of `folder`, written first when there are not `files` of them.
+QStringList dataFiles(const QString &folder, int files)
+{
+    QStringList paths;
+    for (const QString &n : listLogFiles(folder)) paths << folder + QLatin1Char('/') + n;
+    if (paths.size() == files) return paths;
+    std::printf("writing the year in %d files into %s\n", files, qPrintable(folder));
+    writeData(folder, files);
+    paths.clear();
+    for (const QString &n : listLogFiles(folder)) paths << folder + QLatin1Char('/') + n;
+    return paths;
 }
 
 // The baseline: every column of every row by its declared type.
@@ -130,17 +146,6 @@ int main(int argc, char **argv)
     const bool importOnly = argc > 2 && std::strcmp(argv[2], "--import-only") == 0;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                     : QCoreApplication::applicationDirPath() + QStringLiteral("/bench_import_data");
-    QStringList paths;
-    for (const QString &n : listLogFiles(folder)) paths << folder + QLatin1Char('/') + n;
-    if (paths.size() != kFiles) {
-        std::printf("writing %d files of %d readings into %s\n", kFiles, kPerFile, qPrintable(folder));
-        writeData(folder);
-        paths.clear();
-        for (const QString &n : listLogFiles(folder)) paths << folder + QLatin1Char('/') + n;
-    }
-    const long long readings = (long long)kFiles * kPerFile;
-
-    // Peak memory: the first import, with the process's peak reset just before it.
     if (importOnly) {
         cabinet::Cabinet c;
         QElapsedTimer t;
@@ -150,8 +155,14 @@ int main(int argc, char **argv)
                     qPrintable(r.error));
         return 0;
     }
+    const QString singleFolder = folder + QStringLiteral("-single");
+    const QStringList paths = dataFiles(folder, kFiles);
+    const QStringList singlePaths = dataFiles(singleFolder, 1);
+    const long long readings = (long long)kFiles * kPerFile;
+
+    // Peak memory: the first import, with the process's peak reset just before it.
     long long peakKb = 0, baseKb = 0;
-    std::vector<double> imp, base, baseNoMutex, posting;
+    std::vector<double> imp, base, baseNoMutex, posting, single, baseSingle;
     int records = 0;
     for (int run = 0; run < kRuns; ++run) {
         long long cells = 0;
@@ -175,8 +186,25 @@ int main(int argc, char **argv)
             return 1;
         }
         records = log->recordCount();
-        std::printf("run %d: import %.3f s, baseline %.3f s (%lld cells), table storage %.1f MB\n", run + 1, imp.back(),
-                    base.back(), cells, double(log->storageBytes()) / 1e6);
+        std::printf("run %d: import %.3f s, baseline %.3f s, no mutex %.3f s (%lld cells), table storage %.1f MB\n",
+                    run + 1, imp.back(), base.back(), baseNoMutex.back(), cells, double(log->storageBytes()) / 1e6);
+        std::fflush(stdout);
+    }
+    // The same year in one file.
+    for (int run = 0; run < kRuns; ++run) {
+        long long cells = 0;
+        baseSingle.push_back(baselineLoop(singlePaths, cells, SQLITE_OPEN_NOMUTEX));
+        cabinet::Cabinet c;
+        QElapsedTimer t;
+        t.start();
+        const ImportResult &r = cabinet::loadCabinet(c, singleFolder);
+        single.push_back(double(t.nsecsElapsed()) / 1e9);
+        if (!r.ok() || c.log().recordCount() != records) {
+            std::printf("single-file import failed: %d readings %s\n", c.log().recordCount(), qPrintable(r.error));
+            return 1;
+        }
+        std::printf("run %d, one file: import %.3f s, baseline no mutex %.3f s (%lld cells)\n", run + 1, single.back(),
+                    baseSingle.back(), cells);
         std::fflush(stdout);
     }
 
@@ -208,7 +236,10 @@ int main(int argc, char **argv)
                 "%.0f bytes/reading above the RSS before it\n",
                 double(peakKb) / 1024.0, double(peakKb) * 1024.0 / double(readings),
                 double(peakKb - baseKb) * 1024.0 / double(readings));
-    std::printf("import: ratio %.2f (target 0.5), %.0f bytes/reading (target 450)\n", mi / mn,
-                double(peakKb) * 1024.0 / double(readings));
+    const double ms = median(single), mbs = median(baseSingle);
+    std::printf("one file: import (median) %.3f s, baseline no mutex (median) %.3f s, ratio %.2f (target <= 0.5)\n", ms,
+                mbs, ms / mbs);
+    std::printf("import: ratio %.2f (target 0.5), single %.2f (target 0.5), %.0f bytes/reading (target 200)\n", mi / mn,
+                ms / mbs, double(peakKb) * 1024.0 / double(readings));
     return 0;
 }

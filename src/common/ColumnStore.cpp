@@ -35,7 +35,8 @@ struct Chunk {
     int cap = 0;
     uint8_t width = 1;
     bool floating = false;
-    int16_t lastTenths = 0; // tenths of the value whose bits are lastBits (starts as 0.0)
+    bool hundredths = false; // the 2-byte values are hundredths, not tenths
+    int16_t lastTenths = 0;  // the 2-byte value whose bits are lastBits (starts as 0.0)
     uint64_t lastBits = 0;
     std::unique_ptr<uint8_t[]> data;
     std::unique_ptr<uint64_t[]> nulls;
@@ -150,12 +151,21 @@ struct Chunk {
         }
     }
     static bool asTenths(double v, int16_t *out) { return ColumnStore::asTenths(v, out); }
+    // `v` as whole hundredths when h / 100.0 gives back exactly `v` (within +-327.67).
+    static bool asHundredths(double v, int16_t *out)
+    {
+        if (!(std::fabs(v) <= 327.67) || (v == 0.0 && std::signbit(v))) return false;
+        const int h = int(v * 100.0 + (v < 0 ? -0.5 : 0.5));
+        if (h / 100.0 != v) return false;
+        *out = int16_t(h);
+        return true;
+    }
     double getReal(int i) const
     {
         if (width == 2) {
             int16_t t;
             std::memcpy(&t, data.get() + size_t(i) * 2, 2);
-            return t / 10.0;
+            return t / (hundredths ? 100.0 : 10.0);
         }
         double v;
         std::memcpy(&v, data.get() + size_t(i) * 8, 8);
@@ -173,7 +183,7 @@ struct Chunk {
         // tenths are kept to skip the exactness test for a repeat.
         int16_t t = lastTenths;
         if (std::bit_cast<uint64_t>(v) != lastBits) {
-            if (!asTenths(v, &t)) return false;
+            if (!(hundredths ? asHundredths(v, &t) : asTenths(v, &t))) return false;
             lastBits = std::bit_cast<uint64_t>(v);
             lastTenths = t;
         }
@@ -183,9 +193,34 @@ struct Chunk {
     void setReal(int i, double v, int used)
     {
         if (!trySetReal(i, v)) {
-            toDoubles(used);
+            // Readings with two decimals (run times, probes) still take 2
+            // bytes while they stay within +-327.67; anything else, 8.
+            int16_t h = 0;
+            if (!(width == 2 && !hundredths && asHundredths(v, &h) && toHundredths(used))) toDoubles(used);
             trySetReal(i, v);
         }
+    }
+    // Tenths as hundredths, the same values (t / 10.0 and 10t / 100.0 are
+    // the same number, rounded once); false, with nothing changed, when a
+    // value does not fit.
+    bool toHundredths(int used)
+    {
+        for (int i = 0; i < used; ++i) {
+            if (isNull(i)) continue;
+            int16_t t;
+            std::memcpy(&t, data.get() + size_t(i) * 2, 2);
+            if (t > 3276 || t < -3276) return false;
+        }
+        for (int i = 0; i < used; ++i) {
+            int16_t t;
+            std::memcpy(&t, data.get() + size_t(i) * 2, 2);
+            t = int16_t(uint16_t(uint16_t(t) * 10u)); // a null slot's value is never read
+            std::memcpy(data.get() + size_t(i) * 2, &t, 2);
+        }
+        hundredths = true;
+        lastBits = 0; // 0.0, which is 0 in either
+        lastTenths = 0;
+        return true;
     }
     void toDoubles(int used)
     {
@@ -399,6 +434,11 @@ void ColumnStore::removeLastRow()
     for (auto &c : cols_) c.setNullBit(rows_, true);
 }
 
+void ColumnStore::removeRowsFrom(int row)
+{
+    while (rows_ > std::max(row, 0)) removeLastRow();
+}
+
 void ColumnStore::clear()
 {
     for (auto &c : cols_) c.clear();
@@ -451,6 +491,55 @@ void ColumnStore::setInts(int row, std::span<const int> fields, std::span<const 
 {
     putSeveral(cols_, row, rows_, fields, values,
                [](Column &c, Chunk &ch, int i, int32_t v, int used) { c.putInt(ch, i, v, used); });
+}
+
+namespace {
+// One field of a run of rows, the k-th value at values[k * stride].
+template <typename Column, typename T, typename Put>
+void putColumn(Column &c, int firstRow, int count, int rows, const T *values, size_t stride, const uint8_t *only,
+               Put put)
+{
+    Q_ASSERT(firstRow >= 0 && firstRow + count <= rows);
+    for (int k = 0; k < count; ++k) {
+        if (only && !only[k]) continue;
+        const int row = firstRow + k;
+        put(c, c.at(row), row & kChunkMask, values[size_t(k) * stride], rows - (row & ~kChunkMask));
+    }
+}
+} // namespace
+
+void ColumnStore::setIntColumn(int f, int firstRow, int count, const int32_t *values, size_t stride,
+                               const uint8_t *only)
+{
+    putColumn(cols_[size_t(f)], firstRow, count, rows_, values, stride, only,
+              [](Column &c, Chunk &ch, int i, int32_t v, int used) { c.putInt(ch, i, v, used); });
+}
+
+void ColumnStore::setFloatColumn(int f, int firstRow, int count, const double *values, size_t stride,
+                                 const uint8_t *only)
+{
+    putColumn(cols_[size_t(f)], firstRow, count, rows_, values, stride, only,
+              [](Column &c, Chunk &ch, int i, double v, int used) { c.putFloat(ch, i, v, used); });
+}
+
+void ColumnStore::setTextColumn(int f, int firstRow, int count, const int32_t *indexes, size_t stride,
+                                std::span<const QString> texts)
+{
+    Q_ASSERT(firstRow >= 0 && firstRow + count <= rows_);
+    Column &c = cols_[size_t(f)];
+    if (c.type != FieldType::Text) {
+        for (int k = 0; k < count; ++k) setText(firstRow + k, f, texts[size_t(indexes[size_t(k) * stride])]);
+        return;
+    }
+    // Each text looked up in the column's dictionary once, not once a row.
+    std::vector<int32_t> codes(texts.size(), -1);
+    for (int k = 0; k < count; ++k) {
+        const int row = firstRow + k;
+        int32_t &code = codes[size_t(indexes[size_t(k) * stride])];
+        if (code < 0) code = c.code(c.cut(texts[size_t(indexes[size_t(k) * stride])]));
+        c.setInt(row, code, rows_);
+        c.setNullBit(row, false);
+    }
 }
 
 void ColumnStore::setText(int row, int f, const QString &v)
@@ -654,12 +743,13 @@ void forEachStretch(const std::vector<Chunk> &chunks, int firstRow, int count, R
     }
 }
 
-// t / 10.0 for every 16-bit t, by its bit pattern (uint16_t(t)).
-const double *tenthsAsDoubles()
+// t / Scale for every 16-bit t, by its bit pattern (uint16_t(t)).
+template <int Scale>
+const double *scaledAsDoubles()
 {
     static const std::vector<double> values = [] {
         std::vector<double> v(65536);
-        for (size_t i = 0; i < v.size(); ++i) v[i] = int16_t(uint16_t(i)) / 10.0;
+        for (size_t i = 0; i < v.size(); ++i) v[i] = int16_t(uint16_t(i)) / double(Scale);
         return v;
     }();
     return values.data();
@@ -735,11 +825,11 @@ void ColumnStore::readFloats(int f, int firstRow, int count, double *out, double
             double *o = out + k;
             if (ch.width == 2) {
                 const uint8_t *p = ch.data.get() + size_t(first) * 2;
-                const double *tenths = tenthsAsDoubles();
+                const double *tenths = ch.hundredths ? scaledAsDoubles<100>() : scaledAsDoubles<10>();
                 for (int j = 0; j < m; ++j) {
                     int16_t t;
                     std::memcpy(&t, p + size_t(j) * 2, 2);
-                    o[j] = tenths[uint16_t(t)]; // t / 10.0, without a division per value
+                    o[j] = tenths[uint16_t(t)]; // t / 10.0 (or 100.0), without a division per value
                 }
             } else {
                 std::memcpy(o, ch.data.get() + size_t(first) * 8, size_t(m) * 8);
@@ -757,7 +847,7 @@ bool ColumnStore::readTenths(int f, int firstRow, int count, int16_t *out, int16
     forEachStretch(
         col.chunks, firstRow, count,
         [&](const Chunk &ch, int first, int k, int m) {
-            if (ch.width != 2) {
+            if (ch.width != 2 || ch.hundredths) {
                 tenths = false;
                 return;
             }

@@ -9,7 +9,8 @@
 // Integer columns adapt their width per chunk (1, 2 or 4 bytes) while their
 // values fit: relays, doors and flags stay one byte; float columns hold
 // 2-byte tenths while their values are exactly that (readings with one
-// decimal), else plain doubles. Text columns hold codes into a per-column
+// decimal), 2-byte hundredths while they are that within +-327.67 (run
+// times, probes with two decimals), else plain doubles. Text columns hold codes into a per-column
 // dictionary, since log texts (product code, addresses) repeat on every row.
 #include <QString>
 #include <QVariant>
@@ -44,9 +45,10 @@ public:
     int rows() const { return rows_; }
 
     // ---- rows ----
-    int appendRow();      // a new last row with every value null; returns its number
-    void removeLastRow(); // its values go back to null, ready for the next appendRow()
-    void clear();         // no rows, and the memory given back
+    int appendRow();              // a new last row with every value null; returns its number
+    void removeLastRow();         // its values go back to null, ready for the next appendRow()
+    void removeRowsFrom(int row); // every row from `row` on, as removeLastRow() would
+    void clear();                 // no rows, and the memory given back
 
     // ---- writing a row below rows() ----
     void setInt(int row, int f, int32_t v);
@@ -61,6 +63,15 @@ public:
     // without a call per field. Both spans have the same length.
     void setFloats(int row, std::span<const int> fields, std::span<const double> values);
     void setInts(int row, std::span<const int> fields, std::span<const int32_t> values);
+
+    // The same for one field of rows firstRow .. firstRow + count - 1, the
+    // k-th from values[k * stride] (rows whose only[k] is 0 left as they
+    // are, when `only` is given): for loaders that hand over rows in blocks.
+    void setIntColumn(int f, int firstRow, int count, const int32_t *values, size_t stride, const uint8_t *only);
+    void setFloatColumn(int f, int firstRow, int count, const double *values, size_t stride, const uint8_t *only);
+    // A text field's rows from texts[indexes[k * stride]], as setText would set them.
+    void setTextColumn(int f, int firstRow, int count, const int32_t *indexes, size_t stride,
+                       std::span<const QString> texts);
 
     // ---- reading (nulls read as 0 / empty text / a null variant) ----
     bool isNull(int row, int f) const;

@@ -64,6 +64,21 @@ void MemTable::empty()
     moved();
 }
 
+void MemTable::removeRowsFrom(int rows)
+{
+    if (state_ != State::Browse) cancel();
+    if (rows >= store_.rows()) return;
+    store_.removeRowsFrom(rows);
+    // What stays of an ordered index is still in order.
+    std::erase_if(order_, [rows](int32_t r) { return r >= rows; });
+    posValid_ = false;
+    // Where the last of the remaining rows' posts left it.
+    cur_ = rows > 0 ? rows - 1 : -1;
+    bof_ = eof_ = rows <= 0;
+    changed();
+    moved();
+}
+
 void MemTable::reserve(int rows) { order_.reserve(size_t(std::max(rows, 0))); }
 
 // ---- ordering ----
@@ -215,25 +230,7 @@ void MemTable::post()
     if (state_ == State::Insert) {
         const int row = pendingRow_;
         pendingRow_ = -1;
-        order_.push_back(row);
-        if (indexFields_.empty()) {
-            // Rows stay in append order, so a position is the storage row
-            // (recNo) and there is nothing to place.
-            posValid_ = false;
-        } else {
-            // In key order the index only grows at its end; otherwise one sort
-            // before the next positional use places every late row at once.
-            if (sorted_ && order_.size() > 1 && store_.rowLess(indexFields_, row, order_[order_.size() - 2]))
-                sorted_ = false;
-            if (posValid_) {
-                if (sorted_) {
-                    if (pos_.size() < size_t(store_.rows())) pos_.resize(size_t(store_.rows()), -1);
-                    pos_[size_t(row)] = int32_t(order_.size() - 1);
-                } else {
-                    posValid_ = false;
-                }
-            }
-        }
+        placeAppended(row);
     } else {
         // An edit may have changed a key field: let the index place the row again.
         for (int f : indexFields_)
@@ -245,6 +242,43 @@ void MemTable::post()
         editBackup_.clear();
     }
     state_ = State::Browse;
+    bof_ = eof_ = false;
+    changed();
+    moved();
+}
+
+void MemTable::placeAppended(int row)
+{
+    order_.push_back(row);
+    if (indexFields_.empty()) {
+        // Rows stay in append order, so a position is the storage row
+        // (recNo) and there is nothing to place.
+        posValid_ = false;
+    } else {
+        // In key order the index only grows at its end; otherwise one sort
+        // before the next positional use places every late row at once.
+        if (sorted_ && order_.size() > 1 && store_.rowLess(indexFields_, row, order_[order_.size() - 2]))
+            sorted_ = false;
+        if (posValid_) {
+            if (sorted_) {
+                if (pos_.size() < size_t(store_.rows())) pos_.resize(size_t(store_.rows()), -1);
+                pos_[size_t(row)] = int32_t(order_.size() - 1);
+            } else {
+                posValid_ = false;
+            }
+        }
+    }
+}
+
+void MemTable::appendRows(int count, const std::function<void(ColumnStore &store, int firstRow)> &fill)
+{
+    if (state_ != State::Browse) post();
+    if (count <= 0) return;
+    const int first = store_.rows();
+    for (int k = 0; k < count; ++k) store_.appendRow();
+    fill(store_, first);
+    for (int k = 0; k < count; ++k) placeAppended(first + k);
+    cur_ = first + count - 1;
     bof_ = eof_ = false;
     changed();
     moved();

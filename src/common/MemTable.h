@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -48,6 +49,10 @@ public:
     // ---- content and cursor ----
     int recordCount() const { return int(order_.size()); }
     void empty();
+    // Takes back every row appended since the table had `rows` storage rows
+    // (an import undoing a file it must not have read); the cursor goes to
+    // the last storage row left, where its post left it.
+    void removeRowsFrom(int rows);
     void reserve(int rows);
     int recNo() const; // position of the current row in index order; -1 when none
     // The end tests. A move that runs into an end leaves the cursor on the
@@ -116,6 +121,13 @@ public:
         requireEditing();
         store_.setInts(cur_, fields, values);
     }
+
+    // Many rows at once, for loaders: `count` new rows, all null, whose
+    // values `fill` sets through the store's setters (the new rows are
+    // storage rows firstRow .. firstRow + count - 1), then posted in order as
+    // post() posts each; the last becomes current. The table must be in
+    // browse state.
+    void appendRows(int count, const std::function<void(ColumnStore &store, int firstRow)> &fill);
 
     // ---- reading the current row (nulls read as 0 / zero date-time / empty text) ----
     bool isNull(int f) const { return cur_ < 0 || isNullAt(cur_, f); }
@@ -195,6 +207,7 @@ private:
             notEditing();
     }
     [[noreturn]] void notEditing() const;
+    void placeAppended(int row);
     void ensureSorted() const;
     void ensurePositions() const;
     void changed();

@@ -413,8 +413,14 @@ void TableReader::activate()
     conn_.ensureOpen();
     if (conn_.mode() == Connection::Mode::ReadOnly) requireOrdinaryTable(conn_.handle(), table_);
     QString sql = QStringLiteral("SELECT * FROM ") + quoteIdent(table_);
+    if (ranged_ && !index_.isEmpty())
+        sql += QStringLiteral(" WHERE ") + quoteIdent(index_) + QStringLiteral(" BETWEEN ?1 AND ?2");
     if (!index_.isEmpty()) sql += QStringLiteral(" ORDER BY ") + quoteIdent(index_);
     st_ = Prepared(conn_.handle(), sql);
+    if (ranged_ && !index_.isEmpty()) {
+        st_.bind(1, first_);
+        st_.bind(2, last_);
+    }
     lowerNames_.clear();
     const int n = sqlite3_column_count(st_.get());
     for (int i = 0; i < n; ++i) lowerNames_.push_back(QString::fromUtf8(sqlite3_column_name(st_.get(), i)).toLower());

@@ -151,6 +151,14 @@ public:
 
     void setTable(const QString &t) { table_ = t; }
     const QString &table() const { return table_; }
+    // Only the rows whose index field lies from `first` to `last` (both
+    // included), for readers that share a table out; set before activate().
+    void setIndexRange(int64_t first, int64_t last)
+    {
+        ranged_ = true;
+        first_ = first;
+        last_ = last;
+    }
     void activate(); // opens the connection when closed; throws when the table is missing
     void deactivate();
     bool active() const { return bool(st_); }
@@ -177,6 +185,8 @@ private:
     QString index_;
     Prepared st_;
     bool eof_ = true;
+    bool ranged_ = false;
+    int64_t first_ = 0, last_ = 0;
     std::vector<QString> lowerNames_;
 };
 

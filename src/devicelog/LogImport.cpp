@@ -1,12 +1,7 @@
 #include "LogImport.h"
 
 #include "Errors.h"
-#include "FileListing.h"
 #include "NativeName.h"
-#include "ReadingCopy.h"
-#include "Sqlite.h"
-#include "StructureCheck.h"
-#include "WalCheck.h"
 
 #include <QDir>
 
@@ -16,56 +11,64 @@
 #include <mutex>
 #include <thread>
 
-#include <sys/stat.h>
-
 namespace gl::devicelog {
 
 namespace {
 
 constexpr int kBlockRows = 4096;    // rows handed over at a time
-constexpr size_t kQueuedBlocks = 4; // per file: bounds the memory of reading ahead
+constexpr size_t kQueuedBlocks = 4; // per stretch: bounds the memory of reading ahead
+// Readings of a stretch of a file: a stretch fits its queue whole, so its
+// reader goes on to the next one instead of waiting for the posting thread.
+constexpr int64_t kStretchRows = 2 * kBlockRows;
 
-// One file on its way from a worker to the posting thread.
+// One stretch of a file on its way from a worker to the posting thread.
+struct QueuedRange {
+    ReadingRange range;
+    std::deque<DecodedBlock> blocks;
+    bool finished = false;         // no block will follow
+    QString error;                 // why reading stopped early (with finished)
+    QString lastProdCode;          // of the stretch's last row (with finished, no error)
+    QList<ImportWarning> warnings; // the file's (the last stretch only; with finished, no error)
+};
+
+// One file on its way from the workers to the posting thread.
 struct QueuedFile {
-    QString path, shown;
+    LogFile file;
     std::mutex m;
     std::condition_variable cv;
-    std::deque<DecodedBlock> blocks;
-    bool finished = false;          // no block will follow
-    QString error;                  // why reading stopped early (with finished)
-    QString lastProdCode;           // of the file's last row (with finished, no error)
-    std::optional<QString> warning; // read, but not all of it (with finished, no error)
+    bool planned = false;           // `ranges` are known
+    std::deque<QueuedRange> ranges; // in `id` order
     bool checked = false;           // the structure check is done
     QString damage;                 // what it found (with checked); empty when sound
 };
 
-// Opens `path` as every device file is opened: read-only, nothing created beside it.
-void openDeviceFile(sql::Connection &conn, const QString &path)
-{
-    conn.setNoSideFiles(true);
-    conn.params() << QStringLiteral("DriverID=SQLite") << QStringLiteral("Database=") + path;
-    conn.open();
-}
-
-// Workers that read the files ahead, each file by one worker, files claimed
-// in listing order, so the file the posting thread waits for is always being
-// read or done. Beside them, checkers look at each file's whole structure
-// (StructureCheck.h) on a connection of their own while it is read: the check
-// costs about a quarter of the reading, and done first it would hold up each
-// file's rows by that much. No row of a file is posted before its check.
+// Workers that read the files ahead, stretch by stretch, claimed in listing
+// order and `id` order within a file, so the stretch the posting thread waits
+// for is always being read or done, and no further ahead of the posting
+// thread than two stretches more than there are workers (which bounds the
+// memory of what is read and not yet posted). Beside them, checkers look at each
+// file's whole structure (LogSource::check) on a connection of their own
+// while it is read: the check costs about a quarter of the reading, and done
+// first it would hold up each file's rows by that much. No row of a file is
+// posted before its check.
 class ReadAhead {
 public:
-    explicit ReadAhead(std::vector<std::unique_ptr<QueuedFile>> &files) : files_(files)
+    ReadAhead(const LogSource &source, std::vector<std::unique_ptr<QueuedFile>> &files) : source_(source), files_(files)
     {
         const unsigned hw = std::max(2u, std::thread::hardware_concurrency());
-        const size_t readers = std::min<size_t>(files_.size(), std::min(4u, hw - 1));
+        readers_ = int(std::min(6u, hw - 1));
+        window_ = size_t(readers_ + 2);
         const size_t checkers = std::min<size_t>(files_.size(), 2);
-        for (size_t i = 0; i < readers; ++i) threads_.emplace_back([this] { work(nextRead_, &ReadAhead::read); });
-        for (size_t i = 0; i < checkers; ++i) threads_.emplace_back([this] { work(nextCheck_, &ReadAhead::check); });
+        for (int i = 0; i < readers_; ++i) threads_.emplace_back([this] { readWork(); });
+        for (size_t i = 0; i < checkers; ++i) threads_.emplace_back([this] { checkWork(); });
     }
     ~ReadAhead()
     {
-        stop_ = true;
+        {
+            std::lock_guard lock(claimM_);
+            stop_ = true;
+            claimCv_.notify_all();
+        }
         for (auto &f : files_) {
             std::lock_guard lock(f->m);
             f->cv.notify_all();
@@ -73,135 +76,174 @@ public:
         for (auto &t : threads_) t.join();
     }
 
-    // The next block of `f`; false when the file has no more.
-    bool take(QueuedFile &f, DecodedBlock &out)
+    // The stretches of `f`, once a worker has planned them.
+    std::deque<QueuedRange> &ranges(QueuedFile &f)
     {
         std::unique_lock lock(f.m);
-        f.cv.wait(lock, [&] { return !f.blocks.empty() || f.finished; });
-        if (f.blocks.empty()) return false;
-        out = std::move(f.blocks.front());
-        f.blocks.pop_front();
+        f.cv.wait(lock, [&] { return f.planned; });
+        return f.ranges;
+    }
+
+    // The posting thread starts on the `n`th stretch of the import (from 0).
+    void posting(size_t n)
+    {
+        std::lock_guard lock(claimM_);
+        posting_ = n;
+        claimCv_.notify_all();
+    }
+
+    // The next block of stretch `r` of `f`; false when the stretch has no more.
+    bool take(QueuedFile &f, QueuedRange &r, DecodedBlock &out)
+    {
+        std::unique_lock lock(f.m);
+        f.cv.wait(lock, [&] { return !r.blocks.empty() || r.finished; });
+        if (r.blocks.empty()) return false;
+        out = std::move(r.blocks.front());
+        r.blocks.pop_front();
         f.cv.notify_all();
         return true;
     }
 
-    // What the structure check of `f` found, once it is done; empty when the
-    // file is sound or could not be opened (its reader then says why).
-    QString damage(QueuedFile &f)
+    // True, with what it found, when the structure check of `f` found the
+    // file damaged; false when it is sound or could not be opened (its reader
+    // then says why), or, unless `wait`, when the check is not done yet.
+    bool damage(QueuedFile &f, bool wait, QString &found)
     {
         std::unique_lock lock(f.m);
-        f.cv.wait(lock, [&] { return f.checked; });
-        return f.damage;
+        if (wait) f.cv.wait(lock, [&] { return f.checked; });
+        if (!f.checked || f.damage.isEmpty()) return false;
+        found = f.damage;
+        return true;
     }
 
 private:
-    void work(std::atomic<size_t> &next, void (ReadAhead::*job)(QueuedFile &))
+    void checkWork()
     {
         for (;;) {
-            const size_t i = next++;
+            const size_t i = nextCheck_++;
             if (i >= files_.size() || stop_) return;
-            (this->*job)(*files_[i]);
+            QueuedFile &f = *files_[i];
+            QString damage;
+            try {
+                source_.check(f.file);
+            } catch (const std::exception &e) {
+                damage = QStringLiteral("%1: %2").arg(f.file.shown, errorText(e));
+            }
+            std::lock_guard lock(f.m);
+            f.checked = true;
+            f.damage = damage;
+            f.cv.notify_all();
         }
     }
 
-    void check(QueuedFile &f)
+    // The next stretch to read, planning its file's stretches first when
+    // they are not known yet; false when there is none (or the import stopped).
+    bool claim(QueuedFile *&file, QueuedRange *&range, bool &last)
     {
-        QString damage;
-        try {
-            sql::Connection conn(QStringLiteral("SQLConnectionCheck"), sql::Connection::Mode::ReadOnly);
-            bool opened = false;
+        std::unique_lock claimLock(claimM_);
+        claimCv_.wait(claimLock, [&] { return stop_ || claimed_ < posting_ + window_; });
+        if (stop_ || nextFile_ >= files_.size()) return false;
+        QueuedFile &f = *files_[nextFile_];
+        if (nextRange_ == 0) {
+            std::vector<ReadingRange> planned;
             try {
-                struct stat st {};
-                if (::stat(bytesFromName(f.path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-                    openDeviceFile(conn, f.path);
-                    opened = true;
-                }
+                planned = source_.split(f.file, kStretchRows);
             } catch (const std::exception &) {
-                // The reader meets the same and says it.
+                // Read whole, the file says what is wrong with it.
             }
-            if (opened && !stop_) requireSoundStructure(conn);
-        } catch (const std::exception &e) {
-            damage = QStringLiteral("%1: %2").arg(f.shown, errorText(e));
+            if (planned.empty()) planned.push_back(ReadingRange{});
+            std::lock_guard lock(f.m);
+            for (const ReadingRange &r : planned) f.ranges.push_back(QueuedRange{r});
+            f.planned = true;
+            f.cv.notify_all();
         }
-        std::lock_guard lock(f.m);
-        f.checked = true;
-        f.damage = damage;
-        f.cv.notify_all();
+        file = &f;
+        range = &f.ranges[nextRange_];
+        ++claimed_;
+        last = ++nextRange_ == f.ranges.size();
+        if (last) {
+            ++nextFile_;
+            nextRange_ = 0;
+        }
+        return true;
+    }
+
+    void readWork()
+    {
+        QueuedFile *f = nullptr;
+        QueuedRange *r = nullptr;
+        bool last = false;
+        while (claim(f, r, last))
+            if (!read(*f, *r, last)) return;
     }
 
     // False when the import was stopped meanwhile.
-    bool hand(QueuedFile &f, DecodedBlock &b)
+    bool hand(QueuedFile &f, QueuedRange &r, DecodedBlock &b)
     {
         std::unique_lock lock(f.m);
-        f.cv.wait(lock, [&] { return f.blocks.size() < kQueuedBlocks || stop_; });
+        f.cv.wait(lock, [&] { return r.blocks.size() < kQueuedBlocks || stop_; });
         if (stop_) return false;
-        f.blocks.push_back(std::move(b));
+        r.blocks.push_back(std::move(b));
         f.cv.notify_all();
         return true;
     }
 
-    void finish(QueuedFile &f, const QString &error, const QString &prodCode, const std::optional<QString> &warning)
-    {
-        std::lock_guard lock(f.m);
-        f.finished = true;
-        f.error = error;
-        f.lastProdCode = prodCode;
-        f.warning = warning;
-        f.cv.notify_all();
-    }
-
-    void read(QueuedFile &f)
+    bool read(QueuedFile &f, QueuedRange &r, bool last)
     {
         DecodedBlock b;
         b.reserve(kBlockRows);
         QString error, prodCode;
-        std::optional<QString> warning;
+        QList<ImportWarning> warnings;
+        bool stopped = false;
         try {
-            // SQLite would take a folder for an empty database; say what it is.
-            struct stat st {};
-            if (::stat(bytesFromName(f.path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
-                throw UserError(QStringLiteral("%1: is a folder, not a log database").arg(f.shown));
-            sql::Connection conn(QStringLiteral("SQLConnectionImport"), sql::Connection::Mode::ReadOnly);
-            sql::TableReader table(conn, QStringLiteral("log"), QStringLiteral("id"));
-            std::optional<ReadingCopy> copy;
-            try {
-                openDeviceFile(conn, f.path);
-                table.activate();
-                copy.emplace(table, f.shown);
-            } catch (const UserError &e) {
-                throw UserError(QStringLiteral("%1: %2").arg(f.shown, e.text()));
-            }
-            while (!table.eof()) {
-                copy->decode(b);
-                if (b.rows == kBlockRows) {
-                    if (!hand(f, b)) return;
-                    b = DecodedBlock();
-                    b.reserve(kBlockRows);
-                }
-                table.next();
-            }
-            prodCode = copy->lastProdCode();
-            warning = walLossWarning(f.path, f.shown);
+            prodCode = source_.read(f.file, r.range, b, [&] {
+                if (!hand(f, r, b)) return !(stopped = true);
+                b = DecodedBlock();
+                b.reserve(kBlockRows);
+                return true;
+            });
+            if (stopped) return false;
+            if (last) warnings = source_.warnings(f.file);
         } catch (const std::exception &e) {
             error = errorText(e);
             if (error.isEmpty()) error = QStringLiteral("unknown error");
             // A page found damaged half-way through comes with SQLite's text alone.
-            if (!error.startsWith(f.shown + QLatin1Char(':'))) error = QStringLiteral("%1: %2").arg(f.shown, error);
+            if (!error.startsWith(f.file.shown + QLatin1Char(':')))
+                error = QStringLiteral("%1: %2").arg(f.file.shown, error);
         }
         // The rows read before an error are posted before the error is.
-        if (b.rows > 0 && !hand(f, b)) return;
-        finish(f, error, prodCode, warning);
+        if (b.rows > 0 && !hand(f, r, b)) return false;
+        std::lock_guard lock(f.m);
+        r.finished = true;
+        r.error = error;
+        r.lastProdCode = prodCode;
+        r.warnings = warnings;
+        f.cv.notify_all();
+        return true;
     }
 
+    const LogSource &source_;
     std::vector<std::unique_ptr<QueuedFile>> &files_;
+    int readers_ = 1;
+    size_t window_ = 2;
     std::vector<std::thread> threads_;
-    std::atomic<size_t> nextRead_{0}, nextCheck_{0};
+    std::mutex claimM_;
+    std::condition_variable claimCv_;
+    // With claimM_: the next stretch to claim, how many were claimed, and the one being posted.
+    size_t nextFile_ = 0, nextRange_ = 0, claimed_ = 0, posting_ = 0;
+    std::atomic<size_t> nextCheck_{0};
     std::atomic<bool> stop_{false};
 };
 
 } // namespace
 
 ImportResult importFolder(const QString &folder, MemTable &log, MemTable &minMax, const ImportProgress &progress)
+{
+    return importFolder(sqliteLogSource(), folder, log, minMax, progress);
+}
+
+ImportResult importFolder(const LogSource &source, const QString &folder, MemTable &log, MemTable &minMax,
+                          const ImportProgress &progress)
 {
     ViewsSuspended suspended{&log, &minMax};
     ImportResult r;
@@ -210,60 +252,90 @@ ImportResult importFolder(const QString &folder, MemTable &log, MemTable &minMax
     minMax.empty();
     r.folder = QDir::cleanPath(folder);
     r.started.start();
-    r.progressMaximum = GetFilesCount(r.folder, QStringLiteral("*.db"));
+    r.progressMaximum = source.progressMaximum(r.folder);
     if (progress.begin) progress.begin(r.progressMaximum);
 
     std::vector<std::unique_ptr<QueuedFile>> files;
     QStringList names;
     try {
-        names = listLogFiles(r.folder);
+        names = source.files(r.folder);
     } catch (const std::exception &e) {
         r.error = errorText(e);
         return r;
     }
     for (const QString &name : names) {
         auto f = std::make_unique<QueuedFile>();
-        f->path = r.folder + QLatin1Char('/') + name;
-        f->shown = QDir::toNativeSeparators(shownName(f->path));
+        f->file.path = r.folder + QLatin1Char('/') + name;
+        f->file.name = shownName(name);
+        f->file.shown = QDir::toNativeSeparators(shownName(f->file.path));
         files.push_back(std::move(f));
     }
     DailyExtremes days;
     {
-        ReadAhead workers(files);
+        ReadAhead workers(source, files);
         DecodedBlock b;
         std::vector<QString> strings;
-        size_t i = 0;
+        size_t i = 0, stretch = 0;
         try {
             for (; i < files.size(); ++i) {
                 if (progress.advance) progress.advance(int(i) + 1);
                 QueuedFile &f = *files[i];
-                strings.clear();
-                // A damaged file gives no row, however many it would read as.
-                if (const QString damage = workers.damage(f); !damage.isEmpty()) {
+                // A damaged file gives no row, however many it would read as:
+                // its rows are posted while its check runs, and taken back
+                // with all they counted when the check finds damage.
+                const int rowsBefore = log.recordCount();
+                const DailyExtremes daysBefore = days;
+                const EpisodeCounters countersBefore = r.counters;
+                const bool bBefore = r.compartmentBSeen;
+                const auto damaged = [&](bool wait) {
+                    QString damage;
+                    if (!workers.damage(f, wait, damage)) return false;
+                    if (log.state() != MemTable::State::Browse) log.cancel();
+                    log.removeRowsFrom(rowsBefore);
+                    days = daysBefore;
+                    r.counters = countersBefore;
+                    r.compartmentBSeen = bBefore;
+                    r.records = rowsBefore;
                     r.error = damage;
-                    break;
-                }
-                while (workers.take(f, b)) {
-                    appendBlock(b, strings, log);
-                    for (int row = 0; row < b.rows; ++row) {
-                        days.add(b.values[size_t(row)]);
-                        r.counters.step(b.values[size_t(row)]);
-                        if (b.hasB[size_t(row)]) r.compartmentBSeen = true;
+                    return true;
+                };
+                QString prodCode;
+                QList<ImportWarning> warnings;
+                for (QueuedRange &range : workers.ranges(f)) {
+                    workers.posting(stretch++);
+                    // Each stretch is decoded on its own, with strings of its own.
+                    strings.clear();
+                    int rows = 0;
+                    while (workers.take(f, range, b)) {
+                        // A damaged tree may read as rows without end: no more once the check has spoken.
+                        if (damaged(false)) break;
+                        appendBlock(b, strings, log);
+                        for (int row = 0; row < b.rows; ++row) {
+                            days.add(b.values[size_t(row)]);
+                            r.counters.step(b.values[size_t(row)]);
+                            if (b.hasB[size_t(row)]) r.compartmentBSeen = true;
+                        }
+                        r.records += b.rows;
+                        rows += b.rows;
                     }
-                    r.records += b.rows;
+                    if (!r.error.isEmpty()) break;
+                    if (!range.error.isEmpty()) {
+                        if (!damaged(true)) r.error = range.error;
+                        break;
+                    }
+                    if (rows > 0) prodCode = range.lastProdCode;
+                    warnings = range.warnings;
                 }
-                if (!f.error.isEmpty()) {
-                    r.error = f.error;
-                    break;
-                }
-                r.files << shownName(names[qsizetype(i)]);
-                if (f.warning) r.warnings.append({shownName(names[qsizetype(i)]) + QStringLiteral("-wal"), *f.warning});
-                r.productCode = f.lastProdCode;
-                if (progress.fileRead) progress.fileRead(f.lastProdCode);
+                if (r.error.isEmpty()) damaged(true);
+                if (!r.error.isEmpty()) break;
+                r.files << f.file.name;
+                r.warnings.append(warnings);
+                r.productCode = prodCode;
+                if (progress.fileRead) progress.fileRead(prodCode);
             }
         } catch (const std::exception &e) {
             r.error = errorText(e);
-            if (i < files.size()) r.error = QStringLiteral("%1: %2").arg(files[i]->shown, r.error);
+            if (i < files.size()) r.error = QStringLiteral("%1: %2").arg(files[i]->file.shown, r.error);
             if (log.state() != MemTable::State::Browse) log.cancel();
         }
     } // stops and joins the workers

@@ -6,6 +6,7 @@
 // other's widgets.
 #include "DailyExtremes.h"
 #include "EpisodeCounters.h"
+#include "LogSource.h"
 #include "MemTable.h"
 #include "ViewsSuspended.h"
 
@@ -20,12 +21,6 @@ struct ImportProgress {
     std::function<void(int maximum)> begin;                // the bar shows 0 of `maximum` (every *.db of the folder)
     std::function<void(int position)> advance;             // once per log file, before it is opened
     std::function<void(const QString &prodCode)> fileRead; // after each file: `prod_code` of its last row
-};
-
-// Something an import read, but not whole (a damaged -wal): no error.
-struct ImportWarning {
-    QString file; // the file concerned, without its folder ("logdb1.db-wal")
-    QString text; // the whole warning, naming the file with its folder
 };
 
 struct ImportResult {
@@ -45,14 +40,19 @@ struct ImportResult {
 // Empties `log` and `minMax`, then reads the folder's log files in natural
 // name order and fills both tables. Each file is opened read-only on its own
 // connection ("DriverID=SQLite", "Database=<path>") only while it is read;
-// files are read ahead on worker threads, but rows are posted, and the
-// statistics see them, strictly in file order and `id` order within a file,
-// on the calling thread, which is also the one that runs the callbacks. An
+// files are read ahead on worker threads (a long one by several at once, in
+// stretches of its ids, each on a connection of its own), but rows are
+// posted, and the statistics see them, strictly in file order and `id` order
+// within a file, on the calling thread, which is also the one that runs the
+// callbacks. An
 // error in a file stops the import there: the readings before it stay, the
 // row in error is not appended, no file stays open, and the result carries
 // the error's text, which names the file (or the folder, when it cannot be
 // listed). View updates of both tables are suspended while it runs.
 ImportResult importFolder(const QString &folder, MemTable &log, MemTable &minMax, const ImportProgress &progress = {});
+// The same for the files of another log source.
+ImportResult importFolder(const LogSource &source, const QString &folder, MemTable &log, MemTable &minMax,
+                          const ImportProgress &progress = {});
 
 // The dates the two date editors receive after an import, so that the range
 // takes every reading loaded: `from` is the `Data` of the first row in index

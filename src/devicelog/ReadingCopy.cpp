@@ -5,8 +5,6 @@
 #include "Errors.h"
 #include "LogTable.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -82,13 +80,6 @@ const StatSlots &statSlots()
     return s;
 }
 
-std::string_view textOf(sqlite3_value *v)
-{
-    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
-    return p ? std::string_view(p, size_t(sqlite3_value_bytes(v))) : std::string_view();
-}
-QString qtext(std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); }
-
 // Cuts to `n` characters without splitting a surrogate pair.
 QString cutTo(const QString &s, int n)
 {
@@ -129,9 +120,24 @@ void DecodedBlock::reserve(int capacity)
     values.resize(size_t(capacity));
 }
 
-ReadingCopy::ReadingCopy(const sql::TableReader &reader, QString fileLabel)
-    : st_(reader.stmt()), file_(std::move(fileLabel)), idColumn_(reader.requireColumn(QStringLiteral("id")))
+ReadingCopy::ReadingCopy(const QStringList &columns, const QString &table, QString fileLabel)
+    : use_(size_t(columns.size()), Use::None), file_(std::move(fileLabel)), table_(table), idColumn_(-1)
 {
+    std::vector<QString> lower;
+    for (const QString &c : columns) lower.push_back(c.toLower());
+    const auto columnIndex = [&](const QString &name) {
+        const QString l = name.toLower();
+        for (size_t i = 0; i < lower.size(); ++i)
+            if (lower[i] == l) return int(i);
+        return -1;
+    };
+    const auto requireColumn = [&](const QString &name) {
+        const int c = columnIndex(name);
+        if (c < 0) throw UserError(QStringLiteral("Field '%1' not found in table '%2'").arg(name, table_));
+        return c;
+    };
+    idColumn_ = requireColumn(QStringLiteral("id"));
+    use_[size_t(idColumn_)] = Use::Value;
     const auto &fs = logFields();
     const Layout &l = layout();
     Step addressB{};
@@ -142,9 +148,8 @@ ReadingCopy::ReadingCopy(const sql::TableReader &reader, QString fileLabel)
         const bool underRule = isUnderRule(f);
         const auto &marked = markedFields();
         const auto m = std::find(marked.begin(), marked.end(), int(i));
-        Step s{int(i),  underRule ? reader.columnIndex(name) : reader.requireColumn(name),
-               Op::Int, l.slot[i],
-               -1,      m == marked.end() ? -1 : int(m - marked.begin())};
+        Step s{int(i), underRule ? columnIndex(name) : requireColumn(name), Op::Int, l.slot[i],
+               -1,     m == marked.end() ? -1 : int(m - marked.begin())};
         if (f.type == FieldType::Text && f.readAs == ReadAs::Integer) s.op = Op::AddressFromInt;
         else if (f.type == FieldType::Integer && f.readAs == ReadAs::Text) s.op = Op::IntFromText;
         else if (f.readAs == ReadAs::Text) s.op = Op::Text;
@@ -154,6 +159,8 @@ ReadingCopy::ReadingCopy(const sql::TableReader &reader, QString fileLabel)
             s.cache = int(caches_.size());
             caches_.emplace_back();
         }
+        if (s.column >= 0)
+            use_[size_t(s.column)] = s.op == Op::Text || s.op == Op::IntFromText ? Use::Text : Use::Value;
         if (name == QLatin1String("address_B")) addressB = s;
         else if (underRule) compartmentB_.push_back(s);
         else common_.push_back(s);
@@ -168,33 +175,33 @@ ReadingCopy::~ReadingCopy() = default;
 
 void ReadingCopy::valueError(const Step &s, const char *what) const
 {
-    sqlite3_value *v = sqlite3_column_value(st_, s.column);
-    const QString value = sqlite3_value_type(v) == SQLITE_BLOB
-                              ? QStringLiteral("(%1 bytes of binary data)").arg(sqlite3_value_bytes(v))
-                              : QLatin1Char('\'') + quotedValue(qtext(textOf(v))) + QLatin1Char('\'');
+    const DeviceValue &v = value(s);
+    const QString shown = v.kind == DeviceValue::Kind::Blob
+                              ? QStringLiteral("(%1 bytes of binary data)").arg(v.bytes.size())
+                              : QLatin1Char('\'') + quotedValue(row_->valueText(s.column)) + QLatin1Char('\'');
     throw UserError(QStringLiteral("%1: row id %2, column %3: %4 is not %5")
-                        .arg(file_, quotedValue(qtext(textOf(sqlite3_column_value(st_, idColumn_)))),
-                             QString::fromLatin1(logFields()[size_t(s.field)].name), value, QLatin1String(what)));
+                        .arg(file_, quotedValue(row_->valueText(idColumn_)),
+                             QString::fromLatin1(logFields()[size_t(s.field)].name), shown, QLatin1String(what)));
 }
 
 int32_t ReadingCopy::readInt(const Step &s) const
 {
     int64_t v = 0;
-    sqlite3_value *val = sqlite3_column_value(st_, s.column);
-    switch (sqlite3_value_type(val)) {
-    case SQLITE_NULL:
+    const DeviceValue &val = value(s);
+    switch (val.kind) {
+    case DeviceValue::Kind::Null:
         return 0;
-    case SQLITE_INTEGER:
-        v = sqlite3_value_int64(val);
+    case DeviceValue::Kind::Integer:
+        v = val.integer;
         break;
-    case SQLITE_FLOAT: {
-        const double d = sqlite3_value_double(val);
+    case DeviceValue::Kind::Real: {
+        const double d = val.real;
         if (!(std::fabs(d) < 9.0e18)) valueError(s, "a 32-bit integer");
         v = int64_t(std::trunc(d));
         break;
     }
-    case SQLITE_TEXT: {
-        const std::string_view t = textOf(val);
+    case DeviceValue::Kind::Text: {
+        const std::string_view t = val.bytes;
         if (auto i = parseInteger(t)) v = *i;
         else if (auto d = parseDecimal(t); d && std::fabs(*d) < 9.0e18) v = int64_t(std::trunc(*d));
         else valueError(s, "a number");
@@ -210,21 +217,21 @@ int32_t ReadingCopy::readInt(const Step &s) const
 
 double ReadingCopy::readFloat(const Step &s) const
 {
-    sqlite3_value *val = sqlite3_column_value(st_, s.column);
-    switch (sqlite3_value_type(val)) {
-    case SQLITE_NULL:
+    const DeviceValue &val = value(s);
+    switch (val.kind) {
+    case DeviceValue::Kind::Null:
         return 0.0;
-    case SQLITE_INTEGER:
-        return sqlite3_value_double(val);
-    case SQLITE_FLOAT: {
+    case DeviceValue::Kind::Integer:
+        return double(val.integer);
+    case DeviceValue::Kind::Real: {
         // SQLite keeps infinities (a NaN it reads as null); no reading is
         // infinite, and neither JSON nor a spreadsheet can hold one.
-        const double d = sqlite3_value_double(val);
+        const double d = val.real;
         if (!std::isfinite(d)) valueError(s, "a finite number");
         return d;
     }
-    case SQLITE_TEXT:
-        if (auto d = parseDecimal(textOf(val))) return *d;
+    case DeviceValue::Kind::Text:
+        if (auto d = parseDecimal(val.bytes)) return *d;
         [[fallthrough]];
     default:
         valueError(s, "a number");
@@ -233,17 +240,19 @@ double ReadingCopy::readFloat(const Step &s) const
 
 double ReadingCopy::readDateTime(const Step &s) const
 {
-    sqlite3_value *val = sqlite3_column_value(st_, s.column);
+    const DeviceValue &val = value(s);
     std::optional<double> d;
-    switch (sqlite3_value_type(val)) {
-    case SQLITE_NULL:
+    switch (val.kind) {
+    case DeviceValue::Kind::Null:
         return 0.0;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        d = dateTimeFromDays(sqlite3_value_double(val));
+    case DeviceValue::Kind::Integer:
+        d = dateTimeFromDays(double(val.integer));
         break;
-    case SQLITE_TEXT:
-        d = dt::parseIso(textOf(val));
+    case DeviceValue::Kind::Real:
+        d = dateTimeFromDays(val.real);
+        break;
+    case DeviceValue::Kind::Text:
+        d = dt::parseIso(val.bytes);
         break;
     default:
         break;
@@ -266,7 +275,7 @@ int32_t ReadingCopy::stringIndex(const QString &cut, DecodedBlock &b)
 int32_t ReadingCopy::textIndex(const Step &s, DecodedBlock &b)
 {
     TextCache &c = caches_[size_t(s.cache)];
-    const std::string_view t = textOf(sqlite3_column_value(st_, s.column)); // null reads as empty text
+    const std::string_view t = value(s).bytes; // null reads as empty text
     // A null text has no bytes at all (a null pointer), which memcmp may not be given.
     if (!c.valid || size_t(c.bytes.size()) != t.size() ||
         (!t.empty() && std::memcmp(c.bytes.constData(), t.data(), t.size()) != 0)) {
@@ -298,7 +307,7 @@ void ReadingCopy::run(const std::vector<Step> &steps, DecodedBlock &b, int row)
     int32_t *texts = b.texts.data() + size_t(row) * size_t(l.texts);
     uint16_t &missing = b.missing[size_t(row)];
     for (const Step &s : steps) {
-        if (s.marked >= 0 && sqlite3_column_type(st_, s.column) == SQLITE_NULL) missing |= uint16_t(1u << s.marked);
+        if (s.marked >= 0 && value(s).kind == DeviceValue::Kind::Null) missing |= uint16_t(1u << s.marked);
         switch (s.op) {
         case Op::Int:
             ints[s.slot] = readInt(s);
@@ -316,14 +325,15 @@ void ReadingCopy::run(const std::vector<Step> &steps, DecodedBlock &b, int row)
             texts[s.slot] = addressIndex(s, readInt(s), b);
             break;
         case Op::IntFromText:
-            ints[s.slot] = textToIntOrZero(textOf(sqlite3_column_value(st_, s.column)));
+            ints[s.slot] = textToIntOrZero(value(s).bytes);
             break;
         }
     }
 }
 
-void ReadingCopy::decode(DecodedBlock &b)
+void ReadingCopy::decode(const DeviceRow &source, DecodedBlock &b)
 {
+    row_ = &source;
     const Layout &l = layout();
     const int row = b.rows;
     b.missing[size_t(row)] = 0;
@@ -334,7 +344,7 @@ void ReadingCopy::decode(DecodedBlock &b)
             if (s.column < 0)
                 throw UserError(
                     QStringLiteral("%1: row id %2 has compartment B, but field '%3' not found in table 'log'")
-                        .arg(file_, qtext(textOf(sqlite3_column_value(st_, idColumn_))),
+                        .arg(file_, row_->valueText(idColumn_),
                              QString::fromLatin1(logFields()[size_t(s.field)].name)));
         run(compartmentB_, b, row);
     }
@@ -362,24 +372,29 @@ void appendBlock(const DecodedBlock &b, std::vector<QString> &strings, MemTable 
 {
     strings.insert(strings.end(), b.newStrings.begin(), b.newStrings.end());
     const Layout &l = layout();
-    for (int r = 0; r < b.rows; ++r) {
-        const int32_t *ints = b.ints.data() + size_t(r) * size_t(l.ints);
-        const double *floats = b.floats.data() + size_t(r) * size_t(l.floats);
-        const int32_t *texts = b.texts.data() + size_t(r) * size_t(l.texts);
-        log.append();
-        for (const auto &[f, s] : l.commonInts) log.setInt(f, ints[s]);
-        for (const auto &[f, s] : l.commonFloats) log.setFloat(f, floats[s]);
-        for (const auto &[f, s] : l.commonTexts) log.setText(f, strings[size_t(texts[s])]);
-        if (b.hasB[size_t(r)]) {
-            for (const auto &[f, s] : l.bInts) log.setInt(f, ints[s]);
-            for (const auto &[f, s] : l.bFloats) log.setFloat(f, floats[s]);
-        }
+    // Field by field over the block's rows: the same values as row by row,
+    // without a call per value.
+    log.appendRows(b.rows, [&](ColumnStore &s, int first) {
+        const auto ints = [&](const auto &fields, const uint8_t *only) {
+            for (const auto &[f, slot] : fields)
+                s.setIntColumn(f, first, b.rows, b.ints.data() + slot, size_t(l.ints), only);
+        };
+        const auto floats = [&](const auto &fields, const uint8_t *only) {
+            for (const auto &[f, slot] : fields)
+                s.setFloatColumn(f, first, b.rows, b.floats.data() + slot, size_t(l.floats), only);
+        };
+        ints(l.commonInts, nullptr);
+        floats(l.commonFloats, nullptr);
+        for (const auto &[f, slot] : l.commonTexts)
+            s.setTextColumn(f, first, b.rows, b.texts.data() + slot, size_t(l.texts), strings);
+        ints(l.bInts, b.hasB.data());
+        floats(l.bFloats, b.hasB.data());
         // Set after the values, which would end a mark.
-        if (const uint16_t m = b.missing[size_t(r)]) [[unlikely]]
-            for (size_t k = 0; k < markedFields().size(); ++k)
-                if (m >> k & 1u) log.setMissing(markedFields()[k]);
-        log.post();
-    }
+        for (int r = 0; r < b.rows; ++r)
+            if (const uint16_t m = b.missing[size_t(r)]) [[unlikely]]
+                for (size_t k = 0; k < markedFields().size(); ++k)
+                    if (m >> k & 1u) s.setMissing(first + r, markedFields()[k]);
+    });
 }
 
 } // namespace gl::devicelog

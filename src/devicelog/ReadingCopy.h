@@ -7,13 +7,15 @@
 // It runs in two halves so that files can be read on other threads while
 // the rows are posted in order on the caller's: ReadingCopy decodes device
 // rows into a DecodedBlock (no table involved), appendBlock() appends a
-// block's rows to cdsLog.
+// block's rows to cdsLog. The rows come from a log source (LogSource.h) as
+// plain values, so the rules are the same whatever file a row was read from.
 #include "MemTable.h"
-#include "Sqlite.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
+#include <string_view>
 #include <vector>
 
 namespace gl::devicelog {
@@ -47,19 +49,49 @@ struct DecodedBlock {
 // report read as readings, limits and states. The copy still stores the 0.
 const std::vector<int> &markedFields();
 
+// One value of a device row as a source hands it over.
+struct DeviceValue {
+    enum class Kind : uint8_t { Null, Integer, Real, Text, Blob };
+    Kind kind = Kind::Null;
+    int64_t integer = 0; // Integer
+    double real = 0;     // Real
+    // Text (UTF-8) and Blob: the bytes. For a column the copy reads as text
+    // (Use::Text), also the text of a number, as the source writes it as
+    // text (none for a null).
+    std::string_view bytes;
+};
+
+// A source's current row: a value per column of the source's table, filled
+// for the columns the copy reads (ReadingCopy::columnUse()).
+class DeviceRow {
+public:
+    virtual ~DeviceRow() = default;
+    std::vector<DeviceValue> values;
+    // The value of `column` as text, for an error message that quotes it.
+    virtual QString valueText(int column) const = 0;
+};
+
 class ReadingCopy {
 public:
-    // Resolves every column of `reader`'s statement once; throws UserError
-    // when a column the copy always needs is missing. `fileLabel` names the
-    // file in value errors.
-    ReadingCopy(const sql::TableReader &reader, QString fileLabel);
+    // How a source fills a column of its rows for the copy: not at all, the
+    // value, or the value with its text (DeviceValue::bytes).
+    enum class Use : uint8_t { None, Value, Text };
+
+    // Resolves every field of cdsLog to one of `columns` (the source's table
+    // `table`, names matched ignoring case) once; throws UserError when a
+    // column the copy always needs is missing. `fileLabel` names the file in
+    // value errors.
+    ReadingCopy(const QStringList &columns, const QString &table, QString fileLabel);
     ~ReadingCopy();
 
-    // Decodes the reader's current row as row `block.rows` of the block (which
-    // must have room) and counts it. Throws UserError naming file, row id,
-    // column and value for a value the column's type cannot take (or a
-    // compartment-B column missing from the file); the block is then unchanged.
-    void decode(DecodedBlock &block);
+    // Per column of the source's table, what the copy reads of it.
+    const std::vector<Use> &columnUse() const { return use_; }
+
+    // Decodes `row` as row `block.rows` of the block (which must have room)
+    // and counts it. Throws UserError naming file, row id, column and value
+    // for a value the column's type cannot take (or a compartment-B column
+    // missing from the file); the block is then unchanged.
+    void decode(const DeviceRow &row, DecodedBlock &block);
 
     // `prod_code` of the last decoded row as the device holds it (not cut).
     const QString &lastProdCode() const { return lastProdCode_; }
@@ -90,8 +122,11 @@ private:
     int32_t textIndex(const Step &s, DecodedBlock &b);
     int32_t addressIndex(const Step &s, int64_t v, DecodedBlock &b);
 
-    sqlite3_stmt *st_;
-    QString file_;
+    const DeviceValue &value(const Step &s) const { return row_->values[size_t(s.column)]; }
+
+    const DeviceRow *row_ = nullptr; // the row being decoded
+    std::vector<Use> use_;
+    QString file_, table_;
     int idColumn_;
     std::vector<Step> common_; // key, time, compartment A, cabinet, monitor, address_B last
     std::vector<Step> compartmentB_;

@@ -218,6 +218,11 @@ void TestColumnStore::floatsReadBackExactly_data()
     QTest::newRow("repeats around a change") << QList<double>{8.1, 8.1, 8.2, 8.1, 8.1};
     QTest::newRow("not a number after zeros") << QList<double>{0.0, 0.0, nan, 0.0};
     QTest::newRow("edge of the tenths") << QList<double>{3276.7, 3276.7, 3276.8, -3276.7};
+    QTest::newRow("two decimals after tenths") << QList<double>{8.1, 8.1, -20.0, 2.75, -3.07, 8.1, 327.67};
+    QTest::newRow("two decimals after tenths beyond them") << QList<double>{3276.7, 2.75, 8.1};
+    QTest::newRow("edge of the hundredths") << QList<double>{1.25, 327.67, -327.67, 327.68, 1.25};
+    QTest::newRow("two decimals then a finer value") << QList<double>{2.37, 2.37, 1.0 / 3.0, 2.37};
+    QTest::newRow("two decimals, then minus zero") << QList<double>{0.01, -0.0, 0.0};
 }
 
 // Whatever a chunk holds its values as, each reads back bit for bit.
@@ -226,10 +231,20 @@ void TestColumnStore::floatsReadBackExactly()
     QFETCH(QList<double>, values);
     ColumnStore s(fields());
     for (double v : values) s.setFloat(s.appendRow(), F, v);
-    for (int row = 0; row < int(values.size()); ++row) {
+    const int n = int(values.size());
+    std::vector<double> stretch(static_cast<size_t>(n));
+    s.readFloats(F, 0, n, stretch.data(), -1.0);
+    std::vector<int16_t> tenths(static_cast<size_t>(n));
+    const bool asTenths = s.readTenths(F, 0, n, tenths.data(), 0);
+    for (int row = 0; row < n; ++row) {
         const double v = values[row], got = s.floatAt(row, F);
-        if (std::isnan(v)) QVERIFY2(std::isnan(got), qPrintable(QString::number(row)));
-        else QVERIFY2(sameBits(got, v), qPrintable(QString::number(row)));
+        if (std::isnan(v)) {
+            QVERIFY2(std::isnan(got) && std::isnan(stretch[size_t(row)]), qPrintable(QString::number(row)));
+        } else {
+            QVERIFY2(sameBits(got, v), qPrintable(QString::number(row)));
+            QVERIFY2(sameBits(stretch[size_t(row)], v), qPrintable(QString::number(row)));
+            if (asTenths) QVERIFY2(sameBits(tenths[size_t(row)] / 10.0, v), qPrintable(QString::number(row)));
+        }
     }
 }
 
@@ -243,6 +258,8 @@ void TestColumnStore::floatsReadBackBitForBit_data()
     QTest::newRow("smallest tenths") << -3276.7;
     QTest::newRow("just outside") << 3276.8;
     QTest::newRow("two decimals") << 4.25;
+    QTest::newRow("largest hundredths") << 327.67;
+    QTest::newRow("two decimals, negative") << -2.03;
     QTest::newRow("a third") << 1.0 / 3.0;
     QTest::newRow("sum noise") << 0.1 + 0.2;
     QTest::newRow("negative zero") << -0.0;

@@ -56,6 +56,8 @@ QStringList tagsInOrder(MemTable &t)
 class TestMemTable : public QObject {
     Q_OBJECT
 private slots:
+    void rowsTakenBack_data();
+    void rowsTakenBack();
     void ordering_data();
     void ordering();
     void postedRowStaysCurrent();
@@ -442,6 +444,44 @@ void TestMemTable::emptyKeepsTheTableUsable()
     QCOMPARE(t->asText(2), QString());
     addRows(*t, {"5:0:y", "4:0:x"});
     QCOMPARE(tagsInOrder(*t), (QStringList{"x", "y"}));
+}
+
+void TestMemTable::rowsTakenBack_data()
+{
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<QStringList>("takenBack");
+    QTest::newRow("in key order") << QStringList{"1:1:a", "1:2:b"} << QStringList{"2:1:c", "3:1:d"};
+    QTest::newRow("the taken back ones out of order") << QStringList{"5:1:a", "6:1:b"} << QStringList{"1:1:c", "9:1:d"};
+    QTest::newRow("the kept ones out of order") << QStringList{"5:1:a", "2:1:b"} << QStringList{"3:1:c"};
+    QTest::newRow("all of them") << QStringList() << QStringList{"2:1:c", "1:1:d"};
+}
+
+// Rows appended and taken back leave the table as if they had never come,
+// through single appends and appends of many rows alike.
+void TestMemTable::rowsTakenBack()
+{
+    QFETCH(QStringList, kept);
+    QFETCH(QStringList, takenBack);
+    auto expected = makeTable();
+    addRows(*expected, kept);
+    auto t = makeTable();
+    addRows(*t, kept);
+    QCOMPARE(tagsInOrder(*t), tagsInOrder(*expected)); // sorted before the rows to take back come
+    addRows(*t, takenBack);
+    t->appendRows(2, [](ColumnStore &s, int first) {
+        s.setFloat(first, 0, 0.5);
+        s.setText(first + 1, 2, QStringLiteral("late"));
+    });
+    t->removeRowsFrom(int(kept.size()));
+    QCOMPARE(t->recordCount(), int(kept.size()));
+    QCOMPARE(t->currentRow(), int(kept.size()) - 1);
+    QCOMPARE(tagsInOrder(*t), tagsInOrder(*expected));
+    // New rows after it take the places the old ones left, null where not set.
+    addRows(*t, {"4:4:new"});
+    addRows(*expected, {"4:4:new"});
+    QCOMPARE(tagsInOrder(*t), tagsInOrder(*expected));
+    for (int f = 0; f < t->fieldCount(); ++f)
+        QCOMPARE(t->isNullAt(int(kept.size()), f), expected->isNullAt(int(kept.size()), f));
 }
 
 QTEST_APPLESS_MAIN(TestMemTable)
