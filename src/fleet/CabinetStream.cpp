@@ -1,6 +1,7 @@
 #include "CabinetStream.h"
 
 #include "FileListing.h"
+#include "LogSource.h"
 #include "LogTable.h"
 #include "NativeName.h"
 #include "ReadingCopy.h"
@@ -9,6 +10,7 @@
 #include "StructureCheck.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <numeric>
 #include <sys/stat.h>
@@ -79,19 +81,21 @@ struct FileRead {
     QString prodCode;               // its last `prod_code`
 };
 
+// A file as the device-file source names it.
+devicelog::LogFile logFile(const QString &path, const QString &shown)
+{
+    return {path, QFileInfo(path).fileName(), shown};
+}
+
 // The key of a file's first reading, copied as the import copies it.
 std::optional<Key> firstKey(const QString &path, const QString &shown, MemTable &part)
 {
-    sql::Connection conn(QStringLiteral("SQLConnectionImport"), sql::Connection::Mode::ReadOnly);
-    sql::TableReader table(conn, QStringLiteral("log"), QStringLiteral("id"));
-    openDeviceFile(conn, path);
-    table.activate();
-    if (table.eof()) return std::nullopt;
-    devicelog::ReadingCopy copy(table, shown);
     devicelog::DecodedBlock b;
     b.reserve(1);
     std::vector<QString> strings;
-    copy.decode(b);
+    // The first reading fills the block: taken, and the read stopped there.
+    devicelog::sqliteLogSource().read(logFile(path, shown), devicelog::ReadingRange{}, b, [] { return false; });
+    if (b.rows == 0) return std::nullopt;
     devicelog::appendBlock(b, strings, part);
     const Key k = keyAt(part, 0);
     part.empty();
@@ -103,21 +107,15 @@ std::optional<Key> firstKey(const QString &path, const QString &shown, MemTable 
 bool streamFile(const QString &path, const QString &shown, evidence::EvidenceStream &stream, MemTable &part,
                 FileRead &read)
 {
-    {
-        // The import's structure check, on a connection of its own, done first:
-        // a file it refuses goes to the whole load, which says why.
-        sql::Connection check(QStringLiteral("SQLConnectionCheck"), sql::Connection::Mode::ReadOnly);
-        openDeviceFile(check, path);
-        devicelog::requireSoundStructure(check);
-    }
-    sql::Connection conn(QStringLiteral("SQLConnectionImport"), sql::Connection::Mode::ReadOnly);
-    sql::TableReader table(conn, QStringLiteral("log"), QStringLiteral("id"));
-    openDeviceFile(conn, path);
-    table.activate();
-    devicelog::ReadingCopy copy(table, shown);
+    const devicelog::LogSource &source = devicelog::sqliteLogSource();
+    const devicelog::LogFile file = logFile(path, shown);
+    // The import's structure check, done first: a file it refuses goes to
+    // the whole load, which says why.
+    source.check(file);
     devicelog::DecodedBlock b;
     b.reserve(kPartRows);
     std::vector<QString> strings;
+    bool inOrder = true;
     const auto flush = [&] {
         devicelog::appendBlock(b, strings, part);
         b.rows = 0;
@@ -126,15 +124,13 @@ bool streamFile(const QString &path, const QString &shown, evidence::EvidenceStr
         read.last = keyAt(part, part.recordCount() - 1);
         stream.add(part);
         part.empty();
-        return stream.inOrder();
+        inOrder = stream.inOrder();
+        return inOrder;
     };
-    while (!table.eof()) {
-        copy.decode(b);
-        if (b.rows == kPartRows && !flush()) return false;
-        table.next();
-    }
+    const QString prodCode = source.read(file, devicelog::ReadingRange{}, b, flush);
+    if (!inOrder) return false;
     if (b.rows > 0 && !flush()) return false;
-    read.prodCode = copy.lastProdCode();
+    read.prodCode = prodCode;
     return true;
 }
 
