@@ -1,6 +1,7 @@
 #include "FMain.h"
 
 #include "Cabinet.h"
+#include "ChartPage.h"
 #include "ChartTable.h"
 #include "ErrorTexts.h"
 #include "HeaderBox.h"
@@ -11,6 +12,7 @@
 #include "Prompts.h"
 #include "RibbonIcons.h"
 #include "ShownText.h"
+#include "WindowTranslation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,20 +66,24 @@ void TFRM_Main::buildLayout()
     PageControl1 = new QTabWidget(central);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setDocumentMode(false);
-    const auto addPage = [this](QWidget *&page, const char *name, const QString &caption) {
-        page = new QWidget(PageControl1);
+    // A page is a plain widget or a page class of its own; either way its tab makes it a sheet.
+    const auto addPage = [this](auto *&page, const char *name, const QString &caption, auto &&make) {
+        page = make();
         page->setObjectName(QString::fromLatin1(name));
+        gl::refdb::setElementKind(page, gl::refdb::ElementKind::Page);
         PageControl1->addTab(page, caption);
     };
-    addPage(pageDati, "pageDati", QStringLiteral("Dati"));
-    addPage(pageGrafici, "pageGrafici", QStringLiteral("Grafici"));
-    addPage(pageMinimoMassimo, "pageMinimoMassimo", QStringLiteral("Minimo / Massimo"));
-    addPage(pageEpisodi, "pageEpisodi", QStringLiteral("Episodi"));
-    addPage(pageFlotta, "pageFlotta", QStringLiteral("Flotta"));
-    addPage(pageTest, "pageTest", QStringLiteral("Test"));
-    addPage(pageDatabase, "pageDatabase", QStringLiteral("Gestione Database"));
-    addPage(pageFTP, "pageFTP", QStringLiteral("Gestione FTP"));
-    addPage(pageAccessiLog, "pageAccessiLog", QStringLiteral("Accessi Log"));
+    const auto plain = [this] { return new QWidget(PageControl1); };
+    addPage(pageDati, "pageDati", QStringLiteral("Dati"), plain);
+    addPage(pageGrafici, "pageGrafici", QStringLiteral("Grafici"),
+            [this] { return new gl::chart::ChartPage(*cdsLog, *cdsGrafico, PageControl1); });
+    addPage(pageMinimoMassimo, "pageMinimoMassimo", QStringLiteral("Minimo / Massimo"), plain);
+    addPage(pageEpisodi, "pageEpisodi", QStringLiteral("Episodi"), plain);
+    addPage(pageFlotta, "pageFlotta", QStringLiteral("Flotta"), plain);
+    addPage(pageTest, "pageTest", QStringLiteral("Test"), plain);
+    addPage(pageDatabase, "pageDatabase", QStringLiteral("Gestione Database"), plain);
+    addPage(pageFTP, "pageFTP", QStringLiteral("Gestione FTP"), plain);
+    addPage(pageAccessiLog, "pageAccessiLog", QStringLiteral("Accessi Log"), plain);
     hiddenPages_ = new gl::shell::HiddenPages(PageControl1);
     // The client area is 1165 x 586 whatever a page would like: a page's own
     // minimum must not stretch the window (a page that needs more is laid out
@@ -420,7 +426,7 @@ void TFRM_Main::FormCreate()
 void TFRM_Main::FormShow()
 {
     gl::guarded([&] {
-        setChartTitleLines({});
+        pageGrafici->setTitleLines({});
         for (QWidget *p : {pageDatabase, pageTest, pageFTP, pageAccessiLog}) setPageTabVisible(p, false);
         LinguaAttuale = LinguaTarget;
         LinguaTarget = cbLingua->currentData().toString();

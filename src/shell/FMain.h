@@ -17,13 +17,9 @@
 #include "FSceltaFTP.h"
 #include "SftpDownload.h"
 #include "ReportContent.h"
-#include "ChartSeries.h"
 
 #include <QComboBox>
-#include <array>
-#include <QDateEdit>
 #include <QGroupBox>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -44,10 +40,8 @@ class Cabinet;
 namespace gl::devicelog {
 struct ImportWarning;
 }
-class QCheckBox;
-class QCustomPlot;
 namespace gl::chart {
-class ChartPlot;
+class ChartPage;
 }
 class KeyStatePanel;
 namespace gl::shell {
@@ -86,8 +80,6 @@ private:
     // After a command wrote a file (export, "Salva Grafico", "Rapporto PDF"):
     // "Salvato: <name>" in status panel 1 until the next one, the whole path as tooltip.
     void showSaved(const QString &path);
-    QString chartTitleText() const; // lines joined by "\n"
-    void setChartTitleLines(const QStringList &lines);
     void showRibbonToolbar(bool open); // what a click on the tab "Main" does
     bool isRibbonToolbarOpen() const;
     QWidget *sceltaFTPWindow() const; // FRM_SceltaFTP once created, else null
@@ -127,9 +119,9 @@ private:
 
     // Pages.
     QTabWidget *PageControl1 = nullptr;
-    QWidget *pageDati = nullptr, *pageGrafici = nullptr, *pageMinimoMassimo = nullptr, *pageEpisodi = nullptr,
-            *pageFlotta = nullptr, *pageTest = nullptr, *pageDatabase = nullptr, *pageFTP = nullptr,
-            *pageAccessiLog = nullptr;
+    QWidget *pageDati = nullptr, *pageMinimoMassimo = nullptr, *pageEpisodi = nullptr, *pageFlotta = nullptr,
+            *pageTest = nullptr, *pageDatabase = nullptr, *pageFTP = nullptr, *pageAccessiLog = nullptr;
+    gl::chart::ChartPage *pageGrafici = nullptr;
 
     // Header panel of "Dati".
     QWidget *Panel1 = nullptr;
@@ -173,37 +165,13 @@ private:
     // The grid as the user sees it (visible columns, captions, view order and filter), for the export.
     gl::views::GridSnapshot gridSnapshot(QTableView *grid) const;
 
-    // ======================= chart =======================
-    QCustomPlot *Grafico = nullptr;
-    gl::chart::ChartPlot *chartPlot = nullptr; // series, zoom and image of Grafico (a child of it)
-    QDateEdit *edDataDa = nullptr, *edDataA = nullptr;
-    QPushButton *btnCalcoloCDSperGrafico = nullptr, *btnSalvaGrafico = nullptr, *btnNoZoom = nullptr;
-    QGroupBox *gbGraficoVanoA = nullptr, *gbGraficoVanoB = nullptr, *gbGraficoMonitor = nullptr;
-    // The 27 series boxes (chS1 ... chEventi_monitor), in the order of
-    // gl::chart::chartCheckBoxes(); each is found by its name with chartBox.
-    std::array<QCheckBox *, gl::chart::kSeriesCount> chartBoxes{};
-    QCheckBox *chartBox(const char *name) const;
-    void buildPageGrafici();
-    void chartReload();                // every series re-reads cdsGrafico
-    void compartmentBChartSelection(); // the four compartment-B series on
+    // ======================= chart (page "Grafici") =======================
+    // The page holds the chart, its series boxes and date editors; the
+    // window runs the handlers of its buttons.
+    void buildPageGrafici(); // wires the page to the log's cursor, the pages and the language
     void btnCalcoloCDSperGraficoClick();
     void btnSalvaGraficoClick();
-    QImage chartImage(); // the picture "Salva Grafico" writes
     void btnNoZoomClick();
-    // The click handler of every series box (chS1Click ... chEventi_monitorClick):
-    // on every change of box `index`, its series is active exactly when it is checked.
-    void chartBoxClick(int index);
-    QDateEdit *makeDateEditor(QWidget *bar, class QHBoxLayout *h, const QString &name);
-    bool chartRowToLogCursor(int row); // the log's cursor to a charted reading; false when not in the log
-    void markLogCursorOnChart();       // the chart marks the log cursor's reading
-    void chartLoadedRange();           // after an import: the chart of the date editors' range
-    // An episode (from `start` to `end`, first reading at log position `firstPos`) charted with a margin,
-    // its first reading under the log's cursor and marked; charts the date editors' range first when the
-    // chart does not hold it. The page shown does not change.
-    void chartEpisode(double start, double end, int firstPos);
-    // Series titles in list order (translated by the window translation; legend texts are not).
-    QStringList chartSeriesTitles() const;
-    void setChartSeriesTitle(int index, const QString &title);
 
     // ======================= evidence (page "Episodi") =======================
     gl::evidence::EvidencePage *EvidenzaEpisodi = nullptr; // summary strip, episode grid, kind and delay boxes

@@ -5,6 +5,8 @@
 // on is listed here, grouped as in FMain.h. Nothing in the program uses it.
 #include "FMain.h"
 
+#include "ChartPage.h"
+
 class TFRM_MainTestSurface {
 public:
     // Tests read and drive the window alike, so a const window is accepted too.
@@ -16,7 +18,6 @@ public:
     QStringList visibleTabCaptions() const { return w_.visibleTabCaptions(); }
     QString statusPanelText(int panel) const { return w_.statusPanelText(panel); }
     void setStatusPanelText(int panel, const QString &text) const { w_.setStatusPanelText(panel, text); }
-    QString chartTitleText() const { return w_.chartTitleText(); }
     bool isRibbonToolbarOpen() const { return w_.isRibbonToolbarOpen(); }
     QWidget *sceltaFTPWindow() const { return w_.sceltaFTPWindow(); }
     auto &IDApertureA() const { return w_.IDApertureA; }
@@ -42,7 +43,6 @@ public:
     auto &dxBarImportFTP() const { return w_.dxBarImportFTP; }
     auto &PageControl1() const { return w_.PageControl1; }
     auto &pageDati() const { return w_.pageDati; }
-    auto &pageGrafici() const { return w_.pageGrafici; }
     auto &pageEpisodi() const { return w_.pageEpisodi; }
     auto &pageFlotta() const { return w_.pageFlotta; }
     auto &pageTest() const { return w_.pageTest; }
@@ -92,37 +92,11 @@ public:
     void VisualizzaDatiVanoB(bool Visualizza) const { w_.VisualizzaDatiVanoB(Visualizza); }
     gl::views::GridSnapshot gridSnapshot(QTableView *grid) const { return w_.gridSnapshot(grid); }
 
-    // chart
-    auto &Grafico() const { return w_.Grafico; }
-    auto &chartPlot() const { return w_.chartPlot; }
-    auto &edDataDa() const { return w_.edDataDa; }
-    auto &edDataA() const { return w_.edDataA; }
-    auto &btnCalcoloCDSperGrafico() const { return w_.btnCalcoloCDSperGrafico; }
-    auto &btnSalvaGrafico() const { return w_.btnSalvaGrafico; }
-    auto &btnNoZoom() const { return w_.btnNoZoom; }
-    auto &gbGraficoVanoA() const { return w_.gbGraficoVanoA; }
-    auto &gbGraficoVanoB() const { return w_.gbGraficoVanoB; }
-    auto &gbGraficoMonitor() const { return w_.gbGraficoMonitor; }
-    QCheckBox *chS1() const { return w_.chartBox("chS1"); }
-    QCheckBox *chBlackout() const { return w_.chartBox("chBlackout"); }
-    QCheckBox *chDoor() const { return w_.chartBox("chDoor"); }
-    QCheckBox *chSetPoint() const { return w_.chartBox("chSetPoint"); }
-    QCheckBox *chRH() const { return w_.chartBox("chRH"); }
-    QCheckBox *chLowTempLim() const { return w_.chartBox("chLowTempLim"); }
-    QCheckBox *chHighTempLim() const { return w_.chartBox("chHighTempLim"); }
-    QCheckBox *chS1B() const { return w_.chartBox("chS1B"); }
-    QCheckBox *chDoorB() const { return w_.chartBox("chDoorB"); }
-    QCheckBox *chSetPointB() const { return w_.chartBox("chSetPointB"); }
-    QCheckBox *chWattB() const { return w_.chartBox("chWattB"); }
-    QCheckBox *chTensione_batt() const { return w_.chartBox("chTensione_batt"); }
-    QCheckBox *chEventi_monitor() const { return w_.chartBox("chEventi_monitor"); }
-    void chartReload() const { w_.chartReload(); }
+    // chart (page "Grafici": its widgets and operations are the page's)
+    auto &pageGrafici() const { return w_.pageGrafici; }
     void btnCalcoloCDSperGraficoClick() const { w_.btnCalcoloCDSperGraficoClick(); }
     void btnSalvaGraficoClick() const { w_.btnSalvaGraficoClick(); }
     void btnNoZoomClick() const { w_.btnNoZoomClick(); }
-    void chartEpisode(double start, double end, int firstPos) const { w_.chartEpisode(start, end, firstPos); }
-    QStringList chartSeriesTitles() const { return w_.chartSeriesTitles(); }
-    void setChartSeriesTitle(int index, const QString &title) const { w_.setChartSeriesTitle(index, title); }
 
     // evidence (page "Episodi")
     auto &EvidenzaEpisodi() const { return w_.EvidenzaEpisodi; }

@@ -3,6 +3,7 @@
 #include "FMain.h"
 
 #include "Cabinet.h"
+#include "ChartPage.h"
 #include "EpisodeTotals.h"
 #include "EventDecoding.h"
 #include "EvidencePage.h"
@@ -23,11 +24,11 @@ void TFRM_Main::buildPageEpisodi()
     EvidenzaEpisodi->setTranslation([this](const QString &italiano) { return traduciTesto(italiano); });
     // The cabinet keeps the range and the delay too: the report reads them there.
     const auto range = [this] {
-        EvidenzaEpisodi->setRange(edDataDa->date(), edDataA->date());
-        cabinet->setRange(edDataDa->date(), edDataA->date());
+        EvidenzaEpisodi->setRange(pageGrafici->edDataDa->date(), pageGrafici->edDataA->date());
+        cabinet->setRange(pageGrafici->edDataDa->date(), pageGrafici->edDataA->date());
     };
-    connect(edDataDa, &QDateEdit::dateChanged, this, range);
-    connect(edDataA, &QDateEdit::dateChanged, this, range);
+    connect(pageGrafici->edDataDa, &QDateEdit::dateChanged, this, range);
+    connect(pageGrafici->edDataA, &QDateEdit::dateChanged, this, range);
     range();
     const auto delay = [this] { cabinet->setDelayS(int64_t(EvidenzaEpisodi->edRitardoAllarme->value()) * 60); };
     connect(EvidenzaEpisodi->edRitardoAllarme, &QSpinBox::valueChanged, this, delay);
@@ -52,7 +53,7 @@ void TFRM_Main::gridEpisodiDblClick(const gl::evidence::Episode &episode)
 {
     // "Grafici" then shows the episode with a margin; "Dati" its first reading.
     if (episode.firstPos >= 0 && episode.firstPos < cdsLog->recordCount())
-        chartEpisode(episode.start, episode.end, episode.firstPos);
+        pageGrafici->chartEpisode(episode.start, episode.end, episode.firstPos);
     PageControl1->setCurrentWidget(pageDati);
 }
 

@@ -1,6 +1,7 @@
 // The readings grid, the daily-extremes grid and the column profiles.
 #include "FMain.h"
 
+#include "ChartPage.h"
 #include "ColumnProfiles.h"
 #include "GridFilterBar.h"
 #include "GridView.h"
@@ -51,7 +52,7 @@ void TFRM_Main::VisualizzoTutteLeColonne(bool Visualizza)
 void TFRM_Main::VisualizzaDatiVanoB(bool Visualizza)
 {
     gl::views::setTaggedColumnsVisible(*gridDatiDBTableView1, 2, Visualizza);
-    compartmentBChartSelection();
+    pageGrafici->compartmentBSelection();
 }
 
 QVariant TFRM_Main::gridDatiDBTableView1CustomDrawCell(const gl::views::GridModel &Sender, int viewRow,

@@ -3,6 +3,7 @@
 #include "FMain.h"
 
 #include "CabinetLoad.h"
+#include "ChartPage.h"
 #include "DateTime.h"
 #include "Errors.h"
 #include "EvidencePage.h"
@@ -59,7 +60,7 @@ void TFRM_Main::caricaLettureDa(const std::function<std::optional<QString>()> &c
         gl::cabinet::LoadOptions load;
         load.progress.begin = [this](int maximum) {
             cdsGrafico->empty();
-            chartReload();
+            pageGrafici->reload();
             ProgressBar->setVisible(true);
             ProgressBar->setRange(0, maximum);
             ProgressBar->setValue(0);
@@ -74,16 +75,16 @@ void TFRM_Main::caricaLettureDa(const std::function<std::optional<QString>()> &c
     if (result) {
         // Empty when no file was read to its end: an earlier folder's code would now be wrong.
         gl::ui::setOutsideText(lbProductCodeLetto, cabinet->productCode().value_or(QString()), kProductCodeMaxWidth);
-        setChartTitleLines({gl::ui::outsideText(lbProductCodeLetto)});
+        pageGrafici->setTitleLines({gl::ui::outsideText(lbProductCodeLetto)});
         VisualizzaDatiVanoB(result->compartmentBSeen);
         ProgressBar->setVisible(false);
     }
 
     const DateRange dates = tailDateRange(*cdsLog);
-    edDataA->setDate(gl::dt::toDate(dates.to));
-    edDataDa->setDate(gl::dt::toDate(dates.from));
+    pageGrafici->edDataA->setDate(gl::dt::toDate(dates.to));
+    pageGrafici->edDataDa->setDate(gl::dt::toDate(dates.from));
     suspended.resume();
-    if (result && cdsLog->recordCount() > 0) chartLoadedRange(); // the loaded readings charted at once
+    if (result && cdsLog->recordCount() > 0) pageGrafici->chartLoadedRange(); // the loaded readings charted at once
     // After a cancelled dialog the labels keep describing the readings still loaded.
     if (result)
         for (const auto &[name, text] : counterLabelTexts(result->counters))

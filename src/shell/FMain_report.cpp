@@ -5,6 +5,7 @@
 #include "FMain.h"
 
 #include "Cabinet.h"
+#include "ChartPage.h"
 #include "ChartPlot.h"
 #include "ChartSeries.h"
 #include "DateTime.h"
@@ -31,7 +32,7 @@ void TFRM_Main::dxBarRapportoPDFClick()
     r.translate = gl::report::dictionaryTranslation(
         {qryCercoTraduzioneItaliano, qryCercoTraduzione, qryCreoRigaTraduzione}, LinguaTarget);
     r.messages = [this](const QString &family, int32_t code) { return messaggiEvento(family, code); };
-    for (int i = 0; i < gl::chart::kSeriesCount; ++i) r.activeSeries.push_back(chartPlot->isActive(i));
+    for (int i = 0; i < gl::chart::kSeriesCount; ++i) r.activeSeries.push_back(pageGrafici->chartPlot->isActive(i));
     gl::report::writeReport(r, *target);
     showSaved(*target);
 }

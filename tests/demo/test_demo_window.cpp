@@ -34,7 +34,7 @@ QMap<QString, QString> windowTexts(TFRM_Main &w)
                 out.insert(at + QStringLiteral(" column %1").arg(col),
                            v->model()->headerData(col, Qt::Horizontal).toString());
     }
-    const QStringList series = surface(w).chartSeriesTitles();
+    const QStringList series = surface(w).pageGrafici()->seriesTitles();
     for (int i = 0; i < series.size(); ++i) out.insert(QStringLiteral("series %1").arg(i), series[i]);
     return out;
 }

@@ -137,8 +137,8 @@ void TestEvidenceWindow::fillsAfterTheImport()
 
 void TestEvidenceWindow::followsTheChartsDateEditors()
 {
-    surface(*w_).edDataDa()->setDate(QDate(2025, 11, 6));
-    surface(*w_).edDataA()->setDate(QDate(2025, 11, 6));
+    surface(*w_).pageGrafici()->edDataDa->setDate(QDate(2025, 11, 6));
+    surface(*w_).pageGrafici()->edDataA->setDate(QDate(2025, 11, 6));
     QCoreApplication::processEvents();
     const Evidence &e = page().evidence();
     QCOMPARE(e.records, 2880); // one day of readings every 30 s
@@ -211,10 +211,10 @@ void TestEvidenceWindow::doubleClickShowsTheFirstReading()
     // "Grafici" charts the episode (45 minutes) with ten minutes either side, its first reading marked.
     const int pos = log.recNo();
     surface(*w_).PageControl1()->setCurrentWidget(surface(*w_).pageGrafici());
-    const int marked = surface(*w_).chartPlot()->markedRow();
+    const int marked = surface(*w_).pageGrafici()->chartPlot->markedRow();
     QVERIFY(marked >= 0);
     QCOMPARE(chart::logPositionOfChartRow(log, *surface(*w_).cdsGrafico(), marked), pos);
-    const QCPRange view = surface(*w_).Grafico()->xAxis->range();
+    const QCPRange view = surface(*w_).pageGrafici()->Grafico->xAxis->range();
     QVERIFY2(qAbs(view.lower - (marked - 20)) <= 1 && qAbs(view.size() - (90 + 40)) <= 2,
              qPrintable(QStringLiteral("%1 .. %2, mark %3").arg(view.lower).arg(view.upper).arg(marked)));
 }
@@ -226,7 +226,7 @@ void TestEvidenceWindow::exportWritesEpisodesStatisticsAndGaps()
     surface(*w_).cdsLog()->edit();
     surface(*w_).cdsLog()->setFloat(surface(*w_).cdsLog()->fieldByName(u"Data"), dt::fromParts(2025, 11, 10, 0, 20));
     surface(*w_).cdsLog()->post();
-    surface(*w_).edDataA()->setDate(QDate(2025, 11, 10));
+    surface(*w_).pageGrafici()->edDataA->setDate(QDate(2025, 11, 10));
     page().refreshNow();
     // The user's view: door openings only, longest first.
     page().cbTipoEpisodio->setCurrentIndex(page().cbTipoEpisodio->findData(int(EpisodeKind::DoorB)));
@@ -293,8 +293,8 @@ void TestEvidenceWindow::exportsEndWithInfo()
         emit surface(*w_).cbLingua()->activated(surface(*w_).cbLingua()->currentIndex());
     }
     const auto tr = [&](const char *it, const char *en) { return QString::fromUtf8(lingua == u"IT" ? it : en); };
-    surface(*w_).edDataDa()->setDate(QDate(2025, 11, 9));
-    surface(*w_).edDataA()->setDate(QDate(2025, 11, 10));
+    surface(*w_).pageGrafici()->edDataDa->setDate(QDate(2025, 11, 9));
+    surface(*w_).pageGrafici()->edDataA->setDate(QDate(2025, 11, 10));
     this->page().edRitardoAllarme->setValue(15);
     surface(*w_).PageControl1()->setCurrentWidget(w_->findChild<QWidget *>(page));
     const QString path = work_.filePath(QStringLiteral("dati.xlsx"));

@@ -136,7 +136,7 @@ void TestWindowTranslation::roundTripItalianEnglishItalian()
     QCOMPARE(surface(*win.w).dxCaricaLetture()->toolTip(), QStringLiteral("Load readings"));
     QCOMPARE(surface(*win.w).gbAperturaPorte()->title(), QStringLiteral("DOOR OPENINGS"));
     QCOMPARE(surface(*win.w).PageControl1()->tabText(1), QStringLiteral("Grafici")); // no EN row yet: stays Italian
-    QCOMPARE(surface(*win.w).chartSeriesTitles().value(10), QStringLiteral("High limit"));
+    QCOMPARE(surface(*win.w).pageGrafici()->seriesTitles().value(10), QStringLiteral("High limit"));
     // The EN rows the window lacked were added, holding the Italian text.
     QCOMPARE(query(surface(*win.w).SQLConnection(),
                    QStringLiteral("SELECT Desc_Lingua FROM traduzioni WHERE Lingua = 'EN' AND Italiano = 'Grafici'")),
@@ -148,7 +148,7 @@ void TestWindowTranslation::roundTripItalianEnglishItalian()
     QCOMPARE(surface(*win.w).PageControl1()->tabText(0), QStringLiteral("Dati"));
     QCOMPARE(surface(*win.w).dxCaricaLetture()->text(), QStringLiteral("Carica Letture"));
     QCOMPARE(surface(*win.w).gbAperturaPorte()->title(), QStringLiteral("APERTURE PORTE"));
-    QCOMPARE(surface(*win.w).chartSeriesTitles().value(10), QStringLiteral("HightTempLim"));
+    QCOMPARE(surface(*win.w).pageGrafici()->seriesTitles().value(10), QStringLiteral("HightTempLim"));
     QCOMPARE(scope->prompts.errors(), QStringList());
 }
 
@@ -161,7 +161,7 @@ void TestWindowTranslation::chartTextsGoThroughTheDictionary()
                         "('EN', 'Temperatura (\u00B0C)', 'Temperature (\u00B0C)'), ('EN', 'nessun dato', 'no data'), "
                         "('EN', 'nessuna lettura nell''intervallo', 'no readings in the range')")});
     Window win(dir.path());
-    gl::chart::ChartPlot &chart = *surface(*win.w).chartPlot();
+    gl::chart::ChartPlot &chart = *surface(*win.w).pageGrafici()->chartPlot;
     // The first start fills the dictionary with the chart's texts too.
     for (const char *t : {"Temperatura (\u00B0C)", "nessun dato"})
         QCOMPARE(query(surface(*win.w).SQLConnection(),

@@ -66,8 +66,8 @@ void TestReportWindow::cleanup()
 void TestReportWindow::writesTheReportOfTheChartRange()
 {
     // The user narrows the chart's range to the day of the blackout and puts the grid on some reading.
-    surface(*w_).edDataDa()->setDate(QDate(2025, 11, 6));
-    surface(*w_).edDataA()->setDate(QDate(2025, 11, 6));
+    surface(*w_).pageGrafici()->edDataDa->setDate(QDate(2025, 11, 6));
+    surface(*w_).pageGrafici()->edDataA->setDate(QDate(2025, 11, 6));
     surface(*w_).cdsLog()->moveTo(1234);
     const QString path = work_.filePath(QStringLiteral("day"));
     scope_->prompts.answerFile(path);

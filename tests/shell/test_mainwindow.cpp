@@ -128,7 +128,7 @@ void TestMainWindow::startUpState()
                     surface(*w).lbTotaleEventiMONITOR(), surface(*w).lbProductCodeLetto()}),
              QStringList(7, QStringLiteral("...")));
     for (int panel = 0; panel <= 5; ++panel) QCOMPARE(surface(*w).statusPanelText(panel), QString());
-    QCOMPARE(surface(*w).chartTitleText(), QString());
+    QCOMPARE(surface(*w).pageGrafici()->titleText(), QString());
     QCOMPARE(surface(*w).cbLingua()->currentData().toString(), QStringLiteral("IT"));
     QCOMPARE(surface(*w).LinguaAttuale(), QStringLiteral("IT"));
     QCOMPARE(surface(*w).LinguaTarget(), QStringLiteral("IT"));
@@ -212,8 +212,8 @@ void TestMainWindow::layoutSizesAndNames()
     QVERIFY(surface(*w).keyStatePanel()->geometry().right() < w->width());
 
     // The date editors of "Grafici" exist from here on.
-    QVERIFY(surface(*w).edDataDa() && surface(*w).edDataA());
-    QCOMPARE(surface(*w).edDataDa()->objectName(), QStringLiteral("edDataDa"));
+    QVERIFY(surface(*w).pageGrafici()->edDataDa && surface(*w).pageGrafici()->edDataA);
+    QCOMPARE(surface(*w).pageGrafici()->edDataDa->objectName(), QStringLiteral("edDataDa"));
 }
 
 void TestMainWindow::ribbonOpensItsToolbar()

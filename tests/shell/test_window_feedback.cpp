@@ -220,8 +220,8 @@ void TestWindowFeedback::numberOfEpisodesShown()
     m.clearFilters();
     QCOMPARE(count->text(), QString::number(page().evidence().episodes.size()));
     // A range without readings: none shown.
-    surface(*w_).edDataDa()->setDate(QDate(2030, 1, 1));
-    surface(*w_).edDataA()->setDate(QDate(2030, 1, 2));
+    surface(*w_).pageGrafici()->edDataDa->setDate(QDate(2030, 1, 1));
+    surface(*w_).pageGrafici()->edDataA->setDate(QDate(2030, 1, 2));
     QCoreApplication::processEvents();
     QCOMPARE(count->text(), QStringLiteral("0"));
 }
