@@ -26,7 +26,8 @@
 
 namespace gl::chart {
 
-ChartPage::ChartPage(MemTable &log, MemTable &table, QWidget *parent) : QWidget(parent), log_(log), table_(table)
+ChartPage::ChartPage(cabinet::Cabinet &cabinet, MemTable &table, QWidget *parent)
+    : QWidget(parent), log_(cabinet.log()), table_(table)
 {
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);

@@ -5,7 +5,9 @@
 // runs the buttons' handlers (they report through it); the page does the
 // work. The boxes are one array with one click handler.
 //
-// The page charts `log` (cdsLog) through `table` (cdsGrafico); both outlive it.
+// The page charts the readings of `cabinet` (its cdsLog) through `table`
+// (cdsGrafico); both outlive it.
+#include "Cabinet.h"
 #include "ChartSeries.h"
 #include "MemTable.h"
 
@@ -30,7 +32,7 @@ class ChartPlot;
 class ChartPage : public QWidget {
     Q_OBJECT
 public:
-    ChartPage(MemTable &log, MemTable &table, QWidget *parent = nullptr);
+    ChartPage(cabinet::Cabinet &cabinet, MemTable &table, QWidget *parent = nullptr);
 
     // The chart's Italian texts in the language shown.
     void setTranslation(std::function<QString(const QString &)> translate);

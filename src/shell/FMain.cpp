@@ -7,6 +7,7 @@
 #include "HeaderBox.h"
 #include "HiddenPages.h"
 #include "KeyStatePanel.h"
+#include "MinMaxPage.h"
 #include "OutsideText.h"
 #include "QtTranslations.h"
 #include "Prompts.h"
@@ -76,8 +77,9 @@ void TFRM_Main::buildLayout()
     const auto plain = [this] { return new QWidget(PageControl1); };
     addPage(pageDati, "pageDati", QStringLiteral("Dati"), plain);
     addPage(pageGrafici, "pageGrafici", QStringLiteral("Grafici"),
-            [this] { return new gl::chart::ChartPage(*cdsLog, *cdsGrafico, PageControl1); });
-    addPage(pageMinimoMassimo, "pageMinimoMassimo", QStringLiteral("Minimo / Massimo"), plain);
+            [this] { return new gl::chart::ChartPage(*cabinet, *cdsGrafico, PageControl1); });
+    addPage(pageMinimoMassimo, "pageMinimoMassimo", QStringLiteral("Minimo / Massimo"),
+            [this] { return new gl::views::MinMaxPage(*cabinet, PageControl1); });
     addPage(pageEpisodi, "pageEpisodi", QStringLiteral("Episodi"), plain);
     addPage(pageFlotta, "pageFlotta", QStringLiteral("Flotta"), plain);
     addPage(pageTest, "pageTest", QStringLiteral("Test"), plain);

@@ -43,6 +43,9 @@ struct ImportWarning;
 namespace gl::chart {
 class ChartPage;
 }
+namespace gl::views {
+class MinMaxPage;
+}
 class KeyStatePanel;
 namespace gl::shell {
 class HiddenPages;
@@ -119,9 +122,10 @@ private:
 
     // Pages.
     QTabWidget *PageControl1 = nullptr;
-    QWidget *pageDati = nullptr, *pageMinimoMassimo = nullptr, *pageEpisodi = nullptr, *pageFlotta = nullptr,
-            *pageTest = nullptr, *pageDatabase = nullptr, *pageFTP = nullptr, *pageAccessiLog = nullptr;
+    QWidget *pageDati = nullptr, *pageEpisodi = nullptr, *pageFlotta = nullptr, *pageTest = nullptr,
+            *pageDatabase = nullptr, *pageFTP = nullptr, *pageAccessiLog = nullptr;
     gl::chart::ChartPage *pageGrafici = nullptr;
+    gl::views::MinMaxPage *pageMinimoMassimo = nullptr;
 
     // Header panel of "Dati".
     QWidget *Panel1 = nullptr;
@@ -153,10 +157,8 @@ private:
 
     // ======================= grids =======================
     QTableView *gridDatiElenco = nullptr;                 // view gridDatiDBTableView1 over cdsLog
-    QTableView *gridMinMax = nullptr;                     // view cxGridDBTableView6 over cdsMinMax
     gl::views::GridModel *gridDatiDBTableView1 = nullptr; // columns, captions, sort and filter of each view
-    gl::views::GridModel *cxGridDBTableView6 = nullptr;
-    void buildGrids(); // places both grids on their pages
+    void buildGrids(); // places the readings grid; both grids take their cell colours here
     void VisualizzaDatiUtente();
     void VisualizzoTutteLeColonne(bool Visualizza);
     void VisualizzaDatiVanoB(bool Visualizza);

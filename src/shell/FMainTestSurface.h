@@ -6,6 +6,7 @@
 #include "FMain.h"
 
 #include "ChartPage.h"
+#include "MinMaxPage.h"
 
 class TFRM_MainTestSurface {
 public:
@@ -43,6 +44,7 @@ public:
     auto &dxBarImportFTP() const { return w_.dxBarImportFTP; }
     auto &PageControl1() const { return w_.PageControl1; }
     auto &pageDati() const { return w_.pageDati; }
+    auto &pageMinimoMassimo() const { return w_.pageMinimoMassimo; } // page "Minimo / Massimo": its grid
     auto &pageEpisodi() const { return w_.pageEpisodi; }
     auto &pageFlotta() const { return w_.pageFlotta; }
     auto &pageTest() const { return w_.pageTest; }
@@ -86,9 +88,7 @@ public:
 
     // grids
     auto &gridDatiElenco() const { return w_.gridDatiElenco; }
-    auto &gridMinMax() const { return w_.gridMinMax; }
     auto &gridDatiDBTableView1() const { return w_.gridDatiDBTableView1; }
-    auto &cxGridDBTableView6() const { return w_.cxGridDBTableView6; }
     void VisualizzaDatiVanoB(bool Visualizza) const { w_.VisualizzaDatiVanoB(Visualizza); }
     gl::views::GridSnapshot gridSnapshot(QTableView *grid) const { return w_.gridSnapshot(grid); }
 

@@ -7,6 +7,7 @@
 #include "ExportInfo.h"
 #include "FleetPage.h"
 #include "GridView.h"
+#include "MinMaxPage.h"
 #include "Prompts.h"
 #include "WaitCursor.h"
 #include "XlsxExport.h"
@@ -65,7 +66,7 @@ void TFRM_Main::dxBarExportExcelClick()
 {
     QWidget *page = PageControl1->currentWidget();
     QTableView *grid = page == pageDati            ? gridDatiElenco
-                       : page == pageMinimoMassimo ? gridMinMax
+                       : page == pageMinimoMassimo ? static_cast<QTableView *>(pageMinimoMassimo->gridMinMax)
                        : page == pageEpisodi       ? static_cast<QTableView *>(EvidenzaEpisodi->gridEpisodi)
                        : page == pageFlotta        ? static_cast<QTableView *>(FlottaArmadi->gridFlotta)
                                                    : nullptr;

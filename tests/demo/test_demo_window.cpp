@@ -143,7 +143,8 @@ void TestDemoWindow::dictionaryRoundTrip()
     // The date columns first: the exports carry their captions.
     QCOMPARE(columnCaption(surface(*w).gridDatiElenco(), surface(*w).gridDatiDBTableView1()->columnByField(u"Data")),
              QStringLiteral("Data"));
-    QCOMPARE(columnCaption(surface(*w).gridMinMax(), surface(*w).cxGridDBTableView6()->columnByField(u"Data")),
+    QCOMPARE(columnCaption(surface(*w).pageMinimoMassimo()->gridMinMax,
+                           surface(*w).pageMinimoMassimo()->cxGridDBTableView6->columnByField(u"Data")),
              QStringLiteral("Data"));
     const QMap<QString, QString> back = windowTexts(*w);
     QStringList changed;

@@ -117,7 +117,7 @@ void TestGridWindow::startUpShowsTheUserProfileAndNoRows()
     QCOMPARE(caps.back(), QStringLiteral("pt100_B"));
     QCOMPARE(surface(*w_).gridDatiElenco()->model()->rowCount(), 0);
     QCOMPARE(surface(*w_).gridDatiElenco()->model()->columnCount(), 84);
-    QCOMPARE(shownCaptions(surface(*w_).gridMinMax()).size(), 9);
+    QCOMPARE(shownCaptions(surface(*w_).pageMinimoMassimo()->gridMinMax).size(), 9);
     QVERIFY(surface(*w_).gridDatiElenco()->editTriggers() == QAbstractItemView::NoEditTriggers);
 }
 
@@ -318,7 +318,7 @@ void TestGridWindow::translatedCaptionLosesItsHighlighting()
 
 void TestGridWindow::gridLinesInButtonFace()
 {
-    QTableView *g = surface(*w_).gridMinMax();
+    QTableView *g = surface(*w_).pageMinimoMassimo()->gridMinMax;
     QStyleOption opt;
     opt.initFrom(g);
     QCOMPARE(QColor::fromRgba(QRgb(g->style()->styleHint(QStyle::SH_Table_GridLineColor, &opt, g))),
