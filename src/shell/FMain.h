@@ -48,6 +48,7 @@ class MinMaxPage;
 }
 class KeyStatePanel;
 namespace gl::shell {
+class DatiPage;
 class HiddenPages;
 }
 namespace gl::viewers {
@@ -122,24 +123,12 @@ private:
 
     // Pages.
     QTabWidget *PageControl1 = nullptr;
-    QWidget *pageDati = nullptr, *pageEpisodi = nullptr, *pageFlotta = nullptr, *pageTest = nullptr,
-            *pageDatabase = nullptr, *pageFTP = nullptr, *pageAccessiLog = nullptr;
+    QWidget *pageEpisodi = nullptr, *pageFlotta = nullptr, *pageTest = nullptr, *pageDatabase = nullptr,
+            *pageFTP = nullptr, *pageAccessiLog = nullptr;
+    gl::shell::DatiPage *pageDati = nullptr; // header panel, readings grid, progress bar
     gl::chart::ChartPage *pageGrafici = nullptr;
     gl::views::MinMaxPage *pageMinimoMassimo = nullptr;
 
-    // Header panel of "Dati".
-    QWidget *Panel1 = nullptr;
-    QGroupBox *gbAperturaPorte = nullptr, *gbBlackout = nullptr, *gbGuastiEventi = nullptr, *gbDaTogliere = nullptr;
-    QPushButton *btnAperturaVanoA_I = nullptr, *btnAperturaVanoA_A = nullptr, *btn_AperturaVanoB_I = nullptr,
-                *btnAperturaVanoB_A = nullptr, *btnBlackOUT_I = nullptr, *btnBlackOUT_A = nullptr,
-                *btnEventiA_I = nullptr, *btnEventiA_A = nullptr, *btnEventiB_I = nullptr, *btnEventiB_A = nullptr,
-                *btnEventiMONITOR_I = nullptr, *btnEventiMONITOR_A = nullptr;
-    QLabel *lbMinutiAperturaVanoA = nullptr, *lbMinutiAperturaVanoB = nullptr, *lbTotaleBlackOUT = nullptr,
-           *lbTotaleEventiA = nullptr, *lbTotaleEventiB = nullptr, *lbTotaleEventiMONITOR = nullptr,
-           *lbProductCodeLetto = nullptr;
-    QPlainTextEdit *memErrori = nullptr;
-    QComboBox *cbLingua = nullptr; // item data: the language code
-    QProgressBar *ProgressBar = nullptr;
     QStatusBar *StatusBar = nullptr;
     KeyStatePanel *keyStatePanel = nullptr; // panel 7
 
@@ -156,9 +145,9 @@ private:
     QString OpenPictureDialog1FileName; // the open dialog proposes the file chosen last
 
     // ======================= grids =======================
-    QTableView *gridDatiElenco = nullptr;                 // view gridDatiDBTableView1 over cdsLog
-    gl::views::GridModel *gridDatiDBTableView1 = nullptr; // columns, captions, sort and filter of each view
-    void buildGrids(); // places the readings grid; both grids take their cell colours here
+    // The readings grid (gridDatiElenco, view gridDatiDBTableView1) is the page "Dati"'s.
+    void buildPageDati(); // the arrows' searches, the language box, the grids' colours, memErrori
+    void buildGrids();    // both grids take their cell colours here
     void VisualizzaDatiUtente();
     void VisualizzoTutteLeColonne(bool Visualizza);
     void VisualizzaDatiVanoB(bool Visualizza);
@@ -303,9 +292,9 @@ protected:
 private:
     void buildLayout();
     void buildRibbon();
-    void buildHeaderPanel();
     void buildStatusBar();
     bool shown_ = false;
+    QWidget *headerPanel_ = nullptr; // Panel1, watched: its width is the pages' minimum
     gl::shell::HiddenPages *hiddenPages_ = nullptr;
 };
 

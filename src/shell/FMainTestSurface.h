@@ -6,6 +6,7 @@
 #include "FMain.h"
 
 #include "ChartPage.h"
+#include "DatiPage.h"
 #include "MinMaxPage.h"
 
 class TFRM_MainTestSurface {
@@ -43,7 +44,7 @@ public:
     auto &dxBarRapportoPDF() const { return w_.dxBarRapportoPDF; }
     auto &dxBarImportFTP() const { return w_.dxBarImportFTP; }
     auto &PageControl1() const { return w_.PageControl1; }
-    auto &pageDati() const { return w_.pageDati; }
+    auto &pageDati() const { return w_.pageDati; } // page "Dati": header panel, readings grid, progress bar
     auto &pageMinimoMassimo() const { return w_.pageMinimoMassimo; } // page "Minimo / Massimo": its grid
     auto &pageEpisodi() const { return w_.pageEpisodi; }
     auto &pageFlotta() const { return w_.pageFlotta; }
@@ -51,33 +52,6 @@ public:
     auto &pageDatabase() const { return w_.pageDatabase; }
     auto &pageFTP() const { return w_.pageFTP; }
     auto &pageAccessiLog() const { return w_.pageAccessiLog; }
-    auto &Panel1() const { return w_.Panel1; }
-    auto &gbAperturaPorte() const { return w_.gbAperturaPorte; }
-    auto &gbBlackout() const { return w_.gbBlackout; }
-    auto &gbGuastiEventi() const { return w_.gbGuastiEventi; }
-    auto &gbDaTogliere() const { return w_.gbDaTogliere; }
-    auto &btnAperturaVanoA_I() const { return w_.btnAperturaVanoA_I; }
-    auto &btnAperturaVanoA_A() const { return w_.btnAperturaVanoA_A; }
-    auto &btn_AperturaVanoB_I() const { return w_.btn_AperturaVanoB_I; }
-    auto &btnAperturaVanoB_A() const { return w_.btnAperturaVanoB_A; }
-    auto &btnBlackOUT_I() const { return w_.btnBlackOUT_I; }
-    auto &btnBlackOUT_A() const { return w_.btnBlackOUT_A; }
-    auto &btnEventiA_I() const { return w_.btnEventiA_I; }
-    auto &btnEventiA_A() const { return w_.btnEventiA_A; }
-    auto &btnEventiB_I() const { return w_.btnEventiB_I; }
-    auto &btnEventiB_A() const { return w_.btnEventiB_A; }
-    auto &btnEventiMONITOR_I() const { return w_.btnEventiMONITOR_I; }
-    auto &btnEventiMONITOR_A() const { return w_.btnEventiMONITOR_A; }
-    auto &lbMinutiAperturaVanoA() const { return w_.lbMinutiAperturaVanoA; }
-    auto &lbMinutiAperturaVanoB() const { return w_.lbMinutiAperturaVanoB; }
-    auto &lbTotaleBlackOUT() const { return w_.lbTotaleBlackOUT; }
-    auto &lbTotaleEventiA() const { return w_.lbTotaleEventiA; }
-    auto &lbTotaleEventiB() const { return w_.lbTotaleEventiB; }
-    auto &lbTotaleEventiMONITOR() const { return w_.lbTotaleEventiMONITOR; }
-    auto &lbProductCodeLetto() const { return w_.lbProductCodeLetto; }
-    auto &memErrori() const { return w_.memErrori; }
-    auto &cbLingua() const { return w_.cbLingua; }
-    auto &ProgressBar() const { return w_.ProgressBar; }
     auto &StatusBar() const { return w_.StatusBar; }
     auto &keyStatePanel() const { return w_.keyStatePanel; }
     auto &memfileScaricati() const { return w_.memfileScaricati; }
@@ -87,8 +61,6 @@ public:
     auto &OpenPictureDialog1FileName() const { return w_.OpenPictureDialog1FileName; }
 
     // grids
-    auto &gridDatiElenco() const { return w_.gridDatiElenco; }
-    auto &gridDatiDBTableView1() const { return w_.gridDatiDBTableView1; }
     void VisualizzaDatiVanoB(bool Visualizza) const { w_.VisualizzaDatiVanoB(Visualizza); }
     gl::views::GridSnapshot gridSnapshot(QTableView *grid) const { return w_.gridSnapshot(grid); }
 

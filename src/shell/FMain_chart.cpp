@@ -2,6 +2,8 @@
 // grid (the log's cursor) and to the page control.
 #include "FMain.h"
 
+#include "DatiPage.h"
+
 #include "ChartPage.h"
 #include "ChartPlot.h"
 #include "OutsideText.h"
@@ -14,7 +16,7 @@ void TFRM_Main::buildPageGrafici()
 {
     pageGrafici->setTranslation([this](const QString &italian) { return traduciTesto(italian); });
     // The chart's title and picture name the cabinet as the header shows it.
-    pageGrafici->setProductCode([this] { return gl::ui::outsideText(lbProductCodeLetto); });
+    pageGrafici->setProductCode([this] { return gl::ui::outsideText(pageDati->lbProductCodeLetto); });
     const std::pair<QPushButton *, void (TFRM_Main::*)()> buttons[] = {
         {pageGrafici->btnCalcoloCDSperGrafico, &TFRM_Main::btnCalcoloCDSperGraficoClick},
         {pageGrafici->btnSalvaGrafico, &TFRM_Main::btnSalvaGraficoClick},

@@ -2,6 +2,8 @@
 // date editors and the decoding of event codes, and follows its double click.
 #include "FMain.h"
 
+#include "DatiPage.h"
+
 #include "Cabinet.h"
 #include "ChartPage.h"
 #include "EpisodeTotals.h"
@@ -61,9 +63,9 @@ void TFRM_Main::contatoriToolTip()
 {
     using K = gl::evidence::EpisodeKind;
     const std::pair<QLabel *, K> counters[] = {
-        {lbMinutiAperturaVanoA, K::DoorA}, {lbMinutiAperturaVanoB, K::DoorB},
-        {lbTotaleBlackOUT, K::Blackout},   {lbTotaleEventiA, K::EventsA},
-        {lbTotaleEventiB, K::EventsB},     {lbTotaleEventiMONITOR, K::EventsMonitor}};
+        {pageDati->lbMinutiAperturaVanoA, K::DoorA}, {pageDati->lbMinutiAperturaVanoB, K::DoorB},
+        {pageDati->lbTotaleBlackOUT, K::Blackout},   {pageDati->lbTotaleEventiA, K::EventsA},
+        {pageDati->lbTotaleEventiB, K::EventsB},     {pageDati->lbTotaleEventiMONITOR, K::EventsMonitor}};
     const gl::evidence::Evidence &e = EvidenzaEpisodi->evidence();
     for (const auto &[label, kind] : counters)
         // Before any import the counters read "..." and say nothing more.

@@ -3,37 +3,31 @@
 
 #include "ChartPage.h"
 #include "ColumnProfiles.h"
-#include "GridFilterBar.h"
+#include "DatiPage.h"
 #include "GridView.h"
 #include "MinMaxPage.h"
 
 #include <QBrush>
-#include <QVBoxLayout>
 
 void TFRM_Main::buildGrids()
 {
     using namespace gl::views;
-    gridDatiDBTableView1 =
-        new GridModel(cdsLog, QStringLiteral("gridDatiDBTableView1"), readingsViewColumns(*cdsLog), this);
-    for (GridModel *v : {gridDatiDBTableView1, pageMinimoMassimo->cxGridDBTableView6})
+    for (GridModel *v : {pageDati->gridDatiDBTableView1, pageMinimoMassimo->cxGridDBTableView6})
         v->setDrawCellHook([this](const GridModel &view, int row, int column) {
             return gridDatiDBTableView1CustomDrawCell(view, row, column);
         });
-
-    auto *dv = static_cast<QVBoxLayout *>(pageDati->layout());
-    gridDatiElenco = placeFilteredGrid(pageDati, dv, dv->count(), "gridDatiElenco", gridDatiDBTableView1);
 }
 
-void TFRM_Main::VisualizzaDatiUtente() { gl::views::applyUserProfile(*gridDatiDBTableView1); }
+void TFRM_Main::VisualizzaDatiUtente() { gl::views::applyUserProfile(*pageDati->gridDatiDBTableView1); }
 
 void TFRM_Main::VisualizzoTutteLeColonne(bool Visualizza)
 {
-    gl::views::setAllColumnsVisible(*gridDatiDBTableView1, Visualizza);
+    gl::views::setAllColumnsVisible(*pageDati->gridDatiDBTableView1, Visualizza);
 }
 
 void TFRM_Main::VisualizzaDatiVanoB(bool Visualizza)
 {
-    gl::views::setTaggedColumnsVisible(*gridDatiDBTableView1, 2, Visualizza);
+    gl::views::setTaggedColumnsVisible(*pageDati->gridDatiDBTableView1, 2, Visualizza);
     pageGrafici->compartmentBSelection();
 }
 

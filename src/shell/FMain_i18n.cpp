@@ -2,6 +2,7 @@
 #include "FMain.h"
 
 #include "ChartPage.h"
+#include "DatiPage.h"
 #include "ChartPlot.h"
 #include "EvidencePage.h"
 #include "QtTranslations.h"
@@ -23,7 +24,7 @@ static void markElementKinds(QWidget *ribMain, QWidget *bmMain, QWidget *Panel1)
 
 void TFRM_Main::TraducoOggetti(QWidget *Form, const QString &loc_LinguaTarget, const QString &loc_LinguaAttuale)
 {
-    if (Form == this) markElementKinds(ribMain, bmMain, Panel1);
+    if (Form == this) markElementKinds(ribMain, bmMain, pageDati->Panel1);
     const gl::refdb::TranslationQueries q{qryCercoTraduzioneItaliano, qryCercoTraduzione, qryCreoRigaTraduzione};
     gl::refdb::WindowTranslationHooks hooks;
     hooks.seriesTitles = [this](QWidget *chart) {
@@ -42,7 +43,7 @@ void TFRM_Main::TraducoOggetti(QWidget *Form, const QString &loc_LinguaTarget, c
 void TFRM_Main::cbLinguaClick()
 {
     LinguaAttuale = LinguaTarget;
-    LinguaTarget = cbLingua->currentData().toString();
+    LinguaTarget = pageDati->cbLingua->currentData().toString();
     gl::refdb::useQtTranslations(LinguaTarget);
     TraducoOggetti(this, LinguaTarget, LinguaAttuale);
     EvidenzaEpisodi->redecode(); // the episodes' messages in the language now shown

@@ -2,6 +2,8 @@
 // gl::cabinet::loadCabinet; this file only shows the cabinet's new state.
 #include "FMain.h"
 
+#include "DatiPage.h"
+
 #include "CabinetLoad.h"
 #include "ChartPage.h"
 #include "DateTime.h"
@@ -61,11 +63,11 @@ void TFRM_Main::caricaLettureDa(const std::function<std::optional<QString>()> &c
         load.progress.begin = [this](int maximum) {
             cdsGrafico->empty();
             pageGrafici->reload();
-            ProgressBar->setVisible(true);
-            ProgressBar->setRange(0, maximum);
-            ProgressBar->setValue(0);
+            pageDati->ProgressBar->setVisible(true);
+            pageDati->ProgressBar->setRange(0, maximum);
+            pageDati->ProgressBar->setValue(0);
         };
-        load.progress.advance = [this](int position) { ProgressBar->setValue(position); };
+        load.progress.advance = [this](int position) { pageDati->ProgressBar->setValue(position); };
         try {
             result = &gl::cabinet::loadCabinet(*cabinet, QFileInfo(*chosen).absolutePath(), load);
         } catch (const gl::UserError &e) {
@@ -74,10 +76,11 @@ void TFRM_Main::caricaLettureDa(const std::function<std::optional<QString>()> &c
     }
     if (result) {
         // Empty when no file was read to its end: an earlier folder's code would now be wrong.
-        gl::ui::setOutsideText(lbProductCodeLetto, cabinet->productCode().value_or(QString()), kProductCodeMaxWidth);
-        pageGrafici->setTitleLines({gl::ui::outsideText(lbProductCodeLetto)});
+        gl::ui::setOutsideText(pageDati->lbProductCodeLetto, cabinet->productCode().value_or(QString()),
+                               kProductCodeMaxWidth);
+        pageGrafici->setTitleLines({gl::ui::outsideText(pageDati->lbProductCodeLetto)});
         VisualizzaDatiVanoB(result->compartmentBSeen);
-        ProgressBar->setVisible(false);
+        pageDati->ProgressBar->setVisible(false);
     }
 
     const DateRange dates = tailDateRange(*cdsLog);

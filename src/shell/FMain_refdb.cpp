@@ -1,6 +1,8 @@
 // Reference database and its pages, the Test page, episode navigation.
 #include "FMain.h"
 
+#include "DatiPage.h"
+
 #include "EpisodeKinds.h"
 #include "EpisodeSearch.h"
 #include "Errors.h"
@@ -176,7 +178,7 @@ void TFRM_Main::CercoRecord(const QString &TipoRicerca, const QString &Direzione
     // The reading reached may be one that a filter of the grid hides: the grid
     // would then focus nothing. The filters go, and the filter bar says why.
     const auto showReached = [this] {
-        if (!gridDatiDBTableView1->clearFiltersHidingCurrent()) return;
+        if (!pageDati->gridDatiDBTableView1->clearFiltersHidingCurrent()) return;
         if (auto *bar = pageDati->findChild<gl::views::GridFilterBar *>())
             bar->showNotice(QStringLiteral("Filtro tolto: la lettura raggiunta era nascosta dal filtro"));
     };
@@ -206,10 +208,10 @@ void TFRM_Main::cercoRecordSuspended(const QString &TipoRicerca, const QString &
                                                     : IDEventiMonitor;
         field = r.id;
     }
-    memErrori->clear();
+    pageDati->memErrori->clear();
     memErroriRow = -1; // until it is written: a decoding error leaves it undescribed
     if (kind.codeChange && r.code > 0)
-        memErrori->appendPlainText(gl::events::memoEntry(
+        pageDati->memErrori->appendPlainText(gl::events::memoEntry(
             gl::events::DecodificoErrore(qryCercaErrori, LinguaTarget, QString::fromLatin1(kind.family), r.code)));
     // The resume below moves nothing: the box already says what the arrows found.
     memErroriRow = cdsLog->currentRow();
@@ -224,7 +226,7 @@ void TFRM_Main::memErroriLettura()
 {
     const int row = cdsLog->currentRow();
     if (row == memErroriRow) return;
-    memErrori->clear();
+    pageDati->memErrori->clear();
     memErroriRow = row;
     if (row < 0) return;
     // Each event field with a code gives one entry, headed by its kind as
@@ -240,15 +242,15 @@ void TFRM_Main::memErroriLettura()
             // Without a usable reference database a move shows the code alone;
             // the arrows report the fault when they decode.
         }
-        memErrori->appendPlainText(gl::events::memoEntry(traduciTesto(gl::evidence::kindLabel(k)) +
-                                                         QStringLiteral(" (%1)\r\n").arg(code) + text));
+        pageDati->memErrori->appendPlainText(gl::events::memoEntry(traduciTesto(gl::evidence::kindLabel(k)) +
+                                                                   QStringLiteral(" (%1)\r\n").arg(code) + text));
     }
-    memErrori->moveCursor(QTextCursor::Start); // the first entry in sight, not the last
+    pageDati->memErrori->moveCursor(QTextCursor::Start); // the first entry in sight, not the last
 }
 
 void TFRM_Main::svuotoMemErrori()
 {
-    memErrori->clear();
+    pageDati->memErrori->clear();
     memErroriRow = cdsLog->currentRow();
 }
 

@@ -2,6 +2,8 @@
 #include "SettingsFolder.h"
 #include "FMain.h"
 
+#include "DatiPage.h"
+
 #include "Cabinet.h"
 #include "EvidencePage.h"
 #include "ExportInfo.h"
@@ -65,7 +67,7 @@ private:
 void TFRM_Main::dxBarExportExcelClick()
 {
     QWidget *page = PageControl1->currentWidget();
-    QTableView *grid = page == pageDati            ? gridDatiElenco
+    QTableView *grid = page == pageDati            ? pageDati->gridDatiElenco
                        : page == pageMinimoMassimo ? static_cast<QTableView *>(pageMinimoMassimo->gridMinMax)
                        : page == pageEpisodi       ? static_cast<QTableView *>(EvidenzaEpisodi->gridEpisodi)
                        : page == pageFlotta        ? static_cast<QTableView *>(FlottaArmadi->gridFlotta)

@@ -236,7 +236,7 @@ void TestChartWindow::compartmentBSelection()
 void TestChartWindow::creoGraficoFillsTableTitleAndChart()
 {
     fillLog(3);
-    surface(*w_).lbProductCodeLetto()->setText(QStringLiteral("GL-900"));
+    surface(*w_).pageDati()->lbProductCodeLetto->setText(QStringLiteral("GL-900"));
     surface(*w_).pageGrafici()->edDataDa->setDate(dt::toDate(D + 1));
     surface(*w_).pageGrafici()->edDataA->setDate(dt::toDate(D + 1));
     // The hourglass shows while the table is built, the normal cursor after.
@@ -734,7 +734,7 @@ void TestChartWindow::clickMovesTheGridCursorDoubleClickShowsDati()
     QCOMPARE(surface(*w_).PageControl1()->currentWidget(), surface(*w_).pageGrafici());
     QCOMPARE(surface(*w_).pageGrafici()->Grafico->xAxis->range(), QCPRange(0, 2880)); // a click is no zoom
     // The grid's focused row follows the cursor.
-    QCOMPARE(surface(*w_).gridDatiElenco()->currentIndex().row(), 2880 + row);
+    QCOMPARE(surface(*w_).pageDati()->gridDatiElenco->currentIndex().row(), 2880 + row);
     const QPoint q(int(x->coordToPixel(2000)), p.y());
     const int row2 = surface(*w_).pageGrafici()->chartPlot->rowAtPixel(q.x());
     QTest::mouseDClick(surface(*w_).pageGrafici()->Grafico, Qt::LeftButton, {}, q);

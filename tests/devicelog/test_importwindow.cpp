@@ -106,9 +106,9 @@ void TestImportWindow::importFillsTheWindow()
     QCOMPARE(surface(*w).statusPanelText(3), QStringLiteral("Sec: 0"));
     QCOMPARE(surface(*w).pageGrafici()->edDataDa->date(), QDate(2024, 4, 1));
     QCOMPARE(surface(*w).pageGrafici()->edDataA->date(), QDate(2024, 4, 3)); // last reading appended, of the last file
-    QCOMPARE(surface(*w).ProgressBar()->maximum(), 3);                       // every .db of the folder
-    QCOMPARE(surface(*w).ProgressBar()->value(), 2);                         // the two log files
-    QVERIFY(surface(*w).ProgressBar()->isHidden());
+    QCOMPARE(surface(*w).pageDati()->ProgressBar->maximum(), 3);             // every .db of the folder
+    QCOMPARE(surface(*w).pageDati()->ProgressBar->value(), 2);               // the two log files
+    QVERIFY(surface(*w).pageDati()->ProgressBar->isHidden());
     QVERIFY(!surface(*w).cdsLog()->controlsDisabled());
     QVERIFY(!surface(*w).cdsMinMax()->controlsDisabled());
     QCOMPARE(gl::test::openFilesUnder(f.path()), QStringList());
@@ -176,7 +176,7 @@ void TestImportWindow::errorShowsWhatWasLoaded()
     QCOMPARE(surface(*w).statusPanelText(3), QStringLiteral("Sec: 0"));
     QCOMPARE(surface(*w).pageGrafici()->edDataDa->date(), QDate(2024, 4, 1));
     QCOMPARE(surface(*w).pageGrafici()->edDataA->date(), QDate(2024, 4, 3));
-    QVERIFY(surface(*w).ProgressBar()->isHidden());
+    QVERIFY(surface(*w).pageDati()->ProgressBar->isHidden());
     QVERIFY(!surface(*w).cdsLog()->controlsDisabled());
     QVERIFY(!surface(*w).cdsMinMax()->controlsDisabled());
     QCOMPARE(gl::test::openFilesUnder(f.path()), QStringList());

@@ -181,8 +181,9 @@ void TestEvidenceWindow::messagesInTheLanguageShown()
     const views::GridModel &m = *page().cxGridEpisodiView;
     const int events = rowOfKind(m, EpisodeKind::EventsA);
     QCOMPARE(shown(m, events, "Messaggi"), QStringLiteral("Allarme alta temperatura"));
-    surface(*w_).cbLingua()->setCurrentIndex(surface(*w_).cbLingua()->findData(QStringLiteral("EN")));
-    emit surface(*w_).cbLingua()->activated(surface(*w_).cbLingua()->currentIndex());
+    surface(*w_).pageDati()->cbLingua->setCurrentIndex(
+        surface(*w_).pageDati()->cbLingua->findData(QStringLiteral("EN")));
+    emit surface(*w_).pageDati()->cbLingua->activated(surface(*w_).pageDati()->cbLingua->currentIndex());
     QCOMPARE(shown(m, events, "Messaggi"), QStringLiteral("High temperature alarm"));
 }
 
@@ -205,9 +206,9 @@ void TestEvidenceWindow::doubleClickShowsTheFirstReading()
              QStringLiteral("2025-11-06 02:10:00"));
     QCOMPARE(log.intAt(log.currentRow(), log.fieldByName(u"assenza_rete")), 1);
     // The readings grid follows the cursor.
-    QCOMPARE(surface(*w_).gridDatiElenco()->currentIndex().row(),
-             surface(*w_).gridDatiDBTableView1()->currentViewRow());
-    QCOMPARE(surface(*w_).gridDatiDBTableView1()->currentViewRow(), log.recNo());
+    QCOMPARE(surface(*w_).pageDati()->gridDatiElenco->currentIndex().row(),
+             surface(*w_).pageDati()->gridDatiDBTableView1->currentViewRow());
+    QCOMPARE(surface(*w_).pageDati()->gridDatiDBTableView1->currentViewRow(), log.recNo());
     // "Grafici" charts the episode (45 minutes) with ten minutes either side, its first reading marked.
     const int pos = log.recNo();
     surface(*w_).PageControl1()->setCurrentWidget(surface(*w_).pageGrafici());
@@ -289,8 +290,8 @@ void TestEvidenceWindow::exportsEndWithInfo()
     QFETCH(QStringList, sheets);
     QFETCH(QString, lingua);
     if (lingua != u"IT") {
-        surface(*w_).cbLingua()->setCurrentIndex(surface(*w_).cbLingua()->findData(lingua));
-        emit surface(*w_).cbLingua()->activated(surface(*w_).cbLingua()->currentIndex());
+        surface(*w_).pageDati()->cbLingua->setCurrentIndex(surface(*w_).pageDati()->cbLingua->findData(lingua));
+        emit surface(*w_).pageDati()->cbLingua->activated(surface(*w_).pageDati()->cbLingua->currentIndex());
     }
     const auto tr = [&](const char *it, const char *en) { return QString::fromUtf8(lingua == u"IT" ? it : en); };
     surface(*w_).pageGrafici()->edDataDa->setDate(QDate(2025, 11, 9));

@@ -53,7 +53,7 @@ struct Window {
     ~Window() { w.reset(); }
     void pick(const QString &lang)
     {
-        surface(*w).cbLingua()->setCurrentIndex(surface(*w).cbLingua()->findData(lang));
+        surface(*w).pageDati()->cbLingua->setCurrentIndex(surface(*w).pageDati()->cbLingua->findData(lang));
         surface(*w).cbLinguaClick();
     }
     std::unique_ptr<TFRM_Main> w;
@@ -134,7 +134,7 @@ void TestWindowTranslation::roundTripItalianEnglishItalian()
     QCOMPARE(surface(*win.w).PageControl1()->tabText(0), QStringLiteral("Data"));
     QCOMPARE(surface(*win.w).dxCaricaLetture()->text(), QStringLiteral("Load readings"));
     QCOMPARE(surface(*win.w).dxCaricaLetture()->toolTip(), QStringLiteral("Load readings"));
-    QCOMPARE(surface(*win.w).gbAperturaPorte()->title(), QStringLiteral("DOOR OPENINGS"));
+    QCOMPARE(surface(*win.w).pageDati()->gbAperturaPorte->title(), QStringLiteral("DOOR OPENINGS"));
     QCOMPARE(surface(*win.w).PageControl1()->tabText(1), QStringLiteral("Grafici")); // no EN row yet: stays Italian
     QCOMPARE(surface(*win.w).pageGrafici()->seriesTitles().value(10), QStringLiteral("High limit"));
     // The EN rows the window lacked were added, holding the Italian text.
@@ -147,7 +147,7 @@ void TestWindowTranslation::roundTripItalianEnglishItalian()
     QCOMPARE(surface(*win.w).LinguaTarget(), QStringLiteral("IT"));
     QCOMPARE(surface(*win.w).PageControl1()->tabText(0), QStringLiteral("Dati"));
     QCOMPARE(surface(*win.w).dxCaricaLetture()->text(), QStringLiteral("Carica Letture"));
-    QCOMPARE(surface(*win.w).gbAperturaPorte()->title(), QStringLiteral("APERTURE PORTE"));
+    QCOMPARE(surface(*win.w).pageDati()->gbAperturaPorte->title(), QStringLiteral("APERTURE PORTE"));
     QCOMPARE(surface(*win.w).pageGrafici()->seriesTitles().value(10), QStringLiteral("HightTempLim"));
     QCOMPARE(scope->prompts.errors(), QStringList());
 }
@@ -240,7 +240,7 @@ void TestWindowTranslation::translatedCaptionEndsHighlighting()
     log.setInt(log.fieldByName(u"door"), 1);
     log.setInt(log.fieldByName(u"assenza_rete"), 1);
     log.post();
-    QAbstractItemModel *m = surface(*win.w).gridDatiElenco()->model();
+    QAbstractItemModel *m = surface(*win.w).pageDati()->gridDatiElenco->model();
     const auto column = [m](const QString &caption) {
         for (int c = 0; c < m->columnCount(); ++c)
             if (m->headerData(c, Qt::Horizontal).toString() == caption) return c;

@@ -619,13 +619,13 @@ void TestRefdbWindow::arrowButtons()
     fillLog(*surface(*w).cdsLog(), {{1, 1, 0}, {0, 1, 0}, {0, 3, 0}, {2, 3, 2}});
     surface(*w).cdsLog()->moveTo(start);
     surface(*w).IDApertureA() = surface(*w).IDEventiA() = surface(*w).IDEventiMonitor() = surface(*w).IDBlackOUT() = -1;
-    surface(*w).memErrori()->setPlainText(QStringLiteral("from before"));
+    surface(*w).pageDati()->memErrori->setPlainText(QStringLiteral("from before"));
     w->findChild<QPushButton *>(button)->click();
     QCOMPARE(scope->prompts.errors(), QStringList());
     QCOMPARE(surface(*w).cdsLog()->recNo(), stop);
     QCOMPARE(surface(*w).IDApertureA() + surface(*w).IDEventiA() + surface(*w).IDEventiMonitor(), found);
     QCOMPARE(surface(*w).IDBlackOUT(), 0);
-    QCOMPARE(surface(*w).memErrori()->toPlainText(), memo);
+    QCOMPARE(surface(*w).pageDati()->memErrori->toPlainText(), memo);
     QVERIFY(!surface(*w).cdsLog()->controlsDisabled());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
@@ -634,7 +634,7 @@ void TestRefdbWindow::searchErrorResumesTheGrid()
 {
     openWith({QStringLiteral("DROP TABLE Errori")});
     fillLog(*surface(*w).cdsLog(), {{0, 0, 0}, {0, 4, 0}});
-    surface(*w).btnEventiA_A()->click();
+    surface(*w).pageDati()->btnEventiA_A->click();
     QCOMPARE(scope->prompts.errors().size(), 1);
     QVERIFY2(scope->prompts.errors().first().contains(QStringLiteral("errori")),
              qPrintable(scope->prompts.errors().first()));
