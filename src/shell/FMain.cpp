@@ -13,6 +13,7 @@
 #include "Prompts.h"
 #include "RibbonIcons.h"
 #include "ShownText.h"
+#include "TestPage.h"
 #include "WindowTranslation.h"
 
 #include <QApplication>
@@ -83,7 +84,7 @@ void TFRM_Main::buildLayout()
             [this] { return new gl::views::MinMaxPage(*cabinet, PageControl1); });
     addPage(pageEpisodi, "pageEpisodi", QStringLiteral("Episodi"), plain);
     addPage(pageFlotta, "pageFlotta", QStringLiteral("Flotta"), plain);
-    addPage(pageTest, "pageTest", QStringLiteral("Test"), plain);
+    addPage(pageTest, "pageTest", QStringLiteral("Test"), [this] { return new gl::shell::TestPage(PageControl1); });
     addPage(pageDatabase, "pageDatabase", QStringLiteral("Gestione Database"), plain);
     addPage(pageFTP, "pageFTP", QStringLiteral("Gestione FTP"), plain);
     addPage(pageAccessiLog, "pageAccessiLog", QStringLiteral("Accessi Log"), plain);
@@ -322,7 +323,8 @@ void TFRM_Main::FormShow()
 {
     gl::guarded([&] {
         pageGrafici->setTitleLines({});
-        for (QWidget *p : {pageDatabase, pageTest, pageFTP, pageAccessiLog}) setPageTabVisible(p, false);
+        for (QWidget *p : std::initializer_list<QWidget *>{pageDatabase, pageTest, pageFTP, pageAccessiLog})
+            setPageTabVisible(p, false);
         LinguaAttuale = LinguaTarget;
         LinguaTarget = pageDati->cbLingua->currentData().toString();
         gl::refdb::useQtTranslations(LinguaTarget);

@@ -50,6 +50,7 @@ class KeyStatePanel;
 namespace gl::shell {
 class DatiPage;
 class HiddenPages;
+class TestPage;
 }
 namespace gl::viewers {
 class ViewerModel;
@@ -123,17 +124,15 @@ private:
 
     // Pages.
     QTabWidget *PageControl1 = nullptr;
-    QWidget *pageEpisodi = nullptr, *pageFlotta = nullptr, *pageTest = nullptr, *pageDatabase = nullptr,
-            *pageFTP = nullptr, *pageAccessiLog = nullptr;
+    QWidget *pageEpisodi = nullptr, *pageFlotta = nullptr, *pageDatabase = nullptr, *pageFTP = nullptr,
+            *pageAccessiLog = nullptr;
     gl::shell::DatiPage *pageDati = nullptr; // header panel, readings grid, progress bar
     gl::chart::ChartPage *pageGrafici = nullptr;
     gl::views::MinMaxPage *pageMinimoMassimo = nullptr;
+    gl::shell::TestPage *pageTest = nullptr; // the event-code test box and memfileScaricati
 
     QStatusBar *StatusBar = nullptr;
     KeyStatePanel *keyStatePanel = nullptr; // panel 7
-
-    // The Test page's remote-listing memo (filled by the download).
-    QPlainTextEdit *memfileScaricati = nullptr;
 
     // ======================= import =======================
     void dxCaricaLettureClick();
@@ -187,7 +186,7 @@ private:
     gl::sql::Statement qryCercoTraduzione{SQLConnection, gl::refdb::sqlCercoTraduzione()};
     gl::sql::Statement qryCreoRigaTraduzione{SQLConnection, gl::refdb::sqlCreoRigaTraduzione()};
     void AproDatabase();
-    void buildPageTest();
+    void buildPageTest(); // the window runs its buttons
     void buildPageDatabase();
     void buildPageFTP();
     void CercoRecord(const QString &TipoRicerca, const QString &Direzione);
@@ -213,11 +212,6 @@ private:
     void btnAproTabellaErroriClick();
     void btnAproTabellaTraduzioniClick();
     void btnAproTabellaFTPClick();
-    // The Test page.
-    QGroupBox *gbTest = nullptr;
-    QLineEdit *edErrore = nullptr, *edTipoErrore = nullptr, *edRisultato = nullptr;
-    QPushButton *btnTestErrore = nullptr, *bntVisualizzoTuttiCampi = nullptr, *btnNascondoCampiVanoB = nullptr;
-    QPlainTextEdit *memErroriTEST = nullptr;
 
     // ======================= i18n =======================
     void TraducoOggetti(QWidget *Form, const QString &loc_LinguaTarget, const QString &loc_LinguaAttuale);

@@ -8,6 +8,7 @@
 #include "ChartPage.h"
 #include "DatiPage.h"
 #include "MinMaxPage.h"
+#include "TestPage.h"
 
 class TFRM_MainTestSurface {
 public:
@@ -48,13 +49,12 @@ public:
     auto &pageMinimoMassimo() const { return w_.pageMinimoMassimo; } // page "Minimo / Massimo": its grid
     auto &pageEpisodi() const { return w_.pageEpisodi; }
     auto &pageFlotta() const { return w_.pageFlotta; }
-    auto &pageTest() const { return w_.pageTest; }
+    auto &pageTest() const { return w_.pageTest; } // page "Test": event-code test box, memfileScaricati
     auto &pageDatabase() const { return w_.pageDatabase; }
     auto &pageFTP() const { return w_.pageFTP; }
     auto &pageAccessiLog() const { return w_.pageAccessiLog; }
     auto &StatusBar() const { return w_.StatusBar; }
     auto &keyStatePanel() const { return w_.keyStatePanel; }
-    auto &memfileScaricati() const { return w_.memfileScaricati; }
 
     // import
     void dxCaricaLettureClick() const { w_.dxCaricaLettureClick(); }
@@ -86,14 +86,6 @@ public:
     auto &btnAproTabellaFTP() const { return w_.btnAproTabellaFTP; }
     auto &navErrori() const { return w_.navErrori; }
     auto &navFTP() const { return w_.navFTP; }
-    auto &gbTest() const { return w_.gbTest; }
-    auto &edErrore() const { return w_.edErrore; }
-    auto &edTipoErrore() const { return w_.edTipoErrore; }
-    auto &edRisultato() const { return w_.edRisultato; }
-    auto &btnTestErrore() const { return w_.btnTestErrore; }
-    auto &bntVisualizzoTuttiCampi() const { return w_.bntVisualizzoTuttiCampi; }
-    auto &btnNascondoCampiVanoB() const { return w_.btnNascondoCampiVanoB; }
-    auto &memErroriTEST() const { return w_.memErroriTEST; }
 
     // i18n
     void cbLinguaClick() const { w_.cbLinguaClick(); }

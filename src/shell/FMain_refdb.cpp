@@ -2,6 +2,7 @@
 #include "FMain.h"
 
 #include "DatiPage.h"
+#include "TestPage.h"
 
 #include "EpisodeKinds.h"
 #include "EpisodeSearch.h"
@@ -17,7 +18,6 @@
 #include "ViewsSuspended.h"
 #include "WaitCursor.h"
 
-#include <QFormLayout>
 #include <QLabel>
 #include <QStatusBar>
 #include <cstdio>
@@ -81,45 +81,12 @@ void TFRM_Main::showReferenceNotes(const QStringList &notes)
 
 void TFRM_Main::buildPageTest()
 {
-    auto *h = new QHBoxLayout(pageTest);
-    gbTest = new QGroupBox(QStringLiteral("Test "), pageTest);
-    gbTest->setObjectName(QStringLiteral("gbTest"));
-    gbTest->setFixedWidth(420);
-    auto *v = new QVBoxLayout(gbTest);
-    auto *form = new QFormLayout;
-    const auto edit = [this, form](QLineEdit *&e, const char *name, const QString &label, const QString &start) {
-        e = new QLineEdit(start, gbTest);
-        e->setObjectName(QString::fromLatin1(name));
-        auto *l = new QLabel(label, gbTest);
-        l->setObjectName(QStringLiteral("lb") + QString::fromLatin1(name).mid(2));
-        form->addRow(l, e);
-    };
-    edit(edErrore, "edErrore", QStringLiteral("Codice errore"), QStringLiteral("3"));
-    edit(edTipoErrore, "edTipoErrore", QStringLiteral("Tipo errore"), QStringLiteral("VANO"));
-    edit(edRisultato, "edRisultato", QStringLiteral("Errore decodificato in bit"), QString());
-    v->addLayout(form);
-    btnTestErrore = makeButton(gbTest, "btnTestErrore", QStringLiteral("Test Errore"));
-    connect(btnTestErrore, &QPushButton::clicked, this, [this] { gl::guarded([&] { btnTestErroreClick(); }); });
-    v->addWidget(btnTestErrore);
-    memErroriTEST = new QPlainTextEdit(gbTest);
-    memErroriTEST->setObjectName(QStringLiteral("memErroriTEST"));
-    memErroriTEST->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memErroriTEST->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memErroriTEST->setLineWrapMode(QPlainTextEdit::NoWrap);
-    v->addWidget(memErroriTEST, 1);
-    bntVisualizzoTuttiCampi = makeButton(gbTest, "bntVisualizzoTuttiCampi", QStringLiteral("Visualizzo tutti i campi"));
-    connect(bntVisualizzoTuttiCampi, &QPushButton::clicked, this,
+    connect(pageTest->btnTestErrore, &QPushButton::clicked, this,
+            [this] { gl::guarded([&] { btnTestErroreClick(); }); });
+    connect(pageTest->bntVisualizzoTuttiCampi, &QPushButton::clicked, this,
             [this] { gl::guarded([&] { VisualizzoTutteLeColonne(true); }); });
-    v->addWidget(bntVisualizzoTuttiCampi);
-    btnNascondoCampiVanoB = makeButton(gbTest, "btnNascondoCampiVanoB", QStringLiteral("Nascondo campi VANO B"));
-    connect(btnNascondoCampiVanoB, &QPushButton::clicked, this,
+    connect(pageTest->btnNascondoCampiVanoB, &QPushButton::clicked, this,
             [this] { gl::guarded([&] { VisualizzaDatiVanoB(false); }); });
-    v->addWidget(btnNascondoCampiVanoB);
-    h->addWidget(gbTest);
-
-    memfileScaricati = new QPlainTextEdit(pageTest);
-    memfileScaricati->setObjectName(QStringLiteral("memfileScaricati"));
-    h->addWidget(memfileScaricati, 1);
 }
 
 void TFRM_Main::buildPageDatabase()
@@ -256,9 +223,9 @@ void TFRM_Main::svuotoMemErrori()
 
 void TFRM_Main::btnTestErroreClick()
 {
-    memErroriTEST->clear();
-    const int32_t code = gl::events::parseEventCode(edErrore->text());
-    edRisultato->setText(gl::events::IntToBin(uint32_t(code)));
-    memErroriTEST->appendPlainText(
-        gl::events::memoEntry(gl::events::DecodificoErrore(qryCercaErrori, LinguaTarget, edTipoErrore->text(), code)));
+    pageTest->memErroriTEST->clear();
+    const int32_t code = gl::events::parseEventCode(pageTest->edErrore->text());
+    pageTest->edRisultato->setText(gl::events::IntToBin(uint32_t(code)));
+    pageTest->memErroriTEST->appendPlainText(gl::events::memoEntry(
+        gl::events::DecodificoErrore(qryCercaErrori, LinguaTarget, pageTest->edTipoErrore->text(), code)));
 }

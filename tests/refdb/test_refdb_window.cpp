@@ -555,18 +555,18 @@ void TestRefdbWindow::testPage()
     QFETCH(QString, memo);
     QFETCH(QString, error);
     openWith();
-    QCOMPARE(surface(*w).edErrore()->text(), QStringLiteral("3"));
-    QCOMPARE(surface(*w).edTipoErrore()->text(), QStringLiteral("VANO"));
-    QCOMPARE(surface(*w).gbTest()->title(), QStringLiteral("Test "));
-    surface(*w).edErrore()->setText(typed);
-    surface(*w).edTipoErrore()->setText(family);
-    surface(*w).edRisultato()->setText(QStringLiteral("(previous)"));
-    surface(*w).memErroriTEST()->setPlainText(QStringLiteral("old entry"));
+    QCOMPARE(surface(*w).pageTest()->edErrore->text(), QStringLiteral("3"));
+    QCOMPARE(surface(*w).pageTest()->edTipoErrore->text(), QStringLiteral("VANO"));
+    QCOMPARE(surface(*w).pageTest()->gbTest->title(), QStringLiteral("Test "));
+    surface(*w).pageTest()->edErrore->setText(typed);
+    surface(*w).pageTest()->edTipoErrore->setText(family);
+    surface(*w).pageTest()->edRisultato->setText(QStringLiteral("(previous)"));
+    surface(*w).pageTest()->memErroriTEST->setPlainText(QStringLiteral("old entry"));
     surface(*w).LinguaTarget() = language;
-    surface(*w).btnTestErrore()->click();
+    surface(*w).pageTest()->btnTestErrore->click();
     QCOMPARE(scope->prompts.errors(), error.isEmpty() ? QStringList() : QStringList{error});
-    QCOMPARE(surface(*w).edRisultato()->text(), bits);
-    QCOMPARE(surface(*w).memErroriTEST()->toPlainText(), memo);
+    QCOMPARE(surface(*w).pageTest()->edRisultato->text(), bits);
+    QCOMPARE(surface(*w).pageTest()->memErroriTEST->toPlainText(), memo);
 }
 
 namespace {

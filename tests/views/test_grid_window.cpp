@@ -133,12 +133,12 @@ void TestGridWindow::importWithoutCompartmentB()
     QVERIFY(!red(cell(0, "eventi_A")));
 
     // Every column shown ("Visualizzo tutti i campi"): the empty compartment-B door and event cells are red.
-    surface(*w_).bntVisualizzoTuttiCampi()->click();
+    surface(*w_).pageTest()->bntVisualizzoTuttiCampi->click();
     QCOMPARE(shownCaptions(surface(*w_).pageDati()->gridDatiElenco).size(), 84);
     QVERIFY(red(cell(2, "door_B")));
     QVERIFY(red(cell(2, "eventi_B")));
     QVERIFY(!red(cell(2, "assenza_rete_B")));
-    surface(*w_).btnNascondoCampiVanoB()->click();
+    surface(*w_).pageTest()->btnNascondoCampiVanoB->click();
     QCOMPARE(shownCaptions(surface(*w_).pageDati()->gridDatiElenco).size(), 74);
 
     // What the export reads: the visible columns and their captions, rows in view order.
