@@ -10,6 +10,8 @@
 #include "MinMaxPage.h"
 #include "OutsideText.h"
 #include "QtTranslations.h"
+#include "ReferencePages.h"
+#include "SiteList.h"
 #include "Prompts.h"
 #include "RibbonIcons.h"
 #include "ShownText.h"
@@ -85,8 +87,14 @@ void TFRM_Main::buildLayout()
     addPage(pageEpisodi, "pageEpisodi", QStringLiteral("Episodi"), plain);
     addPage(pageFlotta, "pageFlotta", QStringLiteral("Flotta"), plain);
     addPage(pageTest, "pageTest", QStringLiteral("Test"), [this] { return new gl::shell::TestPage(PageControl1); });
-    addPage(pageDatabase, "pageDatabase", QStringLiteral("Gestione Database"), plain);
-    addPage(pageFTP, "pageFTP", QStringLiteral("Gestione FTP"), plain);
+    addPage(pageDatabase, "pageDatabase", QStringLiteral("Gestione Database"),
+            [this] { return new gl::refdb::DatabasePage(tbErrori, tbTraduzioni, PageControl1); });
+    addPage(pageFTP, "pageFTP", QStringLiteral("Gestione FTP"), [this] {
+        // A site's name names its folder beside the program: the grid takes no
+        // name the download would refuse.
+        tbFTP.setTextCheck(QStringLiteral("Nome"), &gl::remote::siteNameProblem);
+        return new gl::refdb::SitesPage(tbFTP, PageControl1);
+    });
     addPage(pageAccessiLog, "pageAccessiLog", QStringLiteral("Accessi Log"), plain);
     hiddenPages_ = new gl::shell::HiddenPages(PageControl1);
     // The client area is 1165 x 586 whatever a page would like: a page's own
@@ -103,7 +111,6 @@ void TFRM_Main::buildLayout()
     buildPageFlotta();
     buildPageTest();
     buildPageDatabase();
-    buildPageFTP();
     buildPageAccessiLog();
     buildStatusBar();
     // The client area: ribbon, pages and status bar together.
@@ -288,6 +295,11 @@ void TFRM_Main::showSaved(const QString &path)
     gl::ui::setOutsideText(panel, shown, panel->contentsRect().width() - panel->indent());
     panel->setToolTip(
         gl::plainToolTip(gl::escapedForDisplay(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()))));
+}
+
+void TFRM_Main::onClick(QAbstractButton *button, void (TFRM_Main::*handler)())
+{
+    connect(button, &QAbstractButton::clicked, this, [this, handler] { gl::guarded([&] { (this->*handler)(); }); });
 }
 
 void TFRM_Main::setPageTabVisible(QWidget *page, bool visible) { hiddenPages_->setPageVisible(page, visible); }

@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
 class QStatusBar;
 namespace gl::cabinet {
 class Cabinet;
@@ -45,6 +46,10 @@ class ChartPage;
 }
 namespace gl::views {
 class MinMaxPage;
+}
+namespace gl::refdb {
+class DatabasePage;
+class SitesPage;
 }
 class KeyStatePanel;
 namespace gl::shell {
@@ -78,6 +83,8 @@ private:
     void FormShow();
     // A hidden page keeps its place in the tab order and cannot be reached by any input.
     void setPageTabVisible(QWidget *page, bool visible);
+    // A page's button runs a handler of the window; what it throws goes to the general error report.
+    void onClick(QAbstractButton *button, void (TFRM_Main::*handler)());
     bool isPageTabVisible(QWidget *page) const;
     QStringList visibleTabCaptions() const;
     QString statusPanelText(int panel) const;
@@ -124,12 +131,13 @@ private:
 
     // Pages.
     QTabWidget *PageControl1 = nullptr;
-    QWidget *pageEpisodi = nullptr, *pageFlotta = nullptr, *pageDatabase = nullptr, *pageFTP = nullptr,
-            *pageAccessiLog = nullptr;
+    QWidget *pageEpisodi = nullptr, *pageFlotta = nullptr, *pageAccessiLog = nullptr;
     gl::shell::DatiPage *pageDati = nullptr; // header panel, readings grid, progress bar
     gl::chart::ChartPage *pageGrafici = nullptr;
     gl::views::MinMaxPage *pageMinimoMassimo = nullptr;
-    gl::shell::TestPage *pageTest = nullptr; // the event-code test box and memfileScaricati
+    gl::shell::TestPage *pageTest = nullptr;         // the event-code test box and memfileScaricati
+    gl::refdb::DatabasePage *pageDatabase = nullptr; // "Errori" and "Traduzioni"
+    gl::refdb::SitesPage *pageFTP = nullptr;         // the site list
 
     QStatusBar *StatusBar = nullptr;
     KeyStatePanel *keyStatePanel = nullptr; // panel 7
@@ -186,9 +194,8 @@ private:
     gl::sql::Statement qryCercoTraduzione{SQLConnection, gl::refdb::sqlCercoTraduzione()};
     gl::sql::Statement qryCreoRigaTraduzione{SQLConnection, gl::refdb::sqlCreoRigaTraduzione()};
     void AproDatabase();
-    void buildPageTest(); // the window runs its buttons
-    void buildPageDatabase();
-    void buildPageFTP();
+    void buildPageTest();     // the window runs its buttons
+    void buildPageDatabase(); // the window runs the buttons of both maintenance pages
     void CercoRecord(const QString &TipoRicerca, const QString &Direzione);
     void cercoRecordSuspended(const QString &TipoRicerca, const QString &Direzione); // the search itself
     // memErrori describes the current reading: the arrows write it as they
@@ -200,15 +207,11 @@ private:
     void memErroriLettura();         // memErrori for the current reading, unless it describes it already
     void svuotoMemErrori();          // an import: nothing described until the cursor moves
     void btnTestErroreClick();
-    // Table readers of the maintenance pages (closed at start-up), their grids and toggles.
+    // Table readers of the maintenance pages (closed at start-up); their grids and toggles are the pages'.
     gl::refdb::RefTableModel tbErrori{SQLConnection, QStringLiteral("Errori"), gl::refdb::erroriColumns(), true};
     gl::refdb::RefTableModel tbTraduzioni{SQLConnection, QStringLiteral("traduzioni"), gl::refdb::traduzioniColumns(),
                                           true};
     gl::refdb::RefTableModel tbFTP{SQLConnection, QStringLiteral("ftp"), gl::refdb::ftpColumns(), false};
-    QGroupBox *gbErrori = nullptr, *gbTraduzioni = nullptr;
-    QTableView *gridErrori = nullptr, *gridTraduzioni = nullptr, *gridFTP = nullptr;
-    QPushButton *btnAproTabellaErrori = nullptr, *btnAproTabellaTraduzioni = nullptr, *btnAproTabellaFTP = nullptr;
-    gl::refdb::RecordNavigator *navErrori = nullptr, *navTraduzioni = nullptr, *navFTP = nullptr;
     void btnAproTabellaErroriClick();
     void btnAproTabellaTraduzioniClick();
     void btnAproTabellaFTPClick();

@@ -8,6 +8,7 @@
 #include "ChartPage.h"
 #include "DatiPage.h"
 #include "MinMaxPage.h"
+#include "ReferencePages.h"
 #include "TestPage.h"
 
 class TFRM_MainTestSurface {
@@ -49,9 +50,9 @@ public:
     auto &pageMinimoMassimo() const { return w_.pageMinimoMassimo; } // page "Minimo / Massimo": its grid
     auto &pageEpisodi() const { return w_.pageEpisodi; }
     auto &pageFlotta() const { return w_.pageFlotta; }
-    auto &pageTest() const { return w_.pageTest; } // page "Test": event-code test box, memfileScaricati
-    auto &pageDatabase() const { return w_.pageDatabase; }
-    auto &pageFTP() const { return w_.pageFTP; }
+    auto &pageTest() const { return w_.pageTest; }         // page "Test": event-code test box, memfileScaricati
+    auto &pageDatabase() const { return w_.pageDatabase; } // page "Gestione Database": both tables' grids
+    auto &pageFTP() const { return w_.pageFTP; }           // page "Gestione FTP": the site grid
     auto &pageAccessiLog() const { return w_.pageAccessiLog; }
     auto &StatusBar() const { return w_.StatusBar; }
     auto &keyStatePanel() const { return w_.keyStatePanel; }
@@ -80,12 +81,6 @@ public:
     // refdb, events, navigation
     auto &tbErrori() const { return w_.tbErrori; }
     auto &tbFTP() const { return w_.tbFTP; }
-    auto &gridErrori() const { return w_.gridErrori; }
-    auto &gridFTP() const { return w_.gridFTP; }
-    auto &btnAproTabellaErrori() const { return w_.btnAproTabellaErrori; }
-    auto &btnAproTabellaFTP() const { return w_.btnAproTabellaFTP; }
-    auto &navErrori() const { return w_.navErrori; }
-    auto &navFTP() const { return w_.navFTP; }
 
     // i18n
     void cbLinguaClick() const { w_.cbLinguaClick(); }

@@ -1,6 +1,8 @@
 // Access levels and the access-log / user viewers page.
 #include "FMain.h"
 
+#include "ReferencePages.h"
+
 #include "TestPage.h"
 
 #include "AccessCodes.h"

@@ -17,13 +17,9 @@ void TFRM_Main::buildPageGrafici()
     pageGrafici->setTranslation([this](const QString &italian) { return traduciTesto(italian); });
     // The chart's title and picture name the cabinet as the header shows it.
     pageGrafici->setProductCode([this] { return gl::ui::outsideText(pageDati->lbProductCodeLetto); });
-    const std::pair<QPushButton *, void (TFRM_Main::*)()> buttons[] = {
-        {pageGrafici->btnCalcoloCDSperGrafico, &TFRM_Main::btnCalcoloCDSperGraficoClick},
-        {pageGrafici->btnSalvaGrafico, &TFRM_Main::btnSalvaGraficoClick},
-        {pageGrafici->btnNoZoom, &TFRM_Main::btnNoZoomClick},
-    };
-    for (const auto &[button, handler] : buttons)
-        connect(button, &QPushButton::clicked, this, [this, handler] { gl::guarded([&] { (this->*handler)(); }); });
+    onClick(pageGrafici->btnCalcoloCDSperGrafico, &TFRM_Main::btnCalcoloCDSperGraficoClick);
+    onClick(pageGrafici->btnSalvaGrafico, &TFRM_Main::btnSalvaGraficoClick);
+    onClick(pageGrafici->btnNoZoom, &TFRM_Main::btnNoZoomClick);
 
     // The chart and the readings grid follow each other: a double click on
     // the chart shows "Dati" on that reading, and the cursor's reading is

@@ -12,6 +12,7 @@
 #include "Prompts.h"
 #include "OutsideText.h"
 #include "RefGrid.h"
+#include "ReferencePages.h"
 #include "SiteList.h"
 #include "RefSafety.h"
 #include "ShownText.h"
@@ -24,25 +25,6 @@
 #include <QHBoxLayout>
 #include <QTextCursor>
 #include <QVBoxLayout>
-
-namespace {
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-QTableView *makeGrid(QWidget *parent, const char *name, gl::refdb::RefTableModel *model)
-{
-    auto *g = new QTableView(parent);
-    g->setObjectName(QString::fromLatin1(name));
-    gl::refdb::setupRefGrid(g, model);
-    return g;
-}
-
-} // namespace
 
 void TFRM_Main::AproDatabase()
 {
@@ -81,8 +63,7 @@ void TFRM_Main::showReferenceNotes(const QStringList &notes)
 
 void TFRM_Main::buildPageTest()
 {
-    connect(pageTest->btnTestErrore, &QPushButton::clicked, this,
-            [this] { gl::guarded([&] { btnTestErroreClick(); }); });
+    onClick(pageTest->btnTestErrore, &TFRM_Main::btnTestErroreClick);
     connect(pageTest->bntVisualizzoTuttiCampi, &QPushButton::clicked, this,
             [this] { gl::guarded([&] { VisualizzoTutteLeColonne(true); }); });
     connect(pageTest->btnNascondoCampiVanoB, &QPushButton::clicked, this,
@@ -91,54 +72,17 @@ void TFRM_Main::buildPageTest()
 
 void TFRM_Main::buildPageDatabase()
 {
-    auto *h = new QHBoxLayout(pageDatabase);
-    const auto group = [this](QGroupBox *&gb, const char *name, const QString &caption, QTableView *&grid,
-                              const char *gridName, gl::refdb::RefTableModel &model, QPushButton *&toggle,
-                              const char *toggleName, const QString &toggleCaption, void (TFRM_Main::*handler)(),
-                              gl::refdb::RecordNavigator *&nav) {
-        gb = new QGroupBox(caption, pageDatabase);
-        gb->setObjectName(QString::fromLatin1(name));
-        auto *v = new QVBoxLayout(gb);
-        grid = makeGrid(gb, gridName, &model);
-        v->addWidget(grid, 1);
-        toggle = makeButton(gb, toggleName, toggleCaption);
-        connect(toggle, &QPushButton::clicked, this, [this, handler] { gl::guarded([&] { (this->*handler)(); }); });
-        v->addWidget(toggle);
-        nav = new gl::refdb::RecordNavigator(grid, &model, gb);
-        v->addWidget(nav);
-    };
-    group(gbErrori, "gbErrori", QStringLiteral("Errori"), gridErrori, "gridErrori", tbErrori, btnAproTabellaErrori,
-          "btnAproTabellaErrori", QStringLiteral("Apro / Chiudo Tabella Errori"), &TFRM_Main::btnAproTabellaErroriClick,
-          navErrori);
-    navErrori->setObjectName(QStringLiteral("navErrori"));
-    gbErrori->setFixedWidth(540);
-    h->addWidget(gbErrori);
-    group(gbTraduzioni, "gbTraduzioni", QStringLiteral("Traduzioni"), gridTraduzioni, "gridTraduzioni", tbTraduzioni,
-          btnAproTabellaTraduzioni, "btnAproTabellaTraduzioni", QStringLiteral("Apro / Chiudo Tabella Traduzioni"),
-          &TFRM_Main::btnAproTabellaTraduzioniClick, navTraduzioni);
-    navTraduzioni->setObjectName(QStringLiteral("navTraduzioni"));
-    h->addWidget(gbTraduzioni, 1);
+    onClick(pageDatabase->btnAproTabellaErrori, &TFRM_Main::btnAproTabellaErroriClick);
+    onClick(pageDatabase->btnAproTabellaTraduzioni, &TFRM_Main::btnAproTabellaTraduzioniClick);
+    onClick(pageFTP->btnAproTabellaFTP, &TFRM_Main::btnAproTabellaFTPClick);
 }
 
-void TFRM_Main::buildPageFTP()
+void TFRM_Main::btnAproTabellaErroriClick() { gl::refdb::toggleRefGrid(pageDatabase->gridErrori, &tbErrori); }
+void TFRM_Main::btnAproTabellaTraduzioniClick()
 {
-    auto *v = new QVBoxLayout(pageFTP);
-    // A site's name names its folder beside the program: the grid takes no
-    // name the download would refuse.
-    tbFTP.setTextCheck(QStringLiteral("Nome"), &gl::remote::siteNameProblem);
-    gridFTP = makeGrid(pageFTP, "gridFTP", &tbFTP);
-    v->addWidget(gridFTP, 1);
-    btnAproTabellaFTP = makeButton(pageFTP, "btnAproTabellaFTP", QStringLiteral("Apro / Chiudo Tabella FTP"));
-    connect(btnAproTabellaFTP, &QPushButton::clicked, this, [this] { gl::guarded([&] { btnAproTabellaFTPClick(); }); });
-    v->addWidget(btnAproTabellaFTP, 0, Qt::AlignLeft);
-    navFTP = new gl::refdb::RecordNavigator(gridFTP, &tbFTP, pageFTP);
-    navFTP->setObjectName(QStringLiteral("navFTP"));
-    v->addWidget(navFTP);
+    gl::refdb::toggleRefGrid(pageDatabase->gridTraduzioni, &tbTraduzioni);
 }
-
-void TFRM_Main::btnAproTabellaErroriClick() { gl::refdb::toggleRefGrid(gridErrori, &tbErrori); }
-void TFRM_Main::btnAproTabellaTraduzioniClick() { gl::refdb::toggleRefGrid(gridTraduzioni, &tbTraduzioni); }
-void TFRM_Main::btnAproTabellaFTPClick() { gl::refdb::toggleRefGrid(gridFTP, &tbFTP); }
+void TFRM_Main::btnAproTabellaFTPClick() { gl::refdb::toggleRefGrid(pageFTP->gridFTP, &tbFTP); }
 
 void TFRM_Main::CercoRecord(const QString &TipoRicerca, const QString &Direzione)
 {
