@@ -16,6 +16,7 @@
 #include "RibbonIcons.h"
 #include "ShownText.h"
 #include "TestPage.h"
+#include "ViewersPage.h"
 #include "WindowTranslation.h"
 
 #include <QApplication>
@@ -95,7 +96,8 @@ void TFRM_Main::buildLayout()
         tbFTP.setTextCheck(QStringLiteral("Nome"), &gl::remote::siteNameProblem);
         return new gl::refdb::SitesPage(tbFTP, PageControl1);
     });
-    addPage(pageAccessiLog, "pageAccessiLog", QStringLiteral("Accessi Log"), plain);
+    addPage(pageAccessiLog, "pageAccessiLog", QStringLiteral("Accessi Log"),
+            [this] { return new gl::viewers::ViewersPage(PageControl1); });
     hiddenPages_ = new gl::shell::HiddenPages(PageControl1);
     // The client area is 1165 x 586 whatever a page would like: a page's own
     // minimum must not stretch the window (a page that needs more is laid out

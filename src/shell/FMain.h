@@ -59,6 +59,7 @@ class TestPage;
 }
 namespace gl::viewers {
 class ViewerModel;
+class ViewersPage;
 }
 namespace gl::evidence {
 class EvidencePage;
@@ -131,13 +132,14 @@ private:
 
     // Pages.
     QTabWidget *PageControl1 = nullptr;
-    QWidget *pageEpisodi = nullptr, *pageFlotta = nullptr, *pageAccessiLog = nullptr;
+    QWidget *pageEpisodi = nullptr, *pageFlotta = nullptr;
     gl::shell::DatiPage *pageDati = nullptr; // header panel, readings grid, progress bar
     gl::chart::ChartPage *pageGrafici = nullptr;
     gl::views::MinMaxPage *pageMinimoMassimo = nullptr;
-    gl::shell::TestPage *pageTest = nullptr;         // the event-code test box and memfileScaricati
-    gl::refdb::DatabasePage *pageDatabase = nullptr; // "Errori" and "Traduzioni"
-    gl::refdb::SitesPage *pageFTP = nullptr;         // the site list
+    gl::shell::TestPage *pageTest = nullptr;            // the event-code test box and memfileScaricati
+    gl::refdb::DatabasePage *pageDatabase = nullptr;    // "Errori" and "Traduzioni"
+    gl::refdb::SitesPage *pageFTP = nullptr;            // the site list
+    gl::viewers::ViewersPage *pageAccessiLog = nullptr; // access-log and user viewers, the log of access tries
 
     QStatusBar *StatusBar = nullptr;
     KeyStatePanel *keyStatePanel = nullptr; // panel 7
@@ -227,7 +229,7 @@ private:
     void dxBarAmministratoreClick();
     void VisualizzaDatiAmministratore();
     void VisualizzaDatiGestore();
-    void buildPageAccessiLog();
+    void buildPageAccessiLog(); // the window opens the viewers' files and fills the log of tries
     // After wrong codes the next try is checked only once the wait is over;
     // the window waits here, taking no input meanwhile.
     void waitForAccessTry();
@@ -235,8 +237,6 @@ private:
     // in the status bar and on stderr.
     void reportAccessSettingsProblem();
     // The log of access tries, shown to the administrator on "Accessi Log".
-    QGroupBox *gbTentativiAccesso = nullptr;
-    QPlainTextEdit *memTentativiAccesso = nullptr;
     void showAccessLog();
     // The open dialog (filter "Dati|*.db") shared by "Carica Letture", "Carica Accessi" and "Carica Users":
     // it proposes OpenPictureDialog1FileName, the file chosen last in any of the three. nullopt on cancel.
@@ -246,10 +246,6 @@ private:
     gl::sql::Connection SQLConnectionUser{QStringLiteral("ConnectionIUser"), gl::sql::Connection::Mode::ReadOnly};
     gl::sql::TableReader FDaccessi{SQLConnectionAccessi, QStringLiteral("accessi"), QStringLiteral("id")};
     gl::sql::TableReader FDuser{SQLConnectionUser, QStringLiteral("users"), QStringLiteral("id")};
-    gl::viewers::ViewerModel *dsAccessi = nullptr, *dsUser = nullptr;
-    QGroupBox *gbAccessi = nullptr, *gbUsers = nullptr;
-    QPushButton *btnCaricaAccessi = nullptr, *btnCaricaUser = nullptr;
-    QTableView *cxGridDBTableView4 = nullptr, *cxGridDBTableView5 = nullptr;
     void btnCaricaAccessiClick();
     void btnCaricaUserClick();
     void loadChosenViewerFile(gl::sql::Connection &conn, gl::sql::TableReader &reader, gl::viewers::ViewerModel &model);

@@ -10,6 +10,7 @@
 #include "MinMaxPage.h"
 #include "ReferencePages.h"
 #include "TestPage.h"
+#include "ViewersPage.h"
 
 class TFRM_MainTestSurface {
 public:
@@ -50,10 +51,10 @@ public:
     auto &pageMinimoMassimo() const { return w_.pageMinimoMassimo; } // page "Minimo / Massimo": its grid
     auto &pageEpisodi() const { return w_.pageEpisodi; }
     auto &pageFlotta() const { return w_.pageFlotta; }
-    auto &pageTest() const { return w_.pageTest; }         // page "Test": event-code test box, memfileScaricati
-    auto &pageDatabase() const { return w_.pageDatabase; } // page "Gestione Database": both tables' grids
-    auto &pageFTP() const { return w_.pageFTP; }           // page "Gestione FTP": the site grid
-    auto &pageAccessiLog() const { return w_.pageAccessiLog; }
+    auto &pageTest() const { return w_.pageTest; }             // page "Test": event-code test box, memfileScaricati
+    auto &pageDatabase() const { return w_.pageDatabase; }     // page "Gestione Database": both tables' grids
+    auto &pageFTP() const { return w_.pageFTP; }               // page "Gestione FTP": the site grid
+    auto &pageAccessiLog() const { return w_.pageAccessiLog; } // page "Accessi Log": both viewers, the tries
     auto &StatusBar() const { return w_.StatusBar; }
     auto &keyStatePanel() const { return w_.keyStatePanel; }
 
@@ -96,14 +97,6 @@ public:
     auto &SQLConnectionUser() const { return w_.SQLConnectionUser; }
     auto &FDaccessi() const { return w_.FDaccessi; }
     auto &FDuser() const { return w_.FDuser; }
-    auto &dsAccessi() const { return w_.dsAccessi; }
-    auto &gbAccessi() const { return w_.gbAccessi; }
-    auto &gbUsers() const { return w_.gbUsers; }
-    auto &memTentativiAccesso() const { return w_.memTentativiAccesso; }
-    auto &btnCaricaAccessi() const { return w_.btnCaricaAccessi; }
-    auto &btnCaricaUser() const { return w_.btnCaricaUser; }
-    auto &cxGridDBTableView4() const { return w_.cxGridDBTableView4; }
-    auto &cxGridDBTableView5() const { return w_.cxGridDBTableView5; }
 
     // sftp
     auto &FRM_SceltaFTP() const { return w_.FRM_SceltaFTP; }

@@ -177,7 +177,7 @@ void TestAccessWindow::codes()
     // The page shows the log as it is when the administrator turns to it.
     if (adminSeen) {
         surface(w).PageControl1()->setCurrentWidget(surface(w).pageAccessiLog());
-        QCOMPARE(surface(w).memTentativiAccesso()->toPlainText(), gl::views::accessLogText());
+        QCOMPARE(surface(w).pageAccessiLog()->memTentativiAccesso->toPlainText(), gl::views::accessLogText());
     }
 }
 
