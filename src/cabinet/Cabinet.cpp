@@ -25,9 +25,7 @@ void Cabinet::setGapS(int64_t seconds) { setOption(&evidence::EvidenceOptions::g
 
 void Cabinet::setEvidenceOptions(const evidence::EvidenceOptions &options)
 {
-    if (options.from == options_.from && options.to == options_.to && options.delayS == options_.delayS &&
-        options.gapS == options_.gapS)
-        return;
+    if (options == options_) return;
     options_ = options;
     evidence_.reset();
     emit settingsChanged();

@@ -8,7 +8,7 @@
 //
 // Changes are signalled: `loaded` after every load that got past the folder
 // checks (also one an error stopped: what was read stays), `settingsChanged`
-// when the range, the delay or the gap takes another value.
+// when the range, the delay, the gap or the limits judged by take another value.
 #include "Evidence.h"
 #include "LogImport.h"
 #include "MemTable.h"
@@ -57,7 +57,7 @@ public:
     void setRange(std::optional<QDate> from, std::optional<QDate> to);
     void setDelayS(int64_t seconds);
     void setGapS(int64_t seconds);
-    void setEvidenceOptions(const evidence::EvidenceOptions &options); // all four at once
+    void setEvidenceOptions(const evidence::EvidenceOptions &options); // all at once (limits, profile too)
 
     // The evidence of the readings under the settings above; computed when
     // first asked after a load or a change of the settings.

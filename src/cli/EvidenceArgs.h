@@ -1,9 +1,12 @@
 #pragma once
-// What `episodes` and `stats` share: their options (FOLDER, --from, --to,
-// --delay, --gap and the command's own), and the text forms of the evidence.
+// What `episodes`, `stats` and `fleet` share: their options (FOLDER, --from,
+// --to, --delay, --gap, --refdb, the rules that judge the temperatures and
+// the command's own), and the text forms of the evidence.
 #include "Command.h"
 #include "Evidence.h"
 #include "ImportOutput.h"
+#include "RefStatements.h"
+#include "RuleArgs.h"
 
 #include <QDate>
 #include <cmath>
@@ -15,16 +18,21 @@ namespace gl::cli {
 struct EvidenceArgs {
     QString folder;
     evidence::EvidenceOptions options;
+    QString refdb; // --refdb FILE; empty when not given
 };
 
-// Parses FOLDER and the shared options; `own(option, value)` gets every
-// other option (value() takes its argument) and returns false for one it
-// does not know. Any fault of the command line throws UsageError.
+// Parses FOLDER and the shared options (--from, --to, --delay, --gap when
+// `takesGap`, --refdb and the rules of RuleArgs: --limits-A ... --profile);
+// `own(option, value)` gets every other option (value() takes its argument)
+// and returns false for one it does not know. Any fault of the command line
+// throws UsageError; a value the rules cannot take, or a profile that cannot
+// be read, throws UserError.
 inline EvidenceArgs parseEvidenceArgs(const QStringList &args, bool takesGap,
                                       const std::function<bool(const QString &, const std::function<QString()> &)> &own)
 {
     EvidenceArgs r;
-    bool haveFolder = false;
+    evidence::RuleArgs rules;
+    bool haveFolder = false, delayGiven = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         const std::function<QString()> value = [&]() -> QString {
@@ -44,8 +52,10 @@ inline EvidenceArgs parseEvidenceArgs(const QStringList &args, bool takesGap,
         };
         if (a == u"--from") r.options.from = day();
         else if (a == u"--to") r.options.to = day();
-        else if (a == u"--delay") r.options.delayS = seconds();
+        else if (a == u"--delay") r.options.delayS = seconds(), delayGiven = true;
         else if (takesGap && a == u"--gap") r.options.gapS = seconds();
+        else if (a == u"--refdb") r.refdb = value();
+        else if (rules.take(a, value)) continue;
         else if (a.startsWith(u"--")) {
             if (!own(a, value)) throw UsageError();
         } else if (!haveFolder) r.folder = a, haveFolder = true;
@@ -54,7 +64,15 @@ inline EvidenceArgs parseEvidenceArgs(const QStringList &args, bool takesGap,
     if (!haveFolder) throw UsageError();
     if (const QString fault = evidence::rangeFault(r.options.from, r.options.to); !fault.isEmpty())
         throw UsageError(fault);
+    rules.apply(r.options, r.refdb.isEmpty() ? QString::fromLatin1(refdb::kReferenceFile) : r.refdb, delayGiven);
     return r;
+}
+
+// The rules' part of a usage line.
+inline QString ruleUsage()
+{
+    return QStringLiteral("[--limits-A LO:HI] [--limits-B LO:HI] [--warn-A LO:HI] [--warn-B LO:HI] "
+                          "[--delay-mode single|cumulative] [--profile NAME]");
 }
 
 // A date-time of the log as ISO text in whole seconds, or null.

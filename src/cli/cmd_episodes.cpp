@@ -1,5 +1,5 @@
 // glacelog-cli episodes FOLDER [--from D] [--to D] [--delay S] [--kind K]... [--csv]
-//                     [--refdb FILE --lang L]
+//                     [--refdb FILE [--lang L]] [--limits-A LO:HI] ... [--profile NAME]
 // The episodes of FOLDER's readings (doors, blackouts, events, excursions
 // beyond the limits) with their durations, as a JSON array or as CSV; with a
 // reference database, the decoded messages of the event codes too.
@@ -29,8 +29,6 @@ int runEpisodes(const QStringList &args)
                 kinds[size_t(*k)] = anyKind = true;
             } else if (opt == u"--csv") {
                 csv = true;
-            } else if (opt == u"--refdb") {
-                refdb = value();
             } else if (opt == u"--lang") {
                 lang = value();
             } else {
@@ -38,7 +36,10 @@ int runEpisodes(const QStringList &args)
             }
             return true;
         });
-    if (refdb.isEmpty() != lang.isEmpty()) throw UsageError(); // messages need both
+    refdb = a.refdb;
+    // Messages need both; a profile alone may come from --refdb.
+    if (!lang.isEmpty() && refdb.isEmpty()) throw UsageError();
+    if (!refdb.isEmpty() && lang.isEmpty() && a.options.profile.isEmpty()) throw UsageError();
     if (!anyKind) kinds = evidence::allKinds();
 
     // A command line never creates a missing reference database.
@@ -51,7 +52,7 @@ int runEpisodes(const QStringList &args)
     std::optional<sql::Connection> conn;
     std::optional<sql::Statement> qryCercaErrori;
     evidence::MessageLookup lookup;
-    if (!refdb.isEmpty()) {
+    if (!lang.isEmpty()) {
         conn.emplace(QStringLiteral("SQLConnection"));
         refdb::setConnectionParams(*conn, refdb);
         qryCercaErrori.emplace(*conn, refdb::sqlCercaErrori());
@@ -65,10 +66,14 @@ int runEpisodes(const QStringList &args)
         };
     }
 
+    // The moment a cumulative delay is reached: a column of its own only then.
+    const bool cumulative = a.options.delayModeOf(false) == evidence::DelayMode::Cumulative ||
+                            a.options.delayModeOf(true) == evidence::DelayMode::Cumulative;
     std::string o;
     if (csv) {
         o += "kind,start,end,duration_s,readings,open,peak,codes,alarm,open_start";
-        o += refdb.isEmpty() ? "\r\n" : ",messages\r\n";
+        if (!lang.isEmpty()) o += ",messages";
+        o += cumulative ? ",alarm_at\r\n" : "\r\n";
     } else {
         o += "[";
     }
@@ -92,9 +97,13 @@ int runEpisodes(const QStringList &args)
             o += ',';
             if (temperature) o += ep.alarm ? "true" : "false";
             o += ep.openStart ? ",true" : ",false";
-            if (!refdb.isEmpty()) {
+            if (!lang.isEmpty()) {
                 o += ',';
                 appendCsvField(o, messages.join(QStringLiteral("\n")).toUtf8());
+            }
+            if (cumulative) {
+                o += ',';
+                if (ep.alarmAt) dt::appendIsoSeconds(o, *ep.alarmAt);
             }
             o += "\r\n";
             continue;
@@ -119,7 +128,11 @@ int runEpisodes(const QStringList &args)
             appendNumber(o, ep.peak);
         }
         if (temperature) o += std::string(", \"alarm\": ") + (ep.alarm ? "true" : "false");
-        if (!refdb.isEmpty() && event) {
+        if (ep.alarmAt) {
+            o += ", \"alarm_at\": ";
+            appendTime(o, ep.alarmAt);
+        }
+        if (!lang.isEmpty() && event) {
             o += ", \"messages\": [";
             for (qsizetype i = 0; i < messages.size(); ++i) {
                 if (i) o += ", ";
@@ -139,7 +152,8 @@ int runEpisodes(const QStringList &args)
 const CliRegistrar
     reg({QStringLiteral("episodes"),
          QStringLiteral("episodes FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--delay S] [--kind K]... "
-                        "[--csv] [--refdb FILE --lang L]"),
+                        "[--csv] [--refdb FILE [--lang L]] ") +
+             ruleUsage(),
          &runEpisodes});
 
 } // namespace

@@ -165,7 +165,6 @@ int runFleet(const QStringList &args)
 {
     Format format = Format::Json;
     int jobs = 0, shardIndex = 0, shardCount = 1;
-    QString refdb;
     bool formatGiven = false;
     const EvidenceArgs a =
         parseEvidenceArgs(args, true, [&](const QString &opt, const std::function<QString()> &value) {
@@ -184,13 +183,12 @@ int runFleet(const QStringList &args)
                 shardIndex = m.captured(1).toInt();
                 shardCount = m.captured(2).toInt();
                 if (shardCount < 1 || shardIndex >= shardCount) throw UsageError();
-            } else if (opt == u"--refdb") {
-                refdb = value();
             } else {
                 return false;
             }
             return true;
         });
+    const QString refdb = a.refdb;
 
     const QHash<QString, QString> sites = refdb.isEmpty() ? QHash<QString, QString>() : sitesOf(refdb);
     const QStringList folders = fleet::shardOf(fleet::cabinetFolders(a.folder), shardIndex, shardCount);
@@ -258,7 +256,8 @@ int runFleet(const QStringList &args)
 
 const CliRegistrar reg({QStringLiteral("fleet"),
                         QStringLiteral("fleet ROOT [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--delay S] [--gap S] "
-                                       "[--jobs N] [--csv | --jsonl] [--shard I/N] [--refdb FILE]"),
+                                       "[--jobs N] [--csv | --jsonl] [--shard I/N] [--refdb FILE] ") +
+                            ruleUsage(),
                         &runFleet});
 
 } // namespace

@@ -1,7 +1,9 @@
-// glacelog-cli stats FOLDER [--from D] [--to D] [--delay S] [--gap S]
+// glacelog-cli stats FOLDER [--from D] [--to D] [--delay S] [--gap S] [--refdb FILE]
+//                  [--limits-A LO:HI] ... [--profile NAME]
 // The statistics of FOLDER's readings as one JSON object: per compartment
 // min / max with their time, mean, mean kinetic temperature, time above and
-// below the limits and the alarms; the monitor's TS1 / TS2; the data gaps.
+// below the limits, the alarms and the limits judged by; the monitor's TS1 /
+// TS2; the data gaps; the changes of set point and limits.
 #include "EvidenceArgs.h"
 
 #include <cstdio>
@@ -62,7 +64,16 @@ void appendCompartment(std::string &o, const evidence::CompartmentStats &s)
          ", \"alarms\": " + std::to_string(s.alarms) + ", \"longest_alarm_s\": " + std::to_string(s.longestAlarmS) +
          ", \"first_alarm_at\": ";
     appendTime(o, s.firstAlarmAt);
-    o += "}";
+    const evidence::LimitsInForce &l = s.limits;
+    o += std::string(", \"limits\": {\"source\": ") + (l.user ? "\"user\"" : "\"log\"");
+    for (const auto &[name, value] :
+         {std::pair{"low", l.low}, {"high", l.high}, {"warn_low", l.warnLow}, {"warn_high", l.warnHigh}}) {
+        o += std::string(", \"") + name + "\": ";
+        appendNumber(o, value);
+    }
+    o += ", \"delay_s\": " + std::to_string(l.delayS) + ", \"delay_mode\": ";
+    appendJsonString(o, evidence::delayModeName(l.delayMode));
+    o += "}}";
 }
 
 int runStats(const QStringList &args)
@@ -100,6 +111,19 @@ int runStats(const QStringList &args)
         appendTime(o, e.gaps[i].to);
         o += ", \"seconds\": " + std::to_string(e.gaps[i].seconds) + "}";
     }
+    o += "], \"changes\": [";
+    for (size_t i = 0; i < e.changes.size(); ++i) {
+        const evidence::ConfigChange &c = e.changes[i];
+        o += i ? ", {\"at\": " : "{\"at\": ";
+        appendTime(o, c.at);
+        o += ", \"field\": ";
+        appendJsonString(o, c.field);
+        o += ", \"from\": ";
+        appendNumber(o, c.from);
+        o += ", \"to\": ";
+        appendNumber(o, c.to);
+        o += "}";
+    }
     o += "], ";
     appendWarnings(o, *cabinet);
     o += "}\n";
@@ -110,7 +134,9 @@ int runStats(const QStringList &args)
 }
 
 const CliRegistrar reg({QStringLiteral("stats"),
-                        QStringLiteral("stats FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--delay S] [--gap S]"),
+                        QStringLiteral("stats FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--delay S] [--gap S] "
+                                       "[--refdb FILE] ") +
+                            ruleUsage(),
                         &runStats});
 
 } // namespace

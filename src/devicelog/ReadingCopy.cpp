@@ -65,8 +65,8 @@ int fieldPos(const char *name)
 }
 
 constexpr const char *kMarkedNames[] = {
-    "s1",  "high_temp_lim", "low_temp_lim",    "door",           "assenza_rete", "eventi_A", "eventi_monitor", "TS1",
-    "TS2", "s1_B",          "high_temp_lim_B", "low_temp_lim_B", "door_B",       "eventi_B"};
+    "s1",   "high_temp_lim",   "low_temp_lim",   "door",   "assenza_rete", "eventi_A", "eventi_monitor", "TS1", "TS2",
+    "s1_B", "high_temp_lim_B", "low_temp_lim_B", "door_B", "eventi_B",     "setpoint", "setpoint_B"};
 static_assert(std::size(kMarkedNames) <= 16, "a row's marks are 16 bits");
 
 // Slots of the fields the statistics read, resolved once.

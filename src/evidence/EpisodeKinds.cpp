@@ -28,6 +28,10 @@ constexpr std::array<KindInfo, kEpisodeKindCount> kKinds{{
     {EpisodeKind::LowA, "low_A", "Sotto il limite VANO A", nullptr, "s1", false},
     {EpisodeKind::HighB, "high_B", "Sopra il limite VANO B", nullptr, "s1_B", true},
     {EpisodeKind::LowB, "low_B", "Sotto il limite VANO B", nullptr, "s1_B", true},
+    {EpisodeKind::WarnHighA, "warn_high_A", "Sopra l'avviso VANO A", nullptr, "s1", false},
+    {EpisodeKind::WarnLowA, "warn_low_A", "Sotto l'avviso VANO A", nullptr, "s1", false},
+    {EpisodeKind::WarnHighB, "warn_high_B", "Sopra l'avviso VANO B", nullptr, "s1_B", true},
+    {EpisodeKind::WarnLowB, "warn_low_B", "Sotto l'avviso VANO B", nullptr, "s1_B", true},
 }};
 
 const KindInfo &info(EpisodeKind k) { return kKinds[size_t(k)]; }
@@ -59,6 +63,15 @@ QString kindField(EpisodeKind k)
 QString searchKind(EpisodeKind k) { return isTemperatureKind(k) ? QString() : QString::fromLatin1(info(k).search); }
 
 bool isTemperatureKind(EpisodeKind k) { return info(k).search == nullptr; }
+
+bool isWarningKind(EpisodeKind k) { return k >= EpisodeKind::WarnHighA; }
+
+bool isAlarmKind(EpisodeKind k) { return isTemperatureKind(k) && !isWarningKind(k); }
+
+bool isLowKind(EpisodeKind k)
+{
+    return k == EpisodeKind::LowA || k == EpisodeKind::LowB || k == EpisodeKind::WarnLowA || k == EpisodeKind::WarnLowB;
+}
 
 bool isEventKind(EpisodeKind k)
 {

@@ -29,16 +29,22 @@ enum class EpisodeKind : uint8_t {
     LowA,          // s1 < low_temp_lim
     HighB,         // compartment-B reading, s1_B > high_temp_lim_B
     LowB,          // compartment-B reading, s1_B < low_temp_lim_B
+    WarnHighA,     // s1 above the warning band of an alarm profile (never an alarm)
+    WarnLowA,      // s1 below it
+    WarnHighB,     // compartment-B reading, s1_B above compartment B's warning band
+    WarnLowB,      // below it
 };
-constexpr int kEpisodeKindCount = 10;
+constexpr int kEpisodeKindCount = 14;
 
 // "door_A", "door_B", "blackout", "events_A", "events_B", "events_monitor",
-// "high_A", "low_A", "high_B", "low_B".
+// "high_A", "low_A", "high_B", "low_B", "warn_high_A", "warn_low_A",
+// "warn_high_B", "warn_low_B".
 QString kindName(EpisodeKind k);
 std::optional<EpisodeKind> kindFromName(QStringView name); // exact names above
 // "Porta VANO A", "Porta VANO B", "Blackout", "Eventi VANO A", "Eventi VANO B",
 // "Eventi MONITOR", "Sopra il limite VANO A", "Sotto il limite VANO A",
-// "Sopra il limite VANO B", "Sotto il limite VANO B": Italian, to be passed
+// "Sopra il limite VANO B", "Sotto il limite VANO B", "Sopra l'avviso VANO A",
+// "Sotto l'avviso VANO A", "Sopra l'avviso VANO B", "Sotto l'avviso VANO B": Italian, to be passed
 // through the dictionary before it is shown.
 QString kindLabel(EpisodeKind k);
 // The field of the reading the kind looks at ("door", ..., "s1", "s1_B").
@@ -46,7 +52,10 @@ QString kindField(EpisodeKind k);
 // The episode search's kind ("door", "assenza_rete", "eventi_A", ...);
 // empty for the temperature kinds, which the arrows do not find.
 QString searchKind(EpisodeKind k);
-bool isTemperatureKind(EpisodeKind k); // high_* / low_*
+bool isTemperatureKind(EpisodeKind k); // high_* / low_* / warn_*: S1 against a limit, a peak, an alarm flag
+bool isWarningKind(EpisodeKind k);     // warn_*: never an alarm
+bool isAlarmKind(EpisodeKind k);       // high_* / low_*: alarms, time above / below
+bool isLowKind(EpisodeKind k);         // low_* / warn_low_*: S1 below a limit (the peak is the lowest)
 bool isEventKind(EpisodeKind k);       // events_*: codes instead of a peak
 bool isCompartmentB(EpisodeKind k);    // door_B, events_B, high_B, low_B
 // Message family of an event kind's codes: "VANO" (A and B) or "MONITOR";

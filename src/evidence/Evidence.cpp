@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -345,8 +346,8 @@ struct Accumulator {
 
 // The fields one reading is looked at through.
 struct Fields {
-    int data, s1, high, low, door, blackout, eventsA, eventsMonitor, ts1, ts2;
-    int addressB, s1B, highB, lowB, doorB, eventsB;
+    int data, s1, high, low, setpoint, door, blackout, eventsA, eventsMonitor, ts1, ts2;
+    int addressB, s1B, highB, lowB, setpointB, doorB, eventsB;
 
     explicit Fields(const MemTable &t)
     {
@@ -358,6 +359,7 @@ struct Fields {
         s1 = f("s1");
         high = f("high_temp_lim");
         low = f("low_temp_lim");
+        setpoint = f("setpoint");
         door = searched("door");
         blackout = searched("assenza_rete");
         eventsA = searched("eventi_A");
@@ -368,6 +370,7 @@ struct Fields {
         s1B = f("s1_B");
         highB = f("high_temp_lim_B");
         lowB = f("low_temp_lim_B");
+        setpointB = f("setpoint_B");
         doorB = searched("door_B");
         eventsB = searched("eventi_B");
     }
@@ -389,6 +392,67 @@ int afterZeroDate(const MemTable &t, const std::vector<int32_t> &order, int data
     return int(it - order.begin());
 }
 
+// The settings whose changes are listed (ConfigChange::field), in the order
+// of Block::settings(); the last three only between compartment-B readings.
+constexpr const char *kSettingNames[] = {"setpoint",   "high_temp_lim",   "low_temp_lim",
+                                         "setpoint_B", "high_temp_lim_B", "low_temp_lim_B"};
+constexpr int kSettingCount = 6;
+
+// A user's limit as a block's value is compared with it: S1 is above the
+// range when it is greater than `above`, below it when it is less than
+// `below` (and not null). An open side compares with nothing.
+template <class T>
+struct Cut {
+    T above, below;
+};
+
+// As doubles: the limits themselves.
+Cut<double> doubleCut(const TemperatureRange &r)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    return {r.high.value_or(inf), r.low.value_or(-inf)};
+}
+
+// As tenths: the tenths t with t / 10.0 > high are those above the largest
+// one that is not, and likewise below, so a block of tenths gives exactly
+// what its values as doubles would.
+Cut<int16_t> tenthsCut(const TemperatureRange &r)
+{
+    constexpr int64_t lo = std::numeric_limits<int16_t>::min(), hi = std::numeric_limits<int16_t>::max();
+    Cut<int16_t> c{int16_t(hi), int16_t(lo)}; // nothing is above 3276.7 or below the null
+    if (r.high) {
+        int64_t t = std::clamp<int64_t>(int64_t(std::floor(std::clamp(*r.high * 10.0, -40000.0, 40000.0))) + 2, lo, hi);
+        while (t > lo && double(t) / 10.0 > *r.high) --t;
+        c.above = int16_t(t);
+    }
+    if (r.low) {
+        int64_t t = std::clamp<int64_t>(int64_t(std::ceil(std::clamp(*r.low * 10.0, -40000.0, 40000.0))) - 2, lo, hi);
+        while (t < hi && double(t) / 10.0 < *r.low) ++t;
+        c.below = int16_t(t);
+    }
+    return c;
+}
+
+// A range of the options as both kinds of block compare with it.
+struct Cuts {
+    bool on = false;
+    Cut<int16_t> tenths{};
+    Cut<double> doubles{};
+    explicit Cuts(const std::optional<TemperatureRange> &r)
+    {
+        if (!r) return;
+        on = true;
+        tenths = tenthsCut(*r);
+        doubles = doubleCut(*r);
+    }
+    template <class T>
+    Cut<T> as() const
+    {
+        if constexpr (std::is_same_v<T, int16_t>) return tenths;
+        else return doubles;
+    }
+};
+
 // The compiler makes the per-block loops wide; on a processor with AVX2 they
 // run twice as wide (the loader picks the version once, at start).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
@@ -406,12 +470,13 @@ struct Block {
     using V = Values<T>;
     double data[kBlock];
     T s1[kBlock], high[kBlock], low[kBlock], ts1[kBlock], ts2[kBlock], s1B[kBlock], highB[kBlock], lowB[kBlock];
+    T setpoint[kBlock], setpointB[kBlock];
     int32_t door[kBlock], blackout[kBlock], eventsA[kBlock], eventsMonitor[kBlock], doorB[kBlock], eventsB[kBlock];
     uint8_t hasB[kBlock];
     uint16_t on[kBlock]; // the kinds whose condition each reading satisfies, a bit per kind
 
     // The fields read into each array.
-    std::array<std::pair<int, T *>, 8> reals(const Fields &f)
+    std::array<std::pair<int, T *>, 10> reals(const Fields &f)
     {
         return {{{f.s1, s1},
                  {f.high, high},
@@ -420,8 +485,12 @@ struct Block {
                  {f.ts2, ts2},
                  {f.s1B, s1B},
                  {f.highB, highB},
-                 {f.lowB, lowB}}};
+                 {f.lowB, lowB},
+                 {f.setpoint, setpoint},
+                 {f.setpointB, setpointB}}};
     }
+    // The settings whose changes are listed, in the order of kSettingNames.
+    std::array<const T *, 6> settings() const { return {{setpoint, high, low, setpointB, highB, lowB}}; }
     std::array<std::pair<int, int32_t *>, 6> ints(const Fields &f)
     {
         return {{{f.door, door},
@@ -466,6 +535,24 @@ struct Block {
     }
 };
 
+// What each compartment is judged by: the user's range or the limits logged
+// with its first reading, the warning band. The delay and its mode are the
+// alarm rule's (applyAlarmDelay).
+void fillLimits(Evidence &e, const std::array<std::optional<TemperatureRange>, 2> &logged)
+{
+    const auto fill = [&](CompartmentStats &s, bool isB) {
+        const CompartmentRule &rule = e.options.rule(isB);
+        s.limits.user = rule.limits.has_value();
+        const TemperatureRange r = rule.limits ? *rule.limits : logged[size_t(isB)].value_or(TemperatureRange{});
+        s.limits.low = r.low;
+        s.limits.high = r.high;
+        s.limits.warnLow = rule.warn ? rule.warn->low : std::nullopt;
+        s.limits.warnHigh = rule.warn ? rule.warn->high : std::nullopt;
+    };
+    fill(e.a, false);
+    if (e.b) fill(*e.b, true);
+}
+
 // The pass over the readings in index order, a block at a time.
 struct Pass {
     Evidence &e;
@@ -475,6 +562,21 @@ struct Pass {
     unsigned active = 0; // bit k: a run of kind k is open
     Accumulator a{true, options.gapS}, b{true, options.gapS}, ts1{false, 0}, ts2{false, 0};
     bool seenB = false;
+    // The user's acceptance ranges and warning bands, of A and B.
+    const std::array<Cuts, 2> limitCuts{Cuts(options.a.limits), Cuts(options.b.limits)};
+    const std::array<Cuts, 2> warnCuts{Cuts(options.a.warn), Cuts(options.b.warn)};
+    // The limits the controller logged with the first reading of A, and of B.
+    std::array<std::optional<TemperatureRange>, 2> loggedLimits;
+    // The settings' changes: the last raw value of each (NaN for a null,
+    // as the next block's first value is compared with it) and the last
+    // value that was not null.
+    struct Setting {
+        bool raw = false;
+        double rawValue = 0;
+        std::optional<double> last;
+    };
+    std::array<Setting, kSettingCount> settings{};
+    std::vector<std::pair<int64_t, ConfigChange>> changes; // keyed by position and setting, for the order
     // Further apart than the threshold, in days with room for the rounding to whole seconds.
     const double gapDays = (double(options.gapS) + 0.5) / kSecondsPerDay * (1 - 1e-12);
     double prevData = 0;
@@ -508,8 +610,15 @@ struct Pass {
         for (int j = 0; j < n; ++j) {
             anyB |= k.hasB[j];
             k.s1B[j] = k.hasB[j] ? k.s1B[j] : V::none;
+            k.setpointB[j] = k.hasB[j] ? k.setpointB[j] : V::none;
+            k.highB[j] = k.hasB[j] ? k.highB[j] : V::none;
+            k.lowB[j] = k.hasB[j] ? k.lowB[j] : V::none;
         }
+        if (!loggedLimits[0]) loggedLimits[0] = limitsAt(k.high, k.low, 0);
+        if (anyB && !loggedLimits[1])
+            loggedLimits[1] = limitsAt(k.highB, k.lowB, int(std::find(k.hasB, k.hasB + n, 1) - k.hasB));
         seenB = seenB || anyB;
+        changesOf(k, from, n);
         a.dropImplausible(k.s1, k.data, n);
         b.dropImplausible(k.s1B, k.data, n);
         ts1.dropImplausible(k.ts1, k.data, n);
@@ -525,11 +634,76 @@ struct Pass {
         ts2.add(k.ts2, k.data, n);
     }
 
+    template <class T>
+    static TemperatureRange limitsAt(const T *high, const T *low, int j)
+    {
+        using V = Values<T>;
+        TemperatureRange r;
+        if (!V::null(high[j])) r.high = V::real(high[j]);
+        if (!V::null(low[j])) r.low = V::real(low[j]);
+        return r;
+    }
+
+    // The settings that differ from the value before (nulls passed over). A
+    // block whose values all equal the last one before it costs one wide
+    // comparison per setting.
+    template <class T>
+    void changesOf(const Block<T> &k, int from, int n)
+    {
+        using V = Values<T>;
+        const auto settingsOf = k.settings();
+        for (int f = 0; f < kSettingCount; ++f) {
+            const T *x = settingsOf[size_t(f)];
+            Setting &s = settings[size_t(f)];
+            const auto real = [](T v) { return V::null(v) ? std::numeric_limits<double>::quiet_NaN() : V::real(v); };
+            int differ = s.raw && !(real(x[0]) == s.rawValue);
+            for (int j = 1; j < n; ++j) differ |= x[j] != x[j - 1];
+            s.raw = true;
+            s.rawValue = real(x[n - 1]);
+            if (!differ) {
+                if (!V::null(x[n - 1])) s.last = V::real(x[n - 1]);
+                continue;
+            }
+            for (int j = 0; j < n; ++j) {
+                if (V::null(x[j])) continue;
+                const double v = V::real(x[j]);
+                if (s.last && v != *s.last) {
+                    const int pos = from + j;
+                    changes.push_back({int64_t(pos) * kSettingCount + f,
+                                       {k.data[j], QString::fromLatin1(kSettingNames[f]), *s.last, v, pos}});
+                }
+                s.last = v;
+            }
+        }
+    }
+
+    // S1 beyond a user's range: bit `shift` above, the next one below.
+    template <class T>
+    static void beyond(const T *x, Cut<T> c, uint16_t *on, int n, int shift)
+    {
+        using V = Values<T>;
+        for (int j = 0; j < n; ++j)
+            on[j] |= uint16_t((int(x[j] > c.above) | int(!V::null(x[j]) & (x[j] < c.below)) << 1) << shift);
+    }
+
+    // S1 beyond the limits logged with each reading, likewise. A null lower
+    // limit is no limit; a null upper one is below or unlike every lower one.
+    template <class T>
+    static void beyondLogged(const T *x, const T *high, const T *low, uint16_t *on, int n, int shift)
+    {
+        using V = Values<T>;
+        for (int j = 0; j < n; ++j) {
+            const bool limits = !V::null(low[j]) & (low[j] < high[j]);
+            on[j] |=
+                uint16_t(((limits & (x[j] > high[j])) | (limits & !V::null(x[j]) & (x[j] < low[j])) << 1) << shift);
+        }
+    }
+
     // The condition of each kind, a bit per kind in their order, in loops the
     // compiler can make wide. A null reading or limit satisfies no comparison:
     // null limits or a null S1 give no excursion.
     template <class T>
-    static void conditions(Block<T> &k, int n)
+    void conditions(Block<T> &k, int n) const
     {
         using V = Values<T>;
         uint16_t *on = k.on;
@@ -539,17 +713,13 @@ struct Pass {
                 devicelog::isEpisodeValue(k.blackout[j]) << 2 | devicelog::isEpisodeValue(k.eventsA[j]) << 3 |
                 (k.hasB[j] & devicelog::isEpisodeValue(k.eventsB[j])) << 4 |
                 devicelog::isEpisodeValue(k.eventsMonitor[j]) << 5);
-        // A null lower limit is no limit; a null upper one is below or unlike every lower one.
-        for (int j = 0; j < n; ++j) {
-            const bool limits = !V::null(k.low[j]) & (k.low[j] < k.high[j]);
-            on[j] |= uint16_t((limits & (k.s1[j] > k.high[j])) << 6 |
-                              (limits & !V::null(k.s1[j]) & (k.s1[j] < k.low[j])) << 7);
-        }
-        for (int j = 0; j < n; ++j) {
-            const bool limits = !V::null(k.lowB[j]) & (k.lowB[j] < k.highB[j]);
-            on[j] |= uint16_t((limits & (k.s1B[j] > k.highB[j])) << 8 |
-                              (limits & !V::null(k.s1B[j]) & (k.s1B[j] < k.lowB[j])) << 9);
-        }
+        // The logged limits, or a user's range instead when given.
+        if (limitCuts[0].on) beyond(k.s1, limitCuts[0].as<T>(), on, n, int(EpisodeKind::HighA));
+        else beyondLogged(k.s1, k.high, k.low, on, n, int(EpisodeKind::HighA));
+        if (limitCuts[1].on) beyond(k.s1B, limitCuts[1].as<T>(), on, n, int(EpisodeKind::HighB));
+        else beyondLogged(k.s1B, k.highB, k.lowB, on, n, int(EpisodeKind::HighB));
+        if (warnCuts[0].on) beyond(k.s1, warnCuts[0].as<T>(), on, n, int(EpisodeKind::WarnHighA));
+        if (warnCuts[1].on) beyond(k.s1B, warnCuts[1].as<T>(), on, n, int(EpisodeKind::WarnHighB));
     }
 
     // Gaps: whether the block has a candidate at all, then the seconds of those.
@@ -583,7 +753,8 @@ struct Pass {
                 continue;
             const int pos = from + j;
             const double data = k.data[j];
-            for (int kind = 0; kind < kEpisodeKindCount; ++kind) {
+            for (unsigned left = k.on[j] | active; left; left &= left - 1) {
+                const int kind = std::countr_zero(left);
                 const unsigned bit = 1u << kind;
                 Run &r = runs[size_t(kind)];
                 if (!(k.on[j] & bit)) {
@@ -610,13 +781,17 @@ struct Pass {
                     break;
                 }
                 case EpisodeKind::LowA:
-                case EpisodeKind::LowB: { // on a reading that has its S1
-                    const double v = V::real(kind == int(EpisodeKind::LowA) ? k.s1[j] : k.s1B[j]);
+                case EpisodeKind::LowB:
+                case EpisodeKind::WarnLowA:
+                case EpisodeKind::WarnLowB: { // on a reading that has its S1
+                    const bool isB = kind == int(EpisodeKind::LowB) || kind == int(EpisodeKind::WarnLowB);
+                    const double v = V::real(isB ? k.s1B[j] : k.s1[j]);
                     if (!r.peak || v < *r.peak) r.peak = v;
                     break;
                 }
                 default: { // the highest S1 of the compartment (A for a blackout)
-                    const bool isB = kind == int(EpisodeKind::DoorB) || kind == int(EpisodeKind::HighB);
+                    const bool isB = kind == int(EpisodeKind::DoorB) || kind == int(EpisodeKind::HighB) ||
+                                     kind == int(EpisodeKind::WarnHighB);
                     const T x = isB ? k.s1B[j] : k.s1[j];
                     if (!V::null(x)) {
                         const double v = V::real(x);
@@ -639,6 +814,10 @@ struct Pass {
         }
         ts1.fill(e.monitor.ts1);
         ts2.fill(e.monitor.ts2);
+        std::sort(changes.begin(), changes.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+        e.changes.reserve(changes.size());
+        for (auto &c : changes) e.changes.push_back(std::move(c.second));
+        fillLimits(e, loggedLimits);
     }
 };
 
@@ -657,6 +836,7 @@ Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options)
                                afterZeroDate(cdsLog, order, f.data));
     const int end = options.to ? lowerBound(cdsLog, order, f.data, dt::fromDate(*options.to) + 1.0) : int(order.size());
     if (begin >= end) {
+        fillLimits(e, {});
         applyAlarmDelay(e, options.delayS);
         return e;
     }
@@ -690,6 +870,38 @@ Evidence computeEvidence(const MemTable &cdsLog, const EvidenceOptions &options)
     });
     applyAlarmDelay(e, options.delayS);
     return e;
+}
+
+QString delayModeName(DelayMode m)
+{
+    return m == DelayMode::Cumulative ? QStringLiteral("cumulative") : QStringLiteral("single");
+}
+
+std::optional<DelayMode> delayModeFromName(QStringView name)
+{
+    if (name == u"single") return DelayMode::Single;
+    if (name == u"cumulative") return DelayMode::Cumulative;
+    return std::nullopt;
+}
+
+QString rulesText(const EvidenceOptions &o)
+{
+    const auto number = [](const std::optional<double> &v) { return v ? QString::number(*v, 'g', 17) : QString(); };
+    const auto range = [&](const std::optional<TemperatureRange> &r) {
+        return number(r->low) + u':' + number(r->high);
+    };
+    QStringList parts;
+    if (o.delayMode != DelayMode::Single) parts << QStringLiteral("mode=") + delayModeName(o.delayMode);
+    for (const bool b : {false, true}) {
+        const CompartmentRule &r = o.rule(b);
+        const QString c = b ? QStringLiteral("B") : QStringLiteral("A");
+        if (r.limits) parts << c + u'=' + range(r.limits);
+        if (r.warn) parts << QStringLiteral("warn_") + c + u'=' + range(r.warn);
+        if (r.delayS) parts << QStringLiteral("delay_") + c + u'=' + QString::number(*r.delayS);
+        if (r.delayMode) parts << QStringLiteral("mode_") + c + u'=' + delayModeName(*r.delayMode);
+    }
+    if (!o.profile.isEmpty()) parts << QStringLiteral("profile=") + o.profile;
+    return parts.join(u' ');
 }
 
 QString rangeFault(const std::optional<QDate> &from, const std::optional<QDate> &to)
@@ -727,29 +939,57 @@ TimeWarnings timeWarnings(const MemTable &cdsLog)
     return w;
 }
 
-void applyAlarmDelay(Evidence &e, int64_t delayS)
+void applyAlarmDelay(Evidence &e, int64_t delayS) { applyAlarmDelay(e, delayS, e.options.delayMode); }
+
+void applyAlarmDelay(Evidence &e, int64_t delayS, DelayMode mode)
 {
     e.options.delayS = delayS;
-    const auto reset = [](CompartmentStats &s) {
+    e.options.delayMode = mode;
+    const auto reset = [&](CompartmentStats &s, bool isB) {
         s.timeAboveS = s.timeBelowS = 0;
         s.alarms = 0;
         s.longestAlarmS = 0;
         s.firstAlarmAt.reset();
+        s.limits.delayS = e.options.delayOf(isB);
+        s.limits.delayMode = e.options.delayModeOf(isB);
     };
-    reset(e.a);
-    if (e.b) reset(*e.b);
+    reset(e.a, false);
+    if (e.b) reset(*e.b, true);
+    // Cumulative: per kind of alarm (high_A, low_A, high_B, low_B) the
+    // seconds its episodes have added up to, and whether they reached the delay.
+    struct Sum {
+        int64_t seconds = 0;
+        bool reached = false;
+    };
+    std::array<Sum, 4> sums{};
     for (Episode &ep : e.episodes) {
         ep.alarm = false;
-        if (!isTemperatureKind(ep.kind)) continue;
-        CompartmentStats *s = isCompartmentB(ep.kind) ? (e.b ? &*e.b : nullptr) : &e.a;
+        ep.alarmAt.reset();
+        if (!isAlarmKind(ep.kind)) continue;
+        const bool isB = isCompartmentB(ep.kind);
+        CompartmentStats *s = isB ? (e.b ? &*e.b : nullptr) : &e.a;
         if (!s) continue;
-        const bool high = ep.kind == EpisodeKind::HighA || ep.kind == EpisodeKind::HighB;
-        (high ? s->timeAboveS : s->timeBelowS) += ep.durationS;
-        ep.alarm = ep.durationS >= delayS;
+        const bool low = isLowKind(ep.kind);
+        (low ? s->timeBelowS : s->timeAboveS) += ep.durationS;
+        const int64_t delay = e.options.delayOf(isB);
+        double at = ep.start;
+        if (e.options.delayModeOf(isB) == DelayMode::Single) {
+            ep.alarm = ep.durationS >= delay;
+        } else {
+            Sum &sum = sums[size_t(isB) * 2 + size_t(low)];
+            if (sum.reached) {
+                ep.alarm = true;
+            } else if (sum.seconds + ep.durationS >= delay) {
+                ep.alarm = sum.reached = true;
+                at = ep.start + double(delay - sum.seconds) / kSecondsPerDay;
+                ep.alarmAt = at;
+            }
+            sum.seconds += ep.durationS;
+        }
         if (!ep.alarm) continue;
         ++s->alarms;
         s->longestAlarmS = std::max(s->longestAlarmS, ep.durationS);
-        if (!s->firstAlarmAt) s->firstAlarmAt = ep.start; // the list goes by start
+        if (!s->firstAlarmAt || at < *s->firstAlarmAt) s->firstAlarmAt = at; // the list goes by start
     }
 }
 

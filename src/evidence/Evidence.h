@@ -28,6 +28,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <compare>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,47 @@ namespace gl::evidence {
 // Temperatures outside this range (degrees C, both included) are no readings.
 constexpr double kPlausibleMin = -100.0;
 constexpr double kPlausibleMax = 150.0;
+
+// How a temperature episode becomes an alarm: `single`, when it lasts the
+// delay on its own; `cumulative`, once the episodes of its kind (high_* or
+// low_* of one compartment), added in start order, reach the delay: the one
+// during which the sum reaches it and every later one.
+enum class DelayMode : uint8_t { Single, Cumulative };
+QString delayModeName(DelayMode m);                           // "single", "cumulative"
+std::optional<DelayMode> delayModeFromName(QStringView name); // exact names above
+
+// A range of temperatures (degrees C); either side may be open.
+struct TemperatureRange {
+    std::optional<double> low, high;
+    bool operator==(const TemperatureRange &) const = default;
+};
+
+// How one compartment's S1 is judged.
+struct CompartmentRule {
+    // The acceptance range the user judges by: high_* / low_* are S1 strictly
+    // above / below it. None: the limits the controller logged with each reading.
+    std::optional<TemperatureRange> limits;
+    // A warning band: warn_high_* / warn_low_* are S1 strictly above / below
+    // it (readings beyond the acceptance range included); never alarms. None:
+    // no warning kinds.
+    std::optional<TemperatureRange> warn;
+    // The compartment's own delay and mode (an alarm profile may give them);
+    // none: the options' delayS / delayMode.
+    std::optional<int64_t> delayS;
+    std::optional<DelayMode> delayMode;
+    bool operator==(const CompartmentRule &) const = default;
+};
+
+// What a compartment was judged by: the user's range, or the limits the
+// controller logged (as in force at the compartment's first reading
+// considered; they may change later, see Evidence::changes), the warning
+// band, the delay and its mode.
+struct LimitsInForce {
+    bool user = false; // the options' acceptance range, not the log's limits
+    std::optional<double> low, high, warnLow, warnHigh;
+    int64_t delayS = 0;
+    DelayMode delayMode = DelayMode::Single;
+};
 
 struct Episode {
     EpisodeKind kind = EpisodeKind::DoorA;
@@ -50,7 +92,10 @@ struct Episode {
     // nullopt for events, or when no reading of the run had an S1.
     std::optional<double> peak;
     std::vector<int32_t> codes; // events_*: distinct codes in order of first appearance
-    bool alarm = false;         // temperature kinds: durationS >= the alarm delay
+    bool alarm = false;         // high_* / low_*: an alarm under the delay and its mode (DelayMode)
+    // Cumulative delay: on the episode during which its kind's sum reaches
+    // the delay, the moment it does (start + what the sum still lacked).
+    std::optional<double> alarmAt;
     // The run's first and last readings as positions in cdsLog's index order
     // at the time of the computation (MemTable::moveTo, MemTable::rowAt).
     int firstPos = -1;
@@ -83,7 +128,8 @@ struct CompartmentStats : SensorStats {
     int64_t timeBelowS = 0;             // sum of the low_* durations
     int alarms = 0;                     // high_* and low_* episodes that are alarms
     int64_t longestAlarmS = 0;          // 0 when there is none
-    std::optional<double> firstAlarmAt; // start of the first alarm
+    std::optional<double> firstAlarmAt; // start of the first alarm (cumulative: the moment the delay is reached)
+    LimitsInForce limits;               // what the compartment was judged by
 };
 
 struct MonitorStats {
@@ -101,8 +147,27 @@ struct EvidenceOptions {
     // Days, inclusive: readings with Data in [from 00:00, to + 1 day 00:00);
     // an absent bound leaves that side open.
     std::optional<QDate> from, to;
-    int64_t delayS = 0; // a temperature episode shorter than this is no alarm
+    int64_t delayS = 0; // a temperature episode shorter than this is no alarm (see DelayMode)
     int64_t gapS = 300; // readings further apart than this make a gap
+    DelayMode delayMode = DelayMode::Single;
+    CompartmentRule a, b; // compartments A and B
+    QString profile;      // the alarm profile the rules come from; empty: none (for headers)
+
+    const CompartmentRule &rule(bool compartmentB) const { return compartmentB ? b : a; }
+    CompartmentRule &rule(bool compartmentB) { return compartmentB ? b : a; }
+    int64_t delayOf(bool compartmentB) const { return rule(compartmentB).delayS.value_or(delayS); }
+    DelayMode delayModeOf(bool compartmentB) const { return rule(compartmentB).delayMode.value_or(delayMode); }
+    bool operator==(const EvidenceOptions &) const = default;
+};
+
+// A setting of the controller that differs from the reading before:
+// setpoint, high_temp_lim, low_temp_lim (and their _B forms, between
+// compartment-B readings). Nulls are passed over.
+struct ConfigChange {
+    double at = 0; // Data of the reading with the new value
+    QString field; // "setpoint", "high_temp_lim", ..., "low_temp_lim_B"
+    double from = 0, to = 0;
+    int pos = -1; // the reading's position in cdsLog's index order (as Episode::firstPos)
 };
 
 struct Evidence {
@@ -116,7 +181,14 @@ struct Evidence {
     std::vector<Gap> gaps;
     int64_t gapTotalS = 0;
     int64_t longestGapS = 0;
+    std::vector<ConfigChange> changes; // in reading order
 };
+
+// The options' rules beyond range, delay and gap, as one line of text
+// ("mode=cumulative A=2:8 warn_A=3:7 ..."); empty when every temperature is
+// judged by the controller's limits with a single delay. Equal rules give
+// equal texts (the fleet's cache keys its rows by them).
+QString rulesText(const EvidenceOptions &options);
 
 // Why a range of days cannot be taken (its first day after its last), as the
 // command line says it; empty when it can.
@@ -141,8 +213,10 @@ struct TimeWarnings {
 };
 TimeWarnings timeWarnings(const MemTable &cdsLog);
 
-// Sets another alarm delay on a computed result: the episodes' alarm flags
-// and the alarm totals of both compartments follow, nothing else changes.
+// Sets another alarm delay (and mode) on a computed result: the episodes'
+// alarm flags and the alarm totals of both compartments follow, nothing else
+// changes. The compartments' own delays (CompartmentRule) stay as they are.
 void applyAlarmDelay(Evidence &e, int64_t delayS);
+void applyAlarmDelay(Evidence &e, int64_t delayS, DelayMode mode);
 
 } // namespace gl::evidence

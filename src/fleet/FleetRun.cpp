@@ -41,10 +41,13 @@ QStringList shardOf(const QStringList &folders, int index, int count)
 
 QString optionsText(const evidence::EvidenceOptions &o)
 {
+    // The rules go in only when some are set: the rows cached before them stay good.
+    const QString rules = evidence::rulesText(o);
     return QStringLiteral("from=%1 to=%2 delay=%3 gap=%4")
-        .arg(o.from ? o.from->toString(Qt::ISODate) : QString(), o.to ? o.to->toString(Qt::ISODate) : QString())
-        .arg(o.delayS)
-        .arg(o.gapS);
+               .arg(o.from ? o.from->toString(Qt::ISODate) : QString(), o.to ? o.to->toString(Qt::ISODate) : QString())
+               .arg(o.delayS)
+               .arg(o.gapS) +
+           (rules.isEmpty() ? QString() : u' ' + rules);
 }
 
 void runFleet(const QString &root, const QStringList &folders, const FleetRunOptions &options,

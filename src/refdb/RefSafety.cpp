@@ -1,6 +1,7 @@
 #include "RefSafety.h"
 
 #include "Errors.h"
+#include "RefStatements.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,7 +52,8 @@ void checkReferenceDb(sql::Connection &conn, QStringList &notes)
             const QString name = list.value(0).toString(), type = list.value(1).toString();
             const bool ours = name.compare(QLatin1String("Errori"), Qt::CaseInsensitive) == 0 ||
                               name.compare(QLatin1String("traduzioni"), Qt::CaseInsensitive) == 0 ||
-                              name.compare(QLatin1String("ftp"), Qt::CaseInsensitive) == 0;
+                              name.compare(QLatin1String("ftp"), Qt::CaseInsensitive) == 0 ||
+                              name.compare(QLatin1String(kProfileTable), Qt::CaseInsensitive) == 0;
             if (!ours) continue;
             if (type != QLatin1String("table"))
                 throw UserError(QStringLiteral("%1: %2 non è una tabella ordinaria (%3)")
@@ -70,13 +72,24 @@ void checkReferenceDb(sql::Connection &conn, QStringList &notes)
     // Every window translation looks texts up by language and text; without
     // these a large dictionary is scanned whole twice per caption. A file we
     // may not write is simply used as it is.
-    if (dictionary && ::access(QFile::encodeName(conn.param(QStringLiteral("Database"))).constData(), W_OK) == 0) {
+    const bool writable = ::access(QFile::encodeName(conn.param(QStringLiteral("Database"))).constData(), W_OK) == 0;
+    if (dictionary && writable) {
         try {
             conn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS traduzioni_lingua_desc_lingua ON traduzioni "
                                      "(Lingua, Desc_Lingua); CREATE INDEX IF NOT EXISTS traduzioni_lingua_italiano "
                                      "ON traduzioni (Lingua, Italiano);"));
         } catch (const UserError &) {
             // A locked or full file: the look-ups work without the indexes.
+        }
+    }
+    // The alarm profiles are the program's own addition to the file: a file
+    // made before them gets their (empty) table, so that the manager can fill
+    // it. A file of another program, without the dictionary, is left alone.
+    if (dictionary && writable) {
+        try {
+            conn.exec(sqlCreoTabellaProfili());
+        } catch (const UserError &) {
+            // Without it "Episodi" offers the controller's limits alone.
         }
     }
 }

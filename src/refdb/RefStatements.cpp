@@ -40,4 +40,14 @@ QString sqlCreoRigaTraduzione()
         {"insert into traduzioni (lingua, italiano, desc_lingua)", "values (:lingua, :italiano, :desc_lingua)"});
 }
 
+QString sqlCreoTabellaProfili()
+{
+    return lines({"CREATE TABLE IF NOT EXISTS profili_allarme (", "  ID             INTEGER PRIMARY KEY AUTOINCREMENT,",
+                  "  Nome           TEXT,", "  Min_A          REAL,", "  Max_A          REAL,",
+                  "  Avviso_Min_A   REAL,", "  Avviso_Max_A   REAL,", "  Ritardo_A      INTEGER,",
+                  "  Modo_Ritardo_A TEXT,", "  Min_B          REAL,", "  Max_B          REAL,",
+                  "  Avviso_Min_B   REAL,", "  Avviso_Max_B   REAL,", "  Ritardo_B      INTEGER,",
+                  "  Modo_Ritardo_B TEXT", ")"});
+}
+
 } // namespace gl::refdb

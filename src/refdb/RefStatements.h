@@ -19,4 +19,10 @@ QString sqlCercoTraduzioneItaliano(); // :Lingua, :desc_lingua -> italiano
 QString sqlCercoTraduzione();         // :Lingua, :Italiano -> desc_lingua
 QString sqlCreoRigaTraduzione();      // :lingua, :italiano, :desc_lingua
 
+// The alarm profiles' table (evidence/AlarmProfiles.h says what its columns
+// mean). Unlike the three tables above, the program creates it in a file
+// that lacks it and may be written.
+inline constexpr const char *kProfileTable = "profili_allarme";
+QString sqlCreoTabellaProfili();
+
 } // namespace gl::refdb

@@ -46,7 +46,7 @@ QString programName() { return QStringLiteral("Glacelog 6.1"); }
 
 evidence::Evidence reportEvidence(const ReportRequest &r)
 {
-    evidence::EvidenceOptions o;
+    evidence::EvidenceOptions o = r.rules;
     o.from = r.from;
     o.to = r.to;
     o.delayS = r.delayS;

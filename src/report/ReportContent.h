@@ -29,6 +29,10 @@ struct ReportRequest {
     QDate from, to;     // the range, whole days, both included
     int64_t delayS = 0; // alarm delay
     int64_t gapS = 300; // readings further apart make a gap
+    // What the temperatures are judged by beyond the delay: the limits of
+    // each compartment (the user's or the log's), warning bands, the delay's
+    // mode, the profile they come from. Its range, delay and gap are those above.
+    evidence::EvidenceOptions rules;
     QDateTime generatedAt;
     // An Italian text as the reader is to see it; the text itself when unset.
     std::function<QString(const QString &)> translate;

@@ -16,6 +16,7 @@ ReportRequest cabinetReportRequest(const cabinet::Cabinet &c)
     r.to = c.to().value_or(QDate());
     r.delayS = c.delayS();
     r.gapS = c.gapS();
+    r.rules = c.evidenceOptions();
     r.generatedAt = QDateTime::currentDateTime();
     return r;
 }

@@ -112,6 +112,26 @@ void TestEpisodeKinds::table_data()
                            << "s1_B"
                            << ""
                            << "" << true << true;
+    QTest::newRow("warn high A") << K::WarnHighA << "warn_high_A"
+                                 << "Sopra l'avviso VANO A"
+                                 << "s1"
+                                 << ""
+                                 << "" << false << true;
+    QTest::newRow("warn low A") << K::WarnLowA << "warn_low_A"
+                                << "Sotto l'avviso VANO A"
+                                << "s1"
+                                << ""
+                                << "" << false << true;
+    QTest::newRow("warn high B") << K::WarnHighB << "warn_high_B"
+                                 << "Sopra l'avviso VANO B"
+                                 << "s1_B"
+                                 << ""
+                                 << "" << true << true;
+    QTest::newRow("warn low B") << K::WarnLowB << "warn_low_B"
+                                << "Sotto l'avviso VANO B"
+                                << "s1_B"
+                                << ""
+                                << "" << true << true;
 }
 
 void TestEpisodeKinds::table()
@@ -133,6 +153,10 @@ void TestEpisodeKinds::table()
     QCOMPARE(eventFamily(kind), family);
     QCOMPARE(isCompartmentB(kind), compartmentB);
     QCOMPARE(isTemperatureKind(kind), temperature);
+    // Only the acceptance range's excursions are alarms; a warning never is.
+    QCOMPARE(isAlarmKind(kind), temperature && !name.startsWith(u"warn_"));
+    QCOMPARE(isWarningKind(kind), name.startsWith(u"warn_"));
+    QCOMPARE(isLowKind(kind), name.startsWith(u"low_") || name.startsWith(u"warn_low_"));
     QCOMPARE(isEventKind(kind), !family.isEmpty());
     if (!search.isEmpty()) {
         // The arrows look at the same field, and decode in the same family.
@@ -148,8 +172,9 @@ void TestEpisodeKinds::orderIsTheEnumsOrder()
     // The kind box of "Episodi" offers the kinds in this order, after "Tutti i tipi".
     QStringList names;
     for (int k = 0; k < kEpisodeKindCount; ++k) names << kindName(EpisodeKind(k));
-    QCOMPARE(names, QStringList({"door_A", "door_B", "blackout", "events_A", "events_B", "events_monitor", "high_A",
-                                 "low_A", "high_B", "low_B"}));
+    QCOMPARE(names,
+             QStringList({"door_A", "door_B", "blackout", "events_A", "events_B", "events_monitor", "high_A", "low_A",
+                          "high_B", "low_B", "warn_high_A", "warn_low_A", "warn_high_B", "warn_low_B"}));
 }
 
 void TestEpisodeKinds::episodeGridWords_data()

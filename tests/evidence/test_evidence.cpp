@@ -358,8 +358,10 @@ void TestEvidence::emptyRange()
 
 void TestEvidence::kindNames()
 {
-    const QStringList names{"door_A",         "door_B", "blackout", "events_A", "events_B",
-                            "events_monitor", "high_A", "low_A",    "high_B",   "low_B"};
+    const QStringList names{"door_A",         "door_B",     "blackout",    "events_A",  "events_B",
+                            "events_monitor", "high_A",     "low_A",       "high_B",    "low_B",
+                            "warn_high_A",    "warn_low_A", "warn_high_B", "warn_low_B"};
+    QCOMPARE(names.size(), kEpisodeKindCount);
     for (int k = 0; k < kEpisodeKindCount; ++k) {
         QCOMPARE(kindName(EpisodeKind(k)), names[k]);
         QCOMPARE(kindFromName(names[k]), std::optional(EpisodeKind(k)));

@@ -164,8 +164,8 @@ void TestEvidenceCli::statsAgreeWithTheImport()
     const auto r = cli({"stats", folder.path(), "--gap", "60", "--delay", "30"});
     QVERIFY2(r.status == 0, r.err.constData());
     const QJsonObject o = json(r).object();
-    QCOMPARE(keysOf(o), QStringList({"A", "B", "files", "from", "gap_list", "gap_total_s", "gaps", "longest_gap_s",
-                                     "monitor", "records", "time_order", "to", "warnings"}));
+    QCOMPARE(keysOf(o), QStringList({"A", "B", "changes", "files", "from", "gap_list", "gap_total_s", "gaps",
+                                     "longest_gap_s", "monitor", "records", "time_order", "to", "warnings"}));
     QCOMPARE(o["files"].toArray(), QJsonArray({"logdb1.db", "logdb2.db"}));
     QCOMPARE(o["records"].toInt(), 7);
     QCOMPARE(o["from"].toString(), QStringLiteral("2025-11-06 08:00:00"));
@@ -184,8 +184,8 @@ void TestEvidenceCli::statsAgreeWithTheImport()
     const gl::evidence::Evidence e = gl::evidence::computeEvidence(*log, opt);
     const QJsonObject a = o["A"].toObject();
     QCOMPARE(keysOf(a),
-             QStringList({"alarms", "first_alarm_at", "first_implausible_at", "implausible", "longest_alarm_s", "max",
-                          "mean", "min", "mkt", "readings", "time_above_s", "time_below_s"}));
+             QStringList({"alarms", "first_alarm_at", "first_implausible_at", "implausible", "limits",
+                          "longest_alarm_s", "max", "mean", "min", "mkt", "readings", "time_above_s", "time_below_s"}));
     QCOMPARE(a["readings"].toInt(), e.a.readings);
     QCOMPARE(a["mean"].toDouble(), *e.a.mean); // shortest form reads back exactly
     QCOMPARE(a["mkt"].toDouble(), *e.a.mkt);
