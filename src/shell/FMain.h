@@ -1,8 +1,10 @@
 #pragma once
 // TFRM_Main: the main window. It owns the program's state (tables,
 // connections, language fields, found-reading ids) and every handler; the
-// handlers stay a few lines each and call into the subsystems. All of it is
-// private: window tests go through FMainTestSurface.h.
+// handlers stay a few lines each and call into the subsystems. The pages are
+// classes of their own (DatiPage, ChartPage, MinMaxPage, TestPage, ...) that
+// hold their widgets; the window composes them, runs their buttons and ties
+// them together. All of it is private: window tests go through FMainTestSurface.h.
 //
 // The class is split over several files by subsystem (FMain_<subsystem>.cpp);
 // each section below lists the members that subsystem's file uses.
@@ -84,9 +86,9 @@ private:
     void FormShow();
     // A hidden page keeps its place in the tab order and cannot be reached by any input.
     void setPageTabVisible(QWidget *page, bool visible);
+    bool isPageTabVisible(QWidget *page) const;
     // A page's button runs a handler of the window; what it throws goes to the general error report.
     void onClick(QAbstractButton *button, void (TFRM_Main::*handler)());
-    bool isPageTabVisible(QWidget *page) const;
     QStringList visibleTabCaptions() const;
     QString statusPanelText(int panel) const;
     void setStatusPanelText(int panel, const QString &text);

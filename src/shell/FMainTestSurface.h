@@ -1,8 +1,10 @@
 #pragma once
-// The window tests' way into TFRM_Main. The window keeps its widgets,
-// tables and handlers private; a test reaches what it checks through these
+// The window tests' way into TFRM_Main. The window keeps its pages, tables
+// and handlers private; a test reaches what it checks through these
 // accessors, named as the members they return, so everything the tests rely
-// on is listed here, grouped as in FMain.h. Nothing in the program uses it.
+// on is listed here, grouped as in FMain.h. A page's widgets are the page's
+// public members: a test reaches them through the page (pageGrafici()->edDataDa).
+// Nothing in the program uses it.
 #include "FMain.h"
 
 #include "ChartPage.h"
