@@ -93,10 +93,13 @@ void TestWindowTranslation::emptyDictionaryFillsOnceAndKeepsItalian()
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("Glacelog.db"));
     applySchema(db);
+    QStringList tabCaptions;
     {
         Window win(dir.path());
         QCOMPARE(scope->prompts.errors(), QStringList());
         QCOMPARE(win.w->windowTitle(), QStringLiteral("Glacelog 6.1"));
+        for (int i = 0; i < surface(*win.w).PageControl1()->count(); ++i)
+            tabCaptions << surface(*win.w).PageControl1()->tabText(i);
         QCOMPARE(surface(*win.w).PageControl1()->tabText(0), QStringLiteral("Dati"));
         QCOMPARE(surface(*win.w).dxCaricaLetture()->text(), QStringLiteral("Carica Letture"));
         QCOMPARE(surface(*win.w).LinguaAttuale(), QStringLiteral("IT"));
@@ -113,6 +116,8 @@ void TestWindowTranslation::emptyDictionaryFillsOnceAndKeepsItalian()
     for (const char *t : {"Glacelog 6.1", "Dati", "Grafici", "Minimo / Massimo", "Carica Letture", "APERTURE PORTE",
                           "VANO A", "...", "Main", ""})
         QVERIFY2(texts.contains(QString::fromUtf8(t)), t);
+    // Every tab caption, the hidden tabs' too, whether its page is a plain widget or a page class.
+    for (const QString &caption : tabCaptions) QVERIFY2(texts.contains(caption), qPrintable(caption));
     // The language box, the status bar and memos are not translated ("Italiano"
     // itself is a column caption of the dictionary's own grid, so only "English" tells).
     for (const char *t : {"English", "Deutsche"}) QVERIFY2(!texts.contains(QString::fromUtf8(t)), t);
