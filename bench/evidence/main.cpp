@@ -2,9 +2,11 @@
 // compartments) against, in the same run, one plain loop over the same
 // columns copied into vectors (the least any pass over those values costs);
 // then the page "Episodi" refreshing after a change of its alarm delay
-// against the computation alone.
+// against the computation alone; and the pass with what happened around
+// every excursion (each excursion's context) against the same plain loop.
 #include "DateTime.h"
 #include "EvidencePage.h"
+#include "ExcursionContext.h"
 #include "LogTable.h"
 
 #include <QApplication>
@@ -143,9 +145,9 @@ int main(int argc, char **argv)
     const Columns cols(*log);
     const double copyMs = msSince(copyTimer);
 
-    std::vector<double> compute, loop, page;
+    std::vector<double> compute, loop, page, withContext, contextAlone;
     double sink = 0;
-    size_t episodes = 0;
+    size_t episodes = 0, contextItems = 0;
     for (int r = 0; r < kRounds; ++r) {
         QElapsedTimer t;
         t.start();
@@ -156,6 +158,15 @@ int main(int argc, char **argv)
         t.restart();
         sink += cols.loop();
         loop.push_back(msSince(t));
+        // The same pass, then every excursion's context, as the page and the report take them.
+        t.restart();
+        const Evidence again = computeEvidence(*log);
+        QElapsedTimer c;
+        c.start();
+        const ExcursionContext context = excursionContext(again, again.changes);
+        contextAlone.push_back(msSince(c));
+        withContext.push_back(msSince(t));
+        contextItems = context.refs.size();
     }
 
     // The page over the same log, shown: a change of the delay, until the window has handled it.
@@ -193,6 +204,10 @@ int main(int argc, char **argv)
     std::printf("page refresh after a change of the alarm delay: %.2f ms (median of %d)\n", pg, kRounds);
     std::printf("page refresh after a change of the range (all computed again, grid refilled): %.2f ms\n",
                 median(range));
-    std::printf("evidence: ratio %.2f (target 2), page %.2f (target 1.5)\n", c / l, pg / c);
+    std::printf("the same with every excursion's context (%zu items): %.2f ms, "
+                "the context alone %.2f ms (medians of %d)\n",
+                contextItems, median(withContext), median(contextAlone), kRounds);
+    std::printf("evidence: ratio %.2f (target 2), page %.2f (target 1.5), context %.2f\n", c / l, pg / c,
+                median(withContext) / l);
     return 0;
 }

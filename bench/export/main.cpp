@@ -1,8 +1,9 @@
 // bench/export: a year of readings every 30 s (1,051,200) with the 26 columns
 // of the user profile, exported through the grid export, against a minimal
 // libxlsxwriter program writing the same cells in constant-memory mode, in
-// the same run. Also checks the real-size split: the readings fill one
-// worksheet and continue on "<name> (2)".
+// the same run, alternately, medians quoted. Also the export with every cell
+// through libxlsxwriter (the way small sheets still go), and the real-size
+// split: the readings fill one worksheet and continue on "<name> (2)".
 #include "DateTime.h"
 #include "GridColumns.h"
 #include "LogTable.h"
@@ -15,8 +16,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <thread>
 #include <xlsxwriter.h>
 
 using namespace gl;
@@ -172,11 +176,14 @@ int main(int argc, char **argv)
     const views::GridSnapshot snap = snapshotOf(*table);
     std::printf("bench/export: %d readings x %d columns (user profile)\n", kReadings, int(kColumns.size()));
 
-    const QString ours = dir.filePath(QStringLiteral("Letture.xlsx")), base = dir.filePath(QStringLiteral("base.xlsx"));
-    Figure best[2] = {{1e9, 0}, {1e9, 0}};
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 2;
+    const QString ours = dir.filePath(QStringLiteral("Letture.xlsx")), base = dir.filePath(QStringLiteral("base.xlsx")),
+                  lib = dir.filePath(QStringLiteral("Letture-libreria.xlsx"));
+    std::vector<Figure> exports, bases, libs;
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    std::printf("worker threads: up to %u of %u cores\n", std::min(8u, std::thread::hardware_concurrency()),
+                std::thread::hardware_concurrency());
     for (int round = 0; round < rounds; ++round) {
-        // The window's way: with a progress callback, so the file is assembled on a worker thread.
+        // The window's way: with a progress callback, so the file is finished on a worker thread.
         views::XlsxExportOptions opt;
         qint64 ticks = 0;
         opt.progress = [&](const views::XlsxProgress &) { ++ticks; };
@@ -189,19 +196,34 @@ int main(int argc, char **argv)
                 cols[c].push_back(table->isNullAt(r, snap.fields[c]) ? NAN : table->floatAt(r, snap.fields[c]));
         }
         const Figure b = measure([&] { baseline(base, cols); });
+        cols.clear();
+        cols.shrink_to_fit();
+        views::XlsxExportOptions libOpt = opt;
+        libOpt.parallelFromCells = std::numeric_limits<qint64>::max();
+        const Figure l = measure([&] { views::writeXlsx(snap, lib, libOpt); });
         std::printf("round %d: export %.2f s (peak growth %.1f MB, %lld progress calls), baseline %.2f s (peak growth "
-                    "%.1f MB), "
-                    "ratio %.2f\n",
-                    round + 1, e.seconds, e.peakGrowthMb, ticks, b.seconds, b.peakGrowthMb, e.seconds / b.seconds);
-        if (e.seconds < best[0].seconds) best[0] = e;
-        if (b.seconds < best[1].seconds) best[1] = b;
+                    "%.1f MB), every cell through libxlsxwriter %.2f s, ratio %.2f\n",
+                    round + 1, e.seconds, e.peakGrowthMb, ticks, b.seconds, b.peakGrowthMb, l.seconds,
+                    e.seconds / b.seconds);
+        exports.push_back(e);
+        bases.push_back(b);
+        libs.push_back(l);
         std::fflush(stdout);
     }
-    std::printf("export:   %.2f s, peak memory growth %.1f MB (target < 100 MB)\n", best[0].seconds,
-                best[0].peakGrowthMb);
-    std::printf("baseline: %.2f s, peak memory growth %.1f MB (minimal libxlsxwriter program, constant memory)\n",
-                best[1].seconds, best[1].peakGrowthMb);
-    std::printf("ratio (best of %d): %.2f (target <= 1.3)\n", rounds, best[0].seconds / best[1].seconds);
+    const auto median = [](std::vector<Figure> v, double Figure::*field) {
+        std::sort(v.begin(), v.end(), [&](const Figure &a, const Figure &b) { return a.*field < b.*field; });
+        return v.size() % 2 ? v[v.size() / 2].*field : (v[v.size() / 2 - 1].*field + v[v.size() / 2].*field) / 2;
+    };
+    const double es = median(exports, &Figure::seconds), bs = median(bases, &Figure::seconds),
+                 ls = median(libs, &Figure::seconds);
+    // Memory freed by a round stays with the process and is reused by the next:
+    // the first round's growth is the real one, so the largest is quoted.
+    double em = 0;
+    for (const Figure &e : exports) em = std::max(em, e.peakGrowthMb);
+    std::printf("export:   %.2f s, peak memory growth %.1f MB (the largest of the rounds; target < 100 MB)\n", es, em);
+    std::printf("baseline: %.2f s, peak memory growth %.1f MB (minimal libxlsxwriter program, constant memory)\n", bs,
+                median(bases, &Figure::peakGrowthMb));
+    std::printf("every cell through libxlsxwriter: %.2f s (ratio %.2f)\n", ls, ls / bs);
     QElapsedTimer check;
     check.start();
     const QString defect = views::packageDefect(ours);
@@ -209,7 +231,7 @@ int main(int argc, char **argv)
                 defect.isEmpty() ? "" : qPrintable(QStringLiteral(" DEFECT: ") + defect));
     std::printf("file sizes: export %lld bytes, baseline %lld bytes\n", QFileInfo(ours).size(), QFileInfo(base).size());
     std::printf("sheets of the export:\n%s\n", qPrintable(sheetsOf(ours)));
-    std::printf("export: ratio %.2f (target 1.3), peak memory growth %.1f MB (target 100)\n",
-                best[0].seconds / best[1].seconds, best[0].peakGrowthMb);
+    std::printf("xlsx: ratio %.2f (target 0.5), peak memory growth %.1f MB (target 100), medians of %d rounds\n",
+                es / bs, em, rounds);
     return 0;
 }

@@ -24,24 +24,33 @@ std::optional<Excursion> excursionOf(evidence::EpisodeKind k)
         return std::nullopt;
     }
 }
+// Calls f(index, kind, first, last) for each excursion episode of e at the
+// chart rows it covers (cut to the chart).
+template <class F>
+void forExcursionRows(const evidence::Evidence &e, const MemTable &log, const MemTable &chart, F &&f)
+{
+    const int rows = chart.recordCount();
+    // The chart holds consecutive readings of the log from this position on.
+    const int origin = logPositionOfChartRow(log, chart, 0);
+    if (rows == 0 || origin < 0) return;
+    for (size_t i = 0; i < e.episodes.size(); ++i) {
+        const evidence::Episode &ep = e.episodes[i];
+        const auto kind = excursionOf(ep.kind);
+        if (!kind || ep.firstPos < 0) continue;
+        const int first = std::max(0, ep.firstPos - origin), last = std::min(rows - 1, ep.lastPos - origin);
+        if (first <= last) f(i, *kind, first, last);
+    }
+}
 } // namespace
 
 ExcursionBands excursionBands(const evidence::Evidence &e, const MemTable &log, const MemTable &chart)
 {
     ExcursionBands out;
-    const int rows = chart.recordCount();
-    // The chart holds consecutive readings of the log from this position on.
-    const int origin = logPositionOfChartRow(log, chart, 0);
-    if (rows == 0 || origin < 0) return out;
-    for (const evidence::Episode &ep : e.episodes) {
-        const auto kind = excursionOf(ep.kind);
-        if (!kind || ep.firstPos < 0) continue;
-        const int first = std::max(0, ep.firstPos - origin), last = std::min(rows - 1, ep.lastPos - origin);
-        if (first > last) continue;
-        std::vector<Band> &bands = out.bands[size_t(*kind)];
+    forExcursionRows(e, log, chart, [&](size_t, Excursion kind, int first, int last) {
+        std::vector<Band> &bands = out.bands[size_t(kind)];
         if (!bands.empty() && bands.back().last + 1 >= first) bands.back().last = std::max(bands.back().last, last);
         else bands.push_back({first, last});
-    }
+    });
     return out;
 }
 
@@ -71,8 +80,14 @@ ChartEvidence chartEvidence(const MemTable &log, const MemTable &chart, double s
     evidence::EvidenceOptions o;
     o.from = dt::toDate(startDate);
     o.to = dt::toDate(endDate + 1); // the chart also takes the reading at exactly 24 hours after the end day
-    const evidence::Evidence e = evidence::computeEvidence(log, o);
-    return {excursionBands(e, log, chart), gapsOnChart(e, chart)};
+    auto notes = std::make_shared<ExcursionNotes>();
+    notes->evidence = evidence::computeEvidence(log, o);
+    const evidence::Evidence &e = notes->evidence;
+    notes->context = evidence::excursionContext(e, e.changes);
+    forExcursionRows(e, log, chart, [&](size_t i, Excursion kind, int first, int last) {
+        notes->notes.push_back({kind, first, last, i});
+    });
+    return {excursionBands(e, log, chart), gapsOnChart(e, chart), std::move(notes)};
 }
 
 int limitSeriesOf(Excursion e)

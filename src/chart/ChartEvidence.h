@@ -6,9 +6,11 @@
 // and the report show, not counted again here.
 #include "ChartBands.h"
 #include "Evidence.h"
+#include "ExcursionContext.h"
 #include "MemTable.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace gl::chart {
@@ -29,9 +31,24 @@ ExcursionBands excursionBands(const evidence::Evidence &e, const MemTable &log, 
 // The gaps of `e` between two charted readings, at the chart's rows.
 std::vector<Gap> gapsOnChart(const evidence::Evidence &e, const MemTable &chart);
 
+// What the read-out says on an excursion band: each excursion episode of
+// the charted range at its chart rows, with the evidence that holds it and
+// what happened around it.
+struct ExcursionNotes {
+    struct Note {
+        Excursion kind;
+        int first = 0, last = 0; // chart rows, cut to the chart
+        size_t episode = 0;      // in evidence.episodes
+    };
+    evidence::Evidence evidence;
+    evidence::ExcursionContext context;
+    std::vector<Note> notes; // by first row
+};
+
 struct ChartEvidence {
     ExcursionBands excursions;
     std::vector<Gap> gaps;
+    std::shared_ptr<const ExcursionNotes> notes; // null before a chart is built
 };
 
 // Computes the evidence of the chart's date range and takes the above.

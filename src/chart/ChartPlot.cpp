@@ -397,6 +397,7 @@ void ChartPlot::updateLanes()
 void ChartPlot::setEvidence(const ChartEvidence &e)
 {
     excursions_->setBands(e.excursions);
+    notes_ = e.notes;
     gaps_->setGaps(e.gaps);
     plot_->replot(QCustomPlot::rpQueuedReplot);
 }
@@ -542,6 +543,10 @@ int ChartPlot::showReadoutAt(const QPointF &pos)
     for (int i = 0; i < kSeriesCount; ++i) names << legendText(i);
     for (const ReadoutLine &l : readoutLines(*table_, row, shown, names))
         lines << l.name + QStringLiteral(": ") + l.value;
+    if (notes_)
+        lines << excursionReadout(
+            *notes_, row, [this](Excursion k) { return excursions_->shown(k); }, translate_);
+    if (readoutExtra_) lines << readoutExtra_(row);
     readout_->setText(lines.join(QLatin1Char('\n')));
 
     // Beside the cross-hair, never over it: every point of the reading lies on it.

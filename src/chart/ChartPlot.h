@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace gl::chart {
@@ -26,6 +27,7 @@ class ExcursionLayer;
 class GapLayer;
 class LaneGraph;
 struct ChartEvidence;
+struct ExcursionNotes;
 
 class ChartPlot : public QObject {
     Q_OBJECT
@@ -94,6 +96,9 @@ public:
     void hideReadout();
     int readoutRow() const { return readoutRow_; }
     QString readoutText() const;
+    // Lines the read-out adds under the values of a row (what is known of the
+    // episode there, such as its note); none when unset or empty.
+    void setReadoutExtra(std::function<QStringList(int row)> extra) { readoutExtra_ = std::move(extra); }
     QRectF readoutBox() const; // in widget pixels, as last placed
     // The chart row at a pixel column of the plot (nearest reading in view), -1 when none.
     int rowAtPixel(double x) const;
@@ -153,6 +158,7 @@ private:
     QCPMarginGroup *margins_ = nullptr;
     GapLayer *gaps_ = nullptr;
     ExcursionLayer *excursions_ = nullptr;
+    std::shared_ptr<const ExcursionNotes> notes_; // what the read-out says on an excursion band
     QCPLayer *overlay_ = nullptr;
     QCPItemStraightLine *crosshair_ = nullptr, *mark_ = nullptr;
     QCPItemText *readout_ = nullptr, *message_ = nullptr;
@@ -174,6 +180,7 @@ private:
     double dragStartPixel_ = 0;
     double dragStartLower_ = 0, dragStartUpper_ = 0;
     int readoutRow_ = -1;
+    std::function<QStringList(int row)> readoutExtra_;
     int markedRow_ = -1;
 };
 

@@ -50,4 +50,30 @@ std::vector<ReadoutLine> readoutLines(const MemTable &chart, int row, const std:
     return out;
 }
 
+QStringList excursionReadout(const ExcursionNotes &notes, int row, const std::function<bool(Excursion)> &shown,
+                             const std::function<QString(const QString &)> &translate)
+{
+    QStringList lines;
+    const auto tr = [&](const QString &italian) { return translate ? translate(italian) : italian; };
+    evidence::ContextFormat format;
+    format.translate = translate;
+    format.seconds = true;
+    for (const ExcursionNotes::Note &n : notes.notes) {
+        if (n.first > row) break;
+        if (n.last < row || (shown && !shown(n.kind))) continue;
+        const evidence::Episode &ep = notes.evidence.episodes[n.episode];
+        format.day = ep.start;
+        lines << tr(evidence::kindLabel(ep.kind)) + QLatin1Char(' ') +
+                     dt::toDateTime(ep.start).toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" (") +
+                     dt::formatDuration(ep.durationS) + QLatin1Char(')');
+        const std::span<const int> refs = notes.context.of(n.episode);
+        if (refs.empty()) continue;
+        lines << tr(QStringLiteral("Contesto")) + QLatin1Char(':');
+        for (const int k : refs)
+            lines << QStringLiteral("  ") + evidence::contextText(notes.context.items[size_t(k)], notes.evidence,
+                                                                  notes.evidence.changes, format);
+    }
+    return lines;
+}
+
 } // namespace gl::chart

@@ -1,10 +1,12 @@
 #pragma once
 // The read-out under the pointer: which reading is nearest to a place on the
 // reading axis, and the values the shown series have there.
+#include "ChartEvidence.h"
 #include "MemTable.h"
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace gl::chart {
@@ -25,5 +27,12 @@ QString readoutTime(const MemTable &chart, int row);
 // legend texts of all 27 series.
 std::vector<ReadoutLine> readoutLines(const MemTable &chart, int row, const std::vector<int> &shown,
                                       const QStringList &names);
+
+// What the read-out adds on an excursion band whose shading is shown: for
+// each excursion episode over `row`, its kind, start and duration, then what
+// happened around it ("Contesto"), an item a line; the texts through
+// `translate` (none: Italian).
+QStringList excursionReadout(const ExcursionNotes &notes, int row, const std::function<bool(Excursion)> &shown,
+                             const std::function<QString(const QString &)> &translate = {});
 
 } // namespace gl::chart

@@ -94,4 +94,17 @@ inline void appendNumber(std::string &o, const std::optional<double> &v)
     else o += "null";
 }
 
+// A configuration change's members: "at": ..., "field": ..., "from": ..., "to": ...
+inline void appendChangeFields(std::string &o, const evidence::ConfigChange &c)
+{
+    o += "\"at\": ";
+    appendTime(o, c.at);
+    o += ", \"field\": ";
+    appendJsonString(o, c.field);
+    o += ", \"from\": ";
+    appendNumber(o, c.from);
+    o += ", \"to\": ";
+    appendNumber(o, c.to);
+}
+
 } // namespace gl::cli

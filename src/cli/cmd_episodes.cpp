@@ -1,12 +1,17 @@
 // glacelog-cli episodes FOLDER [--from D] [--to D] [--delay S] [--kind K]... [--csv]
-//                     [--refdb FILE [--lang L]] [--limits-A LO:HI] ... [--profile NAME]
+//                     [--context S] [--refdb FILE [--lang L]] [--limits-A LO:HI] ... [--profile NAME]
 // The episodes of FOLDER's readings (doors, blackouts, events, excursions
 // beyond the limits) with their durations, as a JSON array or as CSV; with a
-// reference database, the decoded messages of the event codes too.
+// reference database, the decoded messages of the event codes too. In JSON
+// every excursion carries its context: what else happened from S seconds
+// before its start to its end.
 #include "Errors.h"
 #include "EventDecoding.h"
 #include "EvidenceArgs.h"
+#include "EpisodeNoteColumns.h"
 #include "EvidenceTables.h"
+#include "ExcursionContext.h"
+#include "RecordArgs.h"
 #include "RefStatements.h"
 
 #include <QFileInfo>
@@ -14,6 +19,9 @@
 #include <cstdio>
 
 namespace gl::cli {
+
+void appendEpisodeNoteJson(std::string &o, const record::Note *n); // cmd_note.cpp
+
 namespace {
 
 int runEpisodes(const QStringList &args)
@@ -21,6 +29,7 @@ int runEpisodes(const QStringList &args)
     evidence::KindSet kinds{};
     bool anyKind = false, csv = false;
     QString refdb, lang;
+    int64_t contextS = evidence::kDefaultContextS;
     const EvidenceArgs a =
         parseEvidenceArgs(args, false, [&](const QString &opt, const std::function<QString()> &value) {
             if (opt == u"--kind") {
@@ -31,15 +40,18 @@ int runEpisodes(const QStringList &args)
                 csv = true;
             } else if (opt == u"--lang") {
                 lang = value();
+            } else if (opt == u"--context") {
+                bool ok = false;
+                contextS = value().toLongLong(&ok);
+                if (!ok || contextS < 0) throw UsageError();
             } else {
                 return false;
             }
             return true;
         });
     refdb = a.refdb;
-    // Messages need both; a profile alone may come from --refdb.
+    // Messages need both; the notes and a profile may come from --refdb alone.
     if (!lang.isEmpty() && refdb.isEmpty()) throw UsageError();
-    if (!refdb.isEmpty() && lang.isEmpty() && a.options.profile.isEmpty()) throw UsageError();
     if (!anyKind) kinds = evidence::allKinds();
 
     // A command line never creates a missing reference database.
@@ -52,6 +64,14 @@ int runEpisodes(const QStringList &args)
     std::optional<sql::Connection> conn;
     std::optional<sql::Statement> qryCercaErrori;
     evidence::MessageLookup lookup;
+    // The notes in force, from the reference database named or the one of the working directory.
+    const QString notesFile = referenceFileOrDefault(refdb);
+    const QString product = record::productKey(cabinet->productCode(), cabinet->folder());
+    record::NotesInForce notes;
+    if (QFileInfo(notesFile).isFile()) {
+        const auto notesDb = openReferenceDb(notesFile);
+        notes = record::NoteStore(*notesDb).inForce(product);
+    }
     if (!lang.isEmpty()) {
         conn.emplace(QStringLiteral("SQLConnection"));
         refdb::setConnectionParams(*conn, refdb);
@@ -70,6 +90,23 @@ int runEpisodes(const QStringList &args)
     const bool cumulative = a.options.delayModeOf(false) == evidence::DelayMode::Cumulative ||
                             a.options.delayModeOf(true) == evidence::DelayMode::Cumulative;
     std::string o;
+    const std::vector<evidence::ConfigChange> changes = e.changes;
+    const evidence::ExcursionContext context =
+        csv ? evidence::ExcursionContext{} : evidence::excursionContext(e, changes, contextS);
+    const auto appendMessages = [&](const QStringList &messages) {
+        o += ", \"messages\": [";
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            if (i) o += ", ";
+            appendJsonString(o, messages[i]);
+        }
+        o += "]";
+    };
+    const auto appendCodes = [&](const std::vector<int32_t> &codes) {
+        o += ", \"codes\": [";
+        for (size_t i = 0; i < codes.size(); ++i) o += (i ? ", " : "") + std::to_string(codes[i]);
+        o += "]";
+    };
+
     if (csv) {
         o += "kind,start,end,duration_s,readings,open,peak,codes,alarm,open_start";
         if (!lang.isEmpty()) o += ",messages";
@@ -78,7 +115,8 @@ int runEpisodes(const QStringList &args)
         o += "[";
     }
     bool first = true;
-    for (const evidence::Episode &ep : e.episodes) {
+    for (size_t index = 0; index < e.episodes.size(); ++index) {
+        const evidence::Episode &ep = e.episodes[index];
         if (!kinds[size_t(ep.kind)]) continue;
         const bool temperature = evidence::isTemperatureKind(ep.kind), event = evidence::isEventKind(ep.kind);
         QStringList codes;
@@ -120,9 +158,7 @@ int runEpisodes(const QStringList &args)
         o += std::string(", \"open\": ") + (ep.open ? "true" : "false");
         o += std::string(", \"open_start\": ") + (ep.openStart ? "true" : "false");
         if (event) {
-            o += ", \"codes\": [";
-            o += codes.join(QStringLiteral(", ")).toStdString();
-            o += "]";
+            appendCodes(ep.codes);
         } else {
             o += ", \"peak\": ";
             appendNumber(o, ep.peak);
@@ -132,14 +168,37 @@ int runEpisodes(const QStringList &args)
             o += ", \"alarm_at\": ";
             appendTime(o, ep.alarmAt);
         }
-        if (!lang.isEmpty() && event) {
-            o += ", \"messages\": [";
-            for (qsizetype i = 0; i < messages.size(); ++i) {
-                if (i) o += ", ";
-                appendJsonString(o, messages[i]);
+        if (!lang.isEmpty() && event) appendMessages(messages);
+        if (evidence::hasContext(ep.kind)) {
+            o += ", \"context\": [";
+            bool firstItem = true;
+            for (const int k : context.of(index)) {
+                const evidence::ContextItem &item = context.items[size_t(k)];
+                o += firstItem ? "{\"kind\": " : ", {\"kind\": ";
+                firstItem = false;
+                appendJsonString(o, evidence::contextKindName(item, e));
+                if (item.source == evidence::ContextItem::Source::Change) {
+                    o += ", ";
+                    appendChangeFields(o, changes[size_t(item.index)]);
+                } else {
+                    o += ", \"start\": ";
+                    appendTime(o, item.start);
+                    o += ", \"end\": ";
+                    appendTime(o, item.end);
+                }
+                if (item.source == evidence::ContextItem::Source::Episode) {
+                    const evidence::Episode &other = e.episodes[size_t(item.index)];
+                    if (evidence::isEventKind(other.kind)) {
+                        appendCodes(other.codes);
+                        if (!lang.isEmpty()) appendMessages(evidence::episodeMessages(other, lookup));
+                    }
+                }
+                o += "}";
             }
             o += "]";
         }
+        o += ", \"note\": ";
+        appendEpisodeNoteJson(o, record::noteOf(notes, product, ep));
         o += "}";
     }
     if (!csv) o += first ? "]\n" : "\n]\n";
@@ -152,7 +211,7 @@ int runEpisodes(const QStringList &args)
 const CliRegistrar
     reg({QStringLiteral("episodes"),
          QStringLiteral("episodes FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--delay S] [--kind K]... "
-                        "[--csv] [--refdb FILE [--lang L]] ") +
+                        "[--csv] [--context S] [--refdb FILE [--lang L]] ") +
              ruleUsage(),
          &runEpisodes});
 

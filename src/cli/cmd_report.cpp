@@ -46,8 +46,9 @@ int runReport(const QStringList &args)
 }
 
 const CliRegistrar reg({QStringLiteral("report"),
-                        QStringLiteral("report FOLDER OUT.pdf [--from D] [--to D] [--delay S] [--gap S] [--lang L] "
-                                       "[--refdb FILE]"),
+                        QStringLiteral("report FOLDER OUT.pdf [--from D] [--to D] [--delay S] [--gap S] "
+                                       "[--scope summary|alarms|full] [--context S] [--lang L] [--refdb FILE] "
+                                       "[--reviewer NAME]"),
                         &runReport});
 
 } // namespace

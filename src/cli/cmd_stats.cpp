@@ -113,15 +113,8 @@ int runStats(const QStringList &args)
     }
     o += "], \"changes\": [";
     for (size_t i = 0; i < e.changes.size(); ++i) {
-        const evidence::ConfigChange &c = e.changes[i];
-        o += i ? ", {\"at\": " : "{\"at\": ";
-        appendTime(o, c.at);
-        o += ", \"field\": ";
-        appendJsonString(o, c.field);
-        o += ", \"from\": ";
-        appendNumber(o, c.from);
-        o += ", \"to\": ";
-        appendNumber(o, c.to);
+        o += i ? ", {" : "{";
+        appendChangeFields(o, e.changes[i]);
         o += "}";
     }
     o += "], ";

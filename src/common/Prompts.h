@@ -32,6 +32,16 @@ public:
     // Modal text input: nullopt on cancel. `masked` shows typed characters as bullets.
     virtual std::optional<QString> inputText(const QString &title, const QString &prompt, const QString &initial,
                                              bool masked) = 0;
+    // One of `items` (their index), `current` proposed; nullopt on cancel.
+    // Without an implementation of its own, the proposal is taken as it is.
+    virtual std::optional<int> choice(const QString &title, const QString &prompt, const QStringList &items,
+                                      int current)
+    {
+        (void)title;
+        (void)prompt;
+        (void)items;
+        return current;
+    }
     virtual void message(const QString &text) = 0;  // plain box with OK
     virtual bool question(const QString &text) = 0; // yes / no; true for yes
     // A yes / no question whose safe answer is no: the no button is the

@@ -24,6 +24,7 @@ void ScriptedPrompts::clear()
     files_.clear();
     texts_.clear();
     answers_.clear();
+    choices_.clear();
     dialogs_.clear();
 }
 
@@ -56,6 +57,20 @@ std::optional<QString> ScriptedPrompts::inputText(const QString &title, const QS
     a.file.title = title;
     asked_.append(a);
     return take(texts_);
+}
+
+std::optional<int> ScriptedPrompts::choice(const QString &title, const QString &prompt, const QStringList &items,
+                                           int current)
+{
+    Asked a{Kind::Choice, prompt, {}, false};
+    a.file.title = title;
+    a.items = items;
+    a.current = current;
+    asked_.append(a);
+    if (choices_.empty()) return current;
+    const std::optional<int> v = choices_.front();
+    choices_.pop_front();
+    return v;
 }
 
 void ScriptedPrompts::message(const QString &text) { asked_.append({Kind::Message, text, {}, false}); }

@@ -11,12 +11,14 @@ namespace gl {
 
 class ScriptedPrompts : public Prompts {
 public:
-    enum class Kind { OpenFile, SaveFile, InputText, Message, Question, ErrorReport, Dialog };
+    enum class Kind { OpenFile, SaveFile, InputText, Choice, Message, Question, ErrorReport, Dialog };
     struct Asked {
         Kind kind;
         QString text;           // prompt, message or error text; the dialog's name
         FileDialogRequest file; // for the two file dialogs
         bool masked = false;    // for InputText
+        QStringList items;      // for Choice: what was offered
+        int current = -1;       // for Choice: the proposal
     };
 
     // Answers are taken in order; a dialog with no answer queued is cancelled
@@ -26,6 +28,10 @@ public:
     void answerText(const QString &t) { texts_.push_back(t); }
     void cancelText() { texts_.push_back(std::nullopt); }
     void answerQuestion(bool yes) { answers_.push_back(yes); }
+    // A choice answered by the index of an item, or cancelled; with none
+    // queued the proposal is taken, as a user pressing Enter would.
+    void answerChoice(int index) { choices_.push_back(index); }
+    void cancelChoice() { choices_.push_back(std::nullopt); }
     // The program's own dialogs: an answer works the dialog as the user would
     // and says whether it was accepted; with none queued the dialog is
     // cancelled without being shown.
@@ -44,6 +50,8 @@ public:
     std::optional<QString> saveFile(const FileDialogRequest &req) override;
     std::optional<QString> inputText(const QString &title, const QString &prompt, const QString &initial,
                                      bool masked) override;
+    std::optional<int> choice(const QString &title, const QString &prompt, const QStringList &items,
+                              int current) override;
     void message(const QString &text) override;
     bool question(const QString &text) override;
     void errorReport(const QString &text) override;
@@ -55,6 +63,7 @@ private:
     std::deque<std::optional<QString>> files_;
     std::deque<std::optional<QString>> texts_;
     std::deque<bool> answers_;
+    std::deque<std::optional<int>> choices_;
     std::deque<DialogAnswer> dialogs_;
 };
 

@@ -1,17 +1,25 @@
 #include "EvidencePage.h"
 
+#include "ControlEscapes.h"
 #include "DateTime.h"
+#include "EpisodeNoteColumns.h"
+#include "Errors.h"
+#include "NoteDialog.h"
 #include "GridColumns.h"
 #include "GridFilterBar.h"
 #include "GridView.h"
 #include "Prompts.h"
+#include "ShownText.h"
 #include "WindowTranslation.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -79,9 +87,12 @@ EvidencePage::EvidencePage(const MemTable &cdsLog, QWidget *parent)
     edBuchiPiuLungo = figure(this, "edBuchiPiuLungo");
     lbEpisodiMostrati = label(this, "lbEpisodiMostrati", "Episodi mostrati");
     edEpisodiMostrati = figure(this, "edEpisodiMostrati");
+    btnAnnota = new QPushButton(QStringLiteral("Annota..."), this);
+    btnAnnota->setObjectName(QStringLiteral("btnAnnota"));
+    btnAnnota->setEnabled(false);
     for (QWidget *w : std::initializer_list<QWidget *>{
              lbTipoEpisodio, cbTipoEpisodio, lbRitardoAllarme, edRitardoAllarme, lbEpisodiMostrati, edEpisodiMostrati,
-             lbBuchi, edBuchi, lbBuchiTotale, edBuchiTotale, lbBuchiPiuLungo, edBuchiPiuLungo})
+             lbBuchi, edBuchi, lbBuchiTotale, edBuchiTotale, lbBuchiPiuLungo, edBuchiPiuLungo, btnAnnota})
         bar->addWidget(w);
     bar->addStretch(1);
     v->addLayout(bar);
@@ -122,6 +133,94 @@ EvidencePage::EvidencePage(const MemTable &cdsLog, QWidget *parent)
     connect(gridEpisodi, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (const Episode *e = episodeAtRow(cxGridEpisodiView->storageRow(index.row()))) emit episodeActivated(*e);
     });
+    connect(btnAnnota, &QPushButton::clicked, this, [this] { guarded([this] { annotate(); }); });
+    // The context menu of a row: the right click selects it first, as on any list.
+    gridEpisodi->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(gridEpisodi, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex index = gridEpisodi->indexAt(pos);
+        if (!index.isValid() || !notesDb_) return;
+        gridEpisodi->setCurrentIndex(index);
+        QMenu menu(gridEpisodi);
+        menu.setObjectName(QStringLiteral("mnuEpisodio"));
+        QAction *a = menu.addAction(translate_ ? translate_(QStringLiteral("Annota...")) : QStringLiteral("Annota..."));
+        a->setObjectName(QStringLiteral("actAnnota"));
+        connect(a, &QAction::triggered, this, [this] { guarded([this] { annotate(); }); });
+        menu.exec(gridEpisodi->viewport()->mapToGlobal(pos));
+    });
+}
+
+void EvidencePage::setNotes(sql::Connection *db, std::function<QString()> product)
+{
+    notesDb_ = db;
+    product_ = std::move(product);
+    btnAnnota->setEnabled(notesDb_ != nullptr);
+    reloadNotes();
+}
+
+void EvidencePage::setProposedCause(std::function<QString(const Episode &)> cause)
+{
+    proposedCause_ = std::move(cause);
+}
+
+void EvidencePage::reloadNotes()
+{
+    loadNotes();
+    record::fillNoteColumns(*episodes_, evidence_, episodeOfRow_, notes_, notesProduct_, translate_);
+}
+
+void EvidencePage::loadNotes()
+{
+    notes_.clear();
+    notesProduct_ = product_ ? product_() : QString();
+    if (notesDb_) {
+        // A reference database that cannot be read shows no notes; "Annota..." then reports why.
+        try {
+            notes_ = record::NoteStore(*notesDb_).inForce(notesProduct_);
+        } catch (const std::exception &) {
+            notes_.clear();
+        }
+    }
+}
+
+const Episode *EvidencePage::selectedEpisode() const
+{
+    const QModelIndex index = gridEpisodi->currentIndex();
+    if (!index.isValid()) return nullptr;
+    return episodeAtRow(cxGridEpisodiView->storageRow(index.row()));
+}
+
+void EvidencePage::annotate()
+{
+    const Episode *e = selectedEpisode();
+    if (!notesDb_ || !e) return;
+    const Episode episode = *e; // the page may refill while the dialog is open
+    const QString product = product_ ? product_() : QString();
+    const record::EpisodeKey key = record::episodeKey(product, episode);
+    record::NoteStore store(*notesDb_);
+    const std::optional<record::Note> current = store.inForce(key);
+    const QString shownKind = translate_ ? translate_(kindLabel(episode.kind)) : kindLabel(episode.kind);
+    // The product code is the device's text: its controls and bidirectional marks are shown, not obeyed.
+    const QString described = QStringLiteral("%1 - %2 - %3 (%4)")
+                                  .arg(escapedForDisplay(escapeControls(product)), shownKind,
+                                       dt::toIsoSeconds(episode.start), dt::formatDuration(episode.durationS));
+    // Without a cause of the caller's own, the excursion's context is proposed:
+    // what else happened around it is where a cause is usually found.
+    QString proposed;
+    if (proposedCause_) proposed = proposedCause_(episode);
+    else if (hasContext(episode.kind)) {
+        ContextFormat format;
+        format.translate = translate_;
+        format.day = episode.start;
+        const size_t i = size_t(e - evidence_.episodes.data());
+        proposed = contextSummary(context_.of(i), context_, evidence_, evidence_.changes, format);
+    }
+    record::NoteDialog d(described, proposed, current, translate_, this);
+    if (!prompts().dialog(d, d.objectName())) return;
+    record::NewNote n = d.note();
+    n.key = key;
+    store.add(n);
+    reloadNotes();
+    emit notesChanged();
 }
 
 EvidencePage::~EvidencePage()
@@ -180,7 +279,9 @@ void EvidencePage::refreshNow()
 {
     pending_ = false;
     evidence_ = computeEvidence(log_, options());
+    context_ = excursionContext(evidence_, evidence_.changes);
     timeWarnings_ = timeWarnings(log_);
+    loadNotes(); // another cabinet has other notes
     fillEpisodes();
     fillSummary();
     emit refreshed();
@@ -200,7 +301,21 @@ void EvidencePage::applyKindFilter() { fillEpisodes(); }
 
 void EvidencePage::fillEpisodes()
 {
-    episodeOfRow_ = fillEpisodeTable(*episodes_, evidence_, chosenKinds(), lookup_, translate_);
+    // The context names a few labels over and over: each is looked up once a fill.
+    QHash<QString, QString> words;
+    ContextFormat format;
+    if (translate_)
+        format.translate = [&](const QString &italian) {
+            auto it = words.constFind(italian);
+            if (it == words.cend()) it = words.insert(italian, translate_(italian));
+            return *it;
+        };
+    const auto contextOf = [&](size_t i) {
+        format.day = evidence_.episodes[i].start;
+        return contextSummary(context_.of(i), context_, evidence_, evidence_.changes, format);
+    };
+    episodeOfRow_ = fillEpisodeTable(*episodes_, evidence_, chosenKinds(), lookup_, translate_, contextOf);
+    record::fillNoteColumns(*episodes_, evidence_, episodeOfRow_, notes_, notesProduct_, translate_);
     gridEpisodi->fitColumnWidths();
     showEpisodeCount();
 }

@@ -8,8 +8,10 @@
 // The page reads cdsLog but never moves its cursor. A refresh asked for
 // several times before control returns to the event loop (an import sets
 // both date editors) is computed once.
+#include "EpisodeNotes.h"
 #include "Evidence.h"
 #include "EvidenceTables.h"
+#include "ExcursionContext.h"
 #include "GridModel.h"
 #include "XlsxExport.h"
 
@@ -19,6 +21,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 
 namespace gl::views {
@@ -46,6 +49,8 @@ public:
     void applyKindFilter(); // the kind box changed: the episodes shown
 
     const Evidence &evidence() const { return evidence_; }
+    // What happened around each excursion (its changes: evidence().changes).
+    const ExcursionContext &context() const { return context_; }
     bool refreshPending() const { return pending_; } // evidence() is of the readings before the last change
     // What "Export Excel" writes from this page: the episode grid as shown
     // (named after the file), the summary strip ("Statistiche") and the gaps ("Buchi").
@@ -53,6 +58,22 @@ public:
 
     // The episode a storage row of cdsEpisodi shows; nullptr when none.
     const Episode *episodeAtRow(int row) const;
+    // The episode of the grid's current row; nullptr when none.
+    const Episode *selectedEpisode() const;
+
+    // Where the notes are kept (the reference database's connection) and
+    // under which product the cabinet's are (record::productKey); without a
+    // connection the page shows no notes and "Annota..." is disabled.
+    void setNotes(sql::Connection *db, std::function<QString()> product);
+    // The cause "Annota..." proposes for an episode without a note (what
+    // happened around it); nothing when unset.
+    void setProposedCause(std::function<QString(const Episode &)> cause);
+    // "Annota...": the note dialog on the selected episode; the note is added
+    // when the user saves it.
+    void annotate();
+    const record::NotesInForce &notes() const { return notes_; }
+    const QString &notesProduct() const { return notesProduct_; }
+    void reloadNotes(); // read the notes again and show them
 
     // Components, named as the window names its own.
     MemTable *cdsEpisodi() const { return episodes_.get(); }
@@ -66,6 +87,7 @@ public:
     QSpinBox *edRitardoAllarme = nullptr; // minutes
     QLineEdit *edBuchi = nullptr, *edBuchiTotale = nullptr, *edBuchiPiuLungo = nullptr;
     QLineEdit *edEpisodiMostrati = nullptr; // the rows the episode grid shows (after its filters)
+    QPushButton *btnAnnota = nullptr;       // "Annota...", also in the grid's context menu
     // What the user must be told beside the figures (time order, implausible values); hidden when nothing.
     QLabel *lbAvvisi = nullptr;
     QLabel *lbTipoEpisodio = nullptr, *lbRitardoAllarme = nullptr, *lbBuchi = nullptr, *lbBuchiTotale = nullptr,
@@ -74,6 +96,7 @@ public:
 signals:
     void episodeActivated(const gl::evidence::Episode &episode); // double click on its row
     void refreshed();
+    void notesChanged(); // a note was added on this page
 
 private:
     EvidenceOptions options() const;
@@ -81,6 +104,7 @@ private:
     void fillEpisodes();
     void fillSummary();
     void showEpisodeCount();
+    void loadNotes();
 
     const MemTable &log_;
     MessageLookup lookup_;
@@ -88,9 +112,15 @@ private:
     QDate from_, to_;
     bool pending_ = false;
     Evidence evidence_;
+    ExcursionContext context_;
     TimeWarnings timeWarnings_; // of every reading loaded, taken with the evidence
     std::unique_ptr<MemTable> episodes_, statistics_, gaps_;
     std::vector<int> episodeOfRow_;
+    sql::Connection *notesDb_ = nullptr;
+    std::function<QString()> product_;
+    std::function<QString(const Episode &)> proposedCause_;
+    record::NotesInForce notes_;
+    QString notesProduct_;
 };
 
 } // namespace gl::evidence

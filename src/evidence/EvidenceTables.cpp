@@ -81,23 +81,26 @@ std::unique_ptr<MemTable> makeEpisodeTable(QObject *parent)
 {
     return std::make_unique<MemTable>(
         QStringLiteral("cdsEpisodi"),
-        std::vector<FieldDef>{text("Tipo", 60), number("Inizio", FieldType::DateTime),
-                              number("Fine", FieldType::DateTime), number("Durata", FieldType::Integer),
-                              number("Letture", FieldType::Integer), text("Aperto", 20),
-                              text("Aperto_Inizio", 20, "Aperto all'inizio"), text("Allarme", 20),
-                              number("Picco", FieldType::Float), text("Codici", 200), text("Messaggi", kMessagesSize)},
+        std::vector<FieldDef>{
+            text("Tipo", 60), number("Inizio", FieldType::DateTime), number("Fine", FieldType::DateTime),
+            number("Durata", FieldType::Integer), number("Letture", FieldType::Integer), text("Aperto", 20),
+            text("Aperto_Inizio", 20, "Aperto all'inizio"), text("Allarme", 20), number("Picco", FieldType::Float),
+            text("Codici", 200), text("Messaggi", kMessagesSize), text("Contesto", kMessagesSize),
+            // The note in force (src/record fills these).
+            text("Nota", kMessagesSize), text("Causa", kMessagesSize), text("Azione", kMessagesSize),
+            text("Decisione", 40), text("Annotato_da", 200, "Annotato da"), text("Annotato_il", 20, "Annotato il")},
         parent);
 }
 
 std::vector<int> fillEpisodeTable(MemTable &table, const Evidence &e, const KindSet &kinds,
-                                  const MessageLookup &messages, const Translate &translate)
+                                  const MessageLookup &messages, const Translate &translate, const EpisodeText &context)
 {
     const int fKind = table.fieldByName(u"Tipo"), fStart = table.fieldByName(u"Inizio"),
               fEnd = table.fieldByName(u"Fine"), fDuration = table.fieldByName(u"Durata"),
               fReadings = table.fieldByName(u"Letture"), fOpen = table.fieldByName(u"Aperto"),
               fOpenStart = table.fieldByName(u"Aperto_Inizio"), fAlarm = table.fieldByName(u"Allarme"),
               fPeak = table.fieldByName(u"Picco"), fCodes = table.fieldByName(u"Codici"),
-              fMessages = table.fieldByName(u"Messaggi");
+              fMessages = table.fieldByName(u"Messaggi"), fContext = table.fieldByName(u"Contesto");
     std::vector<int> episodeOfRow;
     ViewsSuspended suspended(table);
     table.empty();
@@ -129,6 +132,8 @@ std::vector<int> fillEpisodeTable(MemTable &table, const Evidence &e, const Kind
             table.setText(fCodes, codes.join(QStringLiteral(", ")));
             if (messages) table.setText(fMessages, episodeMessages(ep, cached).join(QStringLiteral(" / ")));
         }
+        if (context && isTemperatureKind(ep.kind))
+            if (const QString c = context(i); !c.isEmpty()) table.setText(fContext, c);
         table.post();
         episodeOfRow.push_back(int(i));
     }

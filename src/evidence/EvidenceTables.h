@@ -24,7 +24,11 @@ QStringList episodeMessages(const Episode &e, const MessageLookup &messages);
 // considered, else "no"), Aperto_Inizio ("in corso" when it begins on the
 // first reading of the range: it may have begun before), Allarme
 // (temperature kinds: "sì" or "no"), Picco, Codici ("5, 7"), Messaggi
-// (joined by " / "). The words are Italian, shown through the dictionary.
+// (joined by " / "), Contesto (temperature kinds: what else happened around
+// the excursion, see ExcursionContext), then the note in force: Nota (its
+// summary), Causa, Azione, Decisione, Annotato_da, Annotato_il (null without a
+// note; the record subsystem fills them). The words are Italian, shown
+// through the dictionary.
 // No index: rows in list order.
 std::unique_ptr<MemTable> makeEpisodeTable(QObject *parent = nullptr);
 
@@ -40,9 +44,12 @@ constexpr KindSet allKinds()
 // Empties the table and fills it with the episodes of the chosen kinds, in
 // list order, under one suspension of its views; its words go through
 // `translate` (none: Italian). Returns, per storage row, the episode's index
-// in e.episodes.
+// in e.episodes. `context` gives the Contesto of an episode (by its index
+// in e.episodes); none leaves the column empty.
+using EpisodeText = std::function<QString(size_t episode)>;
 std::vector<int> fillEpisodeTable(MemTable &table, const Evidence &e, const KindSet &kinds = allKinds(),
-                                  const MessageLookup &messages = {}, const Translate &translate = {});
+                                  const MessageLookup &messages = {}, const Translate &translate = {},
+                                  const EpisodeText &context = {});
 
 // Writes the alarm flags of e into a table filled from it (after
 // applyAlarmDelay): only the Allarme column changes.

@@ -25,6 +25,9 @@ QFont PdfPages::font(double size, bool bold) const
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPointSizeF(size);
     f.setBold(bold);
+    // Without ligatures: "Verifica" must read back as the word it is, not
+    // with the one glyph "ﬁ" that text extraction and search then find.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
@@ -113,6 +116,7 @@ struct Row {
     double top = 0, height = 0;
     bool head = false, shaded = false;
     bool group = false; // heads a group: its one text runs across the table
+    int spanFrom = -1;  // a note: this cell runs on to the right edge
     std::vector<Cell> cells;
 };
 
@@ -134,8 +138,10 @@ struct TableStyle {
 
     QRectF box(const Row &r, size_t c) const
     {
-        return QRectF(x[c] + kCellPad, r.top + padY, x[c + 1] - x[c] - 2 * kCellPad, r.height - 2 * padY);
+        const double right = int(c) == r.spanFrom ? x.back() : x[c + 1];
+        return QRectF(x[c] + kCellPad, r.top + padY, right - x[c] - 2 * kCellPad, r.height - 2 * padY);
     }
+    Qt::Alignment alignOf(const Row &r, size_t c) const { return int(c) == r.spanFrom ? Qt::AlignLeft : align[c]; }
 };
 
 // The rows of one table on one page, drawn in one go: fills, then text,
@@ -198,17 +204,18 @@ struct TableSlice {
                 const Cell &cell = r.cells[c];
                 if (cell.text.isEmpty()) continue;
                 const QRectF box = s.box(r, c);
+                const Qt::Alignment align = s.alignOf(r, c);
                 if (cell.lines > 0) {
-                    addGlyphs(*batch, cell, s.align[c], box);
+                    addGlyphs(*batch, cell, align, box);
                     continue;
                 }
                 if (!cell.single) {
-                    p.drawText(box, int(s.align[c] | Qt::AlignTop) | kWrap, cell.text);
+                    p.drawText(box, int(align | Qt::AlignTop) | kWrap, cell.text);
                     continue;
                 }
                 double left = box.left();
-                if (s.align[c] & Qt::AlignRight) left = box.right() - cell.width;
-                else if (s.align[c] & Qt::AlignHCenter) left = box.left() + (box.width() - cell.width) / 2;
+                if (align & Qt::AlignRight) left = box.right() - cell.width;
+                else if (align & Qt::AlignHCenter) left = box.left() + (box.width() - cell.width) / 2;
                 p.drawText(QPointF(left, box.top() + ascent), cell.text);
             }
         }
@@ -323,21 +330,25 @@ void PdfPages::table(const TextTable &t)
 
     // A year's episode list repeats the same kinds and durations thousands of times.
     QHash<QString, double> advances;
-    const auto measure = [&](const QStringList &texts, bool head) {
+    const auto measure = [&](const QStringList &texts, bool head, bool note = false) {
         const QFontMetricsF &m = head ? headMetrics : bodyMetrics;
         Row row;
         row.head = head;
-        row.cells.reserve(size_t(cols));
+        // A note's last cell reaches the right edge; no cell follows it.
+        const int count = note ? std::clamp(int(texts.size()), 1, cols) : cols;
+        if (note) row.spanFrom = count - 1;
+        row.cells.reserve(size_t(count));
         const double lineHeight = head ? headHeight : bodyHeight;
         double h = lineHeight;
-        for (int c = 0; c < cols; ++c) {
+        for (int c = 0; c < count; ++c) {
             Cell cell;
             cell.text = c < texts.size() ? texts[c] : QString();
-            const double room = s.x[size_t(c) + 1] - s.x[size_t(c)] - 2 * kCellPad;
+            const double right = c == row.spanFrom ? s.x.back() : s.x[size_t(c) + 1];
+            const double room = right - s.x[size_t(c)] - 2 * kCellPad;
             const bool multiLine = cell.text.contains(QLatin1Char('\n'));
             // Several lines as glyphs only where they line up on the left.
-            if (!head && s.glyphs && !cell.text.isEmpty() && (!multiLine || s.align[size_t(c)] == Qt::AlignLeft) &&
-                asGlyphs(cell, room)) {
+            if (!head && s.glyphs && !cell.text.isEmpty() &&
+                (!multiLine || s.alignOf(row, size_t(c)) == Qt::AlignLeft) && asGlyphs(cell, room)) {
                 h = std::max(h, lineHeight + (cell.lines - 1) * s.lineStep);
                 row.cells.push_back(std::move(cell));
                 continue;
@@ -401,7 +412,7 @@ void PdfPages::table(const TextTable &t)
         place(head);
     };
     int onPage = 0;
-    size_t nextGroup = 0;
+    size_t nextGroup = 0, nextNote = 0;
     for (size_t i = 0; i < t.rows.size(); ++i) {
         const QStringList &texts = t.rows[i];
         if (nextGroup < t.groups.size() && t.groups[nextGroup] == i) {
@@ -425,13 +436,16 @@ void PdfPages::table(const TextTable &t)
             onPage = 0;
             continue;
         }
-        Row r = measure(texts, false);
+        const bool note = nextNote < t.notes.size() && t.notes[nextNote] == i;
+        if (note) ++nextNote;
+        Row r = measure(texts, false, note);
         if (r.height > remaining()) {
             breakPage();
             if (group) place(*group);
             onPage = 0;
         }
-        r.shaded = onPage++ % 2 == 1;
+        // A note is shaded as the row it belongs to.
+        r.shaded = note ? onPage > 0 && (onPage - 1) % 2 == 1 : onPage++ % 2 == 1;
         place(std::move(r));
     }
     flush();

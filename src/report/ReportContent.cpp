@@ -3,6 +3,7 @@
 #include "ChartTableBuild.h"
 #include "DateTime.h"
 #include "EvidenceTables.h"
+#include "ReportRecord.h"
 
 #include <QHash>
 #include <algorithm>
@@ -20,26 +21,59 @@ QString formatTemperature(double v)
     return QString::number(v, 'f', 1) + QStringLiteral(" °C");
 }
 
-QString formatTime(double v)
+QString formatTime(double v, bool seconds)
 {
-    // As dt::toDateTime(v).toString("dd/MM/yyyy hh:mm") (the millisecond
-    // rounding, then the minute cut), without a QDateTime per value: a year's
-    // episode list has tens of thousands of them.
+    // As dt::toDateTime(v).toString("dd/MM/yyyy hh:mm[:ss]") (the
+    // millisecond rounding, then the cut), without a QDateTime per value: a
+    // year's episode list has tens of thousands of them.
     const dt::DayTime t = dt::splitMs(v);
     const long long ms = t.ms;
     const QDate d = dt::epoch().addDays(t.day);
     // Written digit by digit: snprintf was most of the time of a year's list.
-    const int parts[] = {d.day(), d.month(), d.year() / 100, d.year() % 100, int(ms / 3600000), int(ms / 60000 % 60)};
-    char16_t text[16];
+    const int parts[] = {d.day(),
+                         d.month(),
+                         d.year() / 100,
+                         d.year() % 100,
+                         int(ms / 3600000),
+                         int(ms / 60000 % 60),
+                         int(ms / 1000 % 60)};
+    const int count = seconds ? 7 : 6;
+    char16_t text[20];
     char16_t *o = text;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < count; ++i) {
         *o++ = char16_t(u'0' + parts[i] / 10 % 10);
         *o++ = char16_t(u'0' + parts[i] % 10);
         if (i < 2) *o++ = u'/';
         else if (i == 3) *o++ = u' ';
-        else if (i == 4) *o++ = u':';
+        else if (i >= 4 && i + 1 < count) *o++ = u':';
     }
     return QString(reinterpret_cast<const QChar *>(text), int(o - text));
+}
+
+QString scopeName(ReportScope s)
+{
+    switch (s) {
+    case ReportScope::Summary:
+        return QStringLiteral("summary");
+    case ReportScope::Alarms:
+        return QStringLiteral("alarms");
+    case ReportScope::Full:
+        break;
+    }
+    return QStringLiteral("full");
+}
+
+std::optional<ReportScope> scopeFromName(QStringView name)
+{
+    for (const ReportScope s : {ReportScope::Summary, ReportScope::Alarms, ReportScope::Full})
+        if (name == scopeName(s)) return s;
+    return std::nullopt;
+}
+
+QStringList scopeLabels()
+{
+    return {QStringLiteral("Solo il riepilogo"), QStringLiteral("Riepilogo e allarmi con il contesto"),
+            QStringLiteral("Completo: tutti gli episodi")};
 }
 
 QString programName() { return QStringLiteral("Glacelog 6.1"); }
@@ -96,10 +130,15 @@ private:
     }
 
     void header();
+    void limits();
     void summary();
+    void changes();
     void chart();
     void episodes();
     void daily();
+    QString contextNote(size_t episode) const; // what happened around an excursion, an item a line
+    QString judgedBy() const;                  // the limits and the profile the verdicts come from
+    QString delayText() const;                 // the delay and its mode, per compartment where they differ
 
     QString share(int64_t seconds) const;
     QString extreme(const std::optional<evidence::Extreme> &x) const
@@ -112,6 +151,7 @@ private:
 
     const ReportRequest &r_;
     const evidence::Evidence &e_;
+    evidence::ExcursionContext context_;
     ReportContent c_;
     QString range_;
     mutable QHash<QString, QString> translated_;
@@ -178,6 +218,13 @@ void Builder::header()
     t.rows.push_back({tr("Letture nell'intervallo"), QString::number(e_.records)});
     t.rows.push_back({tr("File caricati"), tr("%1 file, %2 letture").arg(r_.files.size()).arg(total)});
     t.rows.push_back({tr("Programma"), programName()});
+    // What the verdicts are judged by: an inspector reads this before any figure.
+    t.rows.push_back({tr("Limiti applicati"), judgedBy()});
+    t.rows.push_back({tr("Ritardo di allarme"), delayText()});
+    t.rows.push_back({tr("Interruzione dei dati oltre"), dt::formatDuration(r_.gapS)});
+    if (r_.scope != ReportScope::Summary)
+        t.rows.push_back({tr("Contesto delle escursioni"),
+                          tr("da %1 prima dell'inizio alla fine").arg(dt::formatDuration(r_.contextS))});
     // What the order of the readings tells, before any figure is read.
     const auto translate = [this](const QString &italian) { return tr(italian); };
     for (const QString &w : evidence::timeWarningTexts(evidence::timeWarnings(*r_.log), translate))
@@ -193,6 +240,87 @@ void Builder::header()
         table(std::move(files));
     }
     if (e_.records == 0) paragraph(tr("Nessuna lettura nell'intervallo"), true);
+}
+
+QString Builder::judgedBy() const
+{
+    const bool user = e_.a.limits.user || (e_.b && e_.b->limits.user);
+    QString text = user ? tr("Limiti dell'utente") : tr("Limiti del controllore");
+    if (!e_.options.profile.isEmpty()) text = tr("Profilo %1").arg(e_.options.profile) + QStringLiteral(": ") + text;
+    return text;
+}
+
+QString Builder::delayText() const
+{
+    const auto one = [this](const evidence::LimitsInForce &l) {
+        return dt::formatDuration(l.delayS) + QStringLiteral(" (") +
+               (l.delayMode == evidence::DelayMode::Cumulative ? tr("cumulativo") : tr("singolo")) + QLatin1Char(')');
+    };
+    const QString a = one(e_.a.limits);
+    if (!e_.b || one(e_.b->limits) == a) return a;
+    return tr("VANO A") + QLatin1Char(' ') + a + QStringLiteral(", ") + tr("VANO B") + QLatin1Char(' ') +
+           one(e_.b->limits);
+}
+
+void Builder::limits()
+{
+    heading(tr("Limiti in vigore"));
+    TextTable t;
+    t.header = QStringList{QString(),         tr("Fonte"),        tr("Limite basso"),
+                           tr("Limite alto"), tr("Avviso basso"), tr("Avviso alto")};
+    t.widths = {1.2, 1.6, 1, 1, 1, 1};
+    t.align = {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight};
+    t.fontSize = 9;
+    const auto cell = [](const std::optional<double> &v) { return v ? formatTemperature(*v) : QStringLiteral("-"); };
+    const auto row = [&](const char *name, const evidence::LimitsInForce &l) {
+        t.rows.push_back({tr(name), l.user ? tr("Limiti dell'utente") : tr("Limiti del controllore"), cell(l.low),
+                          cell(l.high), cell(l.warnLow), cell(l.warnHigh)});
+    };
+    row("VANO A", e_.a.limits);
+    if (e_.b) row("VANO B", e_.b->limits);
+    table(std::move(t));
+    if (!e_.a.limits.user || (e_.b && !e_.b->limits.user))
+        paragraph(tr("Limiti del controllore: i valori registrati alla prima lettura dell'intervallo; le modifiche "
+                     "sono elencate sotto il riepilogo."));
+}
+
+void Builder::changes()
+{
+    heading(tr("Modifiche della configurazione"));
+    if (e_.changes.empty()) {
+        paragraph(tr("Nessuna modifica della configurazione nell'intervallo"));
+        return;
+    }
+    TextTable t;
+    t.header = QStringList{tr("Quando"), tr("Campo"), tr("Prima"), tr("Dopo")};
+    t.widths = {1.4, 1.8, 0.8, 0.8};
+    t.align = {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight};
+    t.fontSize = 8;
+    for (const evidence::ConfigChange &c : e_.changes)
+        t.rows.push_back({formatTime(c.at, true), tr(evidence::configFieldLabel(c.field)), formatTemperature(c.from),
+                          formatTemperature(c.to)});
+    table(std::move(t));
+}
+
+QString Builder::contextNote(size_t episode) const
+{
+    const std::span<const int> refs = context_.of(episode);
+    if (refs.empty()) return tr("nessun evento");
+    evidence::ContextFormat f;
+    f.translate = [this](const QString &italian) { return tr(italian); };
+    f.day = e_.episodes[episode].start;
+    f.seconds = true;
+    QStringList lines;
+    for (const int k : refs) {
+        const evidence::ContextItem &item = context_.items[size_t(k)];
+        QString line = evidence::contextText(item, e_, e_.changes, f);
+        if (item.source == evidence::ContextItem::Source::Episode) {
+            const QStringList messages = evidence::episodeMessages(e_.episodes[size_t(item.index)], r_.messages);
+            if (!messages.isEmpty()) line += QStringLiteral(": ") + messages.join(QStringLiteral(" / "));
+        }
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void Builder::summary()
@@ -251,6 +379,7 @@ void Builder::summary()
                                                    : tr("%1 allarmi").arg(c.c->alarms);
         paragraph(tr(c.title) + QStringLiteral(": ") + verdict, true);
     }
+    paragraph(tr("Allarmi senza nota: %1").arg(alarmsWithoutNote(r_, e_)), true);
     if (r_.delayS > 0) paragraph(tr("Ritardo di allarme: %1").arg(dt::formatDuration(r_.delayS)));
     paragraph(tr("Media: media semplice delle letture. MKT (ΔH/R = 10000 K): pesata sul tempo, ogni lettura per il "
                  "tempo fino alla successiva (al massimo %1), l'ultima per la mediana delle altre. Temperature fuori "
@@ -273,25 +402,35 @@ void Builder::chart()
 void Builder::episodes()
 {
     heading(tr("Allarmi ed episodi"));
-    c_.episodes = int(e_.episodes.size());
-    if (e_.episodes.empty()) {
-        paragraph(tr("Nessun episodio nell'intervallo"));
+    const bool all = r_.scope == ReportScope::Full;
+    const auto listed = [all](const Episode &ep) { return all || evidence::hasContext(ep.kind); };
+    if (!all)
+        paragraph(tr("Escursioni di temperatura, ciascuna con porte, blackout, eventi, interruzioni dei dati e "
+                     "modifiche della configurazione da %1 prima del suo inizio alla sua fine.")
+                      .arg(dt::formatDuration(r_.contextS)));
+    if (std::none_of(e_.episodes.begin(), e_.episodes.end(), listed)) {
+        paragraph(all ? tr("Nessun episodio nell'intervallo")
+                      : tr("Nessuna escursione di temperatura nell'intervallo"));
         return;
     }
     // Grouped by the day they start on: a row with the date heads each day,
-    // and the times within it are hh:mm. An end on a later day keeps its date.
+    // and the times within it are hh:mm:ss. An end on a later day keeps its
+    // date. Under each excursion, what happened around it.
     TextTable t;
     t.header =
         QStringList{tr("Tipo"), tr("Inizio"), tr("Fine"), tr("Durata"), tr("Allarme"), tr("Picco (°C) / messaggi")};
     // The kind column holds "Sopra il limite VANO A" on one line, the start "in corso".
-    t.widths = {1.85, 0.8, 1.3, 0.8, 0.6, 2.45};
+    t.widths = {1.85, 0.85, 1.65, 0.8, 0.6, 2.05};
     t.align = {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignLeft};
     t.fontSize = 7.5;
     t.monospace = true;
     const QString yes = tr("sì"), open = tr("in corso");
     QString day;
-    for (const Episode &ep : e_.episodes) {
-        const QString start = formatTime(ep.start);
+    const QString contextLabel = QStringLiteral("  ") + tr("Contesto");
+    for (size_t i = 0; i < e_.episodes.size(); ++i) {
+        const Episode &ep = e_.episodes[i];
+        if (!listed(ep)) continue;
+        const QString start = formatTime(ep.start, true);
         const QStringView startDay = QStringView(start).left(10);
         QString startCell = start.mid(11);
         if (ep.openStart) startCell += QLatin1Char('\n') + open; // it may have begun before the range
@@ -300,11 +439,22 @@ void Builder::episodes()
             t.groups.push_back(t.rows.size());
             t.rows.push_back({day});
         }
-        QString end = formatTime(ep.end);
+        QString end = formatTime(ep.end, true);
         if (QStringView(end).left(10) == startDay) end.remove(0, 11);
         if (ep.open) end += QLatin1Char('\n') + open;
         t.rows.push_back(
             {kindText(ep.kind), startCell, end, duration(ep.durationS), ep.alarm ? yes : QString(), detail(ep)});
+        if (evidence::hasContext(ep.kind)) {
+            t.notes.push_back(t.rows.size());
+            t.rows.push_back({contextLabel, contextNote(i)});
+        }
+        // The note spans the row the way the context does: label, then its text to the right edge.
+        if (const QStringList note =
+                noteRow(r_, ep, int(t.header.size()), [this](const QString &it) { return tr(it); });
+            !note.isEmpty()) {
+            t.notes.push_back(t.rows.size());
+            t.rows.push_back({note.front(), note.back()});
+        }
     }
     table(std::move(t));
 }
@@ -395,11 +545,17 @@ ReportContent Builder::build()
     c_.records = e_.records;
     header();
     if (e_.records > 0) {
+        if (r_.scope != ReportScope::Summary) context_ = evidence::excursionContext(e_, e_.changes, r_.contextS);
+        limits();
         summary();
+        changes();
         chart();
-        episodes();
+        if (r_.scope != ReportScope::Summary) episodes();
         daily();
     }
+    c_.episodes = int(e_.episodes.size());
+    for (ReportBlock &b : verificationBlocks(r_, [this](const QString &it) { return tr(it); }))
+        c_.blocks.push_back(std::move(b));
     c_.footer = programName() + QStringLiteral(" - ") + r_.productCode + QStringLiteral(" - ") + range_ +
                 QStringLiteral(" - ") + tr("Generato il") + QLatin1Char(' ') +
                 r_.generatedAt.toString(QStringLiteral("dd/MM/yyyy hh:mm"));

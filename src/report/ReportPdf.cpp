@@ -6,10 +6,12 @@
 #include "ReplacingFile.h"
 #include "ShownText.h"
 #include "ReportChart.h"
+#include "ReportRecord.h"
 
 #include <qcustomplot.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QFontMetricsF>
 #include <QPdfWriter>
@@ -80,8 +82,22 @@ void layout(PdfPages &pages, const ReportContent &c, ReportChart *chart, QCPPain
 
 } // namespace
 
-ReportResult writeReport(const ReportRequest &r, const QString &path)
+ReportResult writeReport(const ReportRequest &request, const QString &path, record::ReportRegister *reg)
 {
+    // The register's number goes into the document, so it is taken before anything is laid out.
+    struct Registration {
+        record::ReportRegister *reg;
+        ~Registration()
+        {
+            if (reg) reg->abandon();
+        }
+    } registration{reg};
+    ReportRequest numbered;
+    if (reg) {
+        numbered = request;
+        numbered.registerId = reg->begin();
+    }
+    const ReportRequest &r = reg ? numbered : request;
     const evidence::Evidence e = reportEvidence(r);
     const ReportContent c = buildReportContent(r, e);
     std::unique_ptr<ReportChart> chart;
@@ -101,6 +117,9 @@ ReportResult writeReport(const ReportRequest &r, const QString &path)
         writer.setResolution(72); // the layout works in points
         writer.setCreator(pdfInfoText(programName()));
         writer.setTitle(pdfInfoText(c.chartTitle.join(QLatin1Char(' '))));
+        if (reg)
+            writer.setDocumentXmpMetadata(record::reportXmp(pdfInfoText(c.chartTitle.join(QLatin1Char(' '))),
+                                                            pdfInfoText(programName()), r.registerId));
 
         QCPPainter *painter = nullptr;
         PdfPages pages(writer);
@@ -136,7 +155,16 @@ ReportResult writeReport(const ReportRequest &r, const QString &path)
     }
     if (!file.file().flush() || !completePdf(file.tempPath()))
         throw UserError(views::cannotWriteText(file.target(), QStringLiteral("PDF incompleto (disco pieno?)")));
+    if (reg) {
+        reg->record(QFileInfo(file.target()).fileName(), file.tempPath(),
+                    r.generatedAt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), reportFacts(r));
+        result.registerId = r.registerId;
+    }
     file.commit();
+    if (reg) {
+        reg->commit();
+        registration.reg = nullptr;
+    }
     return result;
 }
 

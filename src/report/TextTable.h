@@ -15,6 +15,10 @@ struct TextTable {
     // list): one text across the table, in ascending order of row. A page
     // that starts inside a group repeats its heading under the header row.
     std::vector<size_t> groups;
+    // Rows that belong to the row before them (what happened around an
+    // alarm): their last cell runs on to the table's right edge, left
+    // aligned, and they keep that row's shading. In ascending order of row.
+    std::vector<size_t> notes;
     std::vector<double> widths;       // relative column widths; equal when empty
     std::vector<Qt::Alignment> align; // per column; left when missing
     double fontSize = 8;

@@ -6,6 +6,9 @@
 
 #include "Cabinet.h"
 #include "ChartPage.h"
+#include "ChartPlot.h"
+#include "EpisodeNoteColumns.h"
+#include "EpisodeNotes.h"
 #include "EpisodeTotals.h"
 #include "EventDecoding.h"
 #include "EvidencePage.h"
@@ -35,6 +38,19 @@ void TFRM_Main::buildPageEpisodi()
     const auto delay = [this] { cabinet->setDelayS(int64_t(EvidenzaEpisodi->edRitardoAllarme->value()) * 60); };
     connect(EvidenzaEpisodi->edRitardoAllarme, &QSpinBox::valueChanged, this, delay);
     delay();
+    // Notes live in the reference database, under the cabinet's product code (its folder's name without one).
+    EvidenzaEpisodi->setNotes(&SQLConnection,
+                              [this] { return gl::record::productKey(cabinet->productCode(), cabinet->folder()); });
+    // The chart's read-out over an excursion says what was noted about it.
+    pageGrafici->chartPlot->setReadoutExtra([this](int row) -> QStringList {
+        if (row < 0 || row >= cdsGrafico->recordCount()) return {};
+        const double t = cdsGrafico->floatAt(cdsGrafico->rowAt(row), cdsGrafico->fieldByName(u"Data"));
+        const gl::record::Note *n = gl::record::excursionNoteAt(EvidenzaEpisodi->evidence(), EvidenzaEpisodi->notes(),
+                                                                EvidenzaEpisodi->notesProduct(), t);
+        if (!n) return {};
+        return {traduciTesto(QStringLiteral("Nota")) + QStringLiteral(": ") +
+                gl::record::noteSummary(*n, [this](const QString &it) { return traduciTesto(it); })};
+    });
     connect(EvidenzaEpisodi, &gl::evidence::EvidencePage::refreshed, this, &TFRM_Main::contatoriToolTip);
     connect(EvidenzaEpisodi, &gl::evidence::EvidencePage::episodeActivated, this,
             [this](const gl::evidence::Episode &e) { gl::guarded([&] { gridEpisodiDblClick(e); }); });

@@ -100,6 +100,20 @@ std::optional<QString> QtPrompts::inputText(const QString &title, const QString 
     return t;
 }
 
+std::optional<int> QtPrompts::choice(const QString &title, const QString &prompt, const QStringList &items, int current)
+{
+    QInputDialog d(owner());
+    d.setWindowTitle(title);
+    d.setLabelText(prompt);
+    d.setComboBoxItems(items);
+    d.setComboBoxEditable(false);
+    if (current >= 0 && current < items.size()) d.setTextValue(items[current]);
+    if (d.exec() != QDialog::Accepted) return std::nullopt;
+    const int chosen = int(items.indexOf(d.textValue()));
+    if (chosen < 0) return std::nullopt;
+    return chosen;
+}
+
 std::unique_ptr<QMessageBox> QtPrompts::plainBox(int icon, const QString &text, QWidget *parent)
 {
     auto box = std::make_unique<QMessageBox>(QMessageBox::Icon(icon), QApplication::applicationName(),

@@ -17,6 +17,8 @@ public:
     std::optional<QString> openFolder(const FileDialogRequest &req) override;
     std::optional<QString> inputText(const QString &title, const QString &prompt, const QString &initial,
                                      bool masked) override;
+    std::optional<int> choice(const QString &title, const QString &prompt, const QStringList &items,
+                              int current) override;
     void message(const QString &text) override;
     bool question(const QString &text) override;
     bool questionDefaultNo(const QString &text, const QString &yes, const QString &no) override;

@@ -68,6 +68,7 @@ private slots:
     void gapBands();
     void excursionsShaded();
     void readoutUnderThePointer();
+    void readoutOnAnExcursionBand();
     void clickMovesTheGridCursorDoubleClickShowsDati();
     void logCursorIsMarked();
     void scrollAndWheelStopAtTheReadings();
@@ -716,6 +717,35 @@ void TestChartWindow::readoutUnderThePointer()
     moveTo(QPoint(2, 2));
     QCOMPARE(surface(*w_).pageGrafici()->chartPlot->readoutRow(), -1);
     QCOMPARE(surface(*w_).pageGrafici()->chartPlot->readoutText(), QString());
+}
+
+void TestChartWindow::readoutOnAnExcursionBand()
+{
+    // S1 above its limit from row 100 (00:50:00) for 50 minutes, a door open
+    // from row 70 (00:35:00) for 5 minutes: the read-out on the band says both.
+    MemTable &log = *surface(*w_).cdsLog();
+    for (int i = 0; i < 400; ++i)
+        test::addReading(log, D + i * 30.0 / 86400.0,
+                         {{"s1", i >= 100 && i < 200 ? 9.0 : 4.0},
+                          {"high_temp_lim", 8.0},
+                          {"low_temp_lim", 0.0},
+                          {"door", i >= 70 && i < 80 ? 1 : 0}});
+    surface(*w_).pageGrafici()->edDataDa->setDate(dt::toDate(D));
+    surface(*w_).pageGrafici()->edDataA->setDate(dt::toDate(D));
+    surface(*w_).btnCalcoloCDSperGraficoClick();
+    surface(*w_).pageGrafici()->Grafico->replot();
+    const QRect r = surface(*w_).pageGrafici()->Grafico->axisRect()->rect();
+    const QCPAxis *x = surface(*w_).pageGrafici()->Grafico->xAxis;
+    moveTo(QPoint(int(x->coordToPixel(150)), r.center().y()));
+    QVERIFY2(surface(*w_).pageGrafici()->chartPlot->readoutText().endsWith(QStringLiteral(
+                 "\nSopra il limite VANO A 00:50:00 (0:50:00)\nContesto:\n  Porta VANO A 00:35:00 (0:05:00)")),
+             qPrintable(surface(*w_).pageGrafici()->chartPlot->readoutText()));
+    // Off the band, or with the band's limit series hidden: the values alone.
+    moveTo(QPoint(int(x->coordToPixel(300)), r.center().y()));
+    QVERIFY(!surface(*w_).pageGrafici()->chartPlot->readoutText().contains(QStringLiteral("Sopra il limite")));
+    surface(*w_).pageGrafici()->chartBox("chHighTempLim")->setChecked(false);
+    moveTo(QPoint(int(x->coordToPixel(150)), r.center().y()));
+    QVERIFY(!surface(*w_).pageGrafici()->chartPlot->readoutText().contains(QStringLiteral("Contesto")));
 }
 
 void TestChartWindow::clickMovesTheGridCursorDoubleClickShowsDati()

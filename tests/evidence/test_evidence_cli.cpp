@@ -42,6 +42,8 @@ class TestEvidenceCli : public QObject {
 private slots:
     void initTestCase();
     void episodesJson();
+    void episodesContext_data();
+    void episodesContext();
     void episodesOptions();
     void episodesCsv();
     void statsAgreeWithTheImport();
@@ -92,23 +94,24 @@ void TestEvidenceCli::episodesJson()
     const QJsonObject door = list[0].toObject(), high = list[1].toObject(), events = list[2].toObject(),
                       highB = list[3].toObject();
     QCOMPARE(keysOf(door),
-             QStringList({"duration_s", "end", "kind", "open", "open_start", "peak", "readings", "start"}));
+             QStringList({"duration_s", "end", "kind", "note", "open", "open_start", "peak", "readings", "start"}));
+    QVERIFY(door["note"].isNull()); // no note was written
     QCOMPARE(door["kind"].toString(), QStringLiteral("door_A"));
     QCOMPARE(door["start"].toString(), QStringLiteral("2025-11-06 08:00:30"));
     QCOMPARE(door["end"].toString(), QStringLiteral("2025-11-06 08:01:00"));
     QCOMPARE(door["duration_s"].toInt(), 30);
     QCOMPARE(door["peak"].toDouble(), 9.5);
 
-    QCOMPARE(keysOf(high),
-             QStringList({"alarm", "duration_s", "end", "kind", "open", "open_start", "peak", "readings", "start"}));
+    QCOMPARE(keysOf(high), QStringList({"alarm", "context", "duration_s", "end", "kind", "note", "open", "open_start",
+                                        "peak", "readings", "start"}));
     QCOMPARE(high["kind"].toString(), QStringLiteral("high_A"));
     QCOMPARE(high["readings"].toInt(), 2);
     QCOMPARE(high["peak"].toDouble(), 10.0);
     QCOMPARE(high["alarm"].toBool(), true);
     QCOMPARE(high["open"].toBool(), false);
 
-    QCOMPARE(keysOf(events), QStringList({"codes", "duration_s", "end", "kind", "messages", "open", "open_start",
-                                          "readings", "start"}));
+    QCOMPARE(keysOf(events), QStringList({"codes", "duration_s", "end", "kind", "messages", "note", "open",
+                                          "open_start", "readings", "start"}));
     QCOMPARE(events["codes"].toArray(), QJsonArray({3, 1}));
     // Code 3 gives both messages, code 1 the second again: each once, as the arrows decode them.
     QCOMPARE(events["messages"].toArray(), QJsonArray({"Probe fault", "High temperature"}));
@@ -124,6 +127,75 @@ void TestEvidenceCli::episodesJson()
     const auto plain = cli({"episodes", folder.path()});
     QCOMPARE(plain.status, 0);
     QVERIFY(!json(plain).array()[2].toObject().contains("messages"));
+}
+
+void TestEvidenceCli::episodesContext_data()
+{
+    // The fixture: a door open from 08:00:30 to 08:01:00 and events from
+    // 08:01:00 to 08:02:00 inside compartment A's excursion (08:00:30 to
+    // 08:01:30), then no reading until 08:12:00, and compartment B's
+    // excursion on the last reading, 08:12:30.
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("contextA");
+    QTest::addColumn<QString>("contextB");
+    QTest::newRow("the default hour") << QStringList{} << "door_A 08:00:30-08:01:00; events_A 08:01:00-08:02:00"
+                                      << "door_A 08:00:30-08:01:00; events_A 08:01:00-08:02:00; gap 08:02:00-08:12:00";
+    QTest::newRow("half a minute: the gap's end touches B's window")
+        << QStringList{"--context", "30"} << "door_A 08:00:30-08:01:00; events_A 08:01:00-08:02:00"
+        << "gap 08:02:00-08:12:00";
+    QTest::newRow("none before the start")
+        << QStringList{"--context", "0"} << "door_A 08:00:30-08:01:00; events_A 08:01:00-08:02:00"
+        << "";
+}
+
+void TestEvidenceCli::episodesContext()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, contextA);
+    QFETCH(QString, contextB);
+    const auto r = cli(QStringList{"episodes", folder.path(), "--refdb", refdb, "--lang", "EN"} + options);
+    QVERIFY2(r.status == 0, r.err.constData());
+    QStringList found[2];
+    for (const QJsonValue &v : json(r).array()) {
+        const QJsonObject ep = v.toObject();
+        const QString kind = ep["kind"].toString();
+        // Only the temperature kinds carry a context.
+        QCOMPARE(ep.contains("context"), kind.startsWith(u"high_") || kind.startsWith(u"low_"));
+        if (!ep.contains("context")) continue;
+        QStringList &items = found[kind.endsWith(u"_B") ? 1 : 0];
+        for (const QJsonValue &c : ep["context"].toArray()) {
+            const QJsonObject item = c.toObject();
+            const QString name = item["kind"].toString();
+            QCOMPARE(keysOf(item), name == u"events_A" ? QStringList({"codes", "end", "kind", "messages", "start"})
+                                                       : QStringList({"end", "kind", "start"}));
+            if (name == u"events_A") {
+                QCOMPARE(item["codes"].toArray(), QJsonArray({3, 1}));
+                QCOMPARE(item["messages"].toArray(), QJsonArray({"Probe fault", "High temperature"}));
+            }
+            items << QStringLiteral("%1 %2-%3")
+                         .arg(name, item["start"].toString().mid(11), item["end"].toString().mid(11));
+        }
+    }
+    QCOMPARE(found[0].join(QStringLiteral("; ")), contextA);
+    QCOMPARE(found[1].join(QStringLiteral("; ")), contextB);
+
+    // A change comes as the moment it was made, its field and both values.
+    LogFolder changed;
+    const auto t = [](int s) { return at(2025, 11, 6, 8, 0, 0) + s / 86400.0; };
+    const auto quietWith = [](double high) {
+        return QVariantMap{{"s1", 4.0},         {"high_temp_lim", high}, {"low_temp_lim", 0.0}, {"door", 0},
+                           {"assenza_rete", 0}, {"eventi_A", 0},         {"eventi_monitor", 0}};
+    };
+    changed.write(QStringLiteral("logdb1.db"), {Row{t(0), quietWith(8.0), false}, Row{t(60), quietWith(3.5), false},
+                                                Row{t(120), quietWith(3.5), false}});
+    const auto c = cli({"episodes", changed.path(), "--kind", "high_A"});
+    QVERIFY2(c.status == 0, c.err.constData());
+    const QJsonArray list = json(c).array();
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(
+        list[0].toObject()["context"].toArray(),
+        QJsonArray({QJsonObject{
+            {"kind", "change"}, {"at", "2025-11-06 08:01:00"}, {"field", "high_temp_lim"}, {"from", 8}, {"to", 3.5}}}));
 }
 
 void TestEvidenceCli::episodesOptions()

@@ -249,7 +249,7 @@ void TestEvidenceData::reportTellsWhatStatsTell()
     folder.write(QStringLiteral("logdb2.db"),
                  {Row{at(2024, 1, 10, 0, 0), {{"door", 1}}, false}, Row{at(2024, 1, 10, 0, 1), {}, false}});
     const QString pdf = folder.file(QStringLiteral("r.pdf"));
-    const auto r = cli({"report", folder.path(), pdf});
+    const auto r = cli({"report", folder.path(), pdf, "--scope", "full"});
     QVERIFY2(r.status == 0, r.err.constData());
     QVERIFY2(r.out.contains(", 6 readings,"), r.out.constData());
     const QString text = gl::test::readPdf(pdf).text;

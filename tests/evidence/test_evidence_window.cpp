@@ -8,6 +8,7 @@
 #include "ChartPlot.h"
 #include "DateTime.h"
 #include "DemoLogs.h"
+#include "EpisodeGridSupport.h"
 #include "EvidencePage.h"
 #include "FMainTestSurface.h"
 #include "GridView.h"
@@ -25,23 +26,8 @@
 using namespace gl;
 using namespace gl::evidence;
 
-namespace {
-
-// The text the grid shows in a column (by its field) of a view row.
-QString shown(const views::GridModel &m, int viewRow, const char *field)
-{
-    return m.data(m.index(viewRow, m.columnByField(QString::fromLatin1(field)))).toString();
-}
-
-// The view row of the first episode of a kind (shown by its label); -1 when none.
-int rowOfKind(const views::GridModel &m, EpisodeKind kind)
-{
-    for (int r = 0; r < m.rowCount(); ++r)
-        if (shown(m, r, "Tipo") == kindLabel(kind)) return r;
-    return -1;
-}
-
-} // namespace
+using test::rowOfKind;
+using test::shown;
 
 class TestEvidenceWindow : public QObject {
     Q_OBJECT
@@ -54,6 +40,7 @@ private slots:
     void followsTheChartsDateEditors();
     void delayAndKindBoxes();
     void messagesInTheLanguageShown();
+    void contextBesideEachExcursion();
     void doubleClickShowsTheFirstReading();
     void exportWritesEpisodesStatisticsAndGaps();
     void exportsEndWithInfo_data();
@@ -185,6 +172,31 @@ void TestEvidenceWindow::messagesInTheLanguageShown()
         surface(*w_).pageDati()->cbLingua->findData(QStringLiteral("EN")));
     emit surface(*w_).pageDati()->cbLingua->activated(surface(*w_).pageDati()->cbLingua->currentIndex());
     QCOMPARE(shown(m, events, "Messaggi"), QStringLiteral("High temperature alarm"));
+}
+
+void TestEvidenceWindow::contextBesideEachExcursion()
+{
+    // The demo's excursion of 6 November (02:41:30, 14 minutes) comes with the
+    // blackout from 02:10 that caused it and the event codes it raised.
+    const views::GridModel &m = *page().cxGridEpisodiView;
+    const int high = rowOfKind(m, EpisodeKind::HighA);
+    QVERIFY(high >= 0);
+    QCOMPARE(shown(m, high, "Contesto"), QStringLiteral("Blackout 02:10 (0:45:00); Eventi MONITOR 02:10 (0:45:00) "
+                                                        "codici 2; Eventi VANO A 02:41 (0:14:00) codici 2"));
+    // The other kinds have none.
+    QCOMPARE(shown(m, rowOfKind(m, EpisodeKind::Blackout), "Contesto"), QString());
+    // The column is shown, after the messages.
+    const int column = m.columnByField(u"Contesto");
+    QVERIFY(column > m.columnByField(u"Messaggi"));
+    QVERIFY(!page().gridEpisodi->isColumnHidden(column));
+    QCOMPARE(m.caption(column), QStringLiteral("Contesto"));
+    // In the language shown: the kinds and words through the dictionary.
+    surface(*w_).pageDati()->cbLingua->setCurrentIndex(
+        surface(*w_).pageDati()->cbLingua->findData(QStringLiteral("EN")));
+    emit surface(*w_).pageDati()->cbLingua->activated(surface(*w_).pageDati()->cbLingua->currentIndex());
+    QCOMPARE(shown(m, high, "Contesto"), QStringLiteral("Blackout 02:10 (0:45:00); Monitor events 02:10 (0:45:00) "
+                                                        "codes 2; Events, compartment A 02:41 (0:14:00) codes 2"));
+    QCOMPARE(m.caption(column), QStringLiteral("Context"));
 }
 
 void TestEvidenceWindow::doubleClickShowsTheFirstReading()

@@ -33,8 +33,10 @@ inline PdfFacts readPdf(const QString &path)
 }
 
 // The episode list as pdftotext -layout prints it: the start of every row,
-// its day taken from the day row above it ("dd/mm/yyyy hh:mm"), and each
-// page's lines from its header row on.
+// its day taken from the day row above it ("dd/mm/yyyy hh:mm:ss"), and each
+// page's lines from its header row on. The lines of what happened around an
+// excursion ("Contesto") are no rows: their times follow a word and one
+// space, a row's start stands apart from its kind.
 struct EpisodeList {
     QStringList starts;
     QList<QStringList> pages;
@@ -45,7 +47,7 @@ inline EpisodeList readEpisodeList(const QString &pdf)
     const QString layout = QString::fromUtf8(
         test::runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out);
     static const QRegularExpression day(QStringLiteral("^\\s*(\\d\\d/\\d\\d/\\d{4})\\s*$"));
-    static const QRegularExpression clock(QStringLiteral("(?<![\\d:/])\\d\\d:\\d\\d(?![\\d:])"));
+    static const QRegularExpression clock(QStringLiteral("(?<![\\d:/])\\d\\d:\\d\\d:\\d\\d(?![\\d:])"));
     EpisodeList list;
     QString current;
     for (const QString &page : layout.split(QLatin1Char('\f'))) {
@@ -59,8 +61,12 @@ inline EpisodeList readEpisodeList(const QString &pdf)
             if (lines[i].contains(QStringLiteral("Minimo / Massimo"))) break; // the daily table
             if (lines[i].contains(QStringLiteral("Generato il"))) continue;   // the footer
             if (const auto m = day.match(lines[i]); m.hasMatch()) current = m.captured(1);
-            else if (const auto c = clock.match(lines[i]); c.hasMatch() && !current.isEmpty())
+            else if (const auto c = clock.match(lines[i]); c.hasMatch() && !current.isEmpty()) {
+                const QString before = lines[i].left(c.capturedStart());
+                if (before.trimmed().startsWith(QStringLiteral("Contesto"))) continue;
+                if (!before.trimmed().isEmpty() && !before.endsWith(QStringLiteral("  "))) continue;
                 list.starts << current + QLatin1Char(' ') + c.captured();
+            }
         }
     }
     return list;

@@ -68,6 +68,8 @@ private slots:
     void emptyRange();
     void episodeDays();
     void pagesFollowEpisodes();
+    void scopes_data();
+    void scopes();
     void failures_data();
     void failures();
     void loadsAsSummary_data();
@@ -116,7 +118,7 @@ void TestReportCli::demoWeek()
 {
     const QString out = dir_.filePath(QStringLiteral("week.pdf"));
     QFile::remove(out);
-    const test::ProgramRun run = runReport({logs_, out});
+    const test::ProgramRun run = runReport({logs_, out, QStringLiteral("--scope"), QStringLiteral("full")});
     QCOMPARE(run.status, 0);
     QVERIFY2(run.err.trimmed().isEmpty() || !run.err.contains("glacelog"), run.err.constData());
     const test::PdfFacts pdf = test::readPdf(out);
@@ -173,7 +175,8 @@ void TestReportCli::demoWeek()
     QCOMPARE(starts.size(), episodes.size());
     for (const QJsonValue &v : episodes) {
         const QJsonObject ep = v.toObject();
-        QVERIFY2(starts.contains(time(ep[u"start"])), qPrintable(time(ep[u"start"])));
+        const QString start = report::formatTime(*dt::parseIso(ep[u"start"].toString()), true);
+        QVERIFY2(starts.contains(start), qPrintable(start));
         QVERIFY(text.contains(dt::formatDuration(ep[u"duration_s"].toInteger())));
     }
     // The daily table, day by day.
@@ -252,19 +255,19 @@ void TestReportCli::episodeDays()
         w.finish();
     }
     const QString out = folder + QStringLiteral(".pdf");
-    const test::ProgramRun run = runReport({folder, out});
+    const test::ProgramRun run = runReport({folder, out, QStringLiteral("--scope"), QStringLiteral("full")});
     QCOMPARE(run.status, 0);
     const test::EpisodeList list = test::readEpisodeList(out);
     QVERIFY2(list.pages.size() >= 3, qPrintable(QString::number(list.pages.size())));
-    QVERIFY(list.starts.contains(QStringLiteral("01/03/2024 00:01")));
-    QVERIFY(list.starts.contains(QStringLiteral("01/03/2024 23:58")));
-    QVERIFY(list.starts.contains(QStringLiteral("02/03/2024 10:00")));
+    QVERIFY(list.starts.contains(QStringLiteral("01/03/2024 00:01:00")));
+    QVERIFY(list.starts.contains(QStringLiteral("01/03/2024 23:58:00")));
+    QVERIFY(list.starts.contains(QStringLiteral("02/03/2024 10:00:00")));
     QString all;
     for (const QStringList &page : list.pages) all += page.join(QLatin1Char('\n'));
     const auto row = [&](const QString &pattern) { return all.contains(QRegularExpression(pattern)); };
     // An end on the same day is its time, on another day its date and time.
-    QVERIFY(row(QStringLiteral("Porta VANO A\\s+10:00\\s+10:02\\s+0:02:00")));
-    QVERIFY(row(QStringLiteral("Porta VANO A\\s+23:58\\s+02/03/2024 00:03\\s+0:05:00")));
+    QVERIFY(row(QStringLiteral("Porta VANO A\\s+10:00:00\\s+10:02:00\\s+0:02:00")));
+    QVERIFY(row(QStringLiteral("Porta VANO A\\s+23:58:00\\s+02/03/2024 00:03:00\\s+0:05:00")));
     // Every page of the list starts with its header row, then the day it continues.
     for (const QStringList &page : list.pages) {
         QVERIFY(page.value(0).contains(QStringLiteral("Durata")));
@@ -279,7 +282,8 @@ void TestReportCli::pagesFollowEpisodes()
         const QString folder = dir_.filePath(QStringLiteral("year-%1-%2").arg(step).arg(doors));
         writeYear(folder, step, doors);
         const QString out = folder + QStringLiteral(".pdf");
-        const test::ProgramRun run = runReport({folder, out, QStringLiteral("--gap"), QStringLiteral("3600")});
+        const test::ProgramRun run = runReport({folder, out, QStringLiteral("--gap"), QStringLiteral("3600"),
+                                                QStringLiteral("--scope"), QStringLiteral("full")});
         if (run.status != 0) qWarning() << run.err;
         return test::readPdf(out).pages;
     };
@@ -287,6 +291,70 @@ void TestReportCli::pagesFollowEpisodes()
     QVERIFY(few > 0);
     QCOMPARE(fewDense, few); // twice the readings, the same pages
     QVERIFY2(many >= few + 6, qPrintable(QStringLiteral("%1 -> %2 pages").arg(few).arg(many)));
+}
+
+void TestReportCli::scopes_data()
+{
+    // One day of readings every minute: compartment A's high limit lowered
+    // from 8 to 7 at 10:00, its door open from 10:20 to 10:23, S1 above the
+    // limit from 10:30 to 10:45, and doors again at 15:00 and 20:00.
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("says");
+    QTest::addColumn<QStringList>("omits");
+    QTest::addColumn<QStringList>("starts"); // the episode list's rows
+    const QStringList always{"Limiti applicati",    "Limiti del controllore",      "Ritardo di allarme",
+                             "0:00:00 (singolo)",   "Interruzione dei dati oltre", "Limiti in vigore",
+                             "Riepilogo",           "VANO A: 1 allarme",           "Modifiche della configurazione",
+                             "01/03/2024 10:00:00", "Limite alto VANO A",          "Grafico",
+                             "Minimo / Massimo"};
+    const QString door = QStringLiteral("Porta VANO A 10:20:00 (0:03:00)"),
+                  change = QStringLiteral("Limite alto VANO A 10:00:00 (8.0 \u2192 7.0)");
+    QTest::newRow("summary") << QStringList{"--scope", "summary"} << always
+                             << QStringList{"Allarmi ed episodi", "Contesto", door, change} << QStringList{};
+    QTest::newRow("alarms, the default") << QStringList{} << always + QStringList{"Allarmi ed episodi", door, change}
+                                         << QStringList{"15:00:00"} << QStringList{"01/03/2024 10:30:00"};
+    QTest::newRow("alarms, ten minutes before")
+        << QStringList{"--scope", "alarms", "--context", "600"}
+        << always + QStringList{door, "Contesto delle escursioni", "da 0:10:00 prima dell'inizio alla fine"}
+        << QStringList{change} << QStringList{"01/03/2024 10:30:00"};
+    QTest::newRow("full") << QStringList{"--scope", "full"} << always + QStringList{"Allarmi ed episodi", door, change}
+                          << QStringList{}
+                          << QStringList{"01/03/2024 10:20:00", "01/03/2024 10:30:00", "01/03/2024 15:00:00",
+                                         "01/03/2024 20:00:00"};
+}
+
+void TestReportCli::scopes()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, says);
+    QFETCH(QStringList, omits);
+    QFETCH(QStringList, starts);
+    const QString folder = dir_.filePath(QStringLiteral("scopes"));
+    if (!QDir(folder).exists()) {
+        QDir().mkpath(folder);
+        devicelog::DeviceLogWriter w(folder + QStringLiteral("/logdb1.db"));
+        const QStringList cols = devicelog::DeviceLogWriter::allColumns();
+        const auto col = [&](const char *name) { return cols.indexOf(QLatin1String(name)); };
+        for (int i = 0; i < 1440; ++i) {
+            QVariantList v = devicelog::sampleReadingValues(i + 1, dt::fromParts(2024, 3, 1) + i / 1440.0, false);
+            for (const char *quiet : {"assenza_rete", "eventi_A", "eventi_monitor"}) v[col(quiet)] = 0;
+            const bool open = (i >= 620 && i < 623) || (i >= 900 && i < 905) || i == 1200;
+            v[col("door")] = int(open);
+            v[col("s1")] = i >= 630 && i < 645 ? 9.0 : 4.0;
+            v[col("low_temp_lim")] = 0.0;
+            v[col("high_temp_lim")] = i >= 600 ? 7.0 : 8.0;
+            w.addValues(v);
+        }
+        w.finish();
+    }
+    const QString out = dir_.filePath(QStringLiteral("scope-%1.pdf").arg(QTest::currentDataTag()));
+    const test::ProgramRun run = runReport(QStringList{folder, out} + options);
+    QVERIFY2(run.status == 0, run.err.constData());
+    // The PDF sets "fi" as its ligature; the reader reads it as two letters.
+    const QString text = test::readPdf(out).text.replace(QChar(0xFB01), QStringLiteral("fi"));
+    for (const QString &t : says) QVERIFY2(text.contains(t), qPrintable(t));
+    for (const QString &t : omits) QVERIFY2(!text.contains(t), qPrintable(t));
+    QCOMPARE(test::readEpisodeList(out).starts, starts);
 }
 
 void TestReportCli::failures_data()

@@ -5,6 +5,7 @@
 #include "DemoLogs.h"
 #include "EvidencePage.h"
 #include "FMainTestSurface.h"
+#include "ReportContent.h"
 #include "ReportTestSupport.h"
 
 #include <QApplication>
@@ -25,6 +26,9 @@ private slots:
     void writesTheReportOfTheChartRange();
     void followsTheLanguageShown();
     void takesTheAlarmDelayOfEpisodi();
+    void scopeAskedFirst_data();
+    void scopeAskedFirst();
+    void headerSaysWhatItJudgedBy();
     void replacedExtensionAsks_data();
     void replacedExtensionAsks();
     void unwritableFolderShowsError();
@@ -70,6 +74,7 @@ void TestReportWindow::writesTheReportOfTheChartRange()
     surface(*w_).pageGrafici()->edDataA->setDate(QDate(2025, 11, 6));
     surface(*w_).cdsLog()->moveTo(1234);
     const QString path = work_.filePath(QStringLiteral("day"));
+    scope_->prompts.answerChoice(int(report::ReportScope::Full));
     scope_->prompts.answerFile(path);
     surface(*w_).dxBarRapportoPDF()->click();
 
@@ -90,7 +95,8 @@ void TestReportWindow::writesTheReportOfTheChartRange()
                               dt::formatDmySlash(dt::fromParts(2025, 11, 6))));
     for (const char *f : {"logdb1.db", "logdb2.db", "logdb3.db"}) QVERIFY(pdf.text.contains(QLatin1String(f)));
     // The day's blackout and its alarm are there; the days around it are not.
-    QVERIFY(test::readEpisodeList(path + QStringLiteral(".pdf")).starts.contains(QStringLiteral("06/11/2025 02:10")));
+    QVERIFY(
+        test::readEpisodeList(path + QStringLiteral(".pdf")).starts.contains(QStringLiteral("06/11/2025 02:10:00")));
     QVERIFY(pdf.text.contains(QStringLiteral("VANO A: 1 allarme")));
     QVERIFY(!pdf.text.contains(QStringLiteral("05/11/2025")));
     QVERIFY(!pdf.text.contains(QStringLiteral("07/11/2025")));
@@ -117,6 +123,76 @@ void TestReportWindow::followsTheLanguageShown()
                              QStringLiteral("SELECT Desc_Lingua FROM traduzioni WHERE Lingua = "
                                             "'EN' AND Italiano = 'Allarmi ed episodi'")),
              QStringList{QStringLiteral("Allarmi ed episodi")});
+}
+
+void TestReportWindow::scopeAskedFirst_data()
+{
+    QTest::addColumn<int>("answer"); // -1: cancelled
+    QTest::addColumn<bool>("episodes");
+    QTest::addColumn<bool>("doors");
+    QTest::newRow("summary") << int(report::ReportScope::Summary) << false << false;
+    QTest::newRow("alarms") << int(report::ReportScope::Alarms) << true << false;
+    QTest::newRow("full") << int(report::ReportScope::Full) << true << true;
+    QTest::newRow("cancelled") << -1 << false << false;
+}
+
+void TestReportWindow::scopeAskedFirst()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, episodes);
+    QFETCH(bool, doors);
+    const QString path = work_.filePath(QStringLiteral("scope-%1.pdf").arg(QTest::currentDataTag()));
+    if (answer < 0) scope_->prompts.cancelChoice();
+    else scope_->prompts.answerChoice(answer);
+    scope_->prompts.answerFile(path);
+    surface(*w_).dxBarRapportoPDF()->click();
+    QVERIFY2(scope_->prompts.errors().isEmpty(), qPrintable(scope_->prompts.errors().join('\n')));
+    const auto asked = scope_->prompts.asked();
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(asked[0].kind, Kind::Choice);
+    QCOMPARE(asked[0].items, report::scopeLabels());
+    QCOMPARE(asked[0].current, int(report::ReportScope::Alarms));
+    if (answer < 0) {
+        // Nothing more is asked, nothing written.
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(!QFileInfo::exists(path));
+        return;
+    }
+    const QString text = test::readPdf(path).text;
+    QVERIFY(text.contains(QStringLiteral("Limiti del controllore")));
+    QCOMPARE(text.contains(QStringLiteral("Allarmi ed episodi")), episodes);
+    // The demo's excursion is listed with the blackout around it; the doors of other days only in full.
+    QCOMPARE(test::readEpisodeList(path).starts.contains(QStringLiteral("06/11/2025 02:41:30")), episodes);
+    QCOMPARE(text.contains(QStringLiteral("Blackout 02:10:00 (0:45:00)")), episodes);
+    QCOMPARE(test::readEpisodeList(path).starts.size() > 1, doors);
+}
+
+void TestReportWindow::headerSaysWhatItJudgedBy()
+{
+    // A profile's own limits for compartment A, a cumulative delay for B.
+    evidence::EvidenceOptions o = surface(*w_).cabinet()->evidenceOptions();
+    o.profile = QStringLiteral("Farmaci 2-8");
+    o.a.limits = evidence::TemperatureRange{2.0, 8.0};
+    o.a.warn = evidence::TemperatureRange{3.0, 7.0};
+    o.b.delayS = 900;
+    o.b.delayMode = evidence::DelayMode::Cumulative;
+    surface(*w_).cabinet()->setEvidenceOptions(o);
+    const QString path = work_.filePath(QStringLiteral("profile.pdf"));
+    scope_->prompts.answerFile(path);
+    surface(*w_).dxBarRapportoPDF()->click();
+    QVERIFY2(scope_->prompts.errors().isEmpty(), qPrintable(scope_->prompts.errors().join('\n')));
+    // The PDF sets "fi" as its ligature; the reader reads it as two letters.
+    const QString text = test::readPdf(path).text.replace(QChar(0xFB01), QStringLiteral("fi"));
+    QVERIFY2(text.contains(QStringLiteral("Profilo Farmaci 2-8: Limiti dell'utente")), qPrintable(text.left(2000)));
+    QVERIFY(text.contains(QStringLiteral("VANO A 0:00:00 (singolo), VANO B 0:15:00 (cumulativo)")));
+    // The limits in force: A's from the profile with its warning band, B's as the controller logged them.
+    const QString layout = QString::fromUtf8(
+        test::runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}).out);
+    QVERIFY2(layout.contains(QRegularExpression(
+                 QStringLiteral("VANO A\\s+Limiti dell'utente\\s+2.0 °C\\s+8.0 °C\\s+3.0 °C\\s+7.0 °C"))),
+             qPrintable(layout.left(3000)));
+    QVERIFY(layout.contains(
+        QRegularExpression(QStringLiteral("VANO B\\s+Limiti del controllore\\s+-25.0 °C\\s+-12.0 °C\\s+-\\s+-"))));
 }
 
 void TestReportWindow::takesTheAlarmDelayOfEpisodi()

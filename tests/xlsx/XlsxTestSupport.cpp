@@ -3,6 +3,7 @@
 #include "DateTime.h"
 #include "TestSupport.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QtTest>
@@ -31,6 +32,24 @@ QJsonObject runReader(const QStringList &args)
     return QJsonDocument::fromJson(r.out).object();
 }
 } // namespace
+
+QJsonObject xlsxCellsAndStyles(const QString &path) { return runReader({QStringLiteral("--styles"), path}); }
+
+QJsonObject xlsxPartDigests(const QString &path) { return runReader({QStringLiteral("--digests"), path}); }
+
+QString zipDefects(const QString &path)
+{
+    QString out;
+    const QJsonValue bad = runReader({QStringLiteral("--testzip"), path}).value(QLatin1String("bad"));
+    if (!bad.isNull()) out += QStringLiteral("zipfile: %1 ").arg(bad.toString());
+    const QString unzip = QStringLiteral("/usr/bin/unzip");
+    if (QFileInfo::exists(unzip)) {
+        const ProgramRun r = runProgram(unzip, {QStringLiteral("-tqq"), path});
+        if (r.status != 0)
+            out += QStringLiteral("unzip -t: %1%2").arg(QString::fromUtf8(r.out), QString::fromUtf8(r.err));
+    }
+    return out;
+}
 
 QHash<QString, qint64> xlsxPartSizes(const QString &path)
 {

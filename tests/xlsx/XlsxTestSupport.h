@@ -25,6 +25,16 @@ QHash<QString, QList<QJsonArray>> infoCells(const Sheet &info);
 // The value (column B) of the first line labelled `label`, as the reader gave it; null when none.
 QJsonValue infoValue(const Sheet &info, const QString &label);
 
+// Every sheet of the workbook in full, styles and column widths included (read_xlsx.py --styles).
+QJsonObject xlsxCellsAndStyles(const QString &path);
+
+// The SHA-256 of each part's uncompressed content, by part name.
+QJsonObject xlsxPartDigests(const QString &path);
+
+// The zip container checked by Python's zipfile and, where installed, by
+// `unzip -t`: what they found wrong, empty when nothing.
+QString zipDefects(const QString &path);
+
 // Uncompressed size of each part of the workbook's zip container.
 QHash<QString, qint64> xlsxPartSizes(const QString &path);
 

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "XlsxExport.h"
 #include "XlsxTestSupport.h"
+#include "ZipSplice.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -96,6 +97,9 @@ private slots:
     void damagedPackages();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
+    void cellsMadeApartMatchTheLibrary_data();
+    void cellsMadeApartMatchTheLibrary();
+    void partWithZip64Sizes();
 
 private:
     QTemporaryDir tmp_;
@@ -635,17 +639,23 @@ void TestXlsx::damagedPackages()
 void TestXlsx::failedWriteKeepsOldFile_data()
 {
     QTest::addColumn<QString>("failure");
-    QTest::newRow("folder refuses new files") << "unwritable";
-    QTest::newRow("disk full while writing") << "full";
-    QTest::newRow("disk full while assembling") << "full at the end";
-    QTest::newRow("interrupted while writing") << "interrupted";
-    QTest::newRow("target is a folder") << "folder";
-    QTest::newRow("read-only file") << "read-only";
+    QTest::addColumn<bool>("apart"); // the cells made on worker threads, not by the library
+    QTest::newRow("folder refuses new files") << "unwritable" << false;
+    QTest::newRow("disk full while writing") << "full" << false;
+    QTest::newRow("disk full while assembling") << "full at the end" << false;
+    QTest::newRow("interrupted while writing") << "interrupted" << false;
+    QTest::newRow("target is a folder") << "folder" << false;
+    QTest::newRow("read-only file") << "read-only" << false;
+    QTest::newRow("cells made apart, disk full while writing") << "full" << true;
+    // Only the package's last bytes find no room.
+    QTest::newRow("cells made apart, disk full at the end") << "full at the end" << true;
+    QTest::newRow("cells made apart, interrupted") << "interrupted" << true;
 }
 
 void TestXlsx::failedWriteKeepsOldFile()
 {
     QFETCH(QString, failure);
+    QFETCH(bool, apart);
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("old.xlsx"));
     if (failure == u"folder") {
@@ -666,6 +676,7 @@ void TestXlsx::failedWriteKeepsOldFile()
     const GridSnapshot s = snapshot(*t, {QStringLiteral("Data"), QStringLiteral("s1"), QStringLiteral("door")},
                                     {QStringLiteral("Data"), QStringLiteral("s1"), QStringLiteral("door")}, t->order());
     views::XlsxExportOptions opt;
+    if (apart) opt.parallelFromCells = 0;
     if (failure == u"interrupted")
         opt.progress = [](const views::XlsxProgress &p) {
             if (p.rowsDone >= 16384) throw std::runtime_error("interrupted");
@@ -689,9 +700,14 @@ void TestXlsx::failedWriteKeepsOldFile()
     if (failure == u"full") limit = 64 * 1024;
     if (failure == u"full at the end") {
         const QString probe = dir.filePath(QStringLiteral("probe.xlsx"));
-        views::writeXlsx(s, probe);
-        limit = rlim_t(test::xlsxPartSizes(probe).value(QStringLiteral("xl/worksheets/sheet1.xml")) - 10);
-        QVERIFY(qint64(limit) > QFileInfo(probe).size());
+        views::writeXlsx(s, probe, opt);
+        if (apart) {
+            // Nothing but the package is written: its end is what fails.
+            limit = rlim_t(QFileInfo(probe).size() - 10);
+        } else {
+            limit = rlim_t(test::xlsxPartSizes(probe).value(QStringLiteral("xl/worksheets/sheet1.xml")) - 10);
+            QVERIFY(qint64(limit) > QFileInfo(probe).size());
+        }
         QFile::remove(probe);
     }
     if (limit) {
@@ -715,6 +731,141 @@ void TestXlsx::failedWriteKeepsOldFile()
     QCOMPARE(failure == u"folder" ? test::fileHash(path + QStringLiteral("/keep")) : test::fileHash(path), before);
     QCOMPARE(entries(dir.path()), entriesBefore); // no temporary file left behind
     QCOMPARE(openFiles(), filesBefore);           // nor an open spill file
+}
+
+void TestXlsx::cellsMadeApartMatchTheLibrary_data()
+{
+    QTest::addColumn<int>("limit");   // rows per sheet
+    QTest::addColumn<int>("repeats"); // copies of the fixture's rows
+    QTest::addColumn<bool>("blankEdges");
+    QTest::newRow("every kind of cell") << views::kMaxDataRowsPerSheet << 1 << false;
+    QTest::newRow("split at the row limit") << 4 << 1 << false;
+    // A first column without a value, captions missing at both ends, the last rows blank.
+    QTest::newRow("blank edges") << 5 << 1 << true;
+    // Sheets of several blocks of rows each, the last one cut short.
+    QTest::newRow("many blocks") << 3000 << 400 << false;
+}
+
+void TestXlsx::cellsMadeApartMatchTheLibrary()
+{
+    // The same grid written by libxlsxwriter cell by cell and with the cells
+    // made on worker threads: every cell, style, width and part the same.
+    QFETCH(int, limit);
+    QFETCH(int, repeats);
+    QFETCH(bool, blankEdges);
+    const double day = dt::fromParts(2024, 1, 1);
+    const QString nul = QStringLiteral("nul") + QChar(0) + QStringLiteral("after");
+    const QList<QVariantList> fixture = {
+        {day, -18.3, 1, QStringLiteral("P-1")},
+        {0.0, 9.3, 0, QStringLiteral(" lead & <tag> \"q\" 'a'")}, // the zero date-time goes out as text
+        {QVariant(), qQNaN(), QVariant(), QStringLiteral("ctl\x01\x0B\ttab\n")},
+        {day + 30.0 / 86400, 1e20, 2, nul},
+        {day + 1, -0.0, 3, QString()},
+        {day + 2.5, qInf(), 4, QStringLiteral("\u00fcn\u00efc\u00f8d\u00e9 \u20ac")},
+        {day + 3, 0.1 + 0.2, 5, QStringLiteral("  ")},
+        {day + 4, 1.5e-7, 6, QStringLiteral("_x0041_")},
+        {day + 5, 123456789012345678.0, 7, QVariant()},
+        {day + 6, 1e15, -8, QStringLiteral("end ")},
+        {QVariant(), QVariant(), QVariant(), QVariant()},
+    };
+    QList<QVariantList> data;
+    for (int r = 0; r < repeats; ++r) data += fixture;
+    const auto t = readings(data);
+    std::vector<int32_t> order = t->order();
+    QStringList fields{"Data", "s1", "s1", "s1", "door", "prod_code", "Ora"};
+    QStringList captions{"Data", "S1", "Durata", "Due decimali", "Porta", "Prodotto", "Ora"};
+    if (blankEdges) {
+        fields.prepend(QStringLiteral("s2")); // never set
+        captions.prepend(QString());
+        captions.last() = QString();
+        std::reverse(order.begin(), order.end());
+        order.insert(order.end(), {int32_t(order.size() - 1), int32_t(order.size() - 1)}); // blank rows last
+    }
+    GridSnapshot s = snapshot(*t, fields, captions, order);
+    s.formats.assign(s.fields.size(), views::CellFormat::Field);
+    s.formats[size_t(fields.indexOf(QStringLiteral("s1"))) + 1] = views::CellFormat::Seconds;
+    s.formats[size_t(fields.indexOf(QStringLiteral("s1"))) + 2] = views::CellFormat::TwoDecimals;
+
+    views::ExportInfo info;
+    info.productCode = QStringLiteral("PC-9");
+    info.files = {{QStringLiteral("logdb1.db"), 120}};
+    info.generatedAt = QDateTime(QDate(2024, 2, 3), QTime(4, 5, 6));
+    info.program = QStringLiteral("Glacelog");
+    const auto write = [&](qint64 parallelFrom, const QString &name) {
+        views::XlsxExportOptions opt;
+        opt.maxDataRowsPerSheet = limit;
+        opt.parallelFromCells = parallelFrom;
+        opt.info = views::exportInfoRows(info);
+        const QString path = tmp_.filePath(name);
+        views::writeXlsx({{s, QStringLiteral("Dati")}, {s, QStringLiteral("Dati")}}, path, opt);
+        return path;
+    };
+    const QString library = write(std::numeric_limits<qint64>::max(), QStringLiteral("library.xlsx"));
+    const QString apart = write(0, QStringLiteral("apart.xlsx"));
+
+    QCOMPARE(test::zipDefects(apart), QString());
+    QVERIFY(views::packageDefect(apart).isEmpty());
+    const QJsonObject want = test::xlsxCellsAndStyles(library), got = test::xlsxCellsAndStyles(apart);
+    QVERIFY(!want.value(QLatin1String("sheets")).toArray().isEmpty());
+    QCOMPARE(got.value(QLatin1String("sheets")).toArray().size(), want.value(QLatin1String("sheets")).toArray().size());
+    for (qsizetype i = 0; i < want.value(QLatin1String("sheets")).toArray().size(); ++i) {
+        const QJsonObject a = want.value(QLatin1String("sheets")).toArray().at(i).toObject(),
+                          b = got.value(QLatin1String("sheets")).toArray().at(i).toObject();
+        QCOMPARE(b.value(QLatin1String("name")), a.value(QLatin1String("name")));
+        QCOMPARE(b.value(QLatin1String("dimension")), a.value(QLatin1String("dimension")));
+        QCOMPARE(b.value(QLatin1String("widths")), a.value(QLatin1String("widths")));
+        const QJsonArray ra = a.value(QLatin1String("rows")).toArray(), rb = b.value(QLatin1String("rows")).toArray();
+        QCOMPARE(rb.size(), ra.size());
+        for (qsizetype r = 0; r < ra.size(); ++r)
+            QVERIFY2(rb.at(r) == ra.at(r),
+                     qPrintable(QStringLiteral("sheet %1 row %2: %3 instead of %4")
+                                    .arg(i)
+                                    .arg(r + 1)
+                                    .arg(QString::fromUtf8(QJsonDocument(rb.at(r).toArray()).toJson()),
+                                         QString::fromUtf8(QJsonDocument(ra.at(r).toArray()).toJson()))));
+    }
+    // Byte for byte too, but for the time of writing.
+    const QJsonObject partsWant = test::xlsxPartDigests(library), partsGot = test::xlsxPartDigests(apart);
+    QCOMPARE(partsGot.keys(), partsWant.keys());
+    QStringList differ;
+    for (const QString &part : partsWant.keys())
+        if (partsGot.value(part) != partsWant.value(part) && part != u"docProps/core.xml") differ << part;
+    QCOMPARE(differ, QStringList());
+}
+
+void TestXlsx::partWithZip64Sizes()
+{
+    // A sheet that may pass 4 GB gets its sizes in zip64 records: readers and
+    // the export's own check take them (shown here on a small sheet, given
+    // as two blocks deflated apart).
+    QList<QVariantList> data;
+    for (int i = 0; i < 50; ++i) data.append({dt::fromParts(2024, 1, 1, i % 24), -18.0 + i, i % 2, QVariant()});
+    const auto t = readings(data);
+    const QString plain = tmp_.filePath(QStringLiteral("plain.xlsx")),
+                  big = tmp_.filePath(QStringLiteral("zip64.xlsx"));
+    views::writeXlsx(snapshot(*t, {QStringLiteral("Data"), QStringLiteral("s1")},
+                              {QStringLiteral("Data"), QStringLiteral("s1")}, t->order()),
+                     plain);
+    {
+        views::ZipSplice zip(plain, big, [](const QString &why) { throw std::runtime_error(why.toStdString()); });
+        for (const auto &e : zip.entries()) {
+            if (e.name != "xl/worksheets/sheet1.xml") {
+                zip.copy(e);
+                continue;
+            }
+            const QByteArray xml = zip.content(e);
+            zip.beginPart(e, true);
+            zip.addBlock(views::deflateBlock(xml.left(xml.size() / 2).toStdString(), false));
+            zip.addBlock(views::deflateBlock(xml.mid(xml.size() / 2).toStdString(), true));
+            zip.endPart();
+        }
+        zip.finish();
+    }
+    QCOMPARE(test::zipDefects(big), QString());
+    QCOMPARE(views::packageDefect(big), QString());
+    const auto want = test::readXlsx(plain), got = test::readXlsx(big);
+    QCOMPARE(got.size(), want.size());
+    for (qsizetype i = 0; i < want.size(); ++i) QCOMPARE(got[i].rows, want[i].rows);
 }
 
 QTEST_APPLESS_MAIN(TestXlsx)

@@ -1,4 +1,5 @@
-// glacelog-report FOLDER OUT.pdf [--from D] [--to D] [--delay S] [--gap S] [--lang L] [--refdb FILE]
+// glacelog-report FOLDER OUT.pdf [--from D] [--to D] [--delay S] [--gap S] [--scope summary|alarms|full]
+//                 [--context S] [--lang L] [--refdb FILE] [--reviewer NAME]
 // The PDF report without a window, run by `glacelog-cli report` (which stays
 // free of the widget stack, while the report's chart is a widget): imports
 // FOLDER as "Carica Letture" does (loadCabinet) and writes the report "Rapporto PDF"
@@ -13,6 +14,7 @@
 #include "ReportFile.h"
 #include "ReportFolder.h"
 #include "ReportPdf.h"
+#include "ReportRecord.h"
 #include "ReportTexts.h"
 
 #include <QApplication>
@@ -26,8 +28,8 @@ using namespace gl;
 
 namespace {
 
-const char *kUsage =
-    "usage: glacelog-cli report FOLDER OUT.pdf [--from D] [--to D] [--delay S] [--gap S] [--lang L] [--refdb FILE]\n";
+const char *kUsage = "usage: glacelog-cli report FOLDER OUT.pdf [--from D] [--to D] [--delay S] [--gap S] "
+                     "[--scope summary|alarms|full] [--context S] [--lang L] [--refdb FILE] [--reviewer NAME]\n";
 
 struct Usage {
     QString reason; // said before the usage, when there is one
@@ -53,8 +55,9 @@ int run(const QStringList &argsIn)
 {
     QStringList positional;
     std::optional<QDate> from, to;
-    int64_t delay = 0, gap = 300;
-    QString lang, refdb;
+    int64_t delay = 0, gap = 300, context = evidence::kDefaultContextS;
+    report::ReportScope scope = report::kDefaultScope;
+    QString lang, refdb, reviewer;
     for (int i = 0; i < argsIn.size(); ++i) {
         const QString &a = argsIn[i];
         const auto value = [&]() -> QString {
@@ -65,8 +68,14 @@ int run(const QStringList &argsIn)
         else if (a == u"--to") to = parseDay(value());
         else if (a == u"--delay") delay = parseSeconds(value());
         else if (a == u"--gap") gap = parseSeconds(value());
-        else if (a == u"--lang") lang = value();
+        else if (a == u"--context") context = parseSeconds(value());
+        else if (a == u"--scope") {
+            const auto s = report::scopeFromName(value());
+            if (!s) throw Usage();
+            scope = *s;
+        } else if (a == u"--lang") lang = value();
         else if (a == u"--refdb") refdb = value();
+        else if (a == u"--reviewer") reviewer = value().trimmed();
         else if (a.startsWith(u"--")) throw Usage();
         else positional << a;
     }
@@ -92,21 +101,38 @@ int run(const QStringList &argsIn)
         qErrori = std::make_unique<sql::Statement>(*conn, refdb::sqlCercaErrori());
     }
 
+    // The notes and the register live in the reference database: the one
+    // named, else the working directory's when there is one (only read and
+    // appended to; without one the report is written unregistered).
+    if (!conn && QFileInfo(QString::fromLatin1(refdb::kReferenceFile)).isFile()) {
+        conn = std::make_unique<sql::Connection>(QStringLiteral("SQLConnection"));
+        refdb::setConnectionParams(*conn, QString::fromLatin1(refdb::kReferenceFile));
+    }
+
     QTextStream warnings(stderr);
     const std::unique_ptr<cabinet::Cabinet> cabinet =
         cabinet::loadCabinet(positional[0], cabinet::commandLineLoad(warnings));
     cabinet->setDelayS(delay);
     cabinet->setGapS(gap);
     report::ReportRequest r = report::folderReportRequest(*cabinet, from, to);
-    if (conn) {
+    r.scope = scope;
+    r.contextS = context;
+    r.reviewer = reviewer;
+    if (qItaliano) {
         r.translate = report::dictionaryTranslation({*qItaliano, *qTraduzione, *qCreo}, lang);
         r.messages = report::eventMessages(*qErrori, lang);
     }
     const QString target = report::withPdfExtension(positional[1]);
     refuseSettingsFolderTarget(target);
-    const report::ReportResult written = report::writeReport(r, target);
+    std::optional<record::ReportRegister> reg;
+    if (conn) {
+        report::attachNotes(r, *conn, *cabinet);
+        reg.emplace(*conn);
+    }
+    const report::ReportResult written = report::writeReport(r, target, reg ? &*reg : nullptr);
     QTextStream(stdout) << QDir::toNativeSeparators(target) << ": " << written.pages << " pages, " << written.records
                         << " readings, " << written.episodes << " episodes\n";
+    if (written.registerId > 0) QTextStream(stdout) << "registered as " << written.registerId << "\n";
     return 0;
 }
 

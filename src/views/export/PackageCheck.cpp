@@ -37,9 +37,21 @@ bool readDirectory(QFile &f, std::vector<Entry> &out)
     const qsizetype at = tail.lastIndexOf(QByteArray("PK\x05\x06", 4));
     if (at < 0 || tail.size() - at < kEndRecord) return false;
     const char *e = tail.constData() + at;
-    const quint64 entries = le(e + 10, 2), dirSize = le(e + 12, 4), dirOffset = le(e + 16, 4);
-    // The export writes no zip64 packages (every part stays far below 4 GB).
-    if (entries == 0xFFFF || dirSize == 0xFFFFFFFF || dirOffset == 0xFFFFFFFF) return false;
+    quint64 entries = le(e + 10, 2), dirSize = le(e + 12, 4), dirOffset = le(e + 16, 4);
+    // Past 4 GB (a sheet of long rows) the sizes are in the zip64 record,
+    // found through its locator just before the end record.
+    if (entries == 0xFFFF || dirSize == 0xFFFFFFFF || dirOffset == 0xFFFFFFFF) {
+        const qint64 locatorAt = tailFrom + at - 20;
+        if (locatorAt < 0 || !f.seek(locatorAt)) return false;
+        const QByteArray locator = f.read(20);
+        if (locator.size() < 20 || !sig(locator.constData(), "PK\x06\x07")) return false;
+        if (!f.seek(qint64(le(locator.constData() + 8, 8)))) return false;
+        const QByteArray record = f.read(56);
+        if (record.size() < 56 || !sig(record.constData(), "PK\x06\x06")) return false;
+        entries = le(record.constData() + 32, 8);
+        dirSize = le(record.constData() + 40, 8);
+        dirOffset = le(record.constData() + 48, 8);
+    }
     if (dirSize > kMaxDirectory || !f.seek(qint64(dirOffset))) return false;
     const QByteArray dir = f.read(qint64(dirSize));
     if (quint64(dir.size()) != dirSize) return false;
@@ -57,6 +69,22 @@ bool readDirectory(QFile &f, std::vector<Entry> &out)
                  le(h + 20, 4),
                  le(h + 24, 4),
                  le(h + 42, 4)};
+        // Fields too large for their place are in the zip64 extra field, in this order.
+        quint64 *const large[] = {&en.size, &en.packed, &en.offset};
+        for (qsizetype x = p + 46 + nameLen; x + 4 <= p + 46 + nameLen + extraLen;) {
+            const quint64 id = le(dir.constData() + x, 2), len = le(dir.constData() + x + 2, 2);
+            if (x + 4 + qsizetype(len) > p + 46 + nameLen + extraLen) return false;
+            if (id == 1) {
+                qsizetype at = x + 4;
+                for (quint64 *v : large)
+                    if (*v == 0xFFFFFFFF) {
+                        if (at + 8 > x + 4 + qsizetype(len)) return false;
+                        *v = le(dir.constData() + at, 8);
+                        at += 8;
+                    }
+            }
+            x += 4 + qsizetype(len);
+        }
         out.push_back(en);
         p += 46 + nameLen + extraLen + commentLen;
     }

@@ -9,8 +9,12 @@
 // worksheets "<name> (2)", "<name> (3)", each with the header row again.
 // Given the lines of ExportInfo.h, a last worksheet "Info" holds them.
 //
-// libxlsxwriter runs in constant-memory mode (one row in memory at a time),
-// and the workbook is written to a temporary file beside the target that
+// libxlsxwriter runs in constant-memory mode (one row in memory at a time)
+// and writes the workbook: its styles, its small sheets and the sheet "Info".
+// A large grid sheet's cells are made apart, as the library would write them,
+// in blocks of rows turned to XML and deflated on worker threads, and joined
+// into the sheet's part of the package the library assembled (ZipSplice.h).
+// The workbook is written to a temporary file beside the target that
 // replaces the target only once complete.
 #include "ExportInfo.h"
 #include "GridSnapshot.h"
@@ -39,6 +43,11 @@ struct XlsxExportOptions {
     int progressEveryRows = 8192;
     // The lines of the sheet "Info" after the grids' sheets (exportInfoRows); none: no such sheet.
     std::vector<InfoRow> info;
+    // A grid sheet of at least this many cells (rows, header included, times
+    // columns) has its cells made on worker threads; smaller ones are written
+    // cell by cell by libxlsxwriter. Tests set 0 or the maximum to compare the two.
+    qint64 parallelFromCells = kParallelFromCells;
+    static constexpr qint64 kParallelFromCells = 1 << 18;
 };
 
 // The save dialog of "Export Excel": default extension "xlsx", filter
