@@ -1,16 +1,23 @@
 #include "FMain.h"
 
 #include "Cabinet.h"
+#include "ChartPage.h"
 #include "ChartTable.h"
+#include "DatiPage.h"
 #include "ErrorTexts.h"
-#include "HeaderBox.h"
 #include "HiddenPages.h"
 #include "KeyStatePanel.h"
+#include "MinMaxPage.h"
 #include "OutsideText.h"
 #include "QtTranslations.h"
+#include "ReferencePages.h"
+#include "SiteList.h"
 #include "Prompts.h"
 #include "RibbonIcons.h"
 #include "ShownText.h"
+#include "TestPage.h"
+#include "ViewersPage.h"
+#include "WindowTranslation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,20 +71,33 @@ void TFRM_Main::buildLayout()
     PageControl1 = new QTabWidget(central);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setDocumentMode(false);
-    const auto addPage = [this](QWidget *&page, const char *name, const QString &caption) {
-        page = new QWidget(PageControl1);
+    // A page is a plain widget or a page class of its own; either way its tab makes it a sheet.
+    const auto addPage = [this](auto *&page, const char *name, const QString &caption, auto &&make) {
+        page = make();
         page->setObjectName(QString::fromLatin1(name));
+        gl::refdb::setElementKind(page, gl::refdb::ElementKind::Page);
         PageControl1->addTab(page, caption);
     };
-    addPage(pageDati, "pageDati", QStringLiteral("Dati"));
-    addPage(pageGrafici, "pageGrafici", QStringLiteral("Grafici"));
-    addPage(pageMinimoMassimo, "pageMinimoMassimo", QStringLiteral("Minimo / Massimo"));
-    addPage(pageEpisodi, "pageEpisodi", QStringLiteral("Episodi"));
-    addPage(pageFlotta, "pageFlotta", QStringLiteral("Flotta"));
-    addPage(pageTest, "pageTest", QStringLiteral("Test"));
-    addPage(pageDatabase, "pageDatabase", QStringLiteral("Gestione Database"));
-    addPage(pageFTP, "pageFTP", QStringLiteral("Gestione FTP"));
-    addPage(pageAccessiLog, "pageAccessiLog", QStringLiteral("Accessi Log"));
+    const auto plain = [this] { return new QWidget(PageControl1); };
+    addPage(pageDati, "pageDati", QStringLiteral("Dati"),
+            [this] { return new gl::shell::DatiPage(*cabinet, PageControl1); });
+    addPage(pageGrafici, "pageGrafici", QStringLiteral("Grafici"),
+            [this] { return new gl::chart::ChartPage(*cabinet, *cdsGrafico, PageControl1); });
+    addPage(pageMinimoMassimo, "pageMinimoMassimo", QStringLiteral("Minimo / Massimo"),
+            [this] { return new gl::views::MinMaxPage(*cabinet, PageControl1); });
+    addPage(pageEpisodi, "pageEpisodi", QStringLiteral("Episodi"), plain);
+    addPage(pageFlotta, "pageFlotta", QStringLiteral("Flotta"), plain);
+    addPage(pageTest, "pageTest", QStringLiteral("Test"), [this] { return new gl::shell::TestPage(PageControl1); });
+    addPage(pageDatabase, "pageDatabase", QStringLiteral("Gestione Database"),
+            [this] { return new gl::refdb::DatabasePage(tbErrori, tbTraduzioni, tbProfili, PageControl1); });
+    addPage(pageFTP, "pageFTP", QStringLiteral("Gestione FTP"), [this] {
+        // A site's name names its folder beside the program: the grid takes no
+        // name the download would refuse.
+        tbFTP.setTextCheck(QStringLiteral("Nome"), &gl::remote::siteNameProblem);
+        return new gl::refdb::SitesPage(tbFTP, PageControl1);
+    });
+    addPage(pageAccessiLog, "pageAccessiLog", QStringLiteral("Accessi Log"),
+            [this] { return new gl::viewers::ViewersPage(PageControl1); });
     hiddenPages_ = new gl::shell::HiddenPages(PageControl1);
     // The client area is 1165 x 586 whatever a page would like: a page's own
     // minimum must not stretch the window (a page that needs more is laid out
@@ -86,27 +106,13 @@ void TFRM_Main::buildLayout()
     v->addWidget(PageControl1, 1);
     setCentralWidget(central);
 
-    // "Dati": header panel at the top, readings grid in the middle, progress bar at the foot.
-    auto *dv = new QVBoxLayout(pageDati);
-    dv->setContentsMargins(0, 0, 0, 0);
-    dv->setSpacing(0);
-    buildHeaderPanel();
-    dv->addWidget(Panel1);
-    ProgressBar = new QProgressBar(pageDati);
-    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    ProgressBar->setTextVisible(false);
-    ProgressBar->setFixedHeight(17);
-    ProgressBar->setValue(0);
-    buildGrids();
-    dv->addWidget(ProgressBar);
-    followReadingInMemErrori();
+    buildPageDati();
 
     buildPageGrafici();
     buildPageEpisodi();
     buildPageFlotta();
     buildPageTest();
     buildPageDatabase();
-    buildPageFTP();
     buildPageAccessiLog();
     buildStatusBar();
     // The client area: ribbon, pages and status bar together.
@@ -209,121 +215,26 @@ bool TFRM_Main::eventFilter(QObject *o, QEvent *e)
         const QSignalBlocker block(ribMain);
         ribMain->setChecked(false);
     }
-    if (o == Panel1 && e->type() == QEvent::LayoutRequest) {
-        const int frame = PageControl1->width() - pageDati->width();
-        PageControl1->setMinimumWidth(std::max(kPagesMinimumWidth, Panel1->minimumSizeHint().width() + frame));
+    if (o == headerPanel_ && e->type() == QEvent::LayoutRequest) {
+        const int frame = PageControl1->width() - headerPanel_->parentWidget()->width(); // the page "Dati"'s
+        PageControl1->setMinimumWidth(std::max(kPagesMinimumWidth, headerPanel_->minimumSizeHint().width() + frame));
     }
     return QMainWindow::eventFilter(o, e);
 }
 
-void TFRM_Main::buildHeaderPanel()
+void TFRM_Main::buildPageDati()
 {
-    Panel1 = new QWidget(pageDati);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(85);
-    auto *h = new QHBoxLayout(Panel1);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
-
-    const auto value = [](QWidget *parent, QLabel *&l, const char *name) {
-        l = new QLabel(QStringLiteral("..."), parent);
-        l->setObjectName(QString::fromLatin1(name));
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-        l->setAlignment(Qt::AlignCenter);
-        l->setTextFormat(Qt::PlainText); // the product code is the device's text, never markup
-        // No fixed minimum: the label's own, its whole text, is what the box keeps for it.
-    };
-    const auto arrow = [this](QWidget *parent, QPushButton *&b, const char *name, bool forward, const char *kind) {
-        b = new QPushButton(forward ? QStringLiteral("->") : QStringLiteral("<-"), parent);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setFixedSize(30, 20);
-        b->setFocusPolicy(Qt::TabFocus);
-        const QString k = QString::fromLatin1(kind), dir = forward ? QStringLiteral("A") : QStringLiteral("I");
-        connect(b, &QPushButton::clicked, this, [this, k, dir] { gl::guarded([&] { CercoRecord(k, dir); }); });
-    };
-    int captionNo = 0;
-    const auto row = [&](QGridLayout *g, int r, const QString &caption, QPushButton *&back, const char *backName,
-                         QLabel *&label, const char *labelName, QPushButton *&fwd, const char *fwdName,
-                         const char *kind) {
-        QWidget *box = g->parentWidget();
-        if (!caption.isEmpty()) {
-            auto *cap = new QLabel(caption, box);
-            cap->setObjectName(QStringLiteral("lbRiga%1").arg(++captionNo));
-            g->addWidget(cap, r, 0);
-        }
-        arrow(box, back, backName, false, kind);
-        value(box, label, labelName);
-        arrow(box, fwd, fwdName, true, kind);
-        g->addWidget(back, r, 1);
-        g->addWidget(label, r, 2);
-        g->addWidget(fwd, r, 3);
-    };
-    const auto box = [this, h](QGroupBox *&gb, const char *name, const QString &caption, int width) {
-        gb = width > 0 ? new gl::shell::HeaderBox(caption, width, Panel1) : new QGroupBox(caption, Panel1);
-        gb->setObjectName(QString::fromLatin1(name));
-        auto *g = new QGridLayout(gb);
-        g->setContentsMargins(6, 2, 6, 4);
-        g->setHorizontalSpacing(4);
-        g->setVerticalSpacing(2);
-        h->addWidget(gb, width > 0 ? 0 : 1);
-        return g;
-    };
-
-    QGridLayout *g1 = box(gbAperturaPorte, "gbAperturaPorte", QStringLiteral("APERTURE PORTE"), 192);
-    row(g1, 0, QStringLiteral("VANO A"), btnAperturaVanoA_I, "btnAperturaVanoA_I", lbMinutiAperturaVanoA,
-        "lbMinutiAperturaVanoA", btnAperturaVanoA_A, "btnAperturaVanoA_A", "door");
-    row(g1, 1, QStringLiteral("VANO B"), btn_AperturaVanoB_I, "btn_AperturaVanoB_I", lbMinutiAperturaVanoB,
-        "lbMinutiAperturaVanoB", btnAperturaVanoB_A, "btnAperturaVanoB_A", "door_B");
-    g1->setColumnStretch(2, 1);
-
-    QGridLayout *g2 = box(gbBlackout, "gbBlackout", QStringLiteral("BLACKOUT"), 218);
-    row(g2, 0, QString(), btnBlackOUT_I, "btnBlackOUT_I", lbTotaleBlackOUT, "lbTotaleBlackOUT", btnBlackOUT_A,
-        "btnBlackOUT_A", "assenza_rete");
-    g2->setColumnStretch(2, 1);
-
-    QGridLayout *g3 = box(gbGuastiEventi, "gbGuastiEventi", QStringLiteral("GUASTI / EVENTI"), 544);
-    g3->setVerticalSpacing(1);
-    row(g3, 0, QStringLiteral("VANO A"), btnEventiA_I, "btnEventiA_I", lbTotaleEventiA, "lbTotaleEventiA", btnEventiA_A,
-        "btnEventiA_A", "eventi_A");
-    row(g3, 1, QStringLiteral("VANO B"), btnEventiB_I, "btnEventiB_I", lbTotaleEventiB, "lbTotaleEventiB", btnEventiB_A,
-        "btnEventiB_A", "eventi_B");
-    row(g3, 2, QStringLiteral("MONITOR"), btnEventiMONITOR_I, "btnEventiMONITOR_I", lbTotaleEventiMONITOR,
-        "lbTotaleEventiMONITOR", btnEventiMONITOR_A, "btnEventiMONITOR_A", "eventi_monitor");
-    g3->setColumnStretch(2, 1);
-    memErrori = new QPlainTextEdit(gbGuastiEventi);
-    memErrori->setObjectName(QStringLiteral("memErrori"));
-    memErrori->setReadOnly(true);
-    memErrori->setFixedWidth(290);
-    memErrori->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    memErrori->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    g3->addWidget(memErrori, 0, 4, 3, 1);
-    g3->setContentsMargins(6, 2, 0, 2); // the memo sits at the box's right edge
-
-    QGridLayout *g4 = box(gbDaTogliere, "gbDaTogliere", QString(), 0);
-    cbLingua = new QComboBox(gbDaTogliere);
-    cbLingua->setObjectName(QStringLiteral("cbLingua"));
-    cbLingua->addItem(QStringLiteral("Italiano"), QStringLiteral("IT"));
-    cbLingua->addItem(QStringLiteral("Español"), QStringLiteral("ES"));
-    cbLingua->addItem(QStringLiteral("Deutsche"), QStringLiteral("DE"));
-    cbLingua->addItem(QStringLiteral("Français"), QStringLiteral("FR"));
-    cbLingua->addItem(QStringLiteral("English"), QStringLiteral("EN"));
-    connect(cbLingua, QOverload<int>::of(&QComboBox::activated), this,
+    connect(pageDati, &gl::shell::DatiPage::arrowClicked, this, [this](const QString &kind, const QString &direction) {
+        gl::guarded([&] { CercoRecord(kind, direction); });
+    });
+    connect(pageDati->cbLingua, QOverload<int>::of(&QComboBox::activated), this,
             [this] { gl::guarded([&] { cbLinguaClick(); }); });
-    g4->addWidget(cbLingua, 0, 0, 1, 2);
-    auto *pc = new QLabel(QStringLiteral("Product Code"), gbDaTogliere);
-    pc->setObjectName(QStringLiteral("lbProductCode"));
-    g4->addWidget(pc, 1, 0);
-    value(gbDaTogliere, lbProductCodeLetto, "lbProductCodeLetto");
-    lbProductCodeLetto->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    lbProductCodeLetto->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    g4->addWidget(lbProductCodeLetto, 1, 1);
-    g4->setColumnStretch(1, 1);
-    g4->setRowStretch(2, 1);
     // Texts that the default width cannot hold widen the window rather than
     // being clipped (the pages' own minimum keeps other pages from doing so).
-    Panel1->installEventFilter(this);
+    headerPanel_ = pageDati->Panel1;
+    headerPanel_->installEventFilter(this);
+    buildGrids();
+    followReadingInMemErrori();
 }
 
 void TFRM_Main::buildStatusBar()
@@ -388,6 +299,11 @@ void TFRM_Main::showSaved(const QString &path)
         gl::plainToolTip(gl::escapedForDisplay(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()))));
 }
 
+void TFRM_Main::onClick(QAbstractButton *button, void (TFRM_Main::*handler)())
+{
+    connect(button, &QAbstractButton::clicked, this, [this, handler] { gl::guarded([&] { (this->*handler)(); }); });
+}
+
 void TFRM_Main::setPageTabVisible(QWidget *page, bool visible) { hiddenPages_->setPageVisible(page, visible); }
 
 bool TFRM_Main::isPageTabVisible(QWidget *page) const { return hiddenPages_->isPageVisible(page); }
@@ -421,10 +337,11 @@ void TFRM_Main::FormCreate()
 void TFRM_Main::FormShow()
 {
     gl::guarded([&] {
-        setChartTitleLines({});
-        for (QWidget *p : {pageDatabase, pageTest, pageFTP, pageAccessiLog}) setPageTabVisible(p, false);
+        pageGrafici->setTitleLines({});
+        for (QWidget *p : std::initializer_list<QWidget *>{pageDatabase, pageTest, pageFTP, pageAccessiLog})
+            setPageTabVisible(p, false);
         LinguaAttuale = LinguaTarget;
-        LinguaTarget = cbLingua->currentData().toString();
+        LinguaTarget = pageDati->cbLingua->currentData().toString();
         gl::refdb::useQtTranslations(LinguaTarget);
         TraducoOggetti(this, LinguaTarget, LinguaAttuale);
     });

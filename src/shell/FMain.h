@@ -1,8 +1,10 @@
 #pragma once
 // TFRM_Main: the main window. It owns the program's state (tables,
 // connections, language fields, found-reading ids) and every handler; the
-// handlers stay a few lines each and call into the subsystems. All of it is
-// private: window tests go through FMainTestSurface.h.
+// handlers stay a few lines each and call into the subsystems. The pages are
+// classes of their own (DatiPage, ChartPage, MinMaxPage, TestPage, ...) that
+// hold their widgets; the window composes them, runs their buttons and ties
+// them together. All of it is private: window tests go through FMainTestSurface.h.
 //
 // The class is split over several files by subsystem (FMain_<subsystem>.cpp);
 // each section below lists the members that subsystem's file uses.
@@ -17,13 +19,9 @@
 #include "FSceltaFTP.h"
 #include "SftpDownload.h"
 #include "ReportContent.h"
-#include "ChartSeries.h"
 
 #include <QComboBox>
-#include <array>
-#include <QDateEdit>
 #include <QGroupBox>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -37,6 +35,7 @@
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
 class QStatusBar;
 namespace gl::cabinet {
 class Cabinet;
@@ -44,17 +43,25 @@ class Cabinet;
 namespace gl::devicelog {
 struct ImportWarning;
 }
-class QCheckBox;
-class QCustomPlot;
 namespace gl::chart {
-class ChartPlot;
+class ChartPage;
+}
+namespace gl::views {
+class MinMaxPage;
+}
+namespace gl::refdb {
+class DatabasePage;
+class SitesPage;
 }
 class KeyStatePanel;
 namespace gl::shell {
+class DatiPage;
 class HiddenPages;
+class TestPage;
 }
 namespace gl::viewers {
 class ViewerModel;
+class ViewersPage;
 }
 namespace gl::evidence {
 class EvidencePage;
@@ -80,14 +87,14 @@ private:
     // A hidden page keeps its place in the tab order and cannot be reached by any input.
     void setPageTabVisible(QWidget *page, bool visible);
     bool isPageTabVisible(QWidget *page) const;
+    // A page's button runs a handler of the window; what it throws goes to the general error report.
+    void onClick(QAbstractButton *button, void (TFRM_Main::*handler)());
     QStringList visibleTabCaptions() const;
     QString statusPanelText(int panel) const;
     void setStatusPanelText(int panel, const QString &text);
     // After a command wrote a file (export, "Salva Grafico", "Rapporto PDF"):
     // "Salvato: <name>" in status panel 1 until the next one, the whole path as tooltip.
     void showSaved(const QString &path);
-    QString chartTitleText() const; // lines joined by "\n"
-    void setChartTitleLines(const QStringList &lines);
     void showRibbonToolbar(bool open); // what a click on the tab "Main" does
     bool isRibbonToolbarOpen() const;
     QWidget *sceltaFTPWindow() const; // FRM_SceltaFTP once created, else null
@@ -127,28 +134,17 @@ private:
 
     // Pages.
     QTabWidget *PageControl1 = nullptr;
-    QWidget *pageDati = nullptr, *pageGrafici = nullptr, *pageMinimoMassimo = nullptr, *pageEpisodi = nullptr,
-            *pageFlotta = nullptr, *pageTest = nullptr, *pageDatabase = nullptr, *pageFTP = nullptr,
-            *pageAccessiLog = nullptr;
+    QWidget *pageEpisodi = nullptr, *pageFlotta = nullptr;
+    gl::shell::DatiPage *pageDati = nullptr; // header panel, readings grid, progress bar
+    gl::chart::ChartPage *pageGrafici = nullptr;
+    gl::views::MinMaxPage *pageMinimoMassimo = nullptr;
+    gl::shell::TestPage *pageTest = nullptr;            // the event-code test box and memfileScaricati
+    gl::refdb::DatabasePage *pageDatabase = nullptr;    // "Errori" and "Traduzioni"
+    gl::refdb::SitesPage *pageFTP = nullptr;            // the site list
+    gl::viewers::ViewersPage *pageAccessiLog = nullptr; // access-log and user viewers, the log of access tries
 
-    // Header panel of "Dati".
-    QWidget *Panel1 = nullptr;
-    QGroupBox *gbAperturaPorte = nullptr, *gbBlackout = nullptr, *gbGuastiEventi = nullptr, *gbDaTogliere = nullptr;
-    QPushButton *btnAperturaVanoA_I = nullptr, *btnAperturaVanoA_A = nullptr, *btn_AperturaVanoB_I = nullptr,
-                *btnAperturaVanoB_A = nullptr, *btnBlackOUT_I = nullptr, *btnBlackOUT_A = nullptr,
-                *btnEventiA_I = nullptr, *btnEventiA_A = nullptr, *btnEventiB_I = nullptr, *btnEventiB_A = nullptr,
-                *btnEventiMONITOR_I = nullptr, *btnEventiMONITOR_A = nullptr;
-    QLabel *lbMinutiAperturaVanoA = nullptr, *lbMinutiAperturaVanoB = nullptr, *lbTotaleBlackOUT = nullptr,
-           *lbTotaleEventiA = nullptr, *lbTotaleEventiB = nullptr, *lbTotaleEventiMONITOR = nullptr,
-           *lbProductCodeLetto = nullptr;
-    QPlainTextEdit *memErrori = nullptr;
-    QComboBox *cbLingua = nullptr; // item data: the language code
-    QProgressBar *ProgressBar = nullptr;
     QStatusBar *StatusBar = nullptr;
     KeyStatePanel *keyStatePanel = nullptr; // panel 7
-
-    // The Test page's remote-listing memo (filled by the download).
-    QPlainTextEdit *memfileScaricati = nullptr;
 
     // ======================= import =======================
     void dxCaricaLettureClick();
@@ -160,11 +156,9 @@ private:
     QString OpenPictureDialog1FileName; // the open dialog proposes the file chosen last
 
     // ======================= grids =======================
-    QTableView *gridDatiElenco = nullptr;                 // view gridDatiDBTableView1 over cdsLog
-    QTableView *gridMinMax = nullptr;                     // view cxGridDBTableView6 over cdsMinMax
-    gl::views::GridModel *gridDatiDBTableView1 = nullptr; // columns, captions, sort and filter of each view
-    gl::views::GridModel *cxGridDBTableView6 = nullptr;
-    void buildGrids(); // places both grids on their pages
+    // The readings grid (gridDatiElenco, view gridDatiDBTableView1) is the page "Dati"'s.
+    void buildPageDati(); // the arrows' searches, the language box, the grids' colours, memErrori
+    void buildGrids();    // both grids take their cell colours here
     void VisualizzaDatiUtente();
     void VisualizzoTutteLeColonne(bool Visualizza);
     void VisualizzaDatiVanoB(bool Visualizza);
@@ -173,37 +167,13 @@ private:
     // The grid as the user sees it (visible columns, captions, view order and filter), for the export.
     gl::views::GridSnapshot gridSnapshot(QTableView *grid) const;
 
-    // ======================= chart =======================
-    QCustomPlot *Grafico = nullptr;
-    gl::chart::ChartPlot *chartPlot = nullptr; // series, zoom and image of Grafico (a child of it)
-    QDateEdit *edDataDa = nullptr, *edDataA = nullptr;
-    QPushButton *btnCalcoloCDSperGrafico = nullptr, *btnSalvaGrafico = nullptr, *btnNoZoom = nullptr;
-    QGroupBox *gbGraficoVanoA = nullptr, *gbGraficoVanoB = nullptr, *gbGraficoMonitor = nullptr;
-    // The 27 series boxes (chS1 ... chEventi_monitor), in the order of
-    // gl::chart::chartCheckBoxes(); each is found by its name with chartBox.
-    std::array<QCheckBox *, gl::chart::kSeriesCount> chartBoxes{};
-    QCheckBox *chartBox(const char *name) const;
-    void buildPageGrafici();
-    void chartReload();                // every series re-reads cdsGrafico
-    void compartmentBChartSelection(); // the four compartment-B series on
+    // ======================= chart (page "Grafici") =======================
+    // The page holds the chart, its series boxes and date editors; the
+    // window runs the handlers of its buttons.
+    void buildPageGrafici(); // wires the page to the log's cursor, the pages and the language
     void btnCalcoloCDSperGraficoClick();
     void btnSalvaGraficoClick();
-    QImage chartImage(); // the picture "Salva Grafico" writes
     void btnNoZoomClick();
-    // The click handler of every series box (chS1Click ... chEventi_monitorClick):
-    // on every change of box `index`, its series is active exactly when it is checked.
-    void chartBoxClick(int index);
-    QDateEdit *makeDateEditor(QWidget *bar, class QHBoxLayout *h, const QString &name);
-    bool chartRowToLogCursor(int row); // the log's cursor to a charted reading; false when not in the log
-    void markLogCursorOnChart();       // the chart marks the log cursor's reading
-    void chartLoadedRange();           // after an import: the chart of the date editors' range
-    // An episode (from `start` to `end`, first reading at log position `firstPos`) charted with a margin,
-    // its first reading under the log's cursor and marked; charts the date editors' range first when the
-    // chart does not hold it. The page shown does not change.
-    void chartEpisode(double start, double end, int firstPos);
-    // Series titles in list order (translated by the window translation; legend texts are not).
-    QStringList chartSeriesTitles() const;
-    void setChartSeriesTitle(int index, const QString &title);
 
     // ======================= evidence (page "Episodi") =======================
     gl::evidence::EvidencePage *EvidenzaEpisodi = nullptr; // summary strip, episode grid, kind and delay boxes
@@ -228,9 +198,8 @@ private:
     gl::sql::Statement qryCercoTraduzione{SQLConnection, gl::refdb::sqlCercoTraduzione()};
     gl::sql::Statement qryCreoRigaTraduzione{SQLConnection, gl::refdb::sqlCreoRigaTraduzione()};
     void AproDatabase();
-    void buildPageTest();
-    void buildPageDatabase();
-    void buildPageFTP();
+    void buildPageTest();     // the window runs its buttons
+    void buildPageDatabase(); // the window runs the buttons of both maintenance pages
     void CercoRecord(const QString &TipoRicerca, const QString &Direzione);
     void cercoRecordSuspended(const QString &TipoRicerca, const QString &Direzione); // the search itself
     // memErrori describes the current reading: the arrows write it as they
@@ -242,18 +211,13 @@ private:
     void memErroriLettura();         // memErrori for the current reading, unless it describes it already
     void svuotoMemErrori();          // an import: nothing described until the cursor moves
     void btnTestErroreClick();
-    // Table readers of the maintenance pages (closed at start-up), their grids and toggles.
+    // Table readers of the maintenance pages (closed at start-up); their grids and toggles are the pages'.
     gl::refdb::RefTableModel tbErrori{SQLConnection, QStringLiteral("Errori"), gl::refdb::erroriColumns(), true};
     gl::refdb::RefTableModel tbTraduzioni{SQLConnection, QStringLiteral("traduzioni"), gl::refdb::traduzioniColumns(),
                                           true};
     gl::refdb::RefTableModel tbFTP{SQLConnection, QStringLiteral("ftp"), gl::refdb::ftpColumns(), false};
     gl::refdb::RefTableModel tbProfili{SQLConnection, QString::fromLatin1(gl::refdb::kProfileTable),
                                        gl::refdb::profiliColumns(), true};
-    QGroupBox *gbErrori = nullptr, *gbTraduzioni = nullptr, *gbProfili = nullptr;
-    QTableView *gridErrori = nullptr, *gridTraduzioni = nullptr, *gridFTP = nullptr, *gridProfili = nullptr;
-    QPushButton *btnAproTabellaErrori = nullptr, *btnAproTabellaTraduzioni = nullptr, *btnAproTabellaFTP = nullptr,
-                *btnAproTabellaProfili = nullptr;
-    gl::refdb::RecordNavigator *navErrori = nullptr, *navTraduzioni = nullptr, *navFTP = nullptr, *navProfili = nullptr;
     void btnAproTabellaErroriClick();
     void btnAproTabellaTraduzioniClick();
     void btnAproTabellaFTPClick();
@@ -261,11 +225,6 @@ private:
     // The alarm profiles of the reference database into "Episodi"'s profile
     // box: at start-up and after every change on "Gestione Database".
     void caricoProfiliAllarme();
-    // The Test page.
-    QGroupBox *gbTest = nullptr;
-    QLineEdit *edErrore = nullptr, *edTipoErrore = nullptr, *edRisultato = nullptr;
-    QPushButton *btnTestErrore = nullptr, *bntVisualizzoTuttiCampi = nullptr, *btnNascondoCampiVanoB = nullptr;
-    QPlainTextEdit *memErroriTEST = nullptr;
 
     // ======================= i18n =======================
     void TraducoOggetti(QWidget *Form, const QString &loc_LinguaTarget, const QString &loc_LinguaAttuale);
@@ -278,7 +237,7 @@ private:
     void dxBarAmministratoreClick();
     void VisualizzaDatiAmministratore();
     void VisualizzaDatiGestore();
-    void buildPageAccessiLog();
+    void buildPageAccessiLog(); // the window opens the viewers' files and fills the log of tries
     // After wrong codes the next try is checked only once the wait is over;
     // the window waits here, taking no input meanwhile.
     void waitForAccessTry();
@@ -286,8 +245,6 @@ private:
     // in the status bar and on stderr.
     void reportAccessSettingsProblem();
     // The log of access tries, shown to the administrator on "Accessi Log".
-    QGroupBox *gbTentativiAccesso = nullptr;
-    QPlainTextEdit *memTentativiAccesso = nullptr;
     void showAccessLog();
     // The open dialog (filter "Dati|*.db") shared by "Carica Letture", "Carica Accessi" and "Carica Users":
     // it proposes OpenPictureDialog1FileName, the file chosen last in any of the three. nullopt on cancel.
@@ -297,10 +254,6 @@ private:
     gl::sql::Connection SQLConnectionUser{QStringLiteral("ConnectionIUser"), gl::sql::Connection::Mode::ReadOnly};
     gl::sql::TableReader FDaccessi{SQLConnectionAccessi, QStringLiteral("accessi"), QStringLiteral("id")};
     gl::sql::TableReader FDuser{SQLConnectionUser, QStringLiteral("users"), QStringLiteral("id")};
-    gl::viewers::ViewerModel *dsAccessi = nullptr, *dsUser = nullptr;
-    QGroupBox *gbAccessi = nullptr, *gbUsers = nullptr;
-    QPushButton *btnCaricaAccessi = nullptr, *btnCaricaUser = nullptr;
-    QTableView *cxGridDBTableView4 = nullptr, *cxGridDBTableView5 = nullptr;
     void btnCaricaAccessiClick();
     void btnCaricaUserClick();
     void loadChosenViewerFile(gl::sql::Connection &conn, gl::sql::TableReader &reader, gl::viewers::ViewerModel &model);
@@ -340,9 +293,9 @@ protected:
 private:
     void buildLayout();
     void buildRibbon();
-    void buildHeaderPanel();
     void buildStatusBar();
     bool shown_ = false;
+    QWidget *headerPanel_ = nullptr; // Panel1, watched: its width is the pages' minimum
     gl::shell::HiddenPages *hiddenPages_ = nullptr;
 };
 

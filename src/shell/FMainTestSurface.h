@@ -1,9 +1,18 @@
 #pragma once
-// The window tests' way into TFRM_Main. The window keeps its widgets,
-// tables and handlers private; a test reaches what it checks through these
+// The window tests' way into TFRM_Main. The window keeps its pages, tables
+// and handlers private; a test reaches what it checks through these
 // accessors, named as the members they return, so everything the tests rely
-// on is listed here, grouped as in FMain.h. Nothing in the program uses it.
+// on is listed here, grouped as in FMain.h. A page's widgets are the page's
+// public members: a test reaches them through the page (pageGrafici()->edDataDa).
+// Nothing in the program uses it.
 #include "FMain.h"
+
+#include "ChartPage.h"
+#include "DatiPage.h"
+#include "MinMaxPage.h"
+#include "ReferencePages.h"
+#include "TestPage.h"
+#include "ViewersPage.h"
 
 class TFRM_MainTestSurface {
 public:
@@ -16,7 +25,6 @@ public:
     QStringList visibleTabCaptions() const { return w_.visibleTabCaptions(); }
     QString statusPanelText(int panel) const { return w_.statusPanelText(panel); }
     void setStatusPanelText(int panel, const QString &text) const { w_.setStatusPanelText(panel, text); }
-    QString chartTitleText() const { return w_.chartTitleText(); }
     bool isRibbonToolbarOpen() const { return w_.isRibbonToolbarOpen(); }
     QWidget *sceltaFTPWindow() const { return w_.sceltaFTPWindow(); }
     auto &IDApertureA() const { return w_.IDApertureA; }
@@ -41,88 +49,30 @@ public:
     auto &dxBarRapportoPDF() const { return w_.dxBarRapportoPDF; }
     auto &dxBarImportFTP() const { return w_.dxBarImportFTP; }
     auto &PageControl1() const { return w_.PageControl1; }
-    auto &pageDati() const { return w_.pageDati; }
-    auto &pageGrafici() const { return w_.pageGrafici; }
+    auto &pageDati() const { return w_.pageDati; } // page "Dati": header panel, readings grid, progress bar
+    auto &pageMinimoMassimo() const { return w_.pageMinimoMassimo; } // page "Minimo / Massimo": its grid
     auto &pageEpisodi() const { return w_.pageEpisodi; }
     auto &pageFlotta() const { return w_.pageFlotta; }
-    auto &pageTest() const { return w_.pageTest; }
-    auto &pageDatabase() const { return w_.pageDatabase; }
-    auto &pageFTP() const { return w_.pageFTP; }
-    auto &pageAccessiLog() const { return w_.pageAccessiLog; }
-    auto &Panel1() const { return w_.Panel1; }
-    auto &gbAperturaPorte() const { return w_.gbAperturaPorte; }
-    auto &gbBlackout() const { return w_.gbBlackout; }
-    auto &gbGuastiEventi() const { return w_.gbGuastiEventi; }
-    auto &gbDaTogliere() const { return w_.gbDaTogliere; }
-    auto &btnAperturaVanoA_I() const { return w_.btnAperturaVanoA_I; }
-    auto &btnAperturaVanoA_A() const { return w_.btnAperturaVanoA_A; }
-    auto &btn_AperturaVanoB_I() const { return w_.btn_AperturaVanoB_I; }
-    auto &btnAperturaVanoB_A() const { return w_.btnAperturaVanoB_A; }
-    auto &btnBlackOUT_I() const { return w_.btnBlackOUT_I; }
-    auto &btnBlackOUT_A() const { return w_.btnBlackOUT_A; }
-    auto &btnEventiA_I() const { return w_.btnEventiA_I; }
-    auto &btnEventiA_A() const { return w_.btnEventiA_A; }
-    auto &btnEventiB_I() const { return w_.btnEventiB_I; }
-    auto &btnEventiB_A() const { return w_.btnEventiB_A; }
-    auto &btnEventiMONITOR_I() const { return w_.btnEventiMONITOR_I; }
-    auto &btnEventiMONITOR_A() const { return w_.btnEventiMONITOR_A; }
-    auto &lbMinutiAperturaVanoA() const { return w_.lbMinutiAperturaVanoA; }
-    auto &lbMinutiAperturaVanoB() const { return w_.lbMinutiAperturaVanoB; }
-    auto &lbTotaleBlackOUT() const { return w_.lbTotaleBlackOUT; }
-    auto &lbTotaleEventiA() const { return w_.lbTotaleEventiA; }
-    auto &lbTotaleEventiB() const { return w_.lbTotaleEventiB; }
-    auto &lbTotaleEventiMONITOR() const { return w_.lbTotaleEventiMONITOR; }
-    auto &lbProductCodeLetto() const { return w_.lbProductCodeLetto; }
-    auto &memErrori() const { return w_.memErrori; }
-    auto &cbLingua() const { return w_.cbLingua; }
-    auto &ProgressBar() const { return w_.ProgressBar; }
+    auto &pageTest() const { return w_.pageTest; }             // page "Test": event-code test box, memfileScaricati
+    auto &pageDatabase() const { return w_.pageDatabase; }     // page "Gestione Database": both tables' grids
+    auto &pageFTP() const { return w_.pageFTP; }               // page "Gestione FTP": the site grid
+    auto &pageAccessiLog() const { return w_.pageAccessiLog; } // page "Accessi Log": both viewers, the tries
     auto &StatusBar() const { return w_.StatusBar; }
     auto &keyStatePanel() const { return w_.keyStatePanel; }
-    auto &memfileScaricati() const { return w_.memfileScaricati; }
 
     // import
     void dxCaricaLettureClick() const { w_.dxCaricaLettureClick(); }
     auto &OpenPictureDialog1FileName() const { return w_.OpenPictureDialog1FileName; }
 
     // grids
-    auto &gridDatiElenco() const { return w_.gridDatiElenco; }
-    auto &gridMinMax() const { return w_.gridMinMax; }
-    auto &gridDatiDBTableView1() const { return w_.gridDatiDBTableView1; }
-    auto &cxGridDBTableView6() const { return w_.cxGridDBTableView6; }
     void VisualizzaDatiVanoB(bool Visualizza) const { w_.VisualizzaDatiVanoB(Visualizza); }
     gl::views::GridSnapshot gridSnapshot(QTableView *grid) const { return w_.gridSnapshot(grid); }
 
-    // chart
-    auto &Grafico() const { return w_.Grafico; }
-    auto &chartPlot() const { return w_.chartPlot; }
-    auto &edDataDa() const { return w_.edDataDa; }
-    auto &edDataA() const { return w_.edDataA; }
-    auto &btnCalcoloCDSperGrafico() const { return w_.btnCalcoloCDSperGrafico; }
-    auto &btnSalvaGrafico() const { return w_.btnSalvaGrafico; }
-    auto &btnNoZoom() const { return w_.btnNoZoom; }
-    auto &gbGraficoVanoA() const { return w_.gbGraficoVanoA; }
-    auto &gbGraficoVanoB() const { return w_.gbGraficoVanoB; }
-    auto &gbGraficoMonitor() const { return w_.gbGraficoMonitor; }
-    QCheckBox *chS1() const { return w_.chartBox("chS1"); }
-    QCheckBox *chBlackout() const { return w_.chartBox("chBlackout"); }
-    QCheckBox *chDoor() const { return w_.chartBox("chDoor"); }
-    QCheckBox *chSetPoint() const { return w_.chartBox("chSetPoint"); }
-    QCheckBox *chRH() const { return w_.chartBox("chRH"); }
-    QCheckBox *chLowTempLim() const { return w_.chartBox("chLowTempLim"); }
-    QCheckBox *chHighTempLim() const { return w_.chartBox("chHighTempLim"); }
-    QCheckBox *chS1B() const { return w_.chartBox("chS1B"); }
-    QCheckBox *chDoorB() const { return w_.chartBox("chDoorB"); }
-    QCheckBox *chSetPointB() const { return w_.chartBox("chSetPointB"); }
-    QCheckBox *chWattB() const { return w_.chartBox("chWattB"); }
-    QCheckBox *chTensione_batt() const { return w_.chartBox("chTensione_batt"); }
-    QCheckBox *chEventi_monitor() const { return w_.chartBox("chEventi_monitor"); }
-    void chartReload() const { w_.chartReload(); }
+    // chart (page "Grafici": its widgets and operations are the page's)
+    auto &pageGrafici() const { return w_.pageGrafici; }
     void btnCalcoloCDSperGraficoClick() const { w_.btnCalcoloCDSperGraficoClick(); }
     void btnSalvaGraficoClick() const { w_.btnSalvaGraficoClick(); }
     void btnNoZoomClick() const { w_.btnNoZoomClick(); }
-    void chartEpisode(double start, double end, int firstPos) const { w_.chartEpisode(start, end, firstPos); }
-    QStringList chartSeriesTitles() const { return w_.chartSeriesTitles(); }
-    void setChartSeriesTitle(int index, const QString &title) const { w_.setChartSeriesTitle(index, title); }
 
     // evidence (page "Episodi")
     auto &EvidenzaEpisodi() const { return w_.EvidenzaEpisodi; }
@@ -135,22 +85,6 @@ public:
     auto &tbErrori() const { return w_.tbErrori; }
     auto &tbFTP() const { return w_.tbFTP; }
     auto &tbProfili() const { return w_.tbProfili; }
-    auto &gridProfili() const { return w_.gridProfili; }
-    auto &btnAproTabellaProfili() const { return w_.btnAproTabellaProfili; }
-    auto &gridErrori() const { return w_.gridErrori; }
-    auto &gridFTP() const { return w_.gridFTP; }
-    auto &btnAproTabellaErrori() const { return w_.btnAproTabellaErrori; }
-    auto &btnAproTabellaFTP() const { return w_.btnAproTabellaFTP; }
-    auto &navErrori() const { return w_.navErrori; }
-    auto &navFTP() const { return w_.navFTP; }
-    auto &gbTest() const { return w_.gbTest; }
-    auto &edErrore() const { return w_.edErrore; }
-    auto &edTipoErrore() const { return w_.edTipoErrore; }
-    auto &edRisultato() const { return w_.edRisultato; }
-    auto &btnTestErrore() const { return w_.btnTestErrore; }
-    auto &bntVisualizzoTuttiCampi() const { return w_.bntVisualizzoTuttiCampi; }
-    auto &btnNascondoCampiVanoB() const { return w_.btnNascondoCampiVanoB; }
-    auto &memErroriTEST() const { return w_.memErroriTEST; }
 
     // i18n
     void cbLinguaClick() const { w_.cbLinguaClick(); }
@@ -166,14 +100,6 @@ public:
     auto &SQLConnectionUser() const { return w_.SQLConnectionUser; }
     auto &FDaccessi() const { return w_.FDaccessi; }
     auto &FDuser() const { return w_.FDuser; }
-    auto &dsAccessi() const { return w_.dsAccessi; }
-    auto &gbAccessi() const { return w_.gbAccessi; }
-    auto &gbUsers() const { return w_.gbUsers; }
-    auto &memTentativiAccesso() const { return w_.memTentativiAccesso; }
-    auto &btnCaricaAccessi() const { return w_.btnCaricaAccessi; }
-    auto &btnCaricaUser() const { return w_.btnCaricaUser; }
-    auto &cxGridDBTableView4() const { return w_.cxGridDBTableView4; }
-    auto &cxGridDBTableView5() const { return w_.cxGridDBTableView5; }
 
     // sftp
     auto &FRM_SceltaFTP() const { return w_.FRM_SceltaFTP; }

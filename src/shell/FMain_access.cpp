@@ -1,20 +1,21 @@
 // Access levels and the access-log / user viewers page.
 #include "FMain.h"
 
+#include "ReferencePages.h"
+
+#include "TestPage.h"
+
 #include "AccessCodes.h"
 #include "Prompts.h"
 #include "ViewerFile.h"
-#include "ViewerGrid.h"
-#include "ViewerLayout.h"
 #include "ViewerModel.h"
+#include "ViewersPage.h"
 #include "ViewsSuspended.h"
 #include "WaitCursor.h"
 
 #include <QEventLoop>
-#include <QHBoxLayout>
 #include <QStatusBar>
 #include <QTimer>
-#include <QVBoxLayout>
 
 // ---- access levels ----
 
@@ -59,8 +60,8 @@ void TFRM_Main::reportAccessSettingsProblem()
 
 void TFRM_Main::showAccessLog()
 {
-    memTentativiAccesso->setPlainText(gl::views::accessLogText());
-    memTentativiAccesso->moveCursor(QTextCursor::End); // the newest try in view
+    pageAccessiLog->memTentativiAccesso->setPlainText(gl::views::accessLogText());
+    pageAccessiLog->memTentativiAccesso->moveCursor(QTextCursor::End); // the newest try in view
 }
 
 void TFRM_Main::VisualizzaDatiAmministratore()
@@ -93,52 +94,19 @@ std::optional<QString> TFRM_Main::OpenPictureDialog1Execute()
 
 void TFRM_Main::buildPageAccessiLog()
 {
-    auto *h = new QHBoxLayout(pageAccessiLog);
-    const auto group = [this, h](QGroupBox *&box, const char *boxName, const QString &caption, QPushButton *&button,
-                                 const char *buttonName, const QString &buttonCaption, QTableView *&grid,
-                                 const char *gridName, gl::viewers::ViewerModel *&model,
-                                 const gl::viewers::ViewerLayout &layout, void (TFRM_Main::*handler)()) {
-        box = new QGroupBox(caption, pageAccessiLog);
-        box->setObjectName(QString::fromLatin1(boxName));
-        auto *v = new QVBoxLayout(box);
-        button = new QPushButton(buttonCaption, box);
-        button->setObjectName(QString::fromLatin1(buttonName));
-        connect(button, &QPushButton::clicked, this, [this, handler] { gl::guarded([&] { (this->*handler)(); }); });
-        v->addWidget(button, 0, Qt::AlignLeft);
-        grid = new QTableView(box);
-        grid->setObjectName(QString::fromLatin1(gridName));
-        model = new gl::viewers::ViewerModel(layout, grid);
-        gl::viewers::setupViewerGrid(grid, model);
-        v->addWidget(grid, 1);
-        h->addWidget(box, 1);
-    };
-    group(gbAccessi, "gbAccessi", QStringLiteral("Accessi"), btnCaricaAccessi, "btnCaricaAccessi",
-          QStringLiteral("Carica Accessi"), cxGridDBTableView4, "cxGridDBTableView4", dsAccessi,
-          gl::viewers::accessLogLayout(), &TFRM_Main::btnCaricaAccessiClick);
-    group(gbUsers, "gbUsers", QStringLiteral("Users"), btnCaricaUser, "btnCaricaUser", QStringLiteral("Carica Users"),
-          cxGridDBTableView5, "cxGridDBTableView5", dsUser, gl::viewers::userLayout(), &TFRM_Main::btnCaricaUserClick);
-
-    // The program's own log of access tries: time (UTC), where, level, outcome.
-    gbTentativiAccesso = new QGroupBox(QStringLiteral("Tentativi di accesso"), pageAccessiLog);
-    gbTentativiAccesso->setObjectName(QStringLiteral("gbTentativiAccesso"));
-    auto *v = new QVBoxLayout(gbTentativiAccesso);
-    memTentativiAccesso = new QPlainTextEdit(gbTentativiAccesso);
-    memTentativiAccesso->setObjectName(QStringLiteral("memTentativiAccesso"));
-    memTentativiAccesso->setReadOnly(true);
-    memTentativiAccesso->setLineWrapMode(QPlainTextEdit::NoWrap);
-    // The log's fields are tab-separated: columns about a level's name wide.
-    memTentativiAccesso->setTabStopDistance(
-        memTentativiAccesso->fontMetrics().horizontalAdvance(QStringLiteral("administrator ")));
-    v->addWidget(memTentativiAccesso, 1);
-    h->addWidget(gbTentativiAccesso, 2);
+    onClick(pageAccessiLog->btnCaricaAccessi, &TFRM_Main::btnCaricaAccessiClick);
+    onClick(pageAccessiLog->btnCaricaUser, &TFRM_Main::btnCaricaUserClick);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (PageControl1->currentWidget() == pageAccessiLog) showAccessLog();
     });
 }
 
-void TFRM_Main::btnCaricaAccessiClick() { loadChosenViewerFile(SQLConnectionAccessi, FDaccessi, *dsAccessi); }
+void TFRM_Main::btnCaricaAccessiClick()
+{
+    loadChosenViewerFile(SQLConnectionAccessi, FDaccessi, *pageAccessiLog->dsAccessi);
+}
 
-void TFRM_Main::btnCaricaUserClick() { loadChosenViewerFile(SQLConnectionUser, FDuser, *dsUser); }
+void TFRM_Main::btnCaricaUserClick() { loadChosenViewerFile(SQLConnectionUser, FDuser, *pageAccessiLog->dsUser); }
 
 void TFRM_Main::loadChosenViewerFile(gl::sql::Connection &conn, gl::sql::TableReader &reader,
                                      gl::viewers::ViewerModel &model)

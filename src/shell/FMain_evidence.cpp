@@ -2,7 +2,10 @@
 // date editors and the decoding of event codes, and follows its double click.
 #include "FMain.h"
 
+#include "DatiPage.h"
+
 #include "Cabinet.h"
+#include "ChartPage.h"
 #include "ChartPlot.h"
 #include "EpisodeNoteColumns.h"
 #include "EpisodeNotes.h"
@@ -26,11 +29,11 @@ void TFRM_Main::buildPageEpisodi()
     EvidenzaEpisodi->setTranslation([this](const QString &italiano) { return traduciTesto(italiano); });
     // The cabinet keeps the range and the delay too: the report reads them there.
     const auto range = [this] {
-        EvidenzaEpisodi->setRange(edDataDa->date(), edDataA->date());
-        cabinet->setRange(edDataDa->date(), edDataA->date());
+        EvidenzaEpisodi->setRange(pageGrafici->edDataDa->date(), pageGrafici->edDataA->date());
+        cabinet->setRange(pageGrafici->edDataDa->date(), pageGrafici->edDataA->date());
     };
-    connect(edDataDa, &QDateEdit::dateChanged, this, range);
-    connect(edDataA, &QDateEdit::dateChanged, this, range);
+    connect(pageGrafici->edDataDa, &QDateEdit::dateChanged, this, range);
+    connect(pageGrafici->edDataA, &QDateEdit::dateChanged, this, range);
     range();
     const auto delay = [this] { cabinet->setDelayS(int64_t(EvidenzaEpisodi->edRitardoAllarme->value()) * 60); };
     connect(EvidenzaEpisodi->edRitardoAllarme, &QSpinBox::valueChanged, this, delay);
@@ -49,7 +52,7 @@ void TFRM_Main::buildPageEpisodi()
     EvidenzaEpisodi->setNotes(&SQLConnection,
                               [this] { return gl::record::productKey(cabinet->productCode(), cabinet->folder()); });
     // The chart's read-out over an excursion says what was noted about it.
-    chartPlot->setReadoutExtra([this](int row) -> QStringList {
+    pageGrafici->chartPlot->setReadoutExtra([this](int row) -> QStringList {
         if (row < 0 || row >= cdsGrafico->recordCount()) return {};
         const double t = cdsGrafico->floatAt(cdsGrafico->rowAt(row), cdsGrafico->fieldByName(u"Data"));
         const gl::record::Note *n = gl::record::excursionNoteAt(EvidenzaEpisodi->evidence(), EvidenzaEpisodi->notes(),
@@ -78,7 +81,7 @@ void TFRM_Main::gridEpisodiDblClick(const gl::evidence::Episode &episode)
 {
     // "Grafici" then shows the episode with a margin; "Dati" its first reading.
     if (episode.firstPos >= 0 && episode.firstPos < cdsLog->recordCount())
-        chartEpisode(episode.start, episode.end, episode.firstPos);
+        pageGrafici->chartEpisode(episode.start, episode.end, episode.firstPos);
     PageControl1->setCurrentWidget(pageDati);
 }
 
@@ -86,9 +89,9 @@ void TFRM_Main::contatoriToolTip()
 {
     using K = gl::evidence::EpisodeKind;
     const std::pair<QLabel *, K> counters[] = {
-        {lbMinutiAperturaVanoA, K::DoorA}, {lbMinutiAperturaVanoB, K::DoorB},
-        {lbTotaleBlackOUT, K::Blackout},   {lbTotaleEventiA, K::EventsA},
-        {lbTotaleEventiB, K::EventsB},     {lbTotaleEventiMONITOR, K::EventsMonitor}};
+        {pageDati->lbMinutiAperturaVanoA, K::DoorA}, {pageDati->lbMinutiAperturaVanoB, K::DoorB},
+        {pageDati->lbTotaleBlackOUT, K::Blackout},   {pageDati->lbTotaleEventiA, K::EventsA},
+        {pageDati->lbTotaleEventiB, K::EventsB},     {pageDati->lbTotaleEventiMONITOR, K::EventsMonitor}};
     const gl::evidence::Evidence &e = EvidenzaEpisodi->evidence();
     for (const auto &[label, kind] : counters)
         // Before any import the counters read "..." and say nothing more.

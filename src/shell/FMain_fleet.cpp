@@ -3,6 +3,8 @@
 // download, and loads the cabinet of a double-clicked row.
 #include "FMain.h"
 
+#include "DatiPage.h"
+
 #include "FileListing.h"
 #include "FleetPage.h"
 #include "FleetSites.h"

@@ -1,6 +1,8 @@
 // Window translation and the language box.
 #include "FMain.h"
 
+#include "ChartPage.h"
+#include "DatiPage.h"
 #include "ChartPlot.h"
 #include "EvidencePage.h"
 #include "QtTranslations.h"
@@ -22,26 +24,26 @@ static void markElementKinds(QWidget *ribMain, QWidget *bmMain, QWidget *Panel1)
 
 void TFRM_Main::TraducoOggetti(QWidget *Form, const QString &loc_LinguaTarget, const QString &loc_LinguaAttuale)
 {
-    if (Form == this) markElementKinds(ribMain, bmMain, Panel1);
+    if (Form == this) markElementKinds(ribMain, bmMain, pageDati->Panel1);
     const gl::refdb::TranslationQueries q{qryCercoTraduzioneItaliano, qryCercoTraduzione, qryCreoRigaTraduzione};
     gl::refdb::WindowTranslationHooks hooks;
     hooks.seriesTitles = [this](QWidget *chart) {
-        return chart == static_cast<QWidget *>(Grafico) ? chartSeriesTitles() : QStringList();
+        return chart == static_cast<QWidget *>(pageGrafici->Grafico) ? pageGrafici->seriesTitles() : QStringList();
     };
     hooks.setSeriesTitle = [this](QWidget *chart, int i, const QString &t) {
-        if (chart == static_cast<QWidget *>(Grafico)) setChartSeriesTitle(i, t);
+        if (chart == static_cast<QWidget *>(pageGrafici->Grafico)) pageGrafici->setSeriesTitle(i, t);
     };
     gl::refdb::translateWindow(
         Form,
         [&](const QString &text) { return gl::refdb::TraduciStringa(q, text, loc_LinguaTarget, loc_LinguaAttuale); },
         hooks);
-    if (Form == this) chartPlot->retranslate(); // axis title, gap bands, messages of the chart
+    if (Form == this) pageGrafici->chartPlot->retranslate(); // axis title, gap bands, messages of the chart
 }
 
 void TFRM_Main::cbLinguaClick()
 {
     LinguaAttuale = LinguaTarget;
-    LinguaTarget = cbLingua->currentData().toString();
+    LinguaTarget = pageDati->cbLingua->currentData().toString();
     gl::refdb::useQtTranslations(LinguaTarget);
     TraducoOggetti(this, LinguaTarget, LinguaAttuale);
     EvidenzaEpisodi->redecode(); // the episodes' messages in the language now shown

@@ -2,7 +2,10 @@
 // gl::cabinet::loadCabinet; this file only shows the cabinet's new state.
 #include "FMain.h"
 
+#include "DatiPage.h"
+
 #include "CabinetLoad.h"
+#include "ChartPage.h"
 #include "DateTime.h"
 #include "Errors.h"
 #include "EvidencePage.h"
@@ -59,12 +62,12 @@ void TFRM_Main::caricaLettureDa(const std::function<std::optional<QString>()> &c
         gl::cabinet::LoadOptions load;
         load.progress.begin = [this](int maximum) {
             cdsGrafico->empty();
-            chartReload();
-            ProgressBar->setVisible(true);
-            ProgressBar->setRange(0, maximum);
-            ProgressBar->setValue(0);
+            pageGrafici->reload();
+            pageDati->ProgressBar->setVisible(true);
+            pageDati->ProgressBar->setRange(0, maximum);
+            pageDati->ProgressBar->setValue(0);
         };
-        load.progress.advance = [this](int position) { ProgressBar->setValue(position); };
+        load.progress.advance = [this](int position) { pageDati->ProgressBar->setValue(position); };
         try {
             result = &gl::cabinet::loadCabinet(*cabinet, QFileInfo(*chosen).absolutePath(), load);
         } catch (const gl::UserError &e) {
@@ -73,17 +76,18 @@ void TFRM_Main::caricaLettureDa(const std::function<std::optional<QString>()> &c
     }
     if (result) {
         // Empty when no file was read to its end: an earlier folder's code would now be wrong.
-        gl::ui::setOutsideText(lbProductCodeLetto, cabinet->productCode().value_or(QString()), kProductCodeMaxWidth);
-        setChartTitleLines({gl::ui::outsideText(lbProductCodeLetto)});
+        gl::ui::setOutsideText(pageDati->lbProductCodeLetto, cabinet->productCode().value_or(QString()),
+                               kProductCodeMaxWidth);
+        pageGrafici->setTitleLines({gl::ui::outsideText(pageDati->lbProductCodeLetto)});
         VisualizzaDatiVanoB(result->compartmentBSeen);
-        ProgressBar->setVisible(false);
+        pageDati->ProgressBar->setVisible(false);
     }
 
     const DateRange dates = tailDateRange(*cdsLog);
-    edDataA->setDate(gl::dt::toDate(dates.to));
-    edDataDa->setDate(gl::dt::toDate(dates.from));
+    pageGrafici->edDataA->setDate(gl::dt::toDate(dates.to));
+    pageGrafici->edDataDa->setDate(gl::dt::toDate(dates.from));
     suspended.resume();
-    if (result && cdsLog->recordCount() > 0) chartLoadedRange(); // the loaded readings charted at once
+    if (result && cdsLog->recordCount() > 0) pageGrafici->chartLoadedRange(); // the loaded readings charted at once
     // After a cancelled dialog the labels keep describing the readings still loaded.
     if (result)
         for (const auto &[name, text] : counterLabelTexts(result->counters))

@@ -2,6 +2,9 @@
 #include "FMain.h"
 
 #include "AlarmProfiles.h"
+#include "DatiPage.h"
+#include "TestPage.h"
+
 #include "EpisodeKinds.h"
 #include "EvidencePage.h"
 #include "EpisodeSearch.h"
@@ -11,38 +14,19 @@
 #include "Prompts.h"
 #include "OutsideText.h"
 #include "RefGrid.h"
+#include "ReferencePages.h"
 #include "SiteList.h"
 #include "RefSafety.h"
 #include "ShownText.h"
 #include "ViewsSuspended.h"
 #include "WaitCursor.h"
 
-#include <QFormLayout>
 #include <QLabel>
 #include <QStatusBar>
 #include <cstdio>
 #include <QHBoxLayout>
 #include <QTextCursor>
 #include <QVBoxLayout>
-
-namespace {
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-QTableView *makeGrid(QWidget *parent, const char *name, gl::refdb::RefTableModel *model)
-{
-    auto *g = new QTableView(parent);
-    g->setObjectName(QString::fromLatin1(name));
-    gl::refdb::setupRefGrid(g, model);
-    return g;
-}
-
-} // namespace
 
 void TFRM_Main::AproDatabase()
 {
@@ -81,84 +65,19 @@ void TFRM_Main::showReferenceNotes(const QStringList &notes)
 
 void TFRM_Main::buildPageTest()
 {
-    auto *h = new QHBoxLayout(pageTest);
-    gbTest = new QGroupBox(QStringLiteral("Test "), pageTest);
-    gbTest->setObjectName(QStringLiteral("gbTest"));
-    gbTest->setFixedWidth(420);
-    auto *v = new QVBoxLayout(gbTest);
-    auto *form = new QFormLayout;
-    const auto edit = [this, form](QLineEdit *&e, const char *name, const QString &label, const QString &start) {
-        e = new QLineEdit(start, gbTest);
-        e->setObjectName(QString::fromLatin1(name));
-        auto *l = new QLabel(label, gbTest);
-        l->setObjectName(QStringLiteral("lb") + QString::fromLatin1(name).mid(2));
-        form->addRow(l, e);
-    };
-    edit(edErrore, "edErrore", QStringLiteral("Codice errore"), QStringLiteral("3"));
-    edit(edTipoErrore, "edTipoErrore", QStringLiteral("Tipo errore"), QStringLiteral("VANO"));
-    edit(edRisultato, "edRisultato", QStringLiteral("Errore decodificato in bit"), QString());
-    v->addLayout(form);
-    btnTestErrore = makeButton(gbTest, "btnTestErrore", QStringLiteral("Test Errore"));
-    connect(btnTestErrore, &QPushButton::clicked, this, [this] { gl::guarded([&] { btnTestErroreClick(); }); });
-    v->addWidget(btnTestErrore);
-    memErroriTEST = new QPlainTextEdit(gbTest);
-    memErroriTEST->setObjectName(QStringLiteral("memErroriTEST"));
-    memErroriTEST->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memErroriTEST->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memErroriTEST->setLineWrapMode(QPlainTextEdit::NoWrap);
-    v->addWidget(memErroriTEST, 1);
-    bntVisualizzoTuttiCampi = makeButton(gbTest, "bntVisualizzoTuttiCampi", QStringLiteral("Visualizzo tutti i campi"));
-    connect(bntVisualizzoTuttiCampi, &QPushButton::clicked, this,
+    onClick(pageTest->btnTestErrore, &TFRM_Main::btnTestErroreClick);
+    connect(pageTest->bntVisualizzoTuttiCampi, &QPushButton::clicked, this,
             [this] { gl::guarded([&] { VisualizzoTutteLeColonne(true); }); });
-    v->addWidget(bntVisualizzoTuttiCampi);
-    btnNascondoCampiVanoB = makeButton(gbTest, "btnNascondoCampiVanoB", QStringLiteral("Nascondo campi VANO B"));
-    connect(btnNascondoCampiVanoB, &QPushButton::clicked, this,
+    connect(pageTest->btnNascondoCampiVanoB, &QPushButton::clicked, this,
             [this] { gl::guarded([&] { VisualizzaDatiVanoB(false); }); });
-    v->addWidget(btnNascondoCampiVanoB);
-    h->addWidget(gbTest);
-
-    memfileScaricati = new QPlainTextEdit(pageTest);
-    memfileScaricati->setObjectName(QStringLiteral("memfileScaricati"));
-    h->addWidget(memfileScaricati, 1);
 }
 
 void TFRM_Main::buildPageDatabase()
 {
-    auto *page = new QVBoxLayout(pageDatabase);
-    auto *h = new QHBoxLayout;
-    page->addLayout(h, 2);
-    const auto group = [this](QGroupBox *&gb, const char *name, const QString &caption, QTableView *&grid,
-                              const char *gridName, gl::refdb::RefTableModel &model, QPushButton *&toggle,
-                              const char *toggleName, const QString &toggleCaption, void (TFRM_Main::*handler)(),
-                              gl::refdb::RecordNavigator *&nav) {
-        gb = new QGroupBox(caption, pageDatabase);
-        gb->setObjectName(QString::fromLatin1(name));
-        auto *v = new QVBoxLayout(gb);
-        grid = makeGrid(gb, gridName, &model);
-        v->addWidget(grid, 1);
-        toggle = makeButton(gb, toggleName, toggleCaption);
-        connect(toggle, &QPushButton::clicked, this, [this, handler] { gl::guarded([&] { (this->*handler)(); }); });
-        v->addWidget(toggle);
-        nav = new gl::refdb::RecordNavigator(grid, &model, gb);
-        v->addWidget(nav);
-    };
-    group(gbErrori, "gbErrori", QStringLiteral("Errori"), gridErrori, "gridErrori", tbErrori, btnAproTabellaErrori,
-          "btnAproTabellaErrori", QStringLiteral("Apro / Chiudo Tabella Errori"), &TFRM_Main::btnAproTabellaErroriClick,
-          navErrori);
-    navErrori->setObjectName(QStringLiteral("navErrori"));
-    gbErrori->setFixedWidth(540);
-    h->addWidget(gbErrori);
-    group(gbTraduzioni, "gbTraduzioni", QStringLiteral("Traduzioni"), gridTraduzioni, "gridTraduzioni", tbTraduzioni,
-          btnAproTabellaTraduzioni, "btnAproTabellaTraduzioni", QStringLiteral("Apro / Chiudo Tabella Traduzioni"),
-          &TFRM_Main::btnAproTabellaTraduzioniClick, navTraduzioni);
-    navTraduzioni->setObjectName(QStringLiteral("navTraduzioni"));
-    h->addWidget(gbTraduzioni, 1);
-    // The alarm profiles "Episodi" offers: what the manager judges the cabinets by.
-    group(gbProfili, "gbProfili", QStringLiteral("Profili di allarme"), gridProfili, "gridProfili", tbProfili,
-          btnAproTabellaProfili, "btnAproTabellaProfili", QStringLiteral("Apro / Chiudo Tabella Profili"),
-          &TFRM_Main::btnAproTabellaProfiliClick, navProfili);
-    navProfili->setObjectName(QStringLiteral("navProfili"));
-    page->addWidget(gbProfili, 1);
+    onClick(pageDatabase->btnAproTabellaErrori, &TFRM_Main::btnAproTabellaErroriClick);
+    onClick(pageDatabase->btnAproTabellaTraduzioni, &TFRM_Main::btnAproTabellaTraduzioniClick);
+    onClick(pageFTP->btnAproTabellaFTP, &TFRM_Main::btnAproTabellaFTPClick);
+    onClick(pageDatabase->btnAproTabellaProfili, &TFRM_Main::btnAproTabellaProfiliClick);
     // Every write or delete of a profile, and the table's closing, reach the box of "Episodi".
     const auto reload = [this] { caricoProfiliAllarme(); };
     connect(&tbProfili, &QAbstractItemModel::dataChanged, this, reload);
@@ -178,33 +97,20 @@ void TFRM_Main::caricoProfiliAllarme()
     EvidenzaEpisodi->setAlarmProfiles(std::move(profiles));
 }
 
-void TFRM_Main::buildPageFTP()
+void TFRM_Main::btnAproTabellaErroriClick() { gl::refdb::toggleRefGrid(pageDatabase->gridErrori, &tbErrori); }
+void TFRM_Main::btnAproTabellaTraduzioniClick()
 {
-    auto *v = new QVBoxLayout(pageFTP);
-    // A site's name names its folder beside the program: the grid takes no
-    // name the download would refuse.
-    tbFTP.setTextCheck(QStringLiteral("Nome"), &gl::remote::siteNameProblem);
-    gridFTP = makeGrid(pageFTP, "gridFTP", &tbFTP);
-    v->addWidget(gridFTP, 1);
-    btnAproTabellaFTP = makeButton(pageFTP, "btnAproTabellaFTP", QStringLiteral("Apro / Chiudo Tabella FTP"));
-    connect(btnAproTabellaFTP, &QPushButton::clicked, this, [this] { gl::guarded([&] { btnAproTabellaFTPClick(); }); });
-    v->addWidget(btnAproTabellaFTP, 0, Qt::AlignLeft);
-    navFTP = new gl::refdb::RecordNavigator(gridFTP, &tbFTP, pageFTP);
-    navFTP->setObjectName(QStringLiteral("navFTP"));
-    v->addWidget(navFTP);
+    gl::refdb::toggleRefGrid(pageDatabase->gridTraduzioni, &tbTraduzioni);
 }
-
-void TFRM_Main::btnAproTabellaErroriClick() { gl::refdb::toggleRefGrid(gridErrori, &tbErrori); }
-void TFRM_Main::btnAproTabellaTraduzioniClick() { gl::refdb::toggleRefGrid(gridTraduzioni, &tbTraduzioni); }
-void TFRM_Main::btnAproTabellaFTPClick() { gl::refdb::toggleRefGrid(gridFTP, &tbFTP); }
-void TFRM_Main::btnAproTabellaProfiliClick() { gl::refdb::toggleRefGrid(gridProfili, &tbProfili); }
+void TFRM_Main::btnAproTabellaFTPClick() { gl::refdb::toggleRefGrid(pageFTP->gridFTP, &tbFTP); }
+void TFRM_Main::btnAproTabellaProfiliClick() { gl::refdb::toggleRefGrid(pageDatabase->gridProfili, &tbProfili); }
 
 void TFRM_Main::CercoRecord(const QString &TipoRicerca, const QString &Direzione)
 {
     // The reading reached may be one that a filter of the grid hides: the grid
     // would then focus nothing. The filters go, and the filter bar says why.
     const auto showReached = [this] {
-        if (!gridDatiDBTableView1->clearFiltersHidingCurrent()) return;
+        if (!pageDati->gridDatiDBTableView1->clearFiltersHidingCurrent()) return;
         if (auto *bar = pageDati->findChild<gl::views::GridFilterBar *>())
             bar->showNotice(QStringLiteral("Filtro tolto: la lettura raggiunta era nascosta dal filtro"));
     };
@@ -234,10 +140,10 @@ void TFRM_Main::cercoRecordSuspended(const QString &TipoRicerca, const QString &
                                                     : IDEventiMonitor;
         field = r.id;
     }
-    memErrori->clear();
+    pageDati->memErrori->clear();
     memErroriRow = -1; // until it is written: a decoding error leaves it undescribed
     if (kind.codeChange && r.code > 0)
-        memErrori->appendPlainText(gl::events::memoEntry(
+        pageDati->memErrori->appendPlainText(gl::events::memoEntry(
             gl::events::DecodificoErrore(qryCercaErrori, LinguaTarget, QString::fromLatin1(kind.family), r.code)));
     // The resume below moves nothing: the box already says what the arrows found.
     memErroriRow = cdsLog->currentRow();
@@ -252,7 +158,7 @@ void TFRM_Main::memErroriLettura()
 {
     const int row = cdsLog->currentRow();
     if (row == memErroriRow) return;
-    memErrori->clear();
+    pageDati->memErrori->clear();
     memErroriRow = row;
     if (row < 0) return;
     // Each event field with a code gives one entry, headed by its kind as
@@ -268,23 +174,23 @@ void TFRM_Main::memErroriLettura()
             // Without a usable reference database a move shows the code alone;
             // the arrows report the fault when they decode.
         }
-        memErrori->appendPlainText(gl::events::memoEntry(traduciTesto(gl::evidence::kindLabel(k)) +
-                                                         QStringLiteral(" (%1)\r\n").arg(code) + text));
+        pageDati->memErrori->appendPlainText(gl::events::memoEntry(traduciTesto(gl::evidence::kindLabel(k)) +
+                                                                   QStringLiteral(" (%1)\r\n").arg(code) + text));
     }
-    memErrori->moveCursor(QTextCursor::Start); // the first entry in sight, not the last
+    pageDati->memErrori->moveCursor(QTextCursor::Start); // the first entry in sight, not the last
 }
 
 void TFRM_Main::svuotoMemErrori()
 {
-    memErrori->clear();
+    pageDati->memErrori->clear();
     memErroriRow = cdsLog->currentRow();
 }
 
 void TFRM_Main::btnTestErroreClick()
 {
-    memErroriTEST->clear();
-    const int32_t code = gl::events::parseEventCode(edErrore->text());
-    edRisultato->setText(gl::events::IntToBin(uint32_t(code)));
-    memErroriTEST->appendPlainText(
-        gl::events::memoEntry(gl::events::DecodificoErrore(qryCercaErrori, LinguaTarget, edTipoErrore->text(), code)));
+    pageTest->memErroriTEST->clear();
+    const int32_t code = gl::events::parseEventCode(pageTest->edErrore->text());
+    pageTest->edRisultato->setText(gl::events::IntToBin(uint32_t(code)));
+    pageTest->memErroriTEST->appendPlainText(gl::events::memoEntry(
+        gl::events::DecodificoErrore(qryCercaErrori, LinguaTarget, pageTest->edTipoErrore->text(), code)));
 }

@@ -6,6 +6,7 @@
 #include "FMain.h"
 
 #include "Cabinet.h"
+#include "ChartPage.h"
 #include "ChartPlot.h"
 #include "ChartSeries.h"
 #include "DateTime.h"
@@ -52,7 +53,7 @@ void TFRM_Main::dxBarRapportoPDFClick()
     r.generatedAt = QDateTime::currentDateTime();
     r.translate = translate;
     r.messages = [this](const QString &family, int32_t code) { return messaggiEvento(family, code); };
-    for (int i = 0; i < gl::chart::kSeriesCount; ++i) r.activeSeries.push_back(chartPlot->isActive(i));
+    for (int i = 0; i < gl::chart::kSeriesCount; ++i) r.activeSeries.push_back(pageGrafici->chartPlot->isActive(i));
     // The notes in force go under their episodes, and the report into the register.
     gl::report::attachNotes(r, SQLConnection, *cabinet);
     gl::record::ReportRegister reg(SQLConnection);

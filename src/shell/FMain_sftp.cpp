@@ -1,6 +1,8 @@
 // Site choice and SFTP download.
 #include "FMain.h"
 
+#include "TestPage.h"
+
 #include "Prompts.h"
 #include "ShownText.h"
 #include "SiteList.h"
@@ -28,7 +30,7 @@ void TFRM_Main::createSceltaFTP()
         return ScSSHClientServerKeyValidate(host, port, keyType, fp);
     };
     ScSSHClient.onListingCleared = [this] {
-        if (memfileScaricati) memfileScaricati->clear();
+        if (pageTest->memfileScaricati) pageTest->memfileScaricati->clear();
     };
     ScSSHClient.onListEntry = [this](const QString &name) { ScSFTPClientDirectoryList(name); };
     sceltaFTPOwner_ = std::make_unique<TFRM_SceltaFTP>(SQLConnection);
@@ -64,7 +66,7 @@ bool TFRM_Main::ScSSHClientServerKeyValidate(const QString &host, int port, cons
 void TFRM_Main::ScSFTPClientDirectoryList(const QString &name)
 {
     // A right-to-left override would show "evil<RLO>gpj.exe" as "evilexe.jpg".
-    if (memfileScaricati) memfileScaricati->appendPlainText(gl::escapedForDisplay(name));
+    if (pageTest->memfileScaricati) pageTest->memfileScaricati->appendPlainText(gl::escapedForDisplay(name));
 }
 
 void TFRM_Main::dxBarImportFTPClick()
@@ -127,10 +129,10 @@ void TFRM_Main::ScaricoFileFTP(const QString &host, const QString &user, const Q
         bool noted = false;
         ScSSHClient.onSkipped = [&](const gl::remote::SkippedFile &f) {
             ++ftpRun_.skippedFiles;
-            if (!memfileScaricati) return;
-            if (!noted) memfileScaricati->appendPlainText(QString());
+            if (!pageTest->memfileScaricati) return;
+            if (!noted) pageTest->memfileScaricati->appendPlainText(QString());
             noted = true;
-            memfileScaricati->appendPlainText(
+            pageTest->memfileScaricati->appendPlainText(
                 gl::escapedForDisplay(QStringLiteral("Non scaricato: %1 (%2)").arg(f.name, f.reason)));
         };
         // Called from the thread that names the file; read only once the visit is over.

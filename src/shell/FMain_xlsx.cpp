@@ -2,11 +2,14 @@
 #include "SettingsFolder.h"
 #include "FMain.h"
 
+#include "DatiPage.h"
+
 #include "Cabinet.h"
 #include "EvidencePage.h"
 #include "ExportInfo.h"
 #include "FleetPage.h"
 #include "GridView.h"
+#include "MinMaxPage.h"
 #include "Prompts.h"
 #include "WaitCursor.h"
 #include "XlsxExport.h"
@@ -64,8 +67,8 @@ private:
 void TFRM_Main::dxBarExportExcelClick()
 {
     QWidget *page = PageControl1->currentWidget();
-    QTableView *grid = page == pageDati            ? gridDatiElenco
-                       : page == pageMinimoMassimo ? gridMinMax
+    QTableView *grid = page == pageDati            ? pageDati->gridDatiElenco
+                       : page == pageMinimoMassimo ? static_cast<QTableView *>(pageMinimoMassimo->gridMinMax)
                        : page == pageEpisodi       ? static_cast<QTableView *>(EvidenzaEpisodi->gridEpisodi)
                        : page == pageFlotta        ? static_cast<QTableView *>(FlottaArmadi->gridFlotta)
                                                    : nullptr;

@@ -49,7 +49,7 @@ QMap<QString, QByteArray> snapshot(const QString &dir)
 
 int hiddenReadingsColumns(const TFRM_Main &w)
 {
-    const gl::views::GridModel &g = *surface(w).gridDatiDBTableView1();
+    const gl::views::GridModel &g = *surface(w).pageDati()->gridDatiDBTableView1;
     int n = 0;
     for (int c = 0; c < g.columnCount(); ++c) n += g.isColumnVisible(c) ? 0 : 1;
     return n;
@@ -177,7 +177,7 @@ void TestAccessWindow::codes()
     // The page shows the log as it is when the administrator turns to it.
     if (adminSeen) {
         surface(w).PageControl1()->setCurrentWidget(surface(w).pageAccessiLog());
-        QCOMPARE(surface(w).memTentativiAccesso()->toPlainText(), gl::views::accessLogText());
+        QCOMPARE(surface(w).pageAccessiLog()->memTentativiAccesso->toPlainText(), gl::views::accessLogText());
     }
 }
 

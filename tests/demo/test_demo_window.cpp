@@ -34,7 +34,7 @@ QMap<QString, QString> windowTexts(TFRM_Main &w)
                 out.insert(at + QStringLiteral(" column %1").arg(col),
                            v->model()->headerData(col, Qt::Horizontal).toString());
     }
-    const QStringList series = surface(w).chartSeriesTitles();
+    const QStringList series = surface(w).pageGrafici()->seriesTitles();
     for (int i = 0; i < series.size(); ++i) out.insert(QStringLiteral("series %1").arg(i), series[i]);
     return out;
 }
@@ -98,7 +98,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         scope->prompts.answerFile(work.filePath(QStringLiteral("logs/logdb1.db")));
         surface(*w).dxCaricaLettureClick();
-        QCOMPARE(surface(*w).lbProductCodeLetto()->text(), QStringLiteral("GLX-2C-0715"));
+        QCOMPARE(surface(*w).pageDati()->lbProductCodeLetto->text(), QStringLiteral("GLX-2C-0715"));
         QCOMPARE(scope->prompts.errors(), QStringList());
     }
     void cleanup()
@@ -114,7 +114,7 @@ private slots:
 private:
     void pick(const QString &lang)
     {
-        surface(*w).cbLingua()->setCurrentIndex(surface(*w).cbLingua()->findData(lang));
+        surface(*w).pageDati()->cbLingua->setCurrentIndex(surface(*w).pageDati()->cbLingua->findData(lang));
         surface(*w).cbLinguaClick();
     }
     QTemporaryDir work;
@@ -136,14 +136,17 @@ void TestDemoWindow::dictionaryRoundTrip()
 {
     QFETCH(QStringList, languages);
     const QMap<QString, QString> italian = windowTexts(*w);
-    QCOMPARE(columnCaption(surface(*w).gridDatiElenco(), surface(*w).gridDatiDBTableView1()->columnByField(u"Data")),
+    QCOMPARE(columnCaption(surface(*w).pageDati()->gridDatiElenco,
+                           surface(*w).pageDati()->gridDatiDBTableView1->columnByField(u"Data")),
              QStringLiteral("Data"));
     for (const QString &l : languages) pick(l);
     QCOMPARE(scope->prompts.errors(), QStringList());
     // The date columns first: the exports carry their captions.
-    QCOMPARE(columnCaption(surface(*w).gridDatiElenco(), surface(*w).gridDatiDBTableView1()->columnByField(u"Data")),
+    QCOMPARE(columnCaption(surface(*w).pageDati()->gridDatiElenco,
+                           surface(*w).pageDati()->gridDatiDBTableView1->columnByField(u"Data")),
              QStringLiteral("Data"));
-    QCOMPARE(columnCaption(surface(*w).gridMinMax(), surface(*w).cxGridDBTableView6()->columnByField(u"Data")),
+    QCOMPARE(columnCaption(surface(*w).pageMinimoMassimo()->gridMinMax,
+                           surface(*w).pageMinimoMassimo()->cxGridDBTableView6->columnByField(u"Data")),
              QStringLiteral("Data"));
     const QMap<QString, QString> back = windowTexts(*w);
     QStringList changed;
@@ -169,10 +172,10 @@ void TestDemoWindow::headerLabelsFit()
     QFETCH(bool, largest);
     if (largest) {
         // A year of readings every 30 s, every one of them counted.
-        for (QLabel *l : {surface(*w).lbMinutiAperturaVanoA(), surface(*w).lbMinutiAperturaVanoB()})
+        for (QLabel *l : {surface(*w).pageDati()->lbMinutiAperturaVanoA, surface(*w).pageDati()->lbMinutiAperturaVanoB})
             l->setText(QString::number(qint64(366) * 2880 * 30) + QStringLiteral(" sec"));
-        for (QLabel *l : {surface(*w).lbTotaleBlackOUT(), surface(*w).lbTotaleEventiA(), surface(*w).lbTotaleEventiB(),
-                          surface(*w).lbTotaleEventiMONITOR()})
+        for (QLabel *l : {surface(*w).pageDati()->lbTotaleBlackOUT, surface(*w).pageDati()->lbTotaleEventiA,
+                          surface(*w).pageDati()->lbTotaleEventiB, surface(*w).pageDati()->lbTotaleEventiMONITOR})
             l->setText(QString::number(366 * 2880));
     }
     pick(language);
@@ -183,12 +186,13 @@ void TestDemoWindow::headerLabelsFit()
     if (largest) QVERIFY(w->width() >= 1165 && w->height() == 586);
     else QCOMPARE(w->size(), QSize(1165, 586));
     if (language == QLatin1String("EN"))
-        QCOMPARE(surface(*w).gbAperturaPorte()->title(), QStringLiteral("DOOR OPENINGS"));
+        QCOMPARE(surface(*w).pageDati()->gbAperturaPorte->title(), QStringLiteral("DOOR OPENINGS"));
     QStringList faults;
-    if (!surface(*w).Panel1()->isVisible() || surface(*w).Panel1()->width() > surface(*w).pageDati()->width())
+    if (!surface(*w).pageDati()->Panel1->isVisible() ||
+        surface(*w).pageDati()->Panel1->width() > surface(*w).pageDati()->width())
         faults << QStringLiteral("the panel is cut");
-    for (QWidget *c : surface(*w).Panel1()->findChildren<QWidget *>())
-        if (const QString f = clipped(c, surface(*w).Panel1()); !f.isEmpty()) faults << f;
+    for (QWidget *c : surface(*w).pageDati()->Panel1->findChildren<QWidget *>())
+        if (const QString f = clipped(c, surface(*w).pageDati()->Panel1); !f.isEmpty()) faults << f;
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 

@@ -101,14 +101,14 @@ void TestImportWindow::importFillsTheWindow()
     // door 1, 1 | 1, 0: one run across the files of three readings counts 2.
     QCOMPARE(counterLabels(), (QStringList{"60 sec", "30 sec", "1", "1", "0", "0"}));
     QCOMPARE(label("lbProductCodeLetto"), QStringLiteral("GL-600"));
-    QCOMPARE(surface(*w).chartTitleText(), chartedTitle("GL-600"));
+    QCOMPARE(surface(*w).pageGrafici()->titleText(), chartedTitle("GL-600"));
     QCOMPARE(surface(*w).statusPanelText(2), QStringLiteral("N. record: 4"));
     QCOMPARE(surface(*w).statusPanelText(3), QStringLiteral("Sec: 0"));
-    QCOMPARE(surface(*w).edDataDa()->date(), QDate(2024, 4, 1));
-    QCOMPARE(surface(*w).edDataA()->date(), QDate(2024, 4, 3)); // last reading appended, of the last file
-    QCOMPARE(surface(*w).ProgressBar()->maximum(), 3);          // every .db of the folder
-    QCOMPARE(surface(*w).ProgressBar()->value(), 2);            // the two log files
-    QVERIFY(surface(*w).ProgressBar()->isHidden());
+    QCOMPARE(surface(*w).pageGrafici()->edDataDa->date(), QDate(2024, 4, 1));
+    QCOMPARE(surface(*w).pageGrafici()->edDataA->date(), QDate(2024, 4, 3)); // last reading appended, of the last file
+    QCOMPARE(surface(*w).pageDati()->ProgressBar->maximum(), 3);             // every .db of the folder
+    QCOMPARE(surface(*w).pageDati()->ProgressBar->value(), 2);               // the two log files
+    QVERIFY(surface(*w).pageDati()->ProgressBar->isHidden());
     QVERIFY(!surface(*w).cdsLog()->controlsDisabled());
     QVERIFY(!surface(*w).cdsMinMax()->controlsDisabled());
     QCOMPARE(gl::test::openFilesUnder(f.path()), QStringList());
@@ -134,8 +134,9 @@ void TestImportWindow::cancelKeepsWhatIsLoaded()
     QCOMPARE(counterLabels(), labels);
     QCOMPARE(surface(*w).statusPanelText(2), QStringLiteral("N. record: 4"));
     QCOMPARE(surface(*w).statusPanelText(3), QStringLiteral("Sec: 0"));
-    QCOMPARE(surface(*w).edDataDa()->date(), QDate(2024, 4, 1));
-    QCOMPARE(surface(*w).edDataA()->date(), QDate(2024, 4, 3)); // the current row before the first-row move
+    QCOMPARE(surface(*w).pageGrafici()->edDataDa->date(), QDate(2024, 4, 1));
+    QCOMPARE(surface(*w).pageGrafici()->edDataA->date(),
+             QDate(2024, 4, 3)); // the current row before the first-row move
     QVERIFY(!surface(*w).cdsLog()->controlsDisabled());
 }
 
@@ -148,8 +149,8 @@ void TestImportWindow::cancelBeforeAnyImport()
     QCOMPARE(label("lbProductCodeLetto"), QStringLiteral("..."));
     QCOMPARE(surface(*w).statusPanelText(2), QStringLiteral("N. record: 0"));
     QCOMPARE(surface(*w).statusPanelText(3), QString());
-    QCOMPARE(surface(*w).edDataDa()->date(), QDate(1899, 12, 30));
-    QCOMPARE(surface(*w).edDataA()->date(), QDate(1899, 12, 30));
+    QCOMPARE(surface(*w).pageGrafici()->edDataDa->date(), QDate(1899, 12, 30));
+    QCOMPARE(surface(*w).pageGrafici()->edDataA->date(), QDate(1899, 12, 30));
     QVERIFY(!surface(*w).cdsLog()->controlsDisabled());
     QVERIFY(!surface(*w).cdsMinMax()->controlsDisabled());
 }
@@ -170,12 +171,12 @@ void TestImportWindow::errorShowsWhatWasLoaded()
     QCOMPARE(surface(*w).cdsLog()->recordCount(), 3);
     QCOMPARE(counterLabels(), (QStringList{"30 sec", "0 sec", "0", "0", "0", "1"}));
     QCOMPARE(label("lbProductCodeLetto"), QStringLiteral("FIRST"));
-    QCOMPARE(surface(*w).chartTitleText(), chartedTitle("FIRST"));
+    QCOMPARE(surface(*w).pageGrafici()->titleText(), chartedTitle("FIRST"));
     QCOMPARE(surface(*w).statusPanelText(2), QStringLiteral("N. record: 3"));
     QCOMPARE(surface(*w).statusPanelText(3), QStringLiteral("Sec: 0"));
-    QCOMPARE(surface(*w).edDataDa()->date(), QDate(2024, 4, 1));
-    QCOMPARE(surface(*w).edDataA()->date(), QDate(2024, 4, 3));
-    QVERIFY(surface(*w).ProgressBar()->isHidden());
+    QCOMPARE(surface(*w).pageGrafici()->edDataDa->date(), QDate(2024, 4, 1));
+    QCOMPARE(surface(*w).pageGrafici()->edDataA->date(), QDate(2024, 4, 3));
+    QVERIFY(surface(*w).pageDati()->ProgressBar->isHidden());
     QVERIFY(!surface(*w).cdsLog()->controlsDisabled());
     QVERIFY(!surface(*w).cdsMinMax()->controlsDisabled());
     QCOMPARE(gl::test::openFilesUnder(f.path()), QStringList());
@@ -195,9 +196,9 @@ void TestImportWindow::folderWithoutReadings()
     QCOMPARE(surface(*w).statusPanelText(2), QStringLiteral("N. record: 0"));
     QCOMPARE(counterLabels(), (QStringList{"0 sec", "0 sec", "0", "0", "0", "0"}));
     QCOMPARE(label("lbProductCodeLetto"), QString()); // an empty table's last prod_code
-    QCOMPARE(surface(*w).chartTitleText(), QString());
-    QCOMPARE(surface(*w).edDataDa()->date(), QDate(1899, 12, 30));
-    QCOMPARE(surface(*w).edDataA()->date(), QDate(1899, 12, 30));
+    QCOMPARE(surface(*w).pageGrafici()->titleText(), QString());
+    QCOMPARE(surface(*w).pageGrafici()->edDataDa->date(), QDate(1899, 12, 30));
+    QCOMPARE(surface(*w).pageGrafici()->edDataA->date(), QDate(1899, 12, 30));
 }
 
 void TestImportWindow::refusedFolderKeepsWhatIsLoaded_data()
@@ -242,7 +243,7 @@ void TestImportWindow::refusedFolderKeepsWhatIsLoaded()
     QCOMPARE(surface(*w).cdsLog()->recordCount(), 4);
     QCOMPARE(surface(*w).cdsMinMax()->recordCount(), 3);
     QCOMPARE(label("lbProductCodeLetto"), QStringLiteral("GL-600"));
-    QCOMPARE(surface(*w).chartTitleText(), chartedTitle("GL-600"));
+    QCOMPARE(surface(*w).pageGrafici()->titleText(), chartedTitle("GL-600"));
     QCOMPARE(counterLabels(), (QStringList{"60 sec", "30 sec", "1", "1", "0", "0"}));
     QCOMPARE(surface(*w).statusPanelText(2), QStringLiteral("N. record: 4"));
     QVERIFY(!surface(*w).cdsLog()->controlsDisabled());
@@ -262,7 +263,7 @@ void TestImportWindow::nothingReadClearsTheProductCode()
     writeCabinet(f);
     scope->prompts.answerFile(f.file("logdb1.db"));
     click();
-    QCOMPARE(surface(*w).chartTitleText(), chartedTitle("GL-600"));
+    QCOMPARE(surface(*w).pageGrafici()->titleText(), chartedTitle("GL-600"));
 
     LogFolder other;
     other.writeBytes(QStringLiteral("logdb1.db"), QByteArray("not a database at all, just text\n").repeated(200));
@@ -275,7 +276,7 @@ void TestImportWindow::nothingReadClearsTheProductCode()
              qPrintable(scope->prompts.errors()[0]));
     QCOMPARE(surface(*w).cdsLog()->recordCount(), 0);
     QCOMPARE(label("lbProductCodeLetto"), QString());
-    QCOMPARE(surface(*w).chartTitleText(), QString());
+    QCOMPARE(surface(*w).pageGrafici()->titleText(), QString());
 }
 
 void TestImportWindow::damagedWalWarnsInTheStatusBar()
@@ -347,7 +348,7 @@ void TestImportWindow::outsideProductCodes()
     QCOMPARE(w->width(), widthBefore);
     QVERIFY(l->width() < 400);
     // The chart title still names the whole code.
-    QVERIFY(surface(*w).chartTitleText().startsWith(code));
+    QVERIFY(surface(*w).pageGrafici()->titleText().startsWith(code));
 }
 
 QTEST_MAIN(TestImportWindow)

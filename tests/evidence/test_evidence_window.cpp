@@ -126,8 +126,8 @@ void TestEvidenceWindow::fillsAfterTheImport()
 
 void TestEvidenceWindow::followsTheChartsDateEditors()
 {
-    surface(*w_).edDataDa()->setDate(QDate(2025, 11, 6));
-    surface(*w_).edDataA()->setDate(QDate(2025, 11, 6));
+    surface(*w_).pageGrafici()->edDataDa->setDate(QDate(2025, 11, 6));
+    surface(*w_).pageGrafici()->edDataA->setDate(QDate(2025, 11, 6));
     QCoreApplication::processEvents();
     const Evidence &e = page().evidence();
     QCOMPARE(e.records, 2880); // one day of readings every 30 s
@@ -170,8 +170,9 @@ void TestEvidenceWindow::messagesInTheLanguageShown()
     const views::GridModel &m = *page().cxGridEpisodiView;
     const int events = rowOfKind(m, EpisodeKind::EventsA);
     QCOMPARE(shown(m, events, "Messaggi"), QStringLiteral("Allarme alta temperatura"));
-    surface(*w_).cbLingua()->setCurrentIndex(surface(*w_).cbLingua()->findData(QStringLiteral("EN")));
-    emit surface(*w_).cbLingua()->activated(surface(*w_).cbLingua()->currentIndex());
+    surface(*w_).pageDati()->cbLingua->setCurrentIndex(
+        surface(*w_).pageDati()->cbLingua->findData(QStringLiteral("EN")));
+    emit surface(*w_).pageDati()->cbLingua->activated(surface(*w_).pageDati()->cbLingua->currentIndex());
     QCOMPARE(shown(m, events, "Messaggi"), QStringLiteral("High temperature alarm"));
 }
 
@@ -192,8 +193,9 @@ void TestEvidenceWindow::contextBesideEachExcursion()
     QVERIFY(!page().gridEpisodi->isColumnHidden(column));
     QCOMPARE(m.caption(column), QStringLiteral("Contesto"));
     // In the language shown: the kinds and words through the dictionary.
-    surface(*w_).cbLingua()->setCurrentIndex(surface(*w_).cbLingua()->findData(QStringLiteral("EN")));
-    emit surface(*w_).cbLingua()->activated(surface(*w_).cbLingua()->currentIndex());
+    surface(*w_).pageDati()->cbLingua->setCurrentIndex(
+        surface(*w_).pageDati()->cbLingua->findData(QStringLiteral("EN")));
+    emit surface(*w_).pageDati()->cbLingua->activated(surface(*w_).pageDati()->cbLingua->currentIndex());
     QCOMPARE(shown(m, high, "Contesto"), QStringLiteral("Blackout 02:10 (0:45:00); Monitor events 02:10 (0:45:00) "
                                                         "codes 2; Events, compartment A 02:41 (0:14:00) codes 2"));
     QCOMPARE(m.caption(column), QStringLiteral("Context"));
@@ -218,16 +220,16 @@ void TestEvidenceWindow::doubleClickShowsTheFirstReading()
              QStringLiteral("2025-11-06 02:10:00"));
     QCOMPARE(log.intAt(log.currentRow(), log.fieldByName(u"assenza_rete")), 1);
     // The readings grid follows the cursor.
-    QCOMPARE(surface(*w_).gridDatiElenco()->currentIndex().row(),
-             surface(*w_).gridDatiDBTableView1()->currentViewRow());
-    QCOMPARE(surface(*w_).gridDatiDBTableView1()->currentViewRow(), log.recNo());
+    QCOMPARE(surface(*w_).pageDati()->gridDatiElenco->currentIndex().row(),
+             surface(*w_).pageDati()->gridDatiDBTableView1->currentViewRow());
+    QCOMPARE(surface(*w_).pageDati()->gridDatiDBTableView1->currentViewRow(), log.recNo());
     // "Grafici" charts the episode (45 minutes) with ten minutes either side, its first reading marked.
     const int pos = log.recNo();
     surface(*w_).PageControl1()->setCurrentWidget(surface(*w_).pageGrafici());
-    const int marked = surface(*w_).chartPlot()->markedRow();
+    const int marked = surface(*w_).pageGrafici()->chartPlot->markedRow();
     QVERIFY(marked >= 0);
     QCOMPARE(chart::logPositionOfChartRow(log, *surface(*w_).cdsGrafico(), marked), pos);
-    const QCPRange view = surface(*w_).Grafico()->xAxis->range();
+    const QCPRange view = surface(*w_).pageGrafici()->Grafico->xAxis->range();
     QVERIFY2(qAbs(view.lower - (marked - 20)) <= 1 && qAbs(view.size() - (90 + 40)) <= 2,
              qPrintable(QStringLiteral("%1 .. %2, mark %3").arg(view.lower).arg(view.upper).arg(marked)));
 }
@@ -239,7 +241,7 @@ void TestEvidenceWindow::exportWritesEpisodesStatisticsAndGaps()
     surface(*w_).cdsLog()->edit();
     surface(*w_).cdsLog()->setFloat(surface(*w_).cdsLog()->fieldByName(u"Data"), dt::fromParts(2025, 11, 10, 0, 20));
     surface(*w_).cdsLog()->post();
-    surface(*w_).edDataA()->setDate(QDate(2025, 11, 10));
+    surface(*w_).pageGrafici()->edDataA->setDate(QDate(2025, 11, 10));
     page().refreshNow();
     // The user's view: door openings only, longest first.
     page().cbTipoEpisodio->setCurrentIndex(page().cbTipoEpisodio->findData(int(EpisodeKind::DoorB)));
@@ -302,12 +304,12 @@ void TestEvidenceWindow::exportsEndWithInfo()
     QFETCH(QStringList, sheets);
     QFETCH(QString, lingua);
     if (lingua != u"IT") {
-        surface(*w_).cbLingua()->setCurrentIndex(surface(*w_).cbLingua()->findData(lingua));
-        emit surface(*w_).cbLingua()->activated(surface(*w_).cbLingua()->currentIndex());
+        surface(*w_).pageDati()->cbLingua->setCurrentIndex(surface(*w_).pageDati()->cbLingua->findData(lingua));
+        emit surface(*w_).pageDati()->cbLingua->activated(surface(*w_).pageDati()->cbLingua->currentIndex());
     }
     const auto tr = [&](const char *it, const char *en) { return QString::fromUtf8(lingua == u"IT" ? it : en); };
-    surface(*w_).edDataDa()->setDate(QDate(2025, 11, 9));
-    surface(*w_).edDataA()->setDate(QDate(2025, 11, 10));
+    surface(*w_).pageGrafici()->edDataDa->setDate(QDate(2025, 11, 9));
+    surface(*w_).pageGrafici()->edDataA->setDate(QDate(2025, 11, 10));
     this->page().edRitardoAllarme->setValue(15);
     surface(*w_).PageControl1()->setCurrentWidget(w_->findChild<QWidget *>(page));
     const QString path = work_.filePath(QStringLiteral("dati.xlsx"));
@@ -377,7 +379,7 @@ void TestEvidenceWindow::alarmProfilesFromGestioneDatabase()
 
     // The manager writes a profile in its grid (a comma for the decimals, as typed in Italy).
     refdb::RefTableModel &tb = surface(*w_).tbProfili();
-    surface(*w_).btnAproTabellaProfili()->click();
+    surface(*w_).pageDatabase()->btnAproTabellaProfili->click();
     QVERIFY(tb.active());
     const int row = tb.appendRow();
     const auto set = [&](const char *column, const QVariant &v) {
@@ -434,7 +436,7 @@ void TestEvidenceWindow::alarmProfilesFromGestioneDatabase()
     // A profile the file holds but that cannot be used is refused when chosen.
     surface(*w_).SQLConnection().exec(
         QStringLiteral("insert into profili_allarme (Nome, Min_A, Max_A) values ('Rovescio', 8, 2)"));
-    surface(*w_).btnAproTabellaProfili()->click(); // closed: the list is read again
+    surface(*w_).pageDatabase()->btnAproTabellaProfili->click(); // closed: the list is read again
     QCOMPARE(box->count(), 3);
     box->setCurrentIndex(2);
     QCOMPARE(scope_->prompts.errors().size(), 1);
@@ -444,7 +446,7 @@ void TestEvidenceWindow::alarmProfilesFromGestioneDatabase()
     scope_->prompts.clear();
 
     // The profile deleted: back to the controller's limits.
-    surface(*w_).btnAproTabellaProfili()->click();
+    surface(*w_).pageDatabase()->btnAproTabellaProfili->click();
     scope_->prompts.answerQuestion(true);
     refdb::deleteAfterQuestion(&tb, 0);
     QCoreApplication::processEvents();
@@ -458,8 +460,9 @@ void TestEvidenceWindow::alarmProfilesFromGestioneDatabase()
     surface(*w_).SQLConnection().exec(
         QStringLiteral("insert into traduzioni (Lingua, Italiano, Desc_Lingua) values ('EN', 'Limiti del controllore', "
                        "'Controller limits')"));
-    surface(*w_).cbLingua()->setCurrentIndex(surface(*w_).cbLingua()->findData(QStringLiteral("EN")));
-    emit surface(*w_).cbLingua()->activated(surface(*w_).cbLingua()->currentIndex());
+    surface(*w_).pageDati()->cbLingua->setCurrentIndex(
+        surface(*w_).pageDati()->cbLingua->findData(QStringLiteral("EN")));
+    emit surface(*w_).pageDati()->cbLingua->activated(surface(*w_).pageDati()->cbLingua->currentIndex());
     QCOMPARE(box->itemText(0), QStringLiteral("Controller limits"));
     QCOMPARE(box->itemText(1), QStringLiteral("Rovescio")); // a name is never translated
 }

@@ -215,7 +215,7 @@ void TestFleetWindow::doubleClickLoadsTheCabinet()
     QVERIFY2(scope_->prompts.errors().isEmpty(), qPrintable(scope_->prompts.errors().join('\n')));
     QCOMPARE(surface(*w_).PageControl1()->currentWidget(), surface(*w_).pageDati());
     QCOMPARE(surface(*w_).cdsLog()->recordCount(), 60);
-    QVERIFY(!surface(*w_).lbProductCodeLetto()->text().isEmpty());
+    QVERIFY(!surface(*w_).pageDati()->lbProductCodeLetto->text().isEmpty());
     // No dialog was asked: the row said which folder.
     QCOMPARE(scope_->prompts.askedOf(ScriptedPrompts::Kind::OpenFile).size(), 1); // "Cambia cartella..." only
 

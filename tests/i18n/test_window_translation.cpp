@@ -53,7 +53,7 @@ struct Window {
     ~Window() { w.reset(); }
     void pick(const QString &lang)
     {
-        surface(*w).cbLingua()->setCurrentIndex(surface(*w).cbLingua()->findData(lang));
+        surface(*w).pageDati()->cbLingua->setCurrentIndex(surface(*w).pageDati()->cbLingua->findData(lang));
         surface(*w).cbLinguaClick();
     }
     std::unique_ptr<TFRM_Main> w;
@@ -93,10 +93,13 @@ void TestWindowTranslation::emptyDictionaryFillsOnceAndKeepsItalian()
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("Glacelog.db"));
     applySchema(db);
+    QStringList tabCaptions;
     {
         Window win(dir.path());
         QCOMPARE(scope->prompts.errors(), QStringList());
         QCOMPARE(win.w->windowTitle(), QStringLiteral("Glacelog 6.1"));
+        for (int i = 0; i < surface(*win.w).PageControl1()->count(); ++i)
+            tabCaptions << surface(*win.w).PageControl1()->tabText(i);
         QCOMPARE(surface(*win.w).PageControl1()->tabText(0), QStringLiteral("Dati"));
         QCOMPARE(surface(*win.w).dxCaricaLetture()->text(), QStringLiteral("Carica Letture"));
         QCOMPARE(surface(*win.w).LinguaAttuale(), QStringLiteral("IT"));
@@ -113,6 +116,8 @@ void TestWindowTranslation::emptyDictionaryFillsOnceAndKeepsItalian()
     for (const char *t : {"Glacelog 6.1", "Dati", "Grafici", "Minimo / Massimo", "Carica Letture", "APERTURE PORTE",
                           "VANO A", "...", "Main", ""})
         QVERIFY2(texts.contains(QString::fromUtf8(t)), t);
+    // Every tab caption, the hidden tabs' too, whether its page is a plain widget or a page class.
+    for (const QString &caption : tabCaptions) QVERIFY2(texts.contains(caption), qPrintable(caption));
     // The language box, the status bar and memos are not translated ("Italiano"
     // itself is a column caption of the dictionary's own grid, so only "English" tells).
     for (const char *t : {"English", "Deutsche"}) QVERIFY2(!texts.contains(QString::fromUtf8(t)), t);
@@ -134,9 +139,9 @@ void TestWindowTranslation::roundTripItalianEnglishItalian()
     QCOMPARE(surface(*win.w).PageControl1()->tabText(0), QStringLiteral("Data"));
     QCOMPARE(surface(*win.w).dxCaricaLetture()->text(), QStringLiteral("Load readings"));
     QCOMPARE(surface(*win.w).dxCaricaLetture()->toolTip(), QStringLiteral("Load readings"));
-    QCOMPARE(surface(*win.w).gbAperturaPorte()->title(), QStringLiteral("DOOR OPENINGS"));
+    QCOMPARE(surface(*win.w).pageDati()->gbAperturaPorte->title(), QStringLiteral("DOOR OPENINGS"));
     QCOMPARE(surface(*win.w).PageControl1()->tabText(1), QStringLiteral("Grafici")); // no EN row yet: stays Italian
-    QCOMPARE(surface(*win.w).chartSeriesTitles().value(10), QStringLiteral("High limit"));
+    QCOMPARE(surface(*win.w).pageGrafici()->seriesTitles().value(10), QStringLiteral("High limit"));
     // The EN rows the window lacked were added, holding the Italian text.
     QCOMPARE(query(surface(*win.w).SQLConnection(),
                    QStringLiteral("SELECT Desc_Lingua FROM traduzioni WHERE Lingua = 'EN' AND Italiano = 'Grafici'")),
@@ -147,8 +152,8 @@ void TestWindowTranslation::roundTripItalianEnglishItalian()
     QCOMPARE(surface(*win.w).LinguaTarget(), QStringLiteral("IT"));
     QCOMPARE(surface(*win.w).PageControl1()->tabText(0), QStringLiteral("Dati"));
     QCOMPARE(surface(*win.w).dxCaricaLetture()->text(), QStringLiteral("Carica Letture"));
-    QCOMPARE(surface(*win.w).gbAperturaPorte()->title(), QStringLiteral("APERTURE PORTE"));
-    QCOMPARE(surface(*win.w).chartSeriesTitles().value(10), QStringLiteral("HightTempLim"));
+    QCOMPARE(surface(*win.w).pageDati()->gbAperturaPorte->title(), QStringLiteral("APERTURE PORTE"));
+    QCOMPARE(surface(*win.w).pageGrafici()->seriesTitles().value(10), QStringLiteral("HightTempLim"));
     QCOMPARE(scope->prompts.errors(), QStringList());
 }
 
@@ -161,7 +166,7 @@ void TestWindowTranslation::chartTextsGoThroughTheDictionary()
                         "('EN', 'Temperatura (\u00B0C)', 'Temperature (\u00B0C)'), ('EN', 'nessun dato', 'no data'), "
                         "('EN', 'nessuna lettura nell''intervallo', 'no readings in the range')")});
     Window win(dir.path());
-    gl::chart::ChartPlot &chart = *surface(*win.w).chartPlot();
+    gl::chart::ChartPlot &chart = *surface(*win.w).pageGrafici()->chartPlot;
     // The first start fills the dictionary with the chart's texts too.
     for (const char *t : {"Temperatura (\u00B0C)", "nessun dato"})
         QCOMPARE(query(surface(*win.w).SQLConnection(),
@@ -240,7 +245,7 @@ void TestWindowTranslation::translatedCaptionEndsHighlighting()
     log.setInt(log.fieldByName(u"door"), 1);
     log.setInt(log.fieldByName(u"assenza_rete"), 1);
     log.post();
-    QAbstractItemModel *m = surface(*win.w).gridDatiElenco()->model();
+    QAbstractItemModel *m = surface(*win.w).pageDati()->gridDatiElenco->model();
     const auto column = [m](const QString &caption) {
         for (int c = 0; c < m->columnCount(); ++c)
             if (m->headerData(c, Qt::Horizontal).toString() == caption) return c;

@@ -267,7 +267,7 @@ void TestRecordWindow::chartReadoutShowsTheNote()
     const Episode high = *page().selectedEpisode();
     emit page().episodeActivated(high);
     surface(*w_).PageControl1()->setCurrentWidget(surface(*w_).pageGrafici());
-    chart::ChartPlot &plot = *surface(*w_).chartPlot();
+    chart::ChartPlot &plot = *surface(*w_).pageGrafici()->chartPlot;
     const MemTable &chartTable = *surface(*w_).cdsGrafico();
     const auto readoutAt = [&](double when) {
         int row = 0;

@@ -143,14 +143,14 @@ void TestRefdbWindow::startUp()
 
     // The pages still work as far as the file lets them: a toggle reports and stays closed.
     scope->prompts.clear();
-    surface(*w).btnAproTabellaErrori()->click();
+    surface(*w).pageDatabase()->btnAproTabellaErrori->click();
     QCOMPARE(scope->prompts.errors().size(), 1);
     // SQLite's "database is locked", in the window's Italian.
     QVERIFY2(scope->prompts.errors().first().contains(file == QLatin1String("locked") ? "bloccato" : "Errori"),
              qPrintable(scope->prompts.errors().first()));
     QVERIFY(!surface(*w).tbErrori().active());
-    QVERIFY(!surface(*w).navErrori()->isEnabled());
-    QCOMPARE(surface(*w).gridErrori()->model()->rowCount(), 0);
+    QVERIFY(!surface(*w).pageDatabase()->navErrori->isEnabled());
+    QCOMPARE(surface(*w).pageDatabase()->gridErrori->model()->rowCount(), 0);
     if (holder.state() == QProcess::Running) {
         holder.closeWriteChannel();
         QVERIFY(holder.waitForFinished(10000));
@@ -197,30 +197,30 @@ void TestRefdbWindow::toggleTwice()
 void TestRefdbWindow::appendedRowGetsItsId()
 {
     openWith();
-    surface(*w).btnAproTabellaErrori()->click();
+    surface(*w).pageDatabase()->btnAproTabellaErrori->click();
     auto &m = surface(*w).tbErrori();
     QCOMPARE(m.headerData(0, Qt::Horizontal).toString(), QStringLiteral("ID"));
     QVERIFY(!(m.flags(m.index(0, 0)) & Qt::ItemIsEditable));
     QVERIFY(!m.setData(m.index(0, 0), 77));
-    surface(*w).navErrori()->button(Nav::Insert)->click();
+    surface(*w).pageDatabase()->navErrori->button(Nav::Insert)->click();
     const int row = m.rowCount() - 1;
     QCOMPARE(row, 3);
-    QCOMPARE(surface(*w).gridErrori()->currentIndex().row(), row);
+    QCOMPARE(surface(*w).pageDatabase()->gridErrori->currentIndex().row(), row);
     QVERIFY(m.setData(m.index(row, m.columnOf(QStringLiteral("Lingua"))), QStringLiteral("DE")));
     QVERIFY(m.setData(m.index(row, m.columnOf(QStringLiteral("Tipologia"))), QStringLiteral("MONITOR")));
     QVERIFY(m.setData(m.index(row, m.columnOf(QStringLiteral("Bit_Numero"))), QStringLiteral("7")));
     QVERIFY(m.setData(m.index(row, m.columnOf(QStringLiteral("Bit_Errore"))), QStringLiteral("Tür offen")));
     QCOMPARE(test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT count(*) FROM Errori")),
              QStringList{"3"});
-    surface(*w).navErrori()->button(Nav::Post)->click();
+    surface(*w).pageDatabase()->navErrori->button(Nav::Post)->click();
     QCOMPARE(scope->prompts.errors(), QStringList());
     QCOMPARE(m.data(m.index(row, 0)).toString(), QStringLiteral("4"));
     QCOMPARE(test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT * FROM Errori WHERE ID = 4")),
              QStringList{QStringLiteral("4|DE|MONITOR|7|Tür offen")});
     // Cancelled before posting: nothing is written.
-    surface(*w).navErrori()->button(Nav::Insert)->click();
+    surface(*w).pageDatabase()->navErrori->button(Nav::Insert)->click();
     QVERIFY(m.setData(m.index(4, 1), QStringLiteral("FR")));
-    surface(*w).navErrori()->button(Nav::Cancel)->click();
+    surface(*w).pageDatabase()->navErrori->button(Nav::Cancel)->click();
     QCOMPARE(m.rowCount(), 4);
     QCOMPARE(test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT count(*) FROM Errori")),
              QStringList{"4"});
@@ -237,10 +237,10 @@ void TestRefdbWindow::deleteAsksFirst()
 {
     QFETCH(bool, yes);
     openWith();
-    surface(*w).btnAproTabellaErrori()->click();
-    surface(*w).gridErrori()->setCurrentIndex(surface(*w).tbErrori().index(1, 1));
+    surface(*w).pageDatabase()->btnAproTabellaErrori->click();
+    surface(*w).pageDatabase()->gridErrori->setCurrentIndex(surface(*w).tbErrori().index(1, 1));
     scope->prompts.answerQuestion(yes);
-    surface(*w).navErrori()->button(Nav::Delete)->click();
+    surface(*w).pageDatabase()->navErrori->button(Nav::Delete)->click();
     QCOMPARE(scope->prompts.questions().size(), 1);
     QCOMPARE(surface(*w).tbErrori().rowCount(), yes ? 2 : 3);
     const QStringList ids = yes ? QStringList{"1", "3"} : QStringList{"1", "2", "3"};
@@ -268,24 +268,24 @@ void TestRefdbWindow::rejectedChange()
     QFETCH(bool, append);
     QFETCH(QString, error);
     openWith(erroriRefusing("no XX here", "Lingua IS NOT 'XX'"));
-    surface(*w).btnAproTabellaErrori()->click();
+    surface(*w).pageDatabase()->btnAproTabellaErrori->click();
     const QStringList before =
         test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT * FROM Errori ORDER BY ID"));
     auto &m = surface(*w).tbErrori();
     int row = 0;
     if (append) {
-        surface(*w).navErrori()->button(Nav::Insert)->click();
+        surface(*w).pageDatabase()->navErrori->button(Nav::Insert)->click();
         row = m.rowCount() - 1;
     } else {
-        surface(*w).gridErrori()->setCurrentIndex(m.index(row, 1));
+        surface(*w).pageDatabase()->gridErrori->setCurrentIndex(m.index(row, 1));
     }
     m.setData(m.index(row, m.columnOf(column)), typed);
-    surface(*w).navErrori()->button(Nav::Post)->click();
+    surface(*w).pageDatabase()->navErrori->button(Nav::Post)->click();
     QCOMPARE(scope->prompts.errors().size(), 1);
     QVERIFY2(scope->prompts.errors().first().contains(error), qPrintable(scope->prompts.errors().first()));
     QCOMPARE(test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT * FROM Errori ORDER BY ID")), before);
     // The refused row can be given up; the grid then shows the file again.
-    surface(*w).navErrori()->button(Nav::Cancel)->click();
+    surface(*w).pageDatabase()->navErrori->button(Nav::Cancel)->click();
     QCOMPARE(m.rowCount(), 3);
     QCOMPARE(m.data(m.index(0, m.columnOf(QStringLiteral("Lingua")))).toString(), QStringLiteral("IT"));
     QCOMPARE(m.data(m.index(0, m.columnOf(QStringLiteral("Bit_Numero")))).toString(), QStringLiteral("28"));
@@ -294,13 +294,13 @@ void TestRefdbWindow::rejectedChange()
 void TestRefdbWindow::leavingTheRowPostsIt()
 {
     openWith();
-    surface(*w).btnAproTabellaErrori()->click();
+    surface(*w).pageDatabase()->btnAproTabellaErrori->click();
     auto &m = surface(*w).tbErrori();
-    surface(*w).gridErrori()->setCurrentIndex(m.index(0, 4));
+    surface(*w).pageDatabase()->gridErrori->setCurrentIndex(m.index(0, 4));
     QVERIFY(m.setData(m.index(0, 4), QStringLiteral("Sonda 1 guasta")));
     QCOMPARE(test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT Bit_Errore FROM Errori WHERE ID = 1")),
              QStringList{"Sonda guasta"});
-    surface(*w).gridErrori()->setCurrentIndex(m.index(1, 4));
+    surface(*w).pageDatabase()->gridErrori->setCurrentIndex(m.index(1, 4));
     QCOMPARE(test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT Bit_Errore FROM Errori WHERE ID = 1")),
              QStringList{"Sonda 1 guasta"});
     QCOMPARE(m.editingRow(), -1);
@@ -309,18 +309,18 @@ void TestRefdbWindow::leavingTheRowPostsIt()
 void TestRefdbWindow::gridKeys()
 {
     openWith();
-    surface(*w).btnAproTabellaErrori()->click();
+    surface(*w).pageDatabase()->btnAproTabellaErrori->click();
     auto &m = surface(*w).tbErrori();
-    surface(*w).gridErrori()->setFocus();
-    surface(*w).gridErrori()->setCurrentIndex(m.index(2, 1));
-    QTest::keyClick(surface(*w).gridErrori(), Qt::Key_Down); // past the last row: a new row
+    surface(*w).pageDatabase()->gridErrori->setFocus();
+    surface(*w).pageDatabase()->gridErrori->setCurrentIndex(m.index(2, 1));
+    QTest::keyClick(surface(*w).pageDatabase()->gridErrori, Qt::Key_Down); // past the last row: a new row
     QCOMPARE(m.rowCount(), 4);
     QVERIFY(m.editingNewRow());
-    QTest::keyClick(surface(*w).gridErrori(), Qt::Key_Escape);
+    QTest::keyClick(surface(*w).pageDatabase()->gridErrori, Qt::Key_Escape);
     QCOMPARE(m.rowCount(), 3);
-    surface(*w).gridErrori()->setCurrentIndex(m.index(0, 1));
+    surface(*w).pageDatabase()->gridErrori->setCurrentIndex(m.index(0, 1));
     scope->prompts.answerQuestion(true);
-    QTest::keyClick(surface(*w).gridErrori(), Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(surface(*w).pageDatabase()->gridErrori, Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(scope->prompts.questions(), QStringList{"Eliminare il record?"});
     QCOMPARE(test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT ID FROM Errori ORDER BY ID")),
              (QStringList{"2", "3"}));
@@ -362,11 +362,12 @@ void TestRefdbWindow::strayKeysWriteNothing()
     const bool errori = table == QLatin1String("Errori");
     if (!errori) surface(*w).VisualizzaDatiAmministratore();
     else surface(*w).VisualizzaDatiGestore();
-    surface(*w).PageControl1()->setCurrentWidget(errori ? surface(*w).pageDatabase() : surface(*w).pageFTP());
-    QTableView *grid = errori ? surface(*w).gridErrori() : surface(*w).gridFTP();
+    QWidget *page = errori ? static_cast<QWidget *>(surface(*w).pageDatabase()) : surface(*w).pageFTP();
+    surface(*w).PageControl1()->setCurrentWidget(page);
+    QTableView *grid = errori ? surface(*w).pageDatabase()->gridErrori : surface(*w).pageFTP()->gridFTP;
     refdb::RefTableModel &m = errori ? surface(*w).tbErrori() : surface(*w).tbFTP();
-    Nav *nav = errori ? surface(*w).navErrori() : surface(*w).navFTP();
-    (errori ? surface(*w).btnAproTabellaErrori() : surface(*w).btnAproTabellaFTP())->click();
+    Nav *nav = errori ? surface(*w).pageDatabase()->navErrori : surface(*w).pageFTP()->navFTP;
+    (errori ? surface(*w).pageDatabase()->btnAproTabellaErrori : surface(*w).pageFTP()->btnAproTabellaFTP)->click();
     const QString count = QStringLiteral("SELECT count(*) FROM ") + table;
     const int before = test::queryRows(surface(*w).SQLConnection(), count).value(0).toInt();
     const int firstText = errori ? 1 : 0;
@@ -381,7 +382,8 @@ void TestRefdbWindow::strayKeysWriteNothing()
         else if (step == QLatin1String("post")) nav->button(Nav::Post)->click();
         else if (step == QLatin1String("refresh")) nav->button(Nav::Refresh)->click();
         else if (step == QLatin1String("toggle"))
-            (errori ? surface(*w).btnAproTabellaErrori() : surface(*w).btnAproTabellaFTP())->click();
+            (errori ? surface(*w).pageDatabase()->btnAproTabellaErrori : surface(*w).pageFTP()->btnAproTabellaFTP)
+                ->click();
         else if (step == QLatin1String("row0")) grid->setCurrentIndex(m.index(0, firstText));
         else if (step.startsWith(QLatin1String("type:"))) {
             const QString text = step.mid(5);
@@ -428,29 +430,30 @@ void TestRefdbWindow::closingPostsThePendingEdit()
     surface(*w).VisualizzaDatiGestore();
     // A cell editor opens only on a page on view.
     surface(*w).PageControl1()->setCurrentWidget(surface(*w).pageDatabase());
-    surface(*w).btnAproTabellaErrori()->click();
+    surface(*w).pageDatabase()->btnAproTabellaErrori->click();
     auto &m = surface(*w).tbErrori();
     const int col = m.columnOf(QStringLiteral("Bit_Errore"));
     const QString rows = QStringLiteral("SELECT Bit_Errore FROM Errori ORDER BY ID");
     const QStringList before = test::queryRows(surface(*w).SQLConnection(), rows);
     int row = 0;
     if (how == QLatin1String("new row")) {
-        surface(*w).navErrori()->button(Nav::Insert)->click();
+        surface(*w).pageDatabase()->navErrori->button(Nav::Insert)->click();
         row = m.rowCount() - 1;
     }
-    surface(*w).gridErrori()->setCurrentIndex(m.index(row, col));
+    surface(*w).pageDatabase()->gridErrori->setCurrentIndex(m.index(row, col));
     if (how == QLatin1String("editor")) {
-        surface(*w).gridErrori()->edit(surface(*w).gridErrori()->currentIndex());
-        auto *editor =
-            qobject_cast<QLineEdit *>(surface(*w).gridErrori()->indexWidget(surface(*w).gridErrori()->currentIndex()));
+        surface(*w).pageDatabase()->gridErrori->edit(surface(*w).pageDatabase()->gridErrori->currentIndex());
+        auto *editor = qobject_cast<QLineEdit *>(surface(*w).pageDatabase()->gridErrori->indexWidget(
+            surface(*w).pageDatabase()->gridErrori->currentIndex()));
         QVERIFY(editor);
         editor->setText(typed);
     } else {
-        if (auto *editor = surface(*w).gridErrori()->indexWidget(surface(*w).gridErrori()->currentIndex()))
+        if (auto *editor = surface(*w).pageDatabase()->gridErrori->indexWidget(
+                surface(*w).pageDatabase()->gridErrori->currentIndex()))
             editor->close();
         QVERIFY(m.setData(m.index(row, col), typed));
     }
-    surface(*w).btnAproTabellaErrori()->click();
+    surface(*w).pageDatabase()->btnAproTabellaErrori->click();
 
     QStringList expected = before;
     if (how == QLatin1String("new row")) expected << typed;
@@ -462,7 +465,7 @@ void TestRefdbWindow::closingPostsThePendingEdit()
         // The change is still there to be mended or given up.
         QCOMPARE(m.editingRow(), 0);
         QCOMPARE(m.valueAt(0, col).toString(), typed);
-        QVERIFY(surface(*w).navErrori()->isEnabled());
+        QVERIFY(surface(*w).pageDatabase()->navErrori->isEnabled());
     }
 }
 
@@ -471,7 +474,7 @@ void TestRefdbWindow::closingPostsThePendingEdit()
 void TestRefdbWindow::bidiControlsShownEscaped()
 {
     openWith({QStringLiteral("UPDATE ftp SET Nome = 'evil\u202Egpj.exe'")});
-    surface(*w).btnAproTabellaFTP()->click();
+    surface(*w).pageFTP()->btnAproTabellaFTP->click();
     auto &m = surface(*w).tbFTP();
     const QModelIndex nome = m.index(0, m.columnOf(QStringLiteral("Nome")));
     QCOMPARE(m.data(nome).toString(), QStringLiteral("evil\\u202Egpj.exe"));
@@ -481,29 +484,30 @@ void TestRefdbWindow::bidiControlsShownEscaped()
 void TestRefdbWindow::passwordsAreMasked()
 {
     openWith();
-    surface(*w).btnAproTabellaFTP()->click();
+    surface(*w).pageFTP()->btnAproTabellaFTP->click();
     auto &m = surface(*w).tbFTP();
     QCOMPARE(m.columnCount(), 6); // no ID column
     const int pw = m.columnOf(QStringLiteral("Password"));
     QCOMPARE(m.headerData(pw, Qt::Horizontal).toString(), QStringLiteral("Password"));
     QCOMPARE(m.data(m.index(0, pw)).toString(), QString(7, QChar(0x25CF)));
-    auto *delegate = qobject_cast<refdb::PasswordDelegate *>(surface(*w).gridFTP()->itemDelegateForColumn(pw));
+    auto *delegate = qobject_cast<refdb::PasswordDelegate *>(surface(*w).pageFTP()->gridFTP->itemDelegateForColumn(pw));
     QVERIFY(delegate);
-    std::unique_ptr<QWidget> editor(delegate->createEditor(surface(*w).gridFTP()->viewport(), {}, m.index(0, pw)));
+    std::unique_ptr<QWidget> editor(
+        delegate->createEditor(surface(*w).pageFTP()->gridFTP->viewport(), {}, m.index(0, pw)));
     auto *line = qobject_cast<QLineEdit *>(editor.get());
     QVERIFY(line);
     QCOMPARE(line->echoMode(), QLineEdit::Password);
     // The text typed is what is stored.
     line->setText(QStringLiteral("n3w pass"));
     delegate->setModelData(line, &m, m.index(0, pw));
-    surface(*w).navFTP()->button(Nav::Post)->click();
+    surface(*w).pageFTP()->navFTP->button(Nav::Post)->click();
     QCOMPARE(scope->prompts.errors(), QStringList());
     QCOMPARE(test::queryRows(surface(*w).SQLConnection(), QStringLiteral("SELECT Password, Porta FROM ftp")),
              QStringList{"n3w pass|22"});
     QCOMPARE(m.data(m.index(0, pw)).toString(), QString(8, QChar(0x25CF)));
     // Captions can be set by the window translation.
     QVERIFY(m.setHeaderData(pw, Qt::Horizontal, QStringLiteral("Parola chiave")));
-    QCOMPARE(surface(*w).gridFTP()->model()->headerData(pw, Qt::Horizontal).toString(),
+    QCOMPARE(surface(*w).pageFTP()->gridFTP->model()->headerData(pw, Qt::Horizontal).toString(),
              QStringLiteral("Parola chiave"));
 }
 
@@ -555,18 +559,18 @@ void TestRefdbWindow::testPage()
     QFETCH(QString, memo);
     QFETCH(QString, error);
     openWith();
-    QCOMPARE(surface(*w).edErrore()->text(), QStringLiteral("3"));
-    QCOMPARE(surface(*w).edTipoErrore()->text(), QStringLiteral("VANO"));
-    QCOMPARE(surface(*w).gbTest()->title(), QStringLiteral("Test "));
-    surface(*w).edErrore()->setText(typed);
-    surface(*w).edTipoErrore()->setText(family);
-    surface(*w).edRisultato()->setText(QStringLiteral("(previous)"));
-    surface(*w).memErroriTEST()->setPlainText(QStringLiteral("old entry"));
+    QCOMPARE(surface(*w).pageTest()->edErrore->text(), QStringLiteral("3"));
+    QCOMPARE(surface(*w).pageTest()->edTipoErrore->text(), QStringLiteral("VANO"));
+    QCOMPARE(surface(*w).pageTest()->gbTest->title(), QStringLiteral("Test "));
+    surface(*w).pageTest()->edErrore->setText(typed);
+    surface(*w).pageTest()->edTipoErrore->setText(family);
+    surface(*w).pageTest()->edRisultato->setText(QStringLiteral("(previous)"));
+    surface(*w).pageTest()->memErroriTEST->setPlainText(QStringLiteral("old entry"));
     surface(*w).LinguaTarget() = language;
-    surface(*w).btnTestErrore()->click();
+    surface(*w).pageTest()->btnTestErrore->click();
     QCOMPARE(scope->prompts.errors(), error.isEmpty() ? QStringList() : QStringList{error});
-    QCOMPARE(surface(*w).edRisultato()->text(), bits);
-    QCOMPARE(surface(*w).memErroriTEST()->toPlainText(), memo);
+    QCOMPARE(surface(*w).pageTest()->edRisultato->text(), bits);
+    QCOMPARE(surface(*w).pageTest()->memErroriTEST->toPlainText(), memo);
 }
 
 namespace {
@@ -619,13 +623,13 @@ void TestRefdbWindow::arrowButtons()
     fillLog(*surface(*w).cdsLog(), {{1, 1, 0}, {0, 1, 0}, {0, 3, 0}, {2, 3, 2}});
     surface(*w).cdsLog()->moveTo(start);
     surface(*w).IDApertureA() = surface(*w).IDEventiA() = surface(*w).IDEventiMonitor() = surface(*w).IDBlackOUT() = -1;
-    surface(*w).memErrori()->setPlainText(QStringLiteral("from before"));
+    surface(*w).pageDati()->memErrori->setPlainText(QStringLiteral("from before"));
     w->findChild<QPushButton *>(button)->click();
     QCOMPARE(scope->prompts.errors(), QStringList());
     QCOMPARE(surface(*w).cdsLog()->recNo(), stop);
     QCOMPARE(surface(*w).IDApertureA() + surface(*w).IDEventiA() + surface(*w).IDEventiMonitor(), found);
     QCOMPARE(surface(*w).IDBlackOUT(), 0);
-    QCOMPARE(surface(*w).memErrori()->toPlainText(), memo);
+    QCOMPARE(surface(*w).pageDati()->memErrori->toPlainText(), memo);
     QVERIFY(!surface(*w).cdsLog()->controlsDisabled());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
@@ -634,7 +638,7 @@ void TestRefdbWindow::searchErrorResumesTheGrid()
 {
     openWith({QStringLiteral("DROP TABLE Errori")});
     fillLog(*surface(*w).cdsLog(), {{0, 0, 0}, {0, 4, 0}});
-    surface(*w).btnEventiA_A()->click();
+    surface(*w).pageDati()->btnEventiA_A->click();
     QCOMPARE(scope->prompts.errors().size(), 1);
     QVERIFY2(scope->prompts.errors().first().contains(QStringLiteral("errori")),
              qPrintable(scope->prompts.errors().first()));

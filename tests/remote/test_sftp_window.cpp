@@ -173,7 +173,7 @@ void visitsTickedSitesInOrderAndPassesOverFailures()
                 {QStringLiteral("SiteA"), QStringLiteral("a"), {}},
                 {QStringLiteral("Unticked"), QStringLiteral("/b"), {}}});
     Window win(bin(), base_.filePath(QStringLiteral("known_hosts")));
-    QVERIFY(surface(win.w).memfileScaricati());
+    QVERIFY(surface(win.w).pageTest()->memfileScaricati);
     win.prompts().answerQuestion(true); // trust the server the first time
     win.import([](TFRM_SceltaFTP *d) {
         for (int r : {0, 1, 2, 3}) tick(d, r);
@@ -200,7 +200,8 @@ void visitsTickedSitesInOrderAndPassesOverFailures()
     QVERIFY(!QFileInfo::exists(bin() + QStringLiteral("/Unticked")));
     QVERIFY(!QFileInfo::exists(base_.filePath(QStringLiteral("work/logdb_b1.db"))));
     // The listing shown is the last site's: SiteA was visited after SiteB.
-    QStringList listed = surface(win.w).memfileScaricati()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList listed =
+        surface(win.w).pageTest()->memfileScaricati->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     listed.sort();
     QCOMPARE(listed, QStringList({QStringLiteral("logdb_a1.db"), QStringLiteral("logdb_a2.db")}));
     QVERIFY(!QApplication::overrideCursor());
@@ -329,7 +330,7 @@ void skippedNamesNotedUnderTheListing()
     QVERIFY(visited);
     Window &win = *visited;
     QVERIFY(QFileInfo::exists(bin() + QStringLiteral("/SiteB/logdb_b1.db")));
-    const QStringList memo = surface(win.w).memfileScaricati()->toPlainText().split(QLatin1Char('\n'));
+    const QStringList memo = surface(win.w).pageTest()->memfileScaricati->toPlainText().split(QLatin1Char('\n'));
     const int end = memo.indexOf(QString());
     QVERIFY2(end > 0, qPrintable(memo.join(QLatin1Char('|'))));
     QStringList listed = memo.mid(0, end);
@@ -350,7 +351,7 @@ void bidiControlsInRemoteNamesShownEscaped()
 {
     const std::unique_ptr<Window> visited = visitSiteBWith(QStringLiteral("evil\u202Egpj.exe"));
     QVERIFY(visited);
-    const QString memo = surface(visited->w).memfileScaricati()->toPlainText();
+    const QString memo = surface(visited->w).pageTest()->memfileScaricati->toPlainText();
     QVERIFY2(memo.contains(QStringLiteral("evil\\u202Egpj.exe")), qPrintable(memo));
     QVERIFY(!memo.contains(QChar(0x202E)));
 }

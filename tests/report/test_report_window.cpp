@@ -70,8 +70,8 @@ void TestReportWindow::cleanup()
 void TestReportWindow::writesTheReportOfTheChartRange()
 {
     // The user narrows the chart's range to the day of the blackout and puts the grid on some reading.
-    surface(*w_).edDataDa()->setDate(QDate(2025, 11, 6));
-    surface(*w_).edDataA()->setDate(QDate(2025, 11, 6));
+    surface(*w_).pageGrafici()->edDataDa->setDate(QDate(2025, 11, 6));
+    surface(*w_).pageGrafici()->edDataA->setDate(QDate(2025, 11, 6));
     surface(*w_).cdsLog()->moveTo(1234);
     const QString path = work_.filePath(QStringLiteral("day"));
     scope_->prompts.answerChoice(int(report::ReportScope::Full));
@@ -90,7 +90,7 @@ void TestReportWindow::writesTheReportOfTheChartRange()
     const test::PdfFacts pdf = test::readPdf(path + QStringLiteral(".pdf"));
     QVERIFY(pdf.pages >= 1);
     QCOMPARE(pdf.images, 0);
-    QVERIFY(pdf.text.contains(surface(*w_).lbProductCodeLetto()->text()));
+    QVERIFY(pdf.text.contains(surface(*w_).pageDati()->lbProductCodeLetto->text()));
     QVERIFY(pdf.text.contains(dt::formatDmySlash(dt::fromParts(2025, 11, 6)) + QStringLiteral(" - ") +
                               dt::formatDmySlash(dt::fromParts(2025, 11, 6))));
     for (const char *f : {"logdb1.db", "logdb2.db", "logdb3.db"}) QVERIFY(pdf.text.contains(QLatin1String(f)));
@@ -106,7 +106,8 @@ void TestReportWindow::followsTheLanguageShown()
 {
     surface(*w_).SQLConnection().exec(QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) "
                                                      "VALUES ('EN', 'Riepilogo', 'Summary')"));
-    surface(*w_).cbLingua()->setCurrentIndex(surface(*w_).cbLingua()->findData(QStringLiteral("EN")));
+    surface(*w_).pageDati()->cbLingua->setCurrentIndex(
+        surface(*w_).pageDati()->cbLingua->findData(QStringLiteral("EN")));
     surface(*w_).cbLinguaClick();
     const QString path = work_.filePath(QStringLiteral("en.pdf"));
     scope_->prompts.answerFile(path);

@@ -123,13 +123,14 @@ void TestMainWindow::startUpState()
     QCOMPARE(surface(*w).visibleTabCaptions(),
              (QStringList{"Dati", "Grafici", "Minimo / Massimo", "Episodi", "Flotta"}));
     QCOMPARE(surface(*w).PageControl1()->currentWidget(), surface(*w).pageDati());
-    QCOMPARE(texts({surface(*w).lbMinutiAperturaVanoA(), surface(*w).lbMinutiAperturaVanoB(),
-                    surface(*w).lbTotaleBlackOUT(), surface(*w).lbTotaleEventiA(), surface(*w).lbTotaleEventiB(),
-                    surface(*w).lbTotaleEventiMONITOR(), surface(*w).lbProductCodeLetto()}),
+    QCOMPARE(texts({surface(*w).pageDati()->lbMinutiAperturaVanoA, surface(*w).pageDati()->lbMinutiAperturaVanoB,
+                    surface(*w).pageDati()->lbTotaleBlackOUT, surface(*w).pageDati()->lbTotaleEventiA,
+                    surface(*w).pageDati()->lbTotaleEventiB, surface(*w).pageDati()->lbTotaleEventiMONITOR,
+                    surface(*w).pageDati()->lbProductCodeLetto}),
              QStringList(7, QStringLiteral("...")));
     for (int panel = 0; panel <= 5; ++panel) QCOMPARE(surface(*w).statusPanelText(panel), QString());
-    QCOMPARE(surface(*w).chartTitleText(), QString());
-    QCOMPARE(surface(*w).cbLingua()->currentData().toString(), QStringLiteral("IT"));
+    QCOMPARE(surface(*w).pageGrafici()->titleText(), QString());
+    QCOMPARE(surface(*w).pageDati()->cbLingua->currentData().toString(), QStringLiteral("IT"));
     QCOMPARE(surface(*w).LinguaAttuale(), QStringLiteral("IT"));
     QCOMPARE(surface(*w).LinguaTarget(), QStringLiteral("IT"));
     for (int id : {surface(*w).IDApertureA(), surface(*w).IDApertureB(), surface(*w).IDBlackOUT(),
@@ -146,24 +147,25 @@ void TestMainWindow::layoutSizesAndNames()
     QCOMPARE(w->size(), QSize(1165, 586));
     QCOMPARE(surface(*w).Ribbon()->height(), 27);
     QCOMPARE(surface(*w).StatusBar()->height(), 23);
-    QCOMPARE(surface(*w).Panel1()->height(), 85);
-    QCOMPARE(surface(*w).gbAperturaPorte()->width(), 192);
-    QCOMPARE(surface(*w).gbBlackout()->width(), 218);
-    QCOMPARE(surface(*w).gbGuastiEventi()->width(), 544);
-    QVERIFY(surface(*w).gbDaTogliere()->width() > 100); // the rest of the width
-    QCOMPARE(surface(*w).gbDaTogliere()->title(), QString());
-    QCOMPARE(surface(*w).gbDaTogliere()->geometry().right(), surface(*w).Panel1()->width() - 1);
+    QCOMPARE(surface(*w).pageDati()->Panel1->height(), 85);
+    QCOMPARE(surface(*w).pageDati()->gbAperturaPorte->width(), 192);
+    QCOMPARE(surface(*w).pageDati()->gbBlackout->width(), 218);
+    QCOMPARE(surface(*w).pageDati()->gbGuastiEventi->width(), 544);
+    QVERIFY(surface(*w).pageDati()->gbDaTogliere->width() > 100); // the rest of the width
+    QCOMPARE(surface(*w).pageDati()->gbDaTogliere->title(), QString());
+    QCOMPARE(surface(*w).pageDati()->gbDaTogliere->geometry().right(), surface(*w).pageDati()->Panel1->width() - 1);
 
     // The memo of decoded events sits at the right edge of its box.
-    QCOMPARE(surface(*w).memErrori()->width(), 290);
-    QVERIFY2(surface(*w).gbGuastiEventi()->width() - surface(*w).memErrori()->geometry().right() <= 6,
-             qPrintable(QString::number(surface(*w).memErrori()->geometry().right())));
+    QCOMPARE(surface(*w).pageDati()->memErrori->width(), 290);
+    QVERIFY2(surface(*w).pageDati()->gbGuastiEventi->width() - surface(*w).pageDati()->memErrori->geometry().right() <=
+                 6,
+             qPrintable(QString::number(surface(*w).pageDati()->memErrori->geometry().right())));
 
     // Boxes left to right, with their captions.
     QStringList captions;
     int x = -1;
-    for (QGroupBox *gb : {surface(*w).gbAperturaPorte(), surface(*w).gbBlackout(), surface(*w).gbGuastiEventi(),
-                          surface(*w).gbDaTogliere()}) {
+    for (QGroupBox *gb : {surface(*w).pageDati()->gbAperturaPorte, surface(*w).pageDati()->gbBlackout,
+                          surface(*w).pageDati()->gbGuastiEventi, surface(*w).pageDati()->gbDaTogliere}) {
         QVERIFY(gb->x() > x);
         x = gb->x();
         captions << gb->title();
@@ -172,34 +174,34 @@ void TestMainWindow::layoutSizesAndNames()
 
     // Twelve arrow buttons; "<-" to the left of its "->".
     const QList<QPair<QPushButton *, QPushButton *>> arrows = {
-        {surface(*w).btnAperturaVanoA_I(), surface(*w).btnAperturaVanoA_A()},
-        {surface(*w).btn_AperturaVanoB_I(), surface(*w).btnAperturaVanoB_A()},
-        {surface(*w).btnBlackOUT_I(), surface(*w).btnBlackOUT_A()},
-        {surface(*w).btnEventiA_I(), surface(*w).btnEventiA_A()},
-        {surface(*w).btnEventiB_I(), surface(*w).btnEventiB_A()},
-        {surface(*w).btnEventiMONITOR_I(), surface(*w).btnEventiMONITOR_A()}};
+        {surface(*w).pageDati()->btnAperturaVanoA_I, surface(*w).pageDati()->btnAperturaVanoA_A},
+        {surface(*w).pageDati()->btn_AperturaVanoB_I, surface(*w).pageDati()->btnAperturaVanoB_A},
+        {surface(*w).pageDati()->btnBlackOUT_I, surface(*w).pageDati()->btnBlackOUT_A},
+        {surface(*w).pageDati()->btnEventiA_I, surface(*w).pageDati()->btnEventiA_A},
+        {surface(*w).pageDati()->btnEventiB_I, surface(*w).pageDati()->btnEventiB_A},
+        {surface(*w).pageDati()->btnEventiMONITOR_I, surface(*w).pageDati()->btnEventiMONITOR_A}};
     for (const auto &[back, fwd] : arrows) {
         QCOMPARE(back->text(), QStringLiteral("<-"));
         QCOMPARE(fwd->text(), QStringLiteral("->"));
         QVERIFY(back->x() < fwd->x());
         QVERIFY(!back->objectName().isEmpty() && !fwd->objectName().isEmpty());
     }
-    for (QLabel *l : {surface(*w).lbMinutiAperturaVanoA(), surface(*w).lbTotaleBlackOUT(),
-                      surface(*w).lbTotaleEventiMONITOR(), surface(*w).lbProductCodeLetto()})
+    for (QLabel *l : {surface(*w).pageDati()->lbMinutiAperturaVanoA, surface(*w).pageDati()->lbTotaleBlackOUT,
+                      surface(*w).pageDati()->lbTotaleEventiMONITOR, surface(*w).pageDati()->lbProductCodeLetto})
         QVERIFY(l->font().bold());
 
     QStringList items, codes;
-    for (int i = 0; i < surface(*w).cbLingua()->count(); ++i) {
-        items << surface(*w).cbLingua()->itemText(i);
-        codes << surface(*w).cbLingua()->itemData(i).toString();
+    for (int i = 0; i < surface(*w).pageDati()->cbLingua->count(); ++i) {
+        items << surface(*w).pageDati()->cbLingua->itemText(i);
+        codes << surface(*w).pageDati()->cbLingua->itemData(i).toString();
     }
     QCOMPARE(items, (QStringList{"Italiano", "Español", "Deutsche", "Français", "English"}));
     QCOMPARE(codes, (QStringList{"IT", "ES", "DE", "FR", "EN"}));
-    QVERIFY(surface(*w).gbDaTogliere()->findChild<QLabel *>(QStringLiteral("lbProductCode")));
+    QVERIFY(surface(*w).pageDati()->gbDaTogliere->findChild<QLabel *>(QStringLiteral("lbProductCode")));
 
     // The progress bar at the foot of "Dati", under the grid.
-    QCOMPARE(surface(*w).ProgressBar()->parentWidget(), surface(*w).pageDati());
-    QVERIFY(surface(*w).ProgressBar()->geometry().bottom() >= surface(*w).pageDati()->height() - 2);
+    QCOMPARE(surface(*w).pageDati()->ProgressBar->parentWidget(), surface(*w).pageDati());
+    QVERIFY(surface(*w).pageDati()->ProgressBar->geometry().bottom() >= surface(*w).pageDati()->height() - 2);
 
     // Status bar: eight panels, the widths as laid out (the container gives way).
     const int widths[] = {150, 150, 150, 150, 150, 100};
@@ -212,8 +214,8 @@ void TestMainWindow::layoutSizesAndNames()
     QVERIFY(surface(*w).keyStatePanel()->geometry().right() < w->width());
 
     // The date editors of "Grafici" exist from here on.
-    QVERIFY(surface(*w).edDataDa() && surface(*w).edDataA());
-    QCOMPARE(surface(*w).edDataDa()->objectName(), QStringLiteral("edDataDa"));
+    QVERIFY(surface(*w).pageGrafici()->edDataDa && surface(*w).pageGrafici()->edDataA);
+    QCOMPARE(surface(*w).pageGrafici()->edDataDa->objectName(), QStringLiteral("edDataDa"));
 }
 
 void TestMainWindow::ribbonOpensItsToolbar()
@@ -273,14 +275,14 @@ void TestMainWindow::keyboardPanelFollowsInsertAndLocks()
     start(RefDb::Good);
     KeyStatePanel *k = surface(*w).keyStatePanel();
     QCOMPARE(k->texts().last(), QStringLiteral("INS"));
-    QTest::keyClick(surface(*w).cbLingua(), Qt::Key_Insert);
+    QTest::keyClick(surface(*w).pageDati()->cbLingua, Qt::Key_Insert);
     QCOMPARE(k->texts(), (QStringList{"CAPS", "NUM", "SCRL", "OVR"}));
     QVERIFY(!k->inserting());
-    QTest::keyClick(surface(*w).cbLingua(), Qt::Key_Insert);
+    QTest::keyClick(surface(*w).pageDati()->cbLingua, Qt::Key_Insert);
     QVERIFY(k->inserting());
     // Without a window system that reports them, the locks follow their keys.
     const bool caps = k->capsLock();
-    QTest::keyClick(surface(*w).cbLingua(), Qt::Key_CapsLock);
+    QTest::keyClick(surface(*w).pageDati()->cbLingua, Qt::Key_CapsLock);
     QCOMPARE(k->capsLock(), !caps);
     QCOMPARE(surface(*w).statusPanelText(7), QStringLiteral("CAPS NUM SCRL INS"));
 }

@@ -79,7 +79,7 @@ void TestWindowFeedback::init()
     w_->show();
     QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
     // A fresh window: the counters say nothing more than their "...".
-    QCOMPARE(surface(*w_).lbMinutiAperturaVanoA()->toolTip(), QString());
+    QCOMPARE(surface(*w_).pageDati()->lbMinutiAperturaVanoA->toolTip(), QString());
     load(work_.filePath(QStringLiteral("logs")));
     QVERIFY(scope_->prompts.errors().isEmpty());
     scope_->prompts.clear();
@@ -111,7 +111,8 @@ void TestWindowFeedback::english(const QStringList &rows)
             QStringLiteral("INSERT INTO traduzioni (Lingua, Italiano, Desc_Lingua) VALUES ('EN', '%1', '%2')")
                 .arg(r.section(u'=', 0, 0), r.section(u'=', 1)));
     }
-    surface(*w_).cbLingua()->setCurrentIndex(surface(*w_).cbLingua()->findData(QStringLiteral("EN")));
+    surface(*w_).pageDati()->cbLingua->setCurrentIndex(
+        surface(*w_).pageDati()->cbLingua->findData(QStringLiteral("EN")));
     surface(*w_).cbLinguaClick();
 }
 
@@ -119,7 +120,7 @@ void TestWindowFeedback::english(const QStringList &rows)
 bool TestWindowFeedback::describesCurrentReading()
 {
     const MemTable &log = *surface(*w_).cdsLog();
-    const QString memo = surface(*w_).memErrori()->toPlainText();
+    const QString memo = surface(*w_).pageDati()->memErrori->toPlainText();
     int entries = 0;
     for (const EpisodeKind k : {EpisodeKind::EventsA, EpisodeKind::EventsB, EpisodeKind::EventsMonitor}) {
         const int32_t code = log.asInt(log.fieldByName(kindField(k)));
@@ -198,7 +199,8 @@ void TestWindowFeedback::episodeGridInTheLanguageShown()
     QVERIFY(!alarms.contains(QStringLiteral("sì")));
     QCOMPARE(page().cbTipoEpisodio->itemText(1), QStringLiteral("Door A"));
     // Back in Italian, the Italian words again.
-    surface(*w_).cbLingua()->setCurrentIndex(surface(*w_).cbLingua()->findData(QStringLiteral("IT")));
+    surface(*w_).pageDati()->cbLingua->setCurrentIndex(
+        surface(*w_).pageDati()->cbLingua->findData(QStringLiteral("IT")));
     surface(*w_).cbLinguaClick();
     QCOMPARE(shown(m, 0, "Tipo"), kindLabel(page().episodeAtRow(m.storageRow(0))->kind));
     QCOMPARE(page().cbTipoEpisodio->itemText(1), QStringLiteral("Porta VANO A"));
@@ -220,8 +222,8 @@ void TestWindowFeedback::numberOfEpisodesShown()
     m.clearFilters();
     QCOMPARE(count->text(), QString::number(page().evidence().episodes.size()));
     // A range without readings: none shown.
-    surface(*w_).edDataDa()->setDate(QDate(2030, 1, 1));
-    surface(*w_).edDataA()->setDate(QDate(2030, 1, 2));
+    surface(*w_).pageGrafici()->edDataDa->setDate(QDate(2030, 1, 1));
+    surface(*w_).pageGrafici()->edDataA->setDate(QDate(2030, 1, 2));
     QCoreApplication::processEvents();
     QCOMPARE(count->text(), QStringLiteral("0"));
 }
@@ -232,17 +234,17 @@ void TestWindowFeedback::messagesFollowTheCursor()
     const int event = positionWith("eventi_A", true), quiet = positionWith("eventi_A", false);
     QVERIFY(event >= 0 && quiet >= 0);
     // As a click in the readings grid moves it.
-    surface(*w_).gridDatiDBTableView1()->moveCursorToViewRow(
-        surface(*w_).gridDatiDBTableView1()->viewRowOf(log.rowAt(event)));
+    surface(*w_).pageDati()->gridDatiDBTableView1->moveCursorToViewRow(
+        surface(*w_).pageDati()->gridDatiDBTableView1->viewRowOf(log.rowAt(event)));
     QCOMPARE(log.recNo(), event);
     const int32_t code = log.asInt(log.fieldByName(u"eventi_A"));
-    const QString memo = surface(*w_).memErrori()->toPlainText();
+    const QString memo = surface(*w_).pageDati()->memErrori->toPlainText();
     QVERIFY2(memo.startsWith(QStringLiteral("Eventi VANO A (%1)").arg(code)), qPrintable(memo));
     QVERIFY2(memo.contains(QStringLiteral("Allarme alta temperatura")), qPrintable(memo));
     QVERIFY(describesCurrentReading());
     log.moveTo(quiet);
-    QVERIFY(!surface(*w_).memErrori()->toPlainText().contains(QStringLiteral("Eventi VANO A")));
-    QVERIFY2(describesCurrentReading(), qPrintable(surface(*w_).memErrori()->toPlainText()));
+    QVERIFY(!surface(*w_).pageDati()->memErrori->toPlainText().contains(QStringLiteral("Eventi VANO A")));
+    QVERIFY2(describesCurrentReading(), qPrintable(surface(*w_).pageDati()->memErrori->toPlainText()));
     // Every reading on the way, as the arrow keys walk the grid.
     for (int pos = event - 3; pos <= event + 3; ++pos) {
         log.moveTo(pos);
@@ -254,7 +256,7 @@ void TestWindowFeedback::messagesAfterADoubleClickOnAnEpisode()
 {
     MemTable &log = *surface(*w_).cdsLog();
     log.moveTo(positionWith("eventi_A", false));
-    const QString before = surface(*w_).memErrori()->toPlainText();
+    const QString before = surface(*w_).pageDati()->memErrori->toPlainText();
     QVERIFY(!before.contains(QStringLiteral("Allarme alta temperatura")));
 
     surface(*w_).PageControl1()->setCurrentWidget(surface(*w_).pageEpisodi());
@@ -270,41 +272,41 @@ void TestWindowFeedback::messagesAfterADoubleClickOnAnEpisode()
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(surface(*w_).PageControl1()->currentWidget(), surface(*w_).pageDati());
     QVERIFY(log.asInt(log.fieldByName(u"eventi_A")) > 0); // on the episode's first reading
-    QVERIFY2(surface(*w_).memErrori()->toPlainText().contains(QStringLiteral("Allarme alta temperatura")),
-             qPrintable(surface(*w_).memErrori()->toPlainText()));
+    QVERIFY2(surface(*w_).pageDati()->memErrori->toPlainText().contains(QStringLiteral("Allarme alta temperatura")),
+             qPrintable(surface(*w_).pageDati()->memErrori->toPlainText()));
 }
 
 void TestWindowFeedback::messagesEmptiedByAnImport()
 {
     MemTable &log = *surface(*w_).cdsLog();
     log.moveTo(positionWith("eventi_A", true));
-    QVERIFY(!surface(*w_).memErrori()->toPlainText().isEmpty());
+    QVERIFY(!surface(*w_).pageDati()->memErrori->toPlainText().isEmpty());
     load(work_.filePath(QStringLiteral("logs")));
     QVERIFY(scope_->prompts.errors().isEmpty());
-    QCOMPARE(surface(*w_).memErrori()->toPlainText(), QString());
+    QCOMPARE(surface(*w_).pageDati()->memErrori->toPlainText(), QString());
     // A folder refused (no log files) loads nothing: the box is not emptied, it describes the current reading.
     log.moveTo(positionWith("eventi_A", true));
-    const QString shownBefore = surface(*w_).memErrori()->toPlainText();
+    const QString shownBefore = surface(*w_).pageDati()->memErrori->toPlainText();
     QVERIFY(!shownBefore.isEmpty());
     QTemporaryDir empty;
     load(empty.path());
     QCOMPARE(scope_->prompts.errors().size(), 1);
     // Its tail reads the first and last readings again, which moves the cursor: the box follows it.
-    QVERIFY2(describesCurrentReading(), qPrintable(surface(*w_).memErrori()->toPlainText()));
+    QVERIFY2(describesCurrentReading(), qPrintable(surface(*w_).pageDati()->memErrori->toPlainText()));
 }
 
 void TestWindowFeedback::arrowsKeepTheirOwnMessages()
 {
     MemTable &log = *surface(*w_).cdsLog();
     log.first();
-    surface(*w_).btnEventiA_A()->click();
+    surface(*w_).pageDati()->btnEventiA_A->click();
     QVERIFY(surface(*w_).IDEventiA() != 0);
     // The arrows' entry stands as they wrote it: the messages of their kind, no heading.
-    const QString memo = surface(*w_).memErrori()->toPlainText();
+    const QString memo = surface(*w_).pageDati()->memErrori->toPlainText();
     QVERIFY2(memo.startsWith(QStringLiteral("Allarme alta temperatura")), qPrintable(memo));
     // A door search leaves it empty, wherever it stops.
-    surface(*w_).btnAperturaVanoA_A()->click();
-    QCOMPARE(surface(*w_).memErrori()->toPlainText(), QString());
+    surface(*w_).pageDati()->btnAperturaVanoA_A->click();
+    QCOMPARE(surface(*w_).pageDati()->memErrori->toPlainText(), QString());
 }
 
 void TestWindowFeedback::counterToolTips_data()
@@ -349,7 +351,7 @@ void TestWindowFeedback::counterToolTips()
 void TestWindowFeedback::counterToolTipsInTheLanguageShown()
 {
     english({"%1 aperture, %2=%1 openings, %2"});
-    const QString tip = surface(*w_).lbMinutiAperturaVanoA()->toolTip();
+    const QString tip = surface(*w_).pageDati()->lbMinutiAperturaVanoA->toolTip();
     QVERIFY2(tip.startsWith(QStringLiteral("4 openings, ")), qPrintable(tip));
 }
 

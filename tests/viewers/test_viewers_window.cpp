@@ -76,32 +76,35 @@ void TestViewersWindow::pageLayout()
 {
     gl::test::PromptsScope ps;
     auto w = makeWindow();
-    QCOMPARE(surface(*w).gbAccessi()->title(), QStringLiteral("Accessi"));
-    QCOMPARE(surface(*w).gbUsers()->title(), QStringLiteral("Users"));
-    QCOMPARE(surface(*w).btnCaricaAccessi()->text(), QStringLiteral("Carica Accessi"));
-    QCOMPARE(surface(*w).btnCaricaUser()->text(), QStringLiteral("Carica Users"));
-    QCOMPARE(surface(*w).btnCaricaAccessi()->parentWidget(), surface(*w).gbAccessi());
-    QCOMPARE(surface(*w).cxGridDBTableView4()->parentWidget(), surface(*w).gbAccessi());
-    QCOMPARE(surface(*w).cxGridDBTableView5()->parentWidget(), surface(*w).gbUsers());
-    QCOMPARE(surface(*w).gbAccessi()->parentWidget(), surface(*w).pageAccessiLog());
+    QCOMPARE(surface(*w).pageAccessiLog()->gbAccessi->title(), QStringLiteral("Accessi"));
+    QCOMPARE(surface(*w).pageAccessiLog()->gbUsers->title(), QStringLiteral("Users"));
+    QCOMPARE(surface(*w).pageAccessiLog()->btnCaricaAccessi->text(), QStringLiteral("Carica Accessi"));
+    QCOMPARE(surface(*w).pageAccessiLog()->btnCaricaUser->text(), QStringLiteral("Carica Users"));
+    QCOMPARE(surface(*w).pageAccessiLog()->btnCaricaAccessi->parentWidget(), surface(*w).pageAccessiLog()->gbAccessi);
+    QCOMPARE(surface(*w).pageAccessiLog()->cxGridDBTableView4->parentWidget(), surface(*w).pageAccessiLog()->gbAccessi);
+    QCOMPARE(surface(*w).pageAccessiLog()->cxGridDBTableView5->parentWidget(), surface(*w).pageAccessiLog()->gbUsers);
+    QCOMPARE(surface(*w).pageAccessiLog()->gbAccessi->parentWidget(), surface(*w).pageAccessiLog());
 
     surface(*w).PageControl1()->setTabVisible(surface(*w).PageControl1()->indexOf(surface(*w).pageAccessiLog()), true);
     surface(*w).PageControl1()->setCurrentWidget(surface(*w).pageAccessiLog());
     QApplication::processEvents();
     // "Accessi" on the left.
-    QVERIFY(surface(*w).gbAccessi()->geometry().right() < surface(*w).gbUsers()->geometry().left());
-    QVERIFY(surface(*w).btnCaricaAccessi()->geometry().bottom() < surface(*w).cxGridDBTableView4()->geometry().top());
-    QVERIFY(surface(*w).btnCaricaUser()->geometry().bottom() < surface(*w).cxGridDBTableView5()->geometry().top());
+    QVERIFY(surface(*w).pageAccessiLog()->gbAccessi->geometry().right() <
+            surface(*w).pageAccessiLog()->gbUsers->geometry().left());
+    QVERIFY(surface(*w).pageAccessiLog()->btnCaricaAccessi->geometry().bottom() <
+            surface(*w).pageAccessiLog()->cxGridDBTableView4->geometry().top());
+    QVERIFY(surface(*w).pageAccessiLog()->btnCaricaUser->geometry().bottom() <
+            surface(*w).pageAccessiLog()->cxGridDBTableView5->geometry().top());
 
     QCOMPARE(surface(*w).SQLConnectionAccessi().connectionName(), QStringLiteral("ConnectionIAccessi"));
     QCOMPARE(surface(*w).SQLConnectionUser().connectionName(), QStringLiteral("ConnectionIUser"));
     QVERIFY(!surface(*w).SQLConnectionAccessi().isOpen());
     QVERIFY(!surface(*w).SQLConnectionUser().isOpen());
-    QCOMPARE(surface(*w).cxGridDBTableView4()->model()->rowCount(), 0);
-    QCOMPARE(surface(*w).cxGridDBTableView5()->model()->rowCount(), 0);
+    QCOMPARE(surface(*w).pageAccessiLog()->cxGridDBTableView4->model()->rowCount(), 0);
+    QCOMPARE(surface(*w).pageAccessiLog()->cxGridDBTableView5->model()->rowCount(), 0);
     const int widths4[] = {31, 102, 130, 130};
-    for (int c = 0; c < 4; ++c) QCOMPARE(surface(*w).cxGridDBTableView4()->columnWidth(c), widths4[c]);
-    QCOMPARE(surface(*w).cxGridDBTableView5()->columnWidth(0), 37);
+    for (int c = 0; c < 4; ++c) QCOMPARE(surface(*w).pageAccessiLog()->cxGridDBTableView4->columnWidth(c), widths4[c]);
+    QCOMPARE(surface(*w).pageAccessiLog()->cxGridDBTableView5->columnWidth(0), 37);
 }
 
 void TestViewersWindow::loadBothAndSharedDialog()
@@ -111,8 +114,8 @@ void TestViewersWindow::loadBothAndSharedDialog()
     const QByteArray accessHash = gl::test::fileHash(accessFile), userHash = gl::test::fileHash(userFile);
     ps.prompts.answerFile(accessFile);
     ps.prompts.answerFile(userFile);
-    surface(*w).btnCaricaAccessi()->click();
-    surface(*w).btnCaricaUser()->click();
+    surface(*w).pageAccessiLog()->btnCaricaAccessi->click();
+    surface(*w).pageAccessiLog()->btnCaricaUser->click();
     QCOMPARE(ps.prompts.errors(), QStringList());
 
     const auto asked = ps.prompts.askedOf(ScriptedPrompts::Kind::OpenFile);
@@ -121,11 +124,12 @@ void TestViewersWindow::loadBothAndSharedDialog()
     QCOMPARE(asked[1].file.filter, QStringLiteral("Dati|*.db"));
     QCOMPARE(asked[1].file.proposedName, accessFile); // the dialog proposes the file chosen last
 
-    QCOMPARE(columnTexts(surface(*w).cxGridDBTableView4(), 0), (QStringList{"1", "2"}));
-    QCOMPARE(columnTexts(surface(*w).cxGridDBTableView4(), 4), (QStringList{"08:00", "18:00"}));
-    QCOMPARE(columnTexts(surface(*w).cxGridDBTableView5(), 1), QStringList{"Anna"});
-    QCOMPARE(columnTexts(surface(*w).cxGridDBTableView5(), 3), QStringList{gl::viewers::ViewerModel::maskText()});
-    QCOMPARE(columnTexts(surface(*w).cxGridDBTableView5(), 4), QStringList{""}); // tel: not in the file
+    QCOMPARE(columnTexts(surface(*w).pageAccessiLog()->cxGridDBTableView4, 0), (QStringList{"1", "2"}));
+    QCOMPARE(columnTexts(surface(*w).pageAccessiLog()->cxGridDBTableView4, 4), (QStringList{"08:00", "18:00"}));
+    QCOMPARE(columnTexts(surface(*w).pageAccessiLog()->cxGridDBTableView5, 1), QStringList{"Anna"});
+    QCOMPARE(columnTexts(surface(*w).pageAccessiLog()->cxGridDBTableView5, 3),
+             QStringList{gl::viewers::ViewerModel::maskText()});
+    QCOMPARE(columnTexts(surface(*w).pageAccessiLog()->cxGridDBTableView5, 4), QStringList{""}); // tel: not in the file
     QVERIFY(surface(*w).SQLConnectionAccessi().isOpen());
     QVERIFY(surface(*w).FDaccessi().active());
     QVERIFY(surface(*w).FDuser().active());
@@ -142,12 +146,12 @@ void TestViewersWindow::cancelKeepsFileOnView()
     auto w = makeWindow();
     ps.prompts.answerFile(accessFile);
     ps.prompts.cancelFile();
-    surface(*w).btnCaricaAccessi()->click();
-    surface(*w).btnCaricaAccessi()->click();
+    surface(*w).pageAccessiLog()->btnCaricaAccessi->click();
+    surface(*w).pageAccessiLog()->btnCaricaAccessi->click();
     QCOMPARE(ps.prompts.askedOf(ScriptedPrompts::Kind::OpenFile).size(), 2);
-    QCOMPARE(columnTexts(surface(*w).cxGridDBTableView4(), 0), (QStringList{"1", "2"}));
+    QCOMPARE(columnTexts(surface(*w).pageAccessiLog()->cxGridDBTableView4, 0), (QStringList{"1", "2"}));
     QCOMPARE(surface(*w).SQLConnectionAccessi().param(QStringLiteral("Database")), accessFile);
-    QCOMPARE(surface(*w).dsAccessi()->suspendCount(), 0);
+    QCOMPARE(surface(*w).pageAccessiLog()->dsAccessi->suspendCount(), 0);
     QCOMPARE(surface(*w).OpenPictureDialog1FileName(), accessFile); // a cancel forgets nothing
     QVERIFY(ps.prompts.errors().isEmpty());
     QVERIFY(ps.prompts.messages().isEmpty());
@@ -162,28 +166,29 @@ void TestViewersWindow::failureLeavesOtherViewer()
     ps.prompts.answerFile(badFile);    // the access log fails ...
     ps.prompts.answerFile(userFile);   // ... "users.db" has no table accessi
     ps.prompts.answerFile(accessFile); // and then a good one shows normally
-    surface(*w).btnCaricaUser()->click();
-    surface(*w).btnCaricaAccessi()->click();
-    surface(*w).btnCaricaAccessi()->click();
+    surface(*w).pageAccessiLog()->btnCaricaUser->click();
+    surface(*w).pageAccessiLog()->btnCaricaAccessi->click();
+    surface(*w).pageAccessiLog()->btnCaricaAccessi->click();
     QCOMPARE(ps.prompts.errors().size(), 1);
     // SQLite's "file is not a database", in the window's Italian.
     QVERIFY2(ps.prompts.errors().constFirst().contains(QStringLiteral("non è un database")),
              qPrintable(ps.prompts.errors().constFirst()));
-    QCOMPARE(surface(*w).cxGridDBTableView4()->model()->rowCount(), 0);
+    QCOMPARE(surface(*w).pageAccessiLog()->cxGridDBTableView4->model()->rowCount(), 0);
     QVERIFY(!surface(*w).FDaccessi().active());
-    QCOMPARE(surface(*w).dsAccessi()->suspendCount(), 0);
-    QCOMPARE(columnTexts(surface(*w).cxGridDBTableView5(), 1), QStringList{"Anna"}); // the other viewer is untouched
+    QCOMPARE(surface(*w).pageAccessiLog()->dsAccessi->suspendCount(), 0);
+    QCOMPARE(columnTexts(surface(*w).pageAccessiLog()->cxGridDBTableView5, 1),
+             QStringList{"Anna"}); // the other viewer is untouched
     QVERIFY(surface(*w).FDuser().active());
 
-    surface(*w).btnCaricaAccessi()->click();
+    surface(*w).pageAccessiLog()->btnCaricaAccessi->click();
     QCOMPARE(ps.prompts.errors().size(), 2);
     QVERIFY(ps.prompts.errors().constLast().contains(QStringLiteral("tabella inesistente")));
-    QCOMPARE(columnTexts(surface(*w).cxGridDBTableView5(), 1), QStringList{"Anna"});
+    QCOMPARE(columnTexts(surface(*w).pageAccessiLog()->cxGridDBTableView5, 1), QStringList{"Anna"});
 
-    surface(*w).btnCaricaAccessi()->click();
+    surface(*w).pageAccessiLog()->btnCaricaAccessi->click();
     QCOMPARE(ps.prompts.errors().size(), 2);
-    QCOMPARE(columnTexts(surface(*w).cxGridDBTableView4(), 0), (QStringList{"1", "2"}));
-    QCOMPARE(surface(*w).dsAccessi()->suspendCount(), 0);
+    QCOMPARE(columnTexts(surface(*w).pageAccessiLog()->cxGridDBTableView4, 0), (QStringList{"1", "2"}));
+    QCOMPARE(surface(*w).pageAccessiLog()->dsAccessi->suspendCount(), 0);
 }
 
 void TestViewersWindow::gridsAreReadOnly()
@@ -191,12 +196,13 @@ void TestViewersWindow::gridsAreReadOnly()
     gl::test::PromptsScope ps;
     auto w = makeWindow();
     ps.prompts.answerFile(userFile);
-    surface(*w).btnCaricaUser()->click();
-    for (QTableView *g : {surface(*w).cxGridDBTableView4(), surface(*w).cxGridDBTableView5()}) {
+    surface(*w).pageAccessiLog()->btnCaricaUser->click();
+    for (QTableView *g :
+         {surface(*w).pageAccessiLog()->cxGridDBTableView4, surface(*w).pageAccessiLog()->cxGridDBTableView5}) {
         QCOMPARE(g->editTriggers(), QAbstractItemView::NoEditTriggers);
         QCOMPARE(g->horizontalHeader()->contextMenuPolicy(), Qt::CustomContextMenu);
     }
-    QTableView *g = surface(*w).cxGridDBTableView5();
+    QTableView *g = surface(*w).pageAccessiLog()->cxGridDBTableView5;
     // The header menu ticks columns off and on again, by their captions.
     std::unique_ptr<QMenu> menu(gl::columnChooserMenu(g));
     const QList<QAction *> actions = menu->actions();
@@ -207,7 +213,7 @@ void TestViewersWindow::gridsAreReadOnly()
     QVERIFY(g->isColumnHidden(4));
     // Opening a file again keeps the user's choice and the widths.
     ps.prompts.answerFile(userFile);
-    surface(*w).btnCaricaUser()->click();
+    surface(*w).pageAccessiLog()->btnCaricaUser->click();
     QVERIFY(g->isColumnHidden(4));
     QCOMPARE(g->columnWidth(0), 37);
     actions[4]->trigger();

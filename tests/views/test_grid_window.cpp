@@ -105,52 +105,52 @@ QStringList TestGridWindow::shownCaptions(QTableView *grid) const
 
 QModelIndex TestGridWindow::cell(int row, const char *field) const
 {
-    return surface(*w_).gridDatiElenco()->model()->index(
-        row, surface(*w_).gridDatiDBTableView1()->columnByField(QString::fromLatin1(field)));
+    return surface(*w_).pageDati()->gridDatiElenco->model()->index(
+        row, surface(*w_).pageDati()->gridDatiDBTableView1->columnByField(QString::fromLatin1(field)));
 }
 
 void TestGridWindow::startUpShowsTheUserProfileAndNoRows()
 {
-    const QStringList caps = shownCaptions(surface(*w_).gridDatiElenco());
+    const QStringList caps = shownCaptions(surface(*w_).pageDati()->gridDatiElenco);
     QCOMPARE(caps.size(), 26);
     QCOMPARE(caps.mid(0, 4), (QStringList{"Data", "Ora", "Minuto", "s1"}));
     QCOMPARE(caps.back(), QStringLiteral("pt100_B"));
-    QCOMPARE(surface(*w_).gridDatiElenco()->model()->rowCount(), 0);
-    QCOMPARE(surface(*w_).gridDatiElenco()->model()->columnCount(), 84);
-    QCOMPARE(shownCaptions(surface(*w_).gridMinMax()).size(), 9);
-    QVERIFY(surface(*w_).gridDatiElenco()->editTriggers() == QAbstractItemView::NoEditTriggers);
+    QCOMPARE(surface(*w_).pageDati()->gridDatiElenco->model()->rowCount(), 0);
+    QCOMPARE(surface(*w_).pageDati()->gridDatiElenco->model()->columnCount(), 84);
+    QCOMPARE(shownCaptions(surface(*w_).pageMinimoMassimo()->gridMinMax).size(), 9);
+    QVERIFY(surface(*w_).pageDati()->gridDatiElenco->editTriggers() == QAbstractItemView::NoEditTriggers);
 }
 
 void TestGridWindow::importWithoutCompartmentB()
 {
     importReadings(5, false);
-    const QStringList caps = shownCaptions(surface(*w_).gridDatiElenco());
+    const QStringList caps = shownCaptions(surface(*w_).pageDati()->gridDatiElenco);
     QCOMPARE(caps.size(), 16);
     QVERIFY(!caps.contains("door_B"));
-    QCOMPARE(surface(*w_).gridDatiElenco()->model()->rowCount(), 5);
+    QCOMPARE(surface(*w_).pageDati()->gridDatiElenco->model()->rowCount(), 5);
     QVERIFY(red(cell(0, "door")));
     QVERIFY(!red(cell(1, "door")));
     QVERIFY(!red(cell(0, "eventi_A")));
 
     // Every column shown ("Visualizzo tutti i campi"): the empty compartment-B door and event cells are red.
-    surface(*w_).bntVisualizzoTuttiCampi()->click();
-    QCOMPARE(shownCaptions(surface(*w_).gridDatiElenco()).size(), 84);
+    surface(*w_).pageTest()->bntVisualizzoTuttiCampi->click();
+    QCOMPARE(shownCaptions(surface(*w_).pageDati()->gridDatiElenco).size(), 84);
     QVERIFY(red(cell(2, "door_B")));
     QVERIFY(red(cell(2, "eventi_B")));
     QVERIFY(!red(cell(2, "assenza_rete_B")));
-    surface(*w_).btnNascondoCampiVanoB()->click();
-    QCOMPARE(shownCaptions(surface(*w_).gridDatiElenco()).size(), 74);
+    surface(*w_).pageTest()->btnNascondoCampiVanoB->click();
+    QCOMPARE(shownCaptions(surface(*w_).pageDati()->gridDatiElenco).size(), 74);
 
     // What the export reads: the visible columns and their captions, rows in view order.
-    const GridSnapshot s = surface(*w_).gridSnapshot(surface(*w_).gridDatiElenco());
-    QCOMPARE(s.captions, shownCaptions(surface(*w_).gridDatiElenco()));
+    const GridSnapshot s = surface(*w_).gridSnapshot(surface(*w_).pageDati()->gridDatiElenco);
+    QCOMPARE(s.captions, shownCaptions(surface(*w_).pageDati()->gridDatiElenco));
     QCOMPARE(int(s.rows.size()), 5);
 }
 
 void TestGridWindow::focusFollowsTheCursorAndAClickMovesIt()
 {
     importReadings(200, true);
-    QTableView *g = surface(*w_).gridDatiElenco();
+    QTableView *g = surface(*w_).pageDati()->gridDatiElenco;
     QCOMPARE(g->currentIndex().row(), 0); // the resume brings the focus to the current row
     surface(*w_).cdsLog()->last();
     QCOMPARE(g->currentIndex().row(), 199);
@@ -181,8 +181,8 @@ void TestGridWindow::headerClickSortsAndTheReadingStaysFocused()
 {
     importReadings(30, true);
     surface(*w_).cdsLog()->moveTo(7); // s1 = -25.5
-    auto *g = surface(*w_).gridDatiElenco();
-    const int s1 = surface(*w_).gridDatiDBTableView1()->columnByField(u"s1");
+    auto *g = surface(*w_).pageDati()->gridDatiElenco;
+    const int s1 = surface(*w_).pageDati()->gridDatiDBTableView1->columnByField(u"s1");
     const auto clickHeader = [&] {
         QHeaderView *h = g->horizontalHeader();
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
@@ -190,9 +190,10 @@ void TestGridWindow::headerClickSortsAndTheReadingStaysFocused()
     };
     QHeaderView *h = g->horizontalHeader();
     QTest::mouseClick(h->viewport(), Qt::RightButton, {}, QPoint(h->sectionViewportPosition(s1) + 5, h->height() / 2));
-    QCOMPARE(surface(*w_).gridDatiDBTableView1()->sortOrder(), SortOrder::None); // the right button opens the menu only
+    QCOMPARE(surface(*w_).pageDati()->gridDatiDBTableView1->sortOrder(),
+             SortOrder::None); // the right button opens the menu only
     clickHeader();
-    QCOMPARE(surface(*w_).gridDatiDBTableView1()->sortOrder(), SortOrder::Ascending);
+    QCOMPARE(surface(*w_).pageDati()->gridDatiDBTableView1->sortOrder(), SortOrder::Ascending);
     QCOMPARE(g->model()->index(0, s1).data().toString(), QStringLiteral("-47.5"));
     QCOMPARE(g->currentIndex().row(), 22);
     QCOMPARE(surface(*w_).cdsLog()->recNo(), 7);
@@ -200,7 +201,7 @@ void TestGridWindow::headerClickSortsAndTheReadingStaysFocused()
     clickHeader();
     QCOMPARE(g->currentIndex().row(), 7);
     clickHeader();
-    QCOMPARE(surface(*w_).gridDatiDBTableView1()->sortOrder(), SortOrder::None);
+    QCOMPARE(surface(*w_).pageDati()->gridDatiDBTableView1->sortOrder(), SortOrder::None);
     QVERIFY(!g->horizontalHeader()->isSortIndicatorShown());
     // A reset keeps the columns hidden by the profile.
     QCOMPARE(shownCaptions(g).size(), 26);
@@ -209,11 +210,11 @@ void TestGridWindow::headerClickSortsAndTheReadingStaysFocused()
 void TestGridWindow::filterFromTheHeaderShowsItsBar()
 {
     importReadings(9, true);
-    auto *g = static_cast<GridView *>(surface(*w_).gridDatiElenco());
+    auto *g = static_cast<GridView *>(surface(*w_).pageDati()->gridDatiElenco);
     auto *bar = surface(*w_).pageDati()->findChild<GridFilterBar *>();
     QVERIFY(bar);
     QVERIFY(!bar->isVisible());
-    const int door = surface(*w_).gridDatiDBTableView1()->columnByField(u"door");
+    const int door = surface(*w_).pageDati()->gridDatiDBTableView1->columnByField(u"door");
     prompts_->prompts.answerText(QStringLiteral("1"));
     g->filterByValue(door);
     QCOMPARE(g->model()->rowCount(), 3);
@@ -223,7 +224,7 @@ void TestGridWindow::filterFromTheHeaderShowsItsBar()
 
     prompts_->prompts.answerText(QStringLiteral("-20"));
     prompts_->prompts.answerText(QString());
-    g->filterByRange(surface(*w_).gridDatiDBTableView1()->columnByField(u"s1"));
+    g->filterByRange(surface(*w_).pageDati()->gridDatiDBTableView1->columnByField(u"s1"));
     QCOMPARE(g->model()->rowCount(), 1); // door 1 at s1 -18.5 only
     prompts_->prompts.answerText(QStringLiteral("x"));
     g->filterByValue(door); // refused: the error report, filters unchanged
@@ -259,8 +260,8 @@ void TestGridWindow::arrowOntoAFilteredReading()
     QFETCH(int, reached);
     QFETCH(bool, cleared);
     importReadings(9, false);
-    auto *g = static_cast<GridView *>(surface(*w_).gridDatiElenco());
-    GridModel &m = *surface(*w_).gridDatiDBTableView1();
+    auto *g = static_cast<GridView *>(surface(*w_).pageDati()->gridDatiElenco);
+    GridModel &m = *surface(*w_).pageDati()->gridDatiDBTableView1;
     auto *bar = surface(*w_).pageDati()->findChild<GridFilterBar *>();
     MemTable &t = *surface(*w_).cdsLog();
     const int id = t.fieldByName(u"id");
@@ -289,8 +290,8 @@ void TestGridWindow::arrowOntoAFilteredReading()
 
 void TestGridWindow::customizationListSwitchesColumns()
 {
-    auto *g = static_cast<GridView *>(surface(*w_).gridDatiElenco());
-    const int door = surface(*w_).gridDatiDBTableView1()->columnByField(u"door");
+    auto *g = static_cast<GridView *>(surface(*w_).pageDati()->gridDatiElenco);
+    const int door = surface(*w_).pageDati()->gridDatiDBTableView1->columnByField(u"door");
     std::unique_ptr<QMenu> menu(g->headerMenu(door));
     auto *list = menu->findChild<QListWidget *>(QStringLiteral("columnCustomization"));
     QVERIFY(list);
@@ -298,7 +299,7 @@ void TestGridWindow::customizationListSwitchesColumns()
     QCOMPARE(list->item(door)->checkState(), Qt::Checked);
     list->item(door)->setCheckState(Qt::Unchecked);
     QVERIFY(g->isColumnHidden(door));
-    const int id = surface(*w_).gridDatiDBTableView1()->columnByField(u"id");
+    const int id = surface(*w_).pageDati()->gridDatiDBTableView1->columnByField(u"id");
     QCOMPARE(list->item(id)->checkState(), Qt::Unchecked);
     list->item(id)->setCheckState(Qt::Checked);
     QVERIFY(!g->isColumnHidden(id));
@@ -307,18 +308,19 @@ void TestGridWindow::customizationListSwitchesColumns()
 void TestGridWindow::translatedCaptionLosesItsHighlighting()
 {
     importReadings(3, true);
-    QAbstractItemModel *m = surface(*w_).gridDatiElenco()->model();
-    const int door = surface(*w_).gridDatiDBTableView1()->columnByField(u"door");
+    QAbstractItemModel *m = surface(*w_).pageDati()->gridDatiElenco->model();
+    const int door = surface(*w_).pageDati()->gridDatiDBTableView1->columnByField(u"door");
     QVERIFY(red(cell(0, "door")));
     QVERIFY(m->setHeaderData(door, Qt::Horizontal, QStringLiteral("Porta"), Qt::DisplayRole));
     QCOMPARE(m->headerData(door, Qt::Horizontal).toString(), QStringLiteral("Porta"));
     QVERIFY(!red(cell(0, "door")));
-    QCOMPARE(surface(*w_).gridSnapshot(surface(*w_).gridDatiElenco()).captions.at(7), QStringLiteral("Porta"));
+    QCOMPARE(surface(*w_).gridSnapshot(surface(*w_).pageDati()->gridDatiElenco).captions.at(7),
+             QStringLiteral("Porta"));
 }
 
 void TestGridWindow::gridLinesInButtonFace()
 {
-    QTableView *g = surface(*w_).gridMinMax();
+    QTableView *g = surface(*w_).pageMinimoMassimo()->gridMinMax;
     QStyleOption opt;
     opt.initFrom(g);
     QCOMPARE(QColor::fromRgba(QRgb(g->style()->styleHint(QStyle::SH_Table_GridLineColor, &opt, g))),
@@ -328,8 +330,8 @@ void TestGridWindow::gridLinesInButtonFace()
 void TestGridWindow::widthsSurviveAWalkAndRefitAfterAnImport()
 {
     importReadings(20, true);
-    QHeaderView *h = surface(*w_).gridDatiElenco()->horizontalHeader();
-    const int s1 = surface(*w_).gridDatiDBTableView1()->columnByField(u"s1");
+    QHeaderView *h = surface(*w_).pageDati()->gridDatiElenco->horizontalHeader();
+    const int s1 = surface(*w_).pageDati()->gridDatiDBTableView1->columnByField(u"s1");
     const int fitted = h->sectionSize(s1);
     h->resizeSection(s1, fitted + 150);
     // A walk that suspends the table (building the chart) leaves the user's widths.
@@ -344,7 +346,7 @@ void TestGridWindow::widthsSurviveAWalkAndRefitAfterAnImport()
 void TestGridWindow::nothingIsPaintedWhileSuspended()
 {
     importReadings(20, true);
-    QTableView *g = surface(*w_).gridDatiElenco();
+    QTableView *g = surface(*w_).pageDati()->gridDatiElenco;
     const auto redPixels = [g] {
         const QImage img = g->viewport()->grab().toImage();
         int n = 0;

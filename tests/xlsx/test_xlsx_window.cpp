@@ -135,14 +135,14 @@ void TestXlsxWindow::exportsTheGridOfThePage()
 void TestXlsxWindow::followsTheViewState()
 {
     // The user sorts by s1 descending, filters door = 0, hides Ora, renames s1 and selects one row.
-    views::GridModel &v = *surface(*w_).gridDatiDBTableView1();
+    views::GridModel &v = *surface(*w_).pageDati()->gridDatiDBTableView1;
     const int s1 = v.columnByField(u"s1"), door = v.columnByField(u"door"), ora = v.columnByField(u"Ora");
     v.setSort(s1, views::SortOrder::Descending);
     v.setFilter(door, views::equalsFilter(*surface(*w_).cdsLog(), surface(*w_).cdsLog()->fieldByName(u"door"),
                                           QStringLiteral("0")));
     v.setColumnVisible(ora, false);
     v.setCaption(s1, QStringLiteral("Sonda 1"));
-    surface(*w_).gridDatiElenco()->selectRow(0);
+    surface(*w_).pageDati()->gridDatiElenco->selectRow(0);
 
     const QString path = work_.filePath(QStringLiteral("view.xlsx"));
     scope_->prompts.answerFile(path);
@@ -209,7 +209,7 @@ void TestXlsxWindow::unwritableFolderShowsError()
     QVERIFY(test::writeBytes(target, "earlier"));
     const QByteArray before = test::fileHash(target);
     const int rows = surface(*w_).cdsLog()->recordCount();
-    const auto snapshotBefore = surface(*w_).gridSnapshot(surface(*w_).gridDatiElenco());
+    const auto snapshotBefore = surface(*w_).gridSnapshot(surface(*w_).pageDati()->gridDatiElenco);
 
     {
         test::UnwritableFolder locked(dir.path());
@@ -224,7 +224,7 @@ void TestXlsxWindow::unwritableFolderShowsError()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Export.xlsx")});
     // The grid is as it was, and the wait cursor is gone.
     QCOMPARE(surface(*w_).cdsLog()->recordCount(), rows);
-    QCOMPARE(surface(*w_).gridSnapshot(surface(*w_).gridDatiElenco()).rows, snapshotBefore.rows);
+    QCOMPARE(surface(*w_).gridSnapshot(surface(*w_).pageDati()->gridDatiElenco).rows, snapshotBefore.rows);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 

@@ -52,4 +52,14 @@ void GridFilterBar::refresh()
     setVisible(on);
 }
 
+GridView *placeFilteredGrid(QWidget *page, QBoxLayout *layout, int at, const char *name, GridModel *model)
+{
+    auto *view = new GridView(page);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setGridModel(model);
+    layout->insertWidget(at, view, 1);
+    layout->insertWidget(at + 1, new GridFilterBar(view, page));
+    return view;
+}
+
 } // namespace gl::views

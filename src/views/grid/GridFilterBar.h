@@ -2,11 +2,13 @@
 // The strip under a grid that shows its active filter and clears it.
 #include <QWidget>
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 
 namespace gl::views {
 
+class GridModel;
 class GridView;
 
 class GridFilterBar : public QWidget {
@@ -24,5 +26,9 @@ private:
     QLabel *label_;
     QPushButton *clear_;
 };
+
+// A grid named `name` showing `model`, put into `layout` at `at` with its
+// filter bar under it: how every page lays out a grid of a table.
+GridView *placeFilteredGrid(QWidget *page, QBoxLayout *layout, int at, const char *name, GridModel *model);
 
 } // namespace gl::views
