@@ -74,10 +74,11 @@ std::vector<Gap> gapsOnChart(const evidence::Evidence &e, const MemTable &chart)
     return out;
 }
 
-ChartEvidence chartEvidence(const MemTable &log, const MemTable &chart, double startDate, double endDate)
+ChartEvidence chartEvidence(const MemTable &log, const MemTable &chart, double startDate, double endDate,
+                            const evidence::EvidenceOptions &rules)
 {
     if (chart.recordCount() == 0) return {};
-    evidence::EvidenceOptions o;
+    evidence::EvidenceOptions o = rules;
     o.from = dt::toDate(startDate);
     o.to = dt::toDate(endDate + 1); // the chart also takes the reading at exactly 24 hours after the end day
     auto notes = std::make_shared<ExcursionNotes>();

@@ -51,8 +51,10 @@ struct ChartEvidence {
     std::shared_ptr<const ExcursionNotes> notes; // null before a chart is built
 };
 
-// Computes the evidence of the chart's date range and takes the above.
-ChartEvidence chartEvidence(const MemTable &log, const MemTable &chart, double startDate, double endDate);
+// Computes the evidence of the chart's date range by `rules` (limits,
+// profile, delay; their range is the chart's) and takes the above.
+ChartEvidence chartEvidence(const MemTable &log, const MemTable &chart, double startDate, double endDate,
+                            const evidence::EvidenceOptions &rules = {});
 
 // The limit series whose showing shows the shading of `e` (HightTempLim for HighA ...).
 int limitSeriesOf(Excursion e);

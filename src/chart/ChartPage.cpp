@@ -27,8 +27,12 @@
 namespace gl::chart {
 
 ChartPage::ChartPage(cabinet::Cabinet &cabinet, MemTable &table, QWidget *parent)
-    : QWidget(parent), log_(cabinet.log()), table_(table)
+    : QWidget(parent), cabinet_(cabinet), log_(cabinet.log()), table_(table)
 {
+    // A profile or delay chosen on "Episodi" judges the bands shown too; a
+    // new folder leaves nothing built to judge.
+    connect(&cabinet, &cabinet::Cabinet::settingsChanged, this, [this] { judgeBuiltRange(); });
+    connect(&cabinet, &cabinet::Cabinet::loaded, this, [this] { builtRange_.reset(); });
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
 
@@ -203,13 +207,22 @@ void ChartPage::createChart()
     chartPlot->setBuilt(true);
     try {
         chartPlot->setEvidence({});
+        builtRange_.reset();
         buildChartTable(log_, table_, from, to);
-        chartPlot->setEvidence(chartEvidence(log_, table_, from, to));
+        builtRange_.emplace(from, to);
+        judgeBuiltRange();
     } catch (...) {
         reload(); // show what the table holds now, then report
         throw;
     }
     reload();
+}
+
+void ChartPage::judgeBuiltRange()
+{
+    if (!builtRange_) return;
+    chartPlot->setEvidence(
+        chartEvidence(log_, table_, builtRange_->first, builtRange_->second, cabinet_.evidenceOptions()));
 }
 
 std::optional<QString> ChartPage::saveImage()

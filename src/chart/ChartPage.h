@@ -81,8 +81,13 @@ private:
     QDateEdit *makeDateEditor(QWidget *bar, QHBoxLayout *h, const QString &name);
     bool rowToLogCursor(int row); // false when the row is not in the log
 
+    // The bands of the chart built last, judged by the cabinet's rules of now.
+    void judgeBuiltRange();
+
+    cabinet::Cabinet &cabinet_;
     MemTable &log_;
     MemTable &table_;
+    std::optional<std::pair<double, double>> builtRange_; // from, to of the chart built, none before
     std::function<QString(const QString &)> translate_;
     std::function<QString()> productCode_;
 };

@@ -680,6 +680,22 @@ void TestChartWindow::excursionsShaded()
     // The shading goes with its limit's series.
     surface(*w_).pageGrafici()->chartBox("chHighTempLim")->setChecked(false);
     QVERIFY(!layer->shown(chart::Excursion::HighA));
+
+    // The user's own limits (a profile chosen on "Episodi") judge the bands of
+    // the chart already built; back to the controller's limits, its bands again.
+    cabinet::Cabinet &cabinet = *surface(*w_).cabinet();
+    evidence::EvidenceOptions rules = cabinet.evidenceOptions();
+    rules.a.limits = evidence::TemperatureRange{2.0, 3.5};
+    cabinet.setEvidenceOptions(rules);
+    QCOMPARE(layer->bands().of(chart::Excursion::HighA), (std::vector<chart::Band>{{0, 399}}));
+    rules.a.limits = evidence::TemperatureRange{4.5, std::nullopt};
+    cabinet.setEvidenceOptions(rules);
+    QCOMPARE(layer->bands().of(chart::Excursion::LowA), (std::vector<chart::Band>{{0, 99}, {200, 399}}));
+    QVERIFY(layer->bands().of(chart::Excursion::HighA).empty());
+    rules.a.limits.reset();
+    cabinet.setEvidenceOptions(rules);
+    QCOMPARE(layer->bands().of(chart::Excursion::HighA), (std::vector<chart::Band>{{100, 199}}));
+    QVERIFY(layer->bands().of(chart::Excursion::LowA).empty());
 }
 
 void TestChartWindow::readoutUnderThePointer()
