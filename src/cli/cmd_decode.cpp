@@ -39,7 +39,7 @@ int runDecode(const QStringList &args)
     gl::sql::Statement qryCercaErrori(conn, gl::refdb::sqlCercaErrori());
     QString decoded;
     try {
-        decoded = gl::events::DecodificoErrore(qryCercaErrori, lang, family, value);
+        decoded = gl::events::decodeEventCode(qryCercaErrori, lang, family, value);
     } catch (const gl::UserError &e) {
         throw gl::UserError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(refdb), e.text()));
     }

@@ -18,12 +18,12 @@ QString IntToBin(uint32_t Value)
 QStringList eventMessageList(gl::sql::Statement &qryCercaErrori, const QString &Lingua, const QString &Tipologia,
                              int32_t CodiceErrore)
 {
-    return DecodificoErrore(qryCercaErrori, Lingua, Tipologia, CodiceErrore)
+    return decodeEventCode(qryCercaErrori, Lingua, Tipologia, CodiceErrore)
         .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
-QString DecodificoErrore(gl::sql::Statement &qryCercaErrori, const QString &Lingua, const QString &Tipologia,
-                         int32_t CodiceErrore)
+QString decodeEventCode(gl::sql::Statement &qryCercaErrori, const QString &Lingua, const QString &Tipologia,
+                        int32_t CodiceErrore)
 {
     const QString bits = IntToBin(uint32_t(CodiceErrore));
     QString result;

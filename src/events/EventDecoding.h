@@ -17,8 +17,15 @@ QString IntToBin(uint32_t Value);
 // order, each followed by "\r\n"; position 0 examines bit 23 like position 1.
 // `qryCercaErrori` is the statement over `Errori` with the parameters
 // Tipologia, Lingua and Bit_Numero; its errors reach the caller.
-QString DecodificoErrore(gl::sql::Statement &qryCercaErrori, const QString &Lingua, const QString &Tipologia,
-                         int32_t CodiceErrore);
+QString decodeEventCode(gl::sql::Statement &qryCercaErrori, const QString &language, const QString &family,
+                        int32_t code);
+
+// The window's name for the same decoding.
+inline QString DecodificoErrore(gl::sql::Statement &qryCercaErrori, const QString &Lingua, const QString &Tipologia,
+                                int32_t CodiceErrore)
+{
+    return decodeEventCode(qryCercaErrori, Lingua, Tipologia, CodiceErrore);
+}
 
 // The code typed on the Test page or the command line. Accepted: decimal
 // with an optional sign, in the 32-bit signed range; hexadecimal "0x..." /

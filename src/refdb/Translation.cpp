@@ -2,8 +2,8 @@
 
 namespace gl::refdb {
 
-QString TraduciStringa(const TranslationQueries &q, const QString &testo, const QString &linguaTarget,
-                       const QString &linguaAttuale)
+QString translateText(const TranslationQueries &q, const QString &testo, const QString &linguaTarget,
+                      const QString &linguaAttuale)
 {
     // 1. The Italian form of the text as shown now; a text the dictionary does
     //    not know in that language is taken as Italian itself.

@@ -15,9 +15,16 @@ struct TranslationQueries {
     sql::Statement &creoRigaTraduzione;      // insert into traduzioni ...
 };
 
-// Translates `testo`, shown now in `linguaAttuale`, into `linguaTarget`.
+// Translates `text`, shown now in `shownLanguage`, into `targetLanguage`.
 // Errors of the two look-ups reach the caller; the insert's are swallowed.
-QString TraduciStringa(const TranslationQueries &q, const QString &testo, const QString &linguaTarget,
-                       const QString &linguaAttuale);
+QString translateText(const TranslationQueries &q, const QString &text, const QString &targetLanguage,
+                      const QString &shownLanguage);
+
+// The window's name for the same look-up.
+inline QString TraduciStringa(const TranslationQueries &q, const QString &testo, const QString &linguaTarget,
+                              const QString &linguaAttuale)
+{
+    return translateText(q, testo, linguaTarget, linguaAttuale);
+}
 
 } // namespace gl::refdb

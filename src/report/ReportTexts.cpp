@@ -6,7 +6,7 @@ namespace gl::report {
 
 std::function<QString(const QString &)> dictionaryTranslation(const refdb::TranslationQueries &q, const QString &lingua)
 {
-    return [q, lingua](const QString &text) { return refdb::TraduciStringa(q, text, lingua, QStringLiteral("IT")); };
+    return [q, lingua](const QString &text) { return refdb::translateText(q, text, lingua, QStringLiteral("IT")); };
 }
 
 std::function<QStringList(const QString &, int32_t)> eventMessages(sql::Statement &qryCercaErrori,

@@ -11,7 +11,7 @@
 
 namespace gl::report {
 
-// Italian text -> the text in `lingua`, through TraduciStringa.
+// Italian text -> the text in `lingua`, through refdb::translateText.
 std::function<QString(const QString &)> dictionaryTranslation(const refdb::TranslationQueries &q,
                                                               const QString &lingua);
 

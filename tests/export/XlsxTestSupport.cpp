@@ -23,7 +23,7 @@ namespace {
 QJsonObject runReader(const QStringList &args)
 {
     const ProgramRun r = runProgram(QStringLiteral("/usr/bin/python3"),
-                                    QStringList{sourceDir() + QStringLiteral("/tests/xlsx/read_xlsx.py")} + args);
+                                    QStringList{sourceDir() + QStringLiteral("/tests/export/read_xlsx.py")} + args);
     if (r.status != 0) {
         QTest::qFail(qPrintable(QStringLiteral("reader refused %1: %2").arg(args.join(u' '), QString::fromUtf8(r.err))),
                      __FILE__, __LINE__);
