@@ -103,10 +103,8 @@ std::vector<ChainField> NoteStore::fields(const Note &n)
             {QStringLiteral("withdrawn"), n.withdrawn ? QStringLiteral("1") : QStringLiteral("0")}};
 }
 
-namespace {
-
 // Reading never creates a table: a reference database without notes has none.
-bool hasTable(sql::Connection &conn, const QString &table)
+bool tableExists(sql::Connection &conn, const QString &table)
 {
     conn.ensureOpen();
     sql::Prepared st(conn.handle(), QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
@@ -114,13 +112,9 @@ bool hasTable(sql::Connection &conn, const QString &table)
     return st.step();
 }
 
-} // namespace
-
-bool tableExists(sql::Connection &conn, const QString &table) { return hasTable(conn, table); }
-
 std::vector<Note> NoteStore::all()
 {
-    if (!hasTable(conn_, tableName())) return {};
+    if (!tableExists(conn_, tableName())) return {};
     sql::Prepared st(conn_.handle(),
                      QStringLiteral("SELECT id, product, kind, start, cause, action, decision, author, at, "
                                     "supersedes, withdrawn, prev_hash, hash FROM episode_notes ORDER BY id"));
