@@ -8,19 +8,31 @@
 
 namespace gl::record {
 
+namespace {
+
+// Each decision's name (stored, and what the command line prints and takes)
+// and its Italian label; none for Decision::None.
+struct DecisionTexts {
+    Decision decision;
+    QStringView name, label;
+};
+constexpr DecisionTexts kDecisionTexts[] = {{Decision::Released, u"released", u"rilasciato"},
+                                            {Decision::Discarded, u"discarded", u"scartato"},
+                                            {Decision::Pending, u"pending", u"in attesa"}};
+
+const DecisionTexts *textsOf(Decision d)
+{
+    for (const DecisionTexts &t : kDecisionTexts)
+        if (t.decision == d) return &t;
+    return nullptr;
+}
+
+} // namespace
+
 QString decisionName(Decision d)
 {
-    switch (d) {
-    case Decision::Released:
-        return QStringLiteral("released");
-    case Decision::Discarded:
-        return QStringLiteral("discarded");
-    case Decision::Pending:
-        return QStringLiteral("pending");
-    case Decision::None:
-        break;
-    }
-    return {};
+    const DecisionTexts *t = textsOf(d);
+    return t ? t->name.toString() : QString();
 }
 
 std::optional<Decision> decisionFromName(QStringView name)
@@ -32,17 +44,8 @@ std::optional<Decision> decisionFromName(QStringView name)
 
 QString decisionLabel(Decision d)
 {
-    switch (d) {
-    case Decision::Released:
-        return QStringLiteral("rilasciato");
-    case Decision::Discarded:
-        return QStringLiteral("scartato");
-    case Decision::Pending:
-        return QStringLiteral("in attesa");
-    case Decision::None:
-        break;
-    }
-    return {};
+    const DecisionTexts *t = textsOf(d);
+    return t ? t->label.toString() : QString();
 }
 
 QString productKey(const std::optional<QString> &productCode, const QString &folder)
