@@ -96,18 +96,9 @@ int runNote(const QStringList &args)
 
 int runNotes(const QStringList &args)
 {
-    QString folder, refdb;
-    bool verify = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (a == u"--verify") verify = true;
-        else if (a == u"--refdb") {
-            if (i + 1 >= args.size()) throw UsageError();
-            refdb = args[++i];
-        } else if (a.startsWith(u"--")) throw UsageError();
-        else if (folder.isEmpty()) folder = a;
-        else throw UsageError();
-    }
+    const RecordArgs ra = parseRecordArgs(args, u"--verify");
+    const QString &folder = ra.operand, &refdb = ra.refdb;
+    const bool verify = ra.flagGiven;
     if (verify == !folder.isEmpty()) throw UsageError(); // a folder, or --verify
     const auto conn = openReferenceDb(referenceFileOrDefault(refdb));
     record::NoteStore store(*conn);

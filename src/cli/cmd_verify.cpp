@@ -13,16 +13,8 @@ namespace {
 
 int runVerify(const QStringList &args)
 {
-    QString file, refdb;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (a == u"--refdb") {
-            if (i + 1 >= args.size()) throw UsageError();
-            refdb = args[++i];
-        } else if (a.startsWith(u"--")) throw UsageError();
-        else if (file.isEmpty()) file = a;
-        else throw UsageError();
-    }
+    const RecordArgs ra = parseRecordArgs(args);
+    const QString &file = ra.operand, &refdb = ra.refdb;
     if (file.isEmpty()) throw UsageError();
     const auto conn = openReferenceDb(referenceFileOrDefault(refdb));
     record::ReportRegister reg(*conn);
