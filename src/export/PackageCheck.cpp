@@ -1,4 +1,5 @@
 #include "PackageCheck.h"
+#include "ZipBytes.h"
 
 #include <QFile>
 #include <vector>
@@ -7,13 +8,6 @@
 namespace gl::views {
 
 namespace {
-
-quint64 le(const char *p, int bytes)
-{
-    quint64 v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | quint8(p[i]);
-    return v;
-}
 
 bool sig(const char *p, const char *s) { return memcmp(p, s, 4) == 0; }
 
@@ -37,7 +31,7 @@ bool readDirectory(QFile &f, std::vector<Entry> &out)
     const qsizetype at = tail.lastIndexOf(QByteArray("PK\x05\x06", 4));
     if (at < 0 || tail.size() - at < kEndRecord) return false;
     const char *e = tail.constData() + at;
-    quint64 entries = le(e + 10, 2), dirSize = le(e + 12, 4), dirOffset = le(e + 16, 4);
+    quint64 entries = littleEndian(e + 10, 2), dirSize = littleEndian(e + 12, 4), dirOffset = littleEndian(e + 16, 4);
     // Past 4 GB (a sheet of long rows) the sizes are in the zip64 record,
     // found through its locator just before the end record.
     if (entries == 0xFFFF || dirSize == 0xFFFFFFFF || dirOffset == 0xFFFFFFFF) {
@@ -45,12 +39,12 @@ bool readDirectory(QFile &f, std::vector<Entry> &out)
         if (locatorAt < 0 || !f.seek(locatorAt)) return false;
         const QByteArray locator = f.read(20);
         if (locator.size() < 20 || !sig(locator.constData(), "PK\x06\x07")) return false;
-        if (!f.seek(qint64(le(locator.constData() + 8, 8)))) return false;
+        if (!f.seek(qint64(littleEndian(locator.constData() + 8, 8)))) return false;
         const QByteArray record = f.read(56);
         if (record.size() < 56 || !sig(record.constData(), "PK\x06\x06")) return false;
-        entries = le(record.constData() + 32, 8);
-        dirSize = le(record.constData() + 40, 8);
-        dirOffset = le(record.constData() + 48, 8);
+        entries = littleEndian(record.constData() + 32, 8);
+        dirSize = littleEndian(record.constData() + 40, 8);
+        dirOffset = littleEndian(record.constData() + 48, 8);
     }
     if (dirSize > kMaxDirectory || !f.seek(qint64(dirOffset))) return false;
     const QByteArray dir = f.read(qint64(dirSize));
@@ -60,26 +54,26 @@ bool readDirectory(QFile &f, std::vector<Entry> &out)
     for (quint64 i = 0; i < entries; ++i) {
         if (dir.size() - p < 46 || !sig(dir.constData() + p, "PK\x01\x02")) return false;
         const char *h = dir.constData() + p;
-        const qsizetype nameLen = qsizetype(le(h + 28, 2)), extraLen = qsizetype(le(h + 30, 2)),
-                        commentLen = qsizetype(le(h + 32, 2));
+        const qsizetype nameLen = qsizetype(littleEndian(h + 28, 2)), extraLen = qsizetype(littleEndian(h + 30, 2)),
+                        commentLen = qsizetype(littleEndian(h + 32, 2));
         if (dir.size() - p < 46 + nameLen + extraLen + commentLen) return false;
         Entry en{QString::fromUtf8(h + 46, nameLen),
-                 int(le(h + 10, 2)),
-                 le(h + 16, 4),
-                 le(h + 20, 4),
-                 le(h + 24, 4),
-                 le(h + 42, 4)};
+                 int(littleEndian(h + 10, 2)),
+                 littleEndian(h + 16, 4),
+                 littleEndian(h + 20, 4),
+                 littleEndian(h + 24, 4),
+                 littleEndian(h + 42, 4)};
         // Fields too large for their place are in the zip64 extra field, in this order.
         quint64 *const large[] = {&en.size, &en.packed, &en.offset};
         for (qsizetype x = p + 46 + nameLen; x + 4 <= p + 46 + nameLen + extraLen;) {
-            const quint64 id = le(dir.constData() + x, 2), len = le(dir.constData() + x + 2, 2);
+            const quint64 id = littleEndian(dir.constData() + x, 2), len = littleEndian(dir.constData() + x + 2, 2);
             if (x + 4 + qsizetype(len) > p + 46 + nameLen + extraLen) return false;
             if (id == 1) {
                 qsizetype at = x + 4;
                 for (quint64 *v : large)
                     if (*v == 0xFFFFFFFF) {
                         if (at + 8 > x + 4 + qsizetype(len)) return false;
-                        *v = le(dir.constData() + at, 8);
+                        *v = littleEndian(dir.constData() + at, 8);
                         at += 8;
                     }
             }
@@ -98,7 +92,9 @@ bool unpack(QFile &f, const Entry &en, QByteArray &head, QByteArray &tail, quint
     if (!f.seek(qint64(en.offset))) return false;
     const QByteArray local = f.read(30);
     if (local.size() < 30 || !sig(local.constData(), "PK\x03\x04")) return false;
-    if (!f.seek(qint64(en.offset + 30 + le(local.constData() + 26, 2) + le(local.constData() + 28, 2)))) return false;
+    if (!f.seek(
+            qint64(en.offset + 30 + littleEndian(local.constData() + 26, 2) + littleEndian(local.constData() + 28, 2))))
+        return false;
 
     constexpr int kHead = 512, kTail = 512;
     const auto keep = [&](const char *d, qsizetype n) {

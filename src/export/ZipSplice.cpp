@@ -1,4 +1,5 @@
 #include "ZipSplice.h"
+#include "ZipBytes.h"
 
 #include <zlib.h>
 
@@ -7,13 +8,6 @@ namespace gl::views {
 namespace {
 
 constexpr uint32_t kMax32 = 0xFFFFFFFFu;
-
-uint64_t le(const char *p, int bytes)
-{
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | quint8(p[i]);
-    return v;
-}
 
 void put(QByteArray &b, uint64_t v, int bytes)
 {
@@ -70,29 +64,31 @@ ZipSplice::ZipSplice(const QString &from, const QString &to, std::function<void(
     // libxlsxwriter writes no archive comment and no zip64 records.
     char end[22];
     readAt(uint64_t(size - 22), end, 22);
-    if (le(end, 4) != 0x06054b50) fail_(unexpected);
-    const uint64_t count = le(end + 10, 2), dirSize = le(end + 12, 4), dirAt = le(end + 16, 4);
+    if (littleEndian(end, 4) != 0x06054b50) fail_(unexpected);
+    const uint64_t count = littleEndian(end + 10, 2), dirSize = littleEndian(end + 12, 4),
+                   dirAt = littleEndian(end + 16, 4);
     QByteArray dir(qsizetype(dirSize), Qt::Uninitialized);
     if (dirAt + dirSize > uint64_t(size)) fail_(unexpected);
     readAt(dirAt, dir.data(), dir.size());
     qsizetype p = 0;
     for (uint64_t i = 0; i < count; ++i) {
-        if (dir.size() - p < 46 || le(dir.constData() + p, 4) != 0x02014b50) fail_(unexpected);
+        if (dir.size() - p < 46 || littleEndian(dir.constData() + p, 4) != 0x02014b50) fail_(unexpected);
         const char *h = dir.constData() + p;
-        const qsizetype n = qsizetype(le(h + 28, 2)), x = qsizetype(le(h + 30, 2)), c = qsizetype(le(h + 32, 2));
+        const qsizetype n = qsizetype(littleEndian(h + 28, 2)), x = qsizetype(littleEndian(h + 30, 2)),
+                        c = qsizetype(littleEndian(h + 32, 2));
         if (dir.size() - p < 46 + n + x + c) fail_(unexpected);
         Entry e;
-        e.versionMadeBy = uint16_t(le(h + 4, 2));
-        e.flags = uint16_t(le(h + 8, 2));
-        e.method = uint16_t(le(h + 10, 2));
-        e.time = uint16_t(le(h + 12, 2));
-        e.date = uint16_t(le(h + 14, 2));
-        e.crc = uint32_t(le(h + 16, 4));
-        e.packed = le(h + 20, 4);
-        e.size = le(h + 24, 4);
-        e.internal = uint16_t(le(h + 36, 2));
-        e.external = uint32_t(le(h + 38, 4));
-        e.offset = le(h + 42, 4);
+        e.versionMadeBy = uint16_t(littleEndian(h + 4, 2));
+        e.flags = uint16_t(littleEndian(h + 8, 2));
+        e.method = uint16_t(littleEndian(h + 10, 2));
+        e.time = uint16_t(littleEndian(h + 12, 2));
+        e.date = uint16_t(littleEndian(h + 14, 2));
+        e.crc = uint32_t(littleEndian(h + 16, 4));
+        e.packed = littleEndian(h + 20, 4);
+        e.size = littleEndian(h + 24, 4);
+        e.internal = uint16_t(littleEndian(h + 36, 2));
+        e.external = uint32_t(littleEndian(h + 38, 4));
+        e.offset = littleEndian(h + 42, 4);
         e.name = QByteArray(h + 46, n);
         // Sizes after the data (flag 3) would need their record copied too.
         if (e.flags & 8) fail_(unexpected);
@@ -117,8 +113,8 @@ uint64_t ZipSplice::dataStart(const Entry &e)
 {
     char local[30];
     readAt(e.offset, local, 30);
-    if (le(local, 4) != 0x04034b50) fail_(QStringLiteral("pacchetto della libreria illeggibile"));
-    return e.offset + 30 + le(local + 26, 2) + le(local + 28, 2);
+    if (littleEndian(local, 4) != 0x04034b50) fail_(QStringLiteral("pacchetto della libreria illeggibile"));
+    return e.offset + 30 + littleEndian(local + 26, 2) + littleEndian(local + 28, 2);
 }
 
 QByteArray ZipSplice::content(const Entry &e)
