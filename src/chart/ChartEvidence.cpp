@@ -8,21 +8,12 @@
 namespace gl::chart {
 
 namespace {
+// Excursion lists the alarm kinds in their own order.
+static_assert(kExcursionCount == evidence::kAlarmKindCount);
 std::optional<Excursion> excursionOf(evidence::EpisodeKind k)
 {
-    using K = evidence::EpisodeKind;
-    switch (k) {
-    case K::HighA:
-        return Excursion::HighA;
-    case K::LowA:
-        return Excursion::LowA;
-    case K::HighB:
-        return Excursion::HighB;
-    case K::LowB:
-        return Excursion::LowB;
-    default:
-        return std::nullopt;
-    }
+    if (const std::optional<int> i = evidence::alarmKindIndex(k)) return Excursion(*i);
+    return std::nullopt;
 }
 // Calls f(index, kind, first, last) for each excursion episode of e at the
 // chart rows it covers (cut to the chart).

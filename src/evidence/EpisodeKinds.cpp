@@ -68,6 +68,12 @@ bool isWarningKind(EpisodeKind k) { return k >= EpisodeKind::WarnHighA; }
 
 bool isAlarmKind(EpisodeKind k) { return isTemperatureKind(k) && !isWarningKind(k); }
 
+std::optional<int> alarmKindIndex(EpisodeKind k)
+{
+    if (!isAlarmKind(k)) return std::nullopt;
+    return int(k) - int(EpisodeKind::HighA);
+}
+
 bool isLowKind(EpisodeKind k)
 {
     return k == EpisodeKind::LowA || k == EpisodeKind::LowB || k == EpisodeKind::WarnLowA || k == EpisodeKind::WarnLowB;

@@ -55,9 +55,13 @@ QString searchKind(EpisodeKind k);
 bool isTemperatureKind(EpisodeKind k); // high_* / low_* / warn_*: S1 against a limit, a peak, an alarm flag
 bool isWarningKind(EpisodeKind k);     // warn_*: never an alarm
 bool isAlarmKind(EpisodeKind k);       // high_* / low_*: alarms, time above / below
-bool isLowKind(EpisodeKind k);         // low_* / warn_low_*: S1 below a limit (the peak is the lowest)
-bool isEventKind(EpisodeKind k);       // events_*: codes instead of a peak
-bool isCompartmentB(EpisodeKind k);    // door_B, events_B, high_B, low_B
+// An alarm kind's place among the four, in the enum's order: high_A 0,
+// low_A 1, high_B 2, low_B 3; none for every other kind.
+std::optional<int> alarmKindIndex(EpisodeKind k);
+constexpr int kAlarmKindCount = 4;
+bool isLowKind(EpisodeKind k);      // low_* / warn_low_*: S1 below a limit (the peak is the lowest)
+bool isEventKind(EpisodeKind k);    // events_*: codes instead of a peak
+bool isCompartmentB(EpisodeKind k); // door_B, events_B, high_B, low_B
 // Message family of an event kind's codes: "VANO" (A and B) or "MONITOR";
 // empty for the other kinds.
 QString eventFamily(EpisodeKind k);

@@ -497,28 +497,13 @@ void Builder::daily()
     const int days = std::max(0, int(last - first) + 1);
     std::vector<std::array<int64_t, 4>> out(size_t(days), std::array<int64_t, 4>{});
     for (const Episode &ep : e_.episodes) {
-        int slot = -1;
-        switch (ep.kind) {
-        case EpisodeKind::HighA:
-            slot = 0;
-            break;
-        case EpisodeKind::LowA:
-            slot = 1;
-            break;
-        case EpisodeKind::HighB:
-            slot = 2;
-            break;
-        case EpisodeKind::LowB:
-            slot = 3;
-            break;
-        default:
-            continue;
-        }
+        const std::optional<int> slot = evidence::alarmKindIndex(ep.kind);
+        if (!slot) continue;
         for (double d = std::floor(ep.start); d < ep.end; d += 1) {
             const int i = int(d - first);
             if (i < 0 || i >= days) continue;
             const double s = std::max(ep.start, d), en = std::min(ep.end, d + 1);
-            out[size_t(i)][size_t(slot)] += std::llround((en - s) * 86400.0);
+            out[size_t(i)][size_t(*slot)] += std::llround((en - s) * 86400.0);
         }
     }
 
