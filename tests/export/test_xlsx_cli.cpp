@@ -19,33 +19,7 @@ gl::test::ProgramRun cli(const QStringList &args)
     return gl::test::runProgram(QStringLiteral(GLACELOG_CLI), QStringList{QStringLiteral("export")} + args);
 }
 
-// The user profile as the grid shows it, left to right.
-const QStringList kUserColumns = {"Data",
-                                  "Ora",
-                                  "Minuto",
-                                  "s1",
-                                  "setpoint",
-                                  "high_temp_lim",
-                                  "low_temp_lim",
-                                  "door",
-                                  "onoff",
-                                  "assenza_rete",
-                                  "eventi_A",
-                                  "rh_A",
-                                  "pt100",
-                                  "eventi_monitor",
-                                  "TS1",
-                                  "TS2",
-                                  "s1_B",
-                                  "setpoint_B",
-                                  "high_temp_lim_B",
-                                  "low_temp_lim_B",
-                                  "door_B",
-                                  "onoff_B",
-                                  "assenza_rete_B",
-                                  "eventi_B",
-                                  "rh_B",
-                                  "pt100_B"};
+const QStringList kUserColumns = gl::test::userProfileColumns();
 
 QStringList withoutTaggedB()
 {

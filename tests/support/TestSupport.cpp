@@ -22,6 +22,36 @@ QByteArray fileHash(const QString &path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
 }
 
+QStringList userProfileColumns()
+{
+    return {"Data",
+            "Ora",
+            "Minuto",
+            "s1",
+            "setpoint",
+            "high_temp_lim",
+            "low_temp_lim",
+            "door",
+            "onoff",
+            "assenza_rete",
+            "eventi_A",
+            "rh_A",
+            "pt100",
+            "eventi_monitor",
+            "TS1",
+            "TS2",
+            "s1_B",
+            "setpoint_B",
+            "high_temp_lim_B",
+            "low_temp_lim_B",
+            "door_B",
+            "onoff_B",
+            "assenza_rete_B",
+            "eventi_B",
+            "rh_B",
+            "pt100_B"};
+}
+
 void createReferenceDb(const QString &path, const QStringList &extraSql)
 {
     QFile schema(sourceDir() + QStringLiteral("/schema/Glacelog.sql"));

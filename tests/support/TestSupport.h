@@ -34,6 +34,9 @@ void createReferenceDb(const QString &path, const QStringList &extraSql = {});
 // a running window's file is read through the window's own connection.
 QStringList queryRows(gl::sql::Connection &conn, const QString &sqlText);
 
+// The user profile's columns as the grid shows them, left to right.
+QStringList userProfileColumns();
+
 // A program run to its end: exit status and what it printed.
 struct ProgramRun {
     int status = -1;

@@ -5,6 +5,7 @@
 #include "Errors.h"
 #include "GridModel.h"
 #include "LogTable.h"
+#include "TestSupport.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -178,32 +179,7 @@ void TestGridLogic::profiles_data()
 {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("visible"); // in column order; "*" = every column, "*-B" = all but the ten tagged
-    const QStringList user = {"Data",
-                              "Ora",
-                              "Minuto",
-                              "s1",
-                              "setpoint",
-                              "high_temp_lim",
-                              "low_temp_lim",
-                              "door",
-                              "onoff",
-                              "assenza_rete",
-                              "eventi_A",
-                              "rh_A",
-                              "pt100",
-                              "eventi_monitor",
-                              "TS1",
-                              "TS2",
-                              "s1_B",
-                              "setpoint_B",
-                              "high_temp_lim_B",
-                              "low_temp_lim_B",
-                              "door_B",
-                              "onoff_B",
-                              "assenza_rete_B",
-                              "eventi_B",
-                              "rh_B",
-                              "pt100_B"};
+    const QStringList user = gl::test::userProfileColumns();
     const QStringList userA = user.mid(0, 16);
     QTest::newRow("user profile") << QStringList{"user"} << user;
     QTest::newRow("import without B") << QStringList{"user", "B:0"} << userA;
