@@ -51,4 +51,22 @@ struct ChainRow {
 };
 ChainCheck checkChain(const QString &table, const QString &rowWord, const std::vector<ChainRow> &rows);
 
+// The rows a store read (each with its id, prev and hash), checked as a
+// chain; `fieldsOf` gives a row's canonical fields.
+template <class Stored, class FieldsOf>
+ChainCheck checkStoredChain(const QString &table, const QString &rowWord, const std::vector<Stored> &stored,
+                            FieldsOf &&fieldsOf)
+{
+    std::vector<ChainRow> rows;
+    for (const Stored &s : stored) rows.push_back({s.id, fieldsOf(s), s.prev, s.hash});
+    return checkChain(table, rowWord, rows);
+}
+
+// The hash a row appended after `stored` links to.
+template <class Stored>
+QByteArray nextPrevHash(const std::vector<Stored> &stored)
+{
+    return stored.empty() ? zeroHash() : stored.back().hash;
+}
+
 } // namespace gl::record

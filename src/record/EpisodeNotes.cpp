@@ -193,7 +193,7 @@ Note NoteStore::add(const NewNote &nn)
     n.at = nowText();
     n.supersedes = inForceId; // a new note always replaces the one in force
     n.withdrawn = nn.withdraw;
-    n.prev = notes.empty() ? zeroHash() : notes.back().hash;
+    n.prev = nextPrevHash(notes);
     n.hash = chainHash(tableName(), fields(n), n.prev);
 
     sql::Prepared ins(conn_.handle(),
@@ -220,15 +220,9 @@ Note NoteStore::add(const NewNote &nn)
 
 ChainCheck NoteStore::verify()
 {
-    std::vector<ChainRow> rows;
-    for (const Note &n : all()) rows.push_back({n.id, fields(n), n.prev, n.hash});
-    return checkChain(tableName(), QStringLiteral("note"), rows);
+    return checkStoredChain(tableName(), QStringLiteral("note"), all(), &NoteStore::fields);
 }
 
-QByteArray NoteStore::lastHash()
-{
-    const std::vector<Note> notes = all();
-    return notes.empty() ? zeroHash() : notes.back().hash;
-}
+QByteArray NoteStore::lastHash() { return nextPrevHash(all()); }
 
 } // namespace gl::record

@@ -140,7 +140,7 @@ RegisterRow ReportRegister::record(const QString &fileName, const QString &writt
     r.generatedAt = generatedAt;
     r.facts = facts;
     r.notesHash = NoteStore(conn_).lastHash();
-    r.prev = rows.empty() ? zeroHash() : rows.back().hash;
+    r.prev = nextPrevHash(rows);
     r.hash = chainHash(tableName(), fields(r), r.prev);
 
     sql::Prepared ins(conn_.handle(),
@@ -185,9 +185,7 @@ void ReportRegister::abandon()
 
 ChainCheck ReportRegister::verify()
 {
-    std::vector<ChainRow> rows;
-    for (const RegisterRow &r : all()) rows.push_back({r.id, fields(r), r.prev, r.hash});
-    return checkChain(tableName(), QStringLiteral("register row"), rows);
+    return checkStoredChain(tableName(), QStringLiteral("register row"), all(), &ReportRegister::fields);
 }
 
 ChainCheck verifyNotes(sql::Connection &conn)
