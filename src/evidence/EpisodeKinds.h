@@ -69,4 +69,11 @@ QString eventFamily(EpisodeKind k);
 // An Italian text of ours -> the text in the language shown.
 using Translate = std::function<QString(const QString &)>;
 
+// An Italian text of ours through `tr`; the text itself where there is none.
+inline QString translated(const Translate &tr, const QString &italian) { return tr ? tr(italian) : italian; }
+inline QString translated(const Translate &tr, const char *italian)
+{
+    return translated(tr, QString::fromUtf8(italian));
+}
+
 } // namespace gl::evidence

@@ -237,11 +237,6 @@ void fillGapTable(MemTable &table, const Evidence &e)
 }
 
 namespace {
-QString translated(const Translate &tr, const char *italian)
-{
-    const QString text = QString::fromUtf8(italian);
-    return tr ? tr(text) : text;
-}
 QString shownTime(double v) { return dt::toDateTime(v).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")); }
 } // namespace
 

@@ -19,10 +19,7 @@ const Note *noteOf(const NotesInForce &notes, const QString &product, const evid
 
 QString noteSummary(const Note &n, const evidence::Translate &tr)
 {
-    const auto t = [&tr](const char *italian) {
-        const QString s = QString::fromUtf8(italian);
-        return tr ? tr(s) : s;
-    };
+    const auto t = [&tr](const char *italian) { return evidence::translated(tr, italian); };
     QStringList parts;
     if (!n.cause.isEmpty()) parts << t("Causa") + QStringLiteral(": ") + n.cause;
     if (!n.action.isEmpty()) parts << t("Azione") + QStringLiteral(": ") + n.action;
@@ -52,7 +49,7 @@ void fillNoteColumns(MemTable &table, const evidence::Evidence &e, const std::ve
             table.setText(fAction, n->action);
             const QString d = decisionLabel(n->decision);
             if (d.isEmpty()) table.setNull(fDecision);
-            else table.setText(fDecision, tr ? tr(d) : d);
+            else table.setText(fDecision, evidence::translated(tr, d));
             table.setText(fBy, n->by);
             table.setText(fAt, n->at);
         } else {

@@ -18,10 +18,7 @@ NoteDialog::NoteDialog(const QString &episode, const QString &proposedCause, con
                        const evidence::Translate &tr, QWidget *parent)
     : QDialog(parent), current_(current ? current->id : 0), tr_(tr)
 {
-    const auto t = [&tr](const char *italian) {
-        const QString s = QString::fromUtf8(italian);
-        return tr ? tr(s) : s;
-    };
+    const auto t = [&tr](const char *italian) { return evidence::translated(tr, italian); };
     setObjectName(QStringLiteral("FRM_Nota"));
     setWindowTitle(t("Nota sull'episodio"));
     auto *v = new QVBoxLayout(this);
