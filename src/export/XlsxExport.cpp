@@ -303,12 +303,19 @@ private:
         check(worksheet_write_string(ws, r, c, u.constData(), nullptr));
     }
 
-    void writeSheet(const QString &name, qint64 from, qint64 to)
+    // A worksheet added to the workbook under `name`, counted.
+    lxw_worksheet *addSheet(const QString &name)
     {
         const QByteArray n = name.toUtf8();
         lxw_worksheet *ws = workbook_add_worksheet(wb_.wb, n.constData());
         if (!ws) fail(QStringLiteral("nome di foglio non valido: %1").arg(name));
         ++sheets_;
+        return ws;
+    }
+
+    void writeSheet(const QString &name, qint64 from, qint64 to)
+    {
+        lxw_worksheet *ws = addSheet(name);
         // Wide enough that the date columns show their values, not "####".
         for (size_t c = 0; c < cols_.size(); ++c) {
             if (cols_[c].kind == CellKind::DateTime)
@@ -374,10 +381,7 @@ private:
     // value), a file's readings in the third.
     void writeInfoSheet(const QString &name)
     {
-        const QByteArray n = name.toUtf8();
-        lxw_worksheet *ws = workbook_add_worksheet(wb_.wb, n.constData());
-        if (!ws) fail(QStringLiteral("nome di foglio non valido: %1").arg(name));
-        ++sheets_;
+        lxw_worksheet *ws = addSheet(name);
         check(worksheet_set_column(ws, 0, 0, 22, nullptr));
         check(worksheet_set_column(ws, 1, 1, 40, nullptr));
         lxw_row_t r = 0;
