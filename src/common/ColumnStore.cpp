@@ -30,7 +30,9 @@ constexpr int kFirstCap = 64; // a chunk starts small and doubles: small tables 
 // store's last row is null (whole null words are set when the chunk grows),
 // so a new row needs no work per column. The values of null slots are never
 // read, so new storage is not cleared; `used` (the chunk's slots up to the
-// store's last row) bounds what a widening converts.
+// store's last row) bounds what a widening converts. A full chunk none of
+// whose values is null may give its null bits back (see settleNulls) and
+// takes them again, all clear, at its first null.
 struct Chunk {
     int cap = 0;
     uint8_t width = 1;
@@ -39,7 +41,7 @@ struct Chunk {
     int16_t lastTenths = 0;  // the 2-byte value whose bits are lastBits (starts as 0.0)
     uint64_t lastBits = 0;
     std::unique_ptr<uint8_t[]> data;
-    std::unique_ptr<uint64_t[]> nulls;
+    std::unique_ptr<uint64_t[]> nulls; // none: no slot is null (a full chunk only)
     // Bits of the values that stand in for a value the source lacked (see
     // ColumnStore::setMissing); none until the first such value.
     std::unique_ptr<uint64_t[]> missing;
@@ -57,7 +59,8 @@ struct Chunk {
         std::unique_ptr<uint64_t[]> nn(new uint64_t[size_t(nc) / 64]);
         if (cap) {
             std::memcpy(nd.get(), data.get(), size_t(cap) * width);
-            std::memcpy(nn.get(), nulls.get(), size_t(cap) / 8);
+            if (nulls) std::memcpy(nn.get(), nulls.get(), size_t(cap) / 8);
+            else std::fill(nn.get(), nn.get() + cap / 64, uint64_t(0));
         }
         std::fill(nn.get() + cap / 64, nn.get() + nc / 64, ~uint64_t(0));
         if (missing) {
@@ -69,22 +72,35 @@ struct Chunk {
         nulls = std::move(nn);
         cap = nc;
     }
-    bool isNull(int i) const { return (nulls[size_t(i) >> 6] >> (i & 63)) & 1u; }
+    bool isNull(int i) const { return nulls && ((nulls[size_t(i) >> 6] >> (i & 63)) & 1u); }
     // A new value, or a null, replaces a stand-in with it.
     void setNull(int i, bool n)
     {
-        uint64_t &w = nulls[size_t(i) >> 6];
         const uint64_t bit = uint64_t(1) << (i & 63);
-        w = n ? (w | bit) : (w & ~bit);
+        if (n && !nulls) [[unlikely]]
+            nulls.reset(new uint64_t[size_t(cap) / 64]());
+        if (nulls) {
+            uint64_t &w = nulls[size_t(i) >> 6];
+            w = n ? (w | bit) : (w & ~bit);
+        }
         if (missing) [[unlikely]]
             missing[size_t(i) >> 6] &= ~bit;
     }
     void clearNull(int i)
     {
         const uint64_t bit = uint64_t(1) << (i & 63);
-        nulls[size_t(i) >> 6] &= ~bit;
+        if (nulls) [[likely]]
+            nulls[size_t(i) >> 6] &= ~bit;
         if (missing) [[unlikely]]
             missing[size_t(i) >> 6] &= ~bit;
+    }
+    // Gives the null bits back when the chunk is full and no slot is null.
+    void dropNullsIfNone()
+    {
+        if (!nulls || cap != kChunk) return;
+        for (int w = 0; w < kChunk / 64; ++w)
+            if (nulls[size_t(w)]) return;
+        nulls.reset();
     }
     bool isMissing(int i) const { return isNull(i) || (missing && ((missing[size_t(i) >> 6] >> (i & 63)) & 1u)); }
     void setMissing(int i)
@@ -232,7 +248,7 @@ struct Chunk {
         data = std::move(nd);
         width = 8;
     }
-    size_t bytes() const { return size_t(cap) * width + size_t(cap) / 8 * (missing ? 2 : 1); }
+    size_t bytes() const { return size_t(cap) * width + size_t(cap) / 8 * ((nulls ? 1 : 0) + (missing ? 1 : 0)); }
 };
 
 // Float to the 32-bit contract without undefined behaviour: truncated toward
@@ -427,10 +443,19 @@ int ColumnStore::appendRow()
     return row;
 }
 
+void ColumnStore::settleNulls()
+{
+    const size_t full = size_t(rows_ >> kChunkBits);
+    for (; settled_ < full; ++settled_)
+        for (auto &c : cols_)
+            if (settled_ < c.chunks.size()) c.chunks[settled_].dropNullsIfNone();
+}
+
 void ColumnStore::removeLastRow()
 {
     if (rows_ == 0) return;
     --rows_;
+    settled_ = std::min(settled_, size_t(rows_ >> kChunkBits)); // its chunk is no longer full
     for (auto &c : cols_) c.setNullBit(rows_, true);
 }
 
@@ -444,6 +469,7 @@ void ColumnStore::clear()
     for (auto &c : cols_) c.clear();
     rows_ = 0;
     room_ = 0;
+    settled_ = 0;
 }
 
 // ---- writing ----
@@ -803,7 +829,7 @@ void maskBits(const uint64_t *bitWords, int first, int m, T *out, T value)
 template <class T>
 void maskNulls(const Chunk &ch, int first, int m, T *out, T ifNull)
 {
-    maskBits(ch.nulls.get(), first, m, out, ifNull);
+    if (ch.nulls) maskBits(ch.nulls.get(), first, m, out, ifNull);
 }
 } // namespace
 

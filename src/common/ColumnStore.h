@@ -49,6 +49,11 @@ public:
     void removeLastRow();         // its values go back to null, ready for the next appendRow()
     void removeRowsFrom(int row); // every row from `row` on, as removeLastRow() would
     void clear();                 // no rows, and the memory given back
+    // Every full chunk not looked at yet gives back the null bits of each
+    // column none of whose values in it is null (most log columns have
+    // none): for loaders, once a block of rows is filled. Values, nulls
+    // and reads stay as they are; a later null takes the bits back.
+    void settleNulls();
 
     // ---- writing a row below rows() ----
     void setInt(int row, int f, int32_t v);
@@ -130,8 +135,9 @@ public:
 private:
     struct Column;
     std::vector<Column> cols_;
-    int rows_ = 0; // storage rows
-    int room_ = 0; // rows every column has room for; the slots past rows_ are null
+    int rows_ = 0;       // storage rows
+    int room_ = 0;       // rows every column has room for; the slots past rows_ are null
+    size_t settled_ = 0; // the chunks settleNulls() has looked at
     void makeRoom(int row);
     template <class T>
     void maskMissingAs(int f, int firstRow, int count, T *out, T ifMissing) const;

@@ -45,6 +45,7 @@ class TestColumnStore : public QObject {
     Q_OBJECT
 private slots:
     void bigStoreKeepsValuesAndNulls();
+    void settledNullBitsReadAsBefore();
     void standInsAreMarkedApart();
     void wideningForAnEarlierRow_data();
     void wideningForAnEarlierRow();
@@ -99,6 +100,74 @@ void TestColumnStore::bigStoreKeepsValuesAndNulls()
         QCOMPARE(s.textAt(i, S), sOf(i));
         QCOMPARE(s.intAt(i, N), i);
     }
+}
+
+// Full chunks give back the null bits of columns with no null in them: every
+// value and null reads as before, and a null set afterwards, a stand-in, a
+// removal and a refill still read right.
+void TestColumnStore::settledNullBitsReadAsBefore()
+{
+    ColumnStore s(fields());
+    const int rows = 200000;      // three full chunks and part of a fourth
+    const int lonelyNull = 70000; // f's only null, in the second chunk
+    const auto fill = [&](int from) {
+        for (int i = from; i < rows; ++i) {
+            s.appendRow();
+            s.setInt(i, N, wOf(i));
+            if (i != lonelyNull) s.setFloat(i, F, i * 0.25);
+        }
+    };
+    fill(0);
+    const size_t before = s.bytes();
+    s.settleNulls();
+    QVERIFY(s.bytes() < before);
+    const auto check = [&](int nullN) {
+        for (int i = 0; i < rows; ++i) {
+            if (s.isNull(i, N) != (i == nullN) || s.isNull(i, F) != (i == lonelyNull) || !s.isNull(i, D))
+                QFAIL(qPrintable(QStringLiteral("row %1: nulls differ").arg(i)));
+            if (i != nullN && s.intAt(i, N) != wOf(i)) QFAIL(qPrintable(QStringLiteral("row %1: n").arg(i)));
+            if (i != lonelyNull && !sameBits(s.floatAt(i, F), i * 0.25))
+                QFAIL(qPrintable(QStringLiteral("row %1: f").arg(i)));
+        }
+        // Stretches across the chunk edges, and past the last row.
+        for (int first : {0, 65530, 69990, 131000, rows - 5}) {
+            const int count = 20;
+            std::vector<int32_t> ints(count);
+            std::vector<double> floats(count);
+            std::vector<double> dates(count);
+            s.readInts(N, first, count, ints.data(), -7);
+            s.readFloats(F, first, count, floats.data(), -0.5);
+            s.readFloats(D, first, count, dates.data(), -0.5);
+            for (int k = 0; k < count; ++k) {
+                const int row = first + k;
+                QCOMPARE(ints[size_t(k)], row >= rows || row == nullN ? -7 : wOf(row));
+                QVERIFY(sameBits(floats[size_t(k)], row >= rows || row == lonelyNull ? -0.5 : row * 0.25));
+                QCOMPARE(dates[size_t(k)], -0.5);
+            }
+        }
+    };
+    check(-1);
+    // A null into a chunk that gave its bits back, then a value again.
+    s.setNull(100, N);
+    check(100);
+    s.setInt(100, N, wOf(100));
+    check(-1);
+    s.setMissing(65540, N);
+    QVERIFY(s.isMissing(65540, N));
+    QVERIFY(!s.isMissing(65541, N));
+    QVERIFY(!s.isNull(65540, N));
+    s.setInt(65540, N, wOf(65540));
+    QVERIFY(!s.isMissing(65540, N));
+    // Rows taken back into a settled chunk come back null, and a refill settles again.
+    s.removeRowsFrom(60000);
+    QCOMPARE(s.rows(), 60000);
+    for (int i : {59999, 60000, 65535, 65536, 150000}) {
+        QCOMPARE(s.isNull(i, N), i >= 60000);
+        QCOMPARE(s.isMissing(i, N), i >= 60000);
+    }
+    fill(60000);
+    s.settleNulls();
+    check(-1);
 }
 
 void TestColumnStore::wideningForAnEarlierRow_data()
