@@ -10,7 +10,9 @@
 // values fit: relays, doors and flags stay one byte; float columns hold
 // 2-byte tenths while their values are exactly that (readings with one
 // decimal), 2-byte hundredths while they are that within +-327.67 (run
-// times, probes with two decimals), else plain doubles. Text columns hold codes into a per-column
+// times, probes with two decimals), 4-byte seconds while they are date-times
+// in whole seconds within 68 years of the chunk's first (a device's time of
+// reading), else plain doubles; each reads back bit for bit. Text columns hold codes into a per-column
 // dictionary, since log texts (product code, addresses) repeat on every row.
 #include <QString>
 #include <QVariant>

@@ -292,6 +292,26 @@ void TestColumnStore::floatsReadBackExactly_data()
     QTest::newRow("edge of the hundredths") << QList<double>{1.25, 327.67, -327.67, 327.68, 1.25};
     QTest::newRow("two decimals then a finer value") << QList<double>{2.37, 2.37, 1.0 / 3.0, 2.37};
     QTest::newRow("two decimals, then minus zero") << QList<double>{0.01, -0.0, 0.0};
+    // Date-times in whole seconds take 4 bytes from the start of the chunk's first day.
+    const auto at = [](int y, int mo, int d, int h, int mi, int sec, int ms = 0) {
+        return dt::fromParts(y, mo, d, h, mi, sec, ms);
+    };
+    QTest::newRow("seconds of a day and the next") << QList<double>{
+        at(2023, 1, 1, 0, 0, 30), at(2023, 1, 1, 0, 0, 0), at(2023, 1, 1, 23, 59, 59), at(2023, 1, 2, 0, 0, 0)};
+    QTest::newRow("seconds, then a millisecond")
+        << QList<double>{at(2023, 1, 1, 0, 0, 30), at(2023, 1, 1, 0, 0, 31, 1), at(2023, 1, 1, 0, 0, 32)};
+    QTest::newRow("seconds after tenths") << QList<double>{8.1, -20.0, 0.0, at(2023, 6, 30, 12, 0, 1), 8.1};
+    QTest::newRow("seconds, then minus zero, NaN and infinity")
+        << QList<double>{at(2023, 1, 1, 0, 0, 30), -0.0, nan, std::numeric_limits<double>::infinity(), 0.0};
+    QTest::newRow("seconds before the first day")
+        << QList<double>{at(2023, 1, 1, 12, 0, 0), at(2022, 12, 31, 23, 59, 59), at(1990, 5, 5, 5, 5, 5)};
+    QTest::newRow("seconds before the epoch") << QList<double>{-0.5, -1.25, -700000.75, 0.5};
+    QTest::newRow("seconds to the edge of 32 bits")
+        << QList<double>{at(2000, 1, 1, 0, 0, 0), at(2068, 1, 19, 3, 14, 7), at(1931, 12, 13, 20, 45, 52)};
+    QTest::newRow("seconds beyond 32 bits")
+        << QList<double>{at(2000, 1, 1, 0, 0, 0), at(2068, 1, 19, 3, 14, 8), at(2000, 1, 1, 0, 0, 1)};
+    QTest::newRow("seconds, then a fraction of a second")
+        << QList<double>{at(2023, 1, 1, 0, 0, 30), at(2023, 1, 1, 0, 0, 30) + 1e-9, 1.0 / 3.0};
 }
 
 // Whatever a chunk holds its values as, each reads back bit for bit.
