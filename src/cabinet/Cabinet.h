@@ -22,6 +22,7 @@
 namespace gl::cabinet {
 
 struct LoadOptions;
+struct PreparedLoad;
 
 struct CabinetFile {
     QString name;     // file name, no folder
@@ -74,7 +75,7 @@ signals:
     void settingsChanged();
 
 private:
-    friend const devicelog::ImportResult &loadCabinet(Cabinet &, const QString &, const LoadOptions &);
+    friend const devicelog::ImportResult &installLoad(Cabinet &, PreparedLoad &, const LoadOptions &);
     template <class T>
     void setOption(T evidence::EvidenceOptions::*option, T value)
     {

@@ -33,6 +33,20 @@ struct LoadOptions {
 // stay (see `throwError`). The evidence settings are left as they were.
 const devicelog::ImportResult &loadCabinet(Cabinet &cabinet, const QString &folder, const LoadOptions &options = {});
 
+// A load done apart from the cabinet, so that the cabinet keeps showing what
+// it held until the load is over (and keeps it when the load is cancelled):
+// prepareLoad reads `folder` into tables of its own, on any thread (the
+// callbacks of `options.progress` run on that thread), with the same folder
+// checks; installLoad, on the cabinet's thread, makes it the cabinet's load
+// exactly as loadCabinet would have left it. loadCabinet is the two at once.
+struct PreparedLoad {
+    std::unique_ptr<MemTable> log, minMax;
+    devicelog::ImportResult result;
+    QList<CabinetFile> files;
+};
+std::unique_ptr<PreparedLoad> prepareLoad(const QString &folder, const LoadOptions &options = {});
+const devicelog::ImportResult &installLoad(Cabinet &cabinet, PreparedLoad &load, const LoadOptions &options = {});
+
 // A new cabinet holding `folder`, for a program without a window.
 std::unique_ptr<Cabinet> loadCabinet(const QString &folder, const LoadOptions &options);
 

@@ -48,6 +48,24 @@ void MemTable::setIndex(const QStringList &fields, const QString &indexName)
     moved();
 }
 
+void MemTable::takeRows(MemTable &other)
+{
+    if (other.fieldCount() != fieldCount() || state_ != State::Browse || other.state_ != State::Browse)
+        throw UserError(QStringLiteral("%1: rows of another kind of table").arg(name_));
+    std::swap(store_, other.store_);
+    order_.swap(other.order_);
+    pos_.swap(other.pos_);
+    std::swap(sorted_, other.sorted_);
+    std::swap(posValid_, other.posValid_);
+    std::swap(cur_, other.cur_);
+    std::swap(bof_, other.bof_);
+    std::swap(eof_, other.eof_);
+    // Rows in another index's order are put in this one's before their next positional use.
+    if (indexFields_ != other.indexFields_) sorted_ = posValid_ = other.sorted_ = other.posValid_ = false;
+    changed();
+    moved();
+}
+
 void MemTable::empty()
 {
     if (state_ != State::Browse) cancel();

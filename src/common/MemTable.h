@@ -54,6 +54,11 @@ public:
     // the last storage row left, where its post left it.
     void removeRowsFrom(int rows);
     void reserve(int rows);
+    // The rows, index order and cursor of `other`, a table of the same
+    // fields filled apart (on another thread, say), become this table's; it
+    // is left with this table's former rows. Both are in browse state. Views
+    // re-read this table as after empty().
+    void takeRows(MemTable &other);
     int recNo() const; // position of the current row in index order; -1 when none
     // The end tests. A move that runs into an end leaves the cursor on the
     // first or last row and sets bof() or eof(); a move clears the other one.

@@ -310,6 +310,11 @@ ImportResult importFolder(const LogSource &source, const QString &folder, MemTab
                     strings.clear();
                     int rows = 0;
                     while (workers.take(f, range, b)) {
+                        if (progress.stopRequested && progress.stopRequested()) {
+                            r.stopped = true;
+                            r.error = QStringLiteral("import stopped");
+                            break;
+                        }
                         // A damaged tree may read as rows without end: no more once the check has spoken.
                         if (damaged(false)) break;
                         appendBlock(b, strings, log);

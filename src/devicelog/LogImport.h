@@ -21,6 +21,10 @@ struct ImportProgress {
     std::function<void(int maximum)> begin;                // the bar shows 0 of `maximum` (every *.db of the folder)
     std::function<void(int position)> advance;             // once per log file, before it is opened
     std::function<void(const QString &prodCode)> fileRead; // after each file: `prod_code` of its last row
+    // Asked between blocks of readings, on the posting thread: true ends the
+    // import there (the result then says `stopped`), for a caller that lets
+    // the user cancel. None: the import runs to its end.
+    std::function<bool()> stopRequested;
 };
 
 struct ImportResult {
@@ -32,6 +36,7 @@ struct ImportResult {
     bool compartmentBSeen = false;
     std::optional<QString> productCode; // last file read's last `prod_code`; none when no file was read
     QString error;                      // why the import stopped early; empty when it ran to its end
+    bool stopped = false;               // ended by ImportProgress::stopRequested (with an error text)
     QList<ImportWarning> warnings;      // in file order
     QElapsedTimer started;              // taken once the tables were emptied
     bool ok() const { return error.isEmpty(); }

@@ -23,11 +23,21 @@ DatiPage::DatiPage(cabinet::Cabinet &cabinet, QWidget *parent) : QWidget(parent)
     ProgressBar->setTextVisible(false);
     ProgressBar->setFixedHeight(17);
     ProgressBar->setValue(0);
+    btnAnnullaCaricamento = new QPushButton(QStringLiteral("Annulla"), this);
+    btnAnnullaCaricamento->setObjectName(QStringLiteral("btnAnnullaCaricamento"));
+    btnAnnullaCaricamento->setFixedHeight(ProgressBar->height() + 4);
+    btnAnnullaCaricamento->setAutoDefault(false);
+    btnAnnullaCaricamento->hide();
     MemTable &cdsLog = cabinet.log();
     gridDatiDBTableView1 =
         new views::GridModel(&cdsLog, QStringLiteral("gridDatiDBTableView1"), views::readingsViewColumns(cdsLog), this);
     gridDatiElenco = views::placeFilteredGrid(this, dv, dv->count(), "gridDatiElenco", gridDatiDBTableView1);
-    dv->addWidget(ProgressBar);
+    auto *foot = new QHBoxLayout;
+    foot->setContentsMargins(0, 0, 0, 0);
+    foot->setSpacing(4);
+    foot->addWidget(ProgressBar, 1);
+    foot->addWidget(btnAnnullaCaricamento);
+    dv->addLayout(foot);
 }
 
 void DatiPage::buildHeaderPanel()

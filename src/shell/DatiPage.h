@@ -2,7 +2,8 @@
 // The page "Dati": the header panel Panel1 (the episode counters with their
 // search arrows, the memo of decoded events, the language box and the
 // product code), the readings grid over the cabinet's cdsLog and the import's
-// progress bar. The window runs the arrows' searches and the language box.
+// progress bar with its "Annulla". The window runs the arrows' searches and
+// the language box.
 #include "Cabinet.h"
 #include "GridModel.h"
 #include "GridView.h"
@@ -35,6 +36,7 @@ public:
     QPlainTextEdit *memErrori = nullptr;
     QComboBox *cbLingua = nullptr; // item data: the language code
     QProgressBar *ProgressBar = nullptr;
+    QPushButton *btnAnnullaCaricamento = nullptr;     // "Annulla" beside the bar, shown with it while an import runs
     views::GridModel *gridDatiDBTableView1 = nullptr; // columns, captions, sort and filter of the grid
     views::GridView *gridDatiElenco = nullptr;        // view gridDatiDBTableView1 over cdsLog
 

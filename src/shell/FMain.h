@@ -39,6 +39,7 @@ class QAbstractButton;
 class QStatusBar;
 namespace gl::cabinet {
 class Cabinet;
+struct PreparedLoad;
 }
 namespace gl::devicelog {
 struct ImportWarning;
@@ -153,6 +154,18 @@ private:
     void caricaLettureDa(const std::function<std::optional<QString>()> &choose);
     int GetFilesCount(const QString &Folder, const QString &WildCard) const;
     void showImportWarnings(const QList<gl::devicelog::ImportWarning> &warnings);
+    // The folder read on a worker thread into tables apart, the event loop
+    // running meanwhile with the bar and "Annulla" shown; null when the user
+    // cancelled. Folder refusals and other errors are thrown as loading would.
+    std::unique_ptr<gl::cabinet::PreparedLoad> loadApart(const QString &folder);
+    // While an import runs, a command that would change the cabinet is
+    // refused with a word in the status bar (true), never put off.
+    bool refusedWhileLoading();
+    bool refusesInputWhileLoading(QObject *o, QEvent *e); // an application event filter while an import runs
+    bool loading_ = false;
+    // Run on the worker before each file of an import is opened (its
+    // position on the bar): tests hold an import there to act while it runs.
+    std::function<void(int position)> importStepHook_;
     QString OpenPictureDialog1FileName; // the open dialog proposes the file chosen last
 
     // ======================= grids =======================

@@ -63,6 +63,8 @@ public:
     // import
     void dxCaricaLettureClick() const { w_.dxCaricaLettureClick(); }
     auto &OpenPictureDialog1FileName() const { return w_.OpenPictureDialog1FileName; }
+    auto &importStepHook() const { return w_.importStepHook_; }
+    bool loading() const { return w_.loading_; }
 
     // grids
     void VisualizzaDatiVanoB(bool Visualizza) const { w_.VisualizzaDatiVanoB(Visualizza); }

@@ -36,6 +36,7 @@ void TFRM_Main::buildPageGrafici()
 
 void TFRM_Main::btnCalcoloCDSperGraficoClick()
 {
+    if (refusedWhileLoading()) return;
     gl::WaitCursor wait;
     pageGrafici->createChart();
 }

@@ -66,6 +66,7 @@ private:
 
 void TFRM_Main::dxBarExportExcelClick()
 {
+    if (refusedWhileLoading()) return;
     QWidget *page = PageControl1->currentWidget();
     QTableView *grid = page == pageDati            ? pageDati->gridDatiElenco
                        : page == pageMinimoMassimo ? static_cast<QTableView *>(pageMinimoMassimo->gridMinMax)

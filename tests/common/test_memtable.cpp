@@ -76,6 +76,7 @@ private slots:
     void fieldNamesIgnoreCase();
     void valuesSurviveChunksAndWidening();
     void emptyKeepsTheTableUsable();
+    void rowsTakenFromAnotherTable();
 };
 
 void TestMemTable::ordering_data()
@@ -444,6 +445,30 @@ void TestMemTable::emptyKeepsTheTableUsable()
     QCOMPARE(t->asText(2), QString());
     addRows(*t, {"5:0:y", "4:0:x"});
     QCOMPARE(tagsInOrder(*t), (QStringList{"x", "y"}));
+}
+
+// A table filled apart hands its rows over whole (unsorted ones too): the
+// table they go to shows them in its index order, its views told once, and
+// the other is left with the rows it had before, still usable.
+void TestMemTable::rowsTakenFromAnotherTable()
+{
+    auto shown = makeTable(), apart = makeTable();
+    addRows(*shown, {"1:0:old"});
+    addRows(*apart, {"3:0:c", "1:0:a", "2:0:b"});
+    apart->last();
+    QSignalSpy reset(shown.get(), &MemTable::dataReset);
+    shown->takeRows(*apart);
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(shown->recordCount(), 3);
+    QCOMPARE(tagsInOrder(*shown), (QStringList{"a", "b", "c"}));
+    QCOMPARE(tagsInOrder(*apart), QStringList{"old"});
+    addRows(*shown, {"0:0:z"});
+    QCOMPARE(tagsInOrder(*shown), (QStringList{"z", "a", "b", "c"}));
+
+    auto other = std::make_unique<MemTable>(QStringLiteral("o"),
+                                            std::vector<FieldDef>{{QStringLiteral("x"), FieldType::Integer}});
+    QVERIFY_THROWS_EXCEPTION(UserError, shown->takeRows(*other));
+    QCOMPARE(shown->recordCount(), 4);
 }
 
 void TestMemTable::rowsTakenBack_data()

@@ -97,6 +97,8 @@ private slots:
     void badFiles();
     void emptyTable();
     void sameFolderTwice();
+    void stopRequested_data();
+    void stopRequested();
     void deviceFilesUnchanged_data();
     void deviceFilesUnchanged();
     void missingFileNotCreated();
@@ -629,6 +631,42 @@ void TestLogImport::sameFolderTwice()
     const int data = once->log->fieldByName(u"Data");
     for (int pos = 1; pos < 80; ++pos)
         QVERIFY(once->log->floatAt(once->log->rowAt(pos - 1), data) <= once->log->floatAt(once->log->rowAt(pos), data));
+}
+
+void TestLogImport::stopRequested_data()
+{
+    QTest::addColumn<int>("filesBeforeStop"); // files read to their end before the stop is asked for
+    QTest::newRow("before any reading") << 0;
+    QTest::newRow("after the first file") << 1;
+}
+
+void TestLogImport::stopRequested()
+{
+    QFETCH(int, filesBeforeStop);
+    LogFolder folder;
+    QList<Row> rows;
+    for (int i = 0; i < 40; ++i) rows << Row{at(2024, 9, 1, 8, i), {{"door", i % 2}}};
+    for (int f = 1; f <= 3; ++f) folder.write(QStringLiteral("logdb%1.db").arg(f), rows);
+    auto log = makeLogTable();
+    auto minMax = makeMinMaxTable();
+    int read = 0;
+    ImportProgress progress;
+    progress.fileRead = [&](const QString &) { ++read; };
+    progress.stopRequested = [&] { return read >= filesBeforeStop; };
+    const ImportResult r = importFolder(folder.path(), *log, *minMax, progress);
+    QVERIFY(r.stopped);
+    QVERIFY(!r.ok());
+    QCOMPARE(r.files.size(), filesBeforeStop);
+    QCOMPARE(log->recordCount(), 40 * filesBeforeStop);
+    QCOMPARE(r.records, 40 * filesBeforeStop);
+    QCOMPARE(gl::test::openFilesUnder(folder.path()), QStringList());
+
+    // Never asked to stop: the whole folder.
+    progress.stopRequested = [] { return false; };
+    const ImportResult whole = importFolder(folder.path(), *log, *minMax, progress);
+    QVERIFY(whole.ok());
+    QVERIFY(!whole.stopped);
+    QCOMPARE(log->recordCount(), 120);
 }
 
 void TestLogImport::deviceFilesUnchanged_data()
