@@ -26,20 +26,25 @@ constexpr int kFirstCap = 64; // a chunk starts small and doubles: small tables 
 // Floating values take 2 bytes while every value of the chunk is a whole
 // number of tenths within +-3276.7 (temperatures, set points, limits as
 // controllers write them), read back bit for bit; the first value that is
-// not turns the chunk into plain 8-byte doubles. Every slot past the
+// not turns the chunk into hundredths, into 4-byte whole seconds from the
+// start of a day (the time of each reading) or into plain 8-byte doubles,
+// whichever holds every value exactly. Every slot past the
 // store's last row is null (whole null words are set when the chunk grows),
 // so a new row needs no work per column. The values of null slots are never
 // read, so new storage is not cleared; `used` (the chunk's slots up to the
-// store's last row) bounds what a widening converts.
+// store's last row) bounds what a widening converts. A full chunk none of
+// whose values is null may give its null bits back (see settleNulls) and
+// takes them again, all clear, at its first null.
 struct Chunk {
     int cap = 0;
     uint8_t width = 1;
     bool floating = false;
     bool hundredths = false; // the 2-byte values are hundredths, not tenths
+    int32_t baseDay = 0;     // of 4-byte floating values: seconds from this day's start
     int16_t lastTenths = 0;  // the 2-byte value whose bits are lastBits (starts as 0.0)
     uint64_t lastBits = 0;
     std::unique_ptr<uint8_t[]> data;
-    std::unique_ptr<uint64_t[]> nulls;
+    std::unique_ptr<uint64_t[]> nulls; // none: no slot is null (a full chunk only)
     // Bits of the values that stand in for a value the source lacked (see
     // ColumnStore::setMissing); none until the first such value.
     std::unique_ptr<uint64_t[]> missing;
@@ -57,7 +62,8 @@ struct Chunk {
         std::unique_ptr<uint64_t[]> nn(new uint64_t[size_t(nc) / 64]);
         if (cap) {
             std::memcpy(nd.get(), data.get(), size_t(cap) * width);
-            std::memcpy(nn.get(), nulls.get(), size_t(cap) / 8);
+            if (nulls) std::memcpy(nn.get(), nulls.get(), size_t(cap) / 8);
+            else std::fill(nn.get(), nn.get() + cap / 64, uint64_t(0));
         }
         std::fill(nn.get() + cap / 64, nn.get() + nc / 64, ~uint64_t(0));
         if (missing) {
@@ -69,22 +75,35 @@ struct Chunk {
         nulls = std::move(nn);
         cap = nc;
     }
-    bool isNull(int i) const { return (nulls[size_t(i) >> 6] >> (i & 63)) & 1u; }
+    bool isNull(int i) const { return nulls && ((nulls[size_t(i) >> 6] >> (i & 63)) & 1u); }
     // A new value, or a null, replaces a stand-in with it.
     void setNull(int i, bool n)
     {
-        uint64_t &w = nulls[size_t(i) >> 6];
         const uint64_t bit = uint64_t(1) << (i & 63);
-        w = n ? (w | bit) : (w & ~bit);
+        if (n && !nulls) [[unlikely]]
+            nulls.reset(new uint64_t[size_t(cap) / 64]());
+        if (nulls) {
+            uint64_t &w = nulls[size_t(i) >> 6];
+            w = n ? (w | bit) : (w & ~bit);
+        }
         if (missing) [[unlikely]]
             missing[size_t(i) >> 6] &= ~bit;
     }
     void clearNull(int i)
     {
         const uint64_t bit = uint64_t(1) << (i & 63);
-        nulls[size_t(i) >> 6] &= ~bit;
+        if (nulls) [[likely]]
+            nulls[size_t(i) >> 6] &= ~bit;
         if (missing) [[unlikely]]
             missing[size_t(i) >> 6] &= ~bit;
+    }
+    // Gives the null bits back when the chunk is full and no slot is null.
+    void dropNullsIfNone()
+    {
+        if (!nulls || cap != kChunk) return;
+        for (int w = 0; w < kChunk / 64; ++w)
+            if (nulls[size_t(w)]) return;
+        nulls.reset();
     }
     bool isMissing(int i) const { return isNull(i) || (missing && ((missing[size_t(i) >> 6] >> (i & 63)) & 1u)); }
     void setMissing(int i)
@@ -160,8 +179,33 @@ struct Chunk {
         *out = int16_t(h);
         return true;
     }
+    // A date-time as whole seconds from the start of `day0`, when the day and
+    // the seconds give back exactly `v` (as a device's time text reads) and
+    // the seconds fit 32 bits.
+    static bool asSeconds(double v, int32_t day0, int32_t *out)
+    {
+        if (!(std::fabs(v) < 1e7) || (v == 0.0 && std::signbit(v))) return false;
+        const double day = std::floor(v);
+        const long long ms = std::llround((v - day) * 86400000.0);
+        if (ms % 1000 != 0 || ms >= 86400000) return false;
+        const long long sec = (static_cast<long long>(day) - day0) * 86400 + ms / 1000;
+        if (sec != int32_t(sec) || secondsAsReal(int32_t(sec), day0) != v) return false;
+        *out = int32_t(sec);
+        return true;
+    }
+    static double secondsAsReal(int32_t sec, int32_t day0)
+    {
+        const int64_t days = sec >= 0 ? sec / 86400 : -((-(int64_t(sec) + 1)) / 86400) - 1;
+        const int64_t ofDay = sec - days * 86400;
+        return double(day0 + days) + double(ofDay) * 1000.0 / 86400000.0;
+    }
     double getReal(int i) const
     {
+        if (width == 4) {
+            int32_t sec;
+            std::memcpy(&sec, data.get() + size_t(i) * 4, 4);
+            return secondsAsReal(sec, baseDay);
+        }
         if (width == 2) {
             int16_t t;
             std::memcpy(&t, data.get() + size_t(i) * 2, 2);
@@ -177,6 +221,12 @@ struct Chunk {
     {
         if (width == 8) {
             std::memcpy(data.get() + size_t(i) * 8, &v, 8);
+            return true;
+        }
+        if (width == 4) {
+            int32_t sec;
+            if (!asSeconds(v, baseDay, &sec)) return false;
+            std::memcpy(data.get() + size_t(i) * 4, &sec, 4);
             return true;
         }
         // Set points and limits repeat row after row: the last value's
@@ -195,8 +245,11 @@ struct Chunk {
         if (!trySetReal(i, v)) {
             // Readings with two decimals (run times, probes) still take 2
             // bytes while they stay within +-327.67; anything else, 8.
+            // Date-times in whole seconds (as device logs write them), 4.
             int16_t h = 0;
-            if (!(width == 2 && !hundredths && asHundredths(v, &h) && toHundredths(used))) toDoubles(used);
+            if (!(width == 2 && !hundredths && asHundredths(v, &h) && toHundredths(used)) &&
+                !(width == 2 && toSeconds(v, used)))
+                toDoubles(used);
             trySetReal(i, v);
         }
     }
@@ -222,6 +275,25 @@ struct Chunk {
         lastTenths = 0;
         return true;
     }
+    // The 2-byte values as seconds from the start of `v`'s day, when they
+    // and `v` all are whole seconds; false, with nothing changed, when not.
+    bool toSeconds(double v, int used)
+    {
+        if (!(std::fabs(v) < 1e7)) return false;
+        const auto day0 = int32_t(std::floor(v));
+        int32_t sec;
+        if (!asSeconds(v, day0, &sec)) return false;
+        std::unique_ptr<uint8_t[]> nd(new uint8_t[size_t(cap) * 4]);
+        for (int i = 0; i < used; ++i) {
+            if (isNull(i)) continue; // a null slot's value is never read
+            if (!asSeconds(getReal(i), day0, &sec)) return false;
+            std::memcpy(nd.get() + size_t(i) * 4, &sec, 4);
+        }
+        data = std::move(nd);
+        width = 4;
+        baseDay = day0;
+        return true;
+    }
     void toDoubles(int used)
     {
         std::unique_ptr<uint8_t[]> nd(new uint8_t[size_t(cap) * 8]);
@@ -232,7 +304,7 @@ struct Chunk {
         data = std::move(nd);
         width = 8;
     }
-    size_t bytes() const { return size_t(cap) * width + size_t(cap) / 8 * (missing ? 2 : 1); }
+    size_t bytes() const { return size_t(cap) * width + size_t(cap) / 8 * ((nulls ? 1 : 0) + (missing ? 1 : 0)); }
 };
 
 // Float to the 32-bit contract without undefined behaviour: truncated toward
@@ -427,10 +499,19 @@ int ColumnStore::appendRow()
     return row;
 }
 
+void ColumnStore::settleNulls()
+{
+    const size_t full = size_t(rows_ >> kChunkBits);
+    for (; settled_ < full; ++settled_)
+        for (auto &c : cols_)
+            if (settled_ < c.chunks.size()) c.chunks[settled_].dropNullsIfNone();
+}
+
 void ColumnStore::removeLastRow()
 {
     if (rows_ == 0) return;
     --rows_;
+    settled_ = std::min(settled_, size_t(rows_ >> kChunkBits)); // its chunk is no longer full
     for (auto &c : cols_) c.setNullBit(rows_, true);
 }
 
@@ -444,6 +525,7 @@ void ColumnStore::clear()
     for (auto &c : cols_) c.clear();
     rows_ = 0;
     room_ = 0;
+    settled_ = 0;
 }
 
 // ---- writing ----
@@ -803,7 +885,7 @@ void maskBits(const uint64_t *bitWords, int first, int m, T *out, T value)
 template <class T>
 void maskNulls(const Chunk &ch, int first, int m, T *out, T ifNull)
 {
-    maskBits(ch.nulls.get(), first, m, out, ifNull);
+    if (ch.nulls) maskBits(ch.nulls.get(), first, m, out, ifNull);
 }
 } // namespace
 
@@ -831,6 +913,8 @@ void ColumnStore::readFloats(int f, int firstRow, int count, double *out, double
                     std::memcpy(&t, p + size_t(j) * 2, 2);
                     o[j] = tenths[uint16_t(t)]; // t / 10.0 (or 100.0), without a division per value
                 }
+            } else if (ch.width == 4) {
+                for (int j = 0; j < m; ++j) o[j] = ch.getReal(first + j);
             } else {
                 std::memcpy(o, ch.data.get() + size_t(first) * 8, size_t(m) * 8);
             }

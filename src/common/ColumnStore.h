@@ -10,7 +10,9 @@
 // values fit: relays, doors and flags stay one byte; float columns hold
 // 2-byte tenths while their values are exactly that (readings with one
 // decimal), 2-byte hundredths while they are that within +-327.67 (run
-// times, probes with two decimals), else plain doubles. Text columns hold codes into a per-column
+// times, probes with two decimals), 4-byte seconds while they are date-times
+// in whole seconds within 68 years of the chunk's first (a device's time of
+// reading), else plain doubles; each reads back bit for bit. Text columns hold codes into a per-column
 // dictionary, since log texts (product code, addresses) repeat on every row.
 #include <QString>
 #include <QVariant>
@@ -49,6 +51,11 @@ public:
     void removeLastRow();         // its values go back to null, ready for the next appendRow()
     void removeRowsFrom(int row); // every row from `row` on, as removeLastRow() would
     void clear();                 // no rows, and the memory given back
+    // Every full chunk not looked at yet gives back the null bits of each
+    // column none of whose values in it is null (most log columns have
+    // none): for loaders, once a block of rows is filled. Values, nulls
+    // and reads stay as they are; a later null takes the bits back.
+    void settleNulls();
 
     // ---- writing a row below rows() ----
     void setInt(int row, int f, int32_t v);
@@ -130,8 +137,9 @@ public:
 private:
     struct Column;
     std::vector<Column> cols_;
-    int rows_ = 0; // storage rows
-    int room_ = 0; // rows every column has room for; the slots past rows_ are null
+    int rows_ = 0;       // storage rows
+    int room_ = 0;       // rows every column has room for; the slots past rows_ are null
+    size_t settled_ = 0; // the chunks settleNulls() has looked at
     void makeRoom(int row);
     template <class T>
     void maskMissingAs(int f, int firstRow, int count, T *out, T ifMissing) const;

@@ -295,6 +295,12 @@ void MemTable::appendRows(int count, const std::function<void(ColumnStore &store
     const int first = store_.rows();
     for (int k = 0; k < count; ++k) store_.appendRow();
     fill(store_, first);
+    store_.settleNulls();
+    // The index of a big load grows by a quarter, not by doubling: a year's
+    // log just past a power of two would otherwise hold twice the room it needs
+    // (and both copies at once while it moves).
+    const size_t need = order_.size() + size_t(count);
+    if (need > order_.capacity()) order_.reserve(std::max(need, order_.capacity() + order_.capacity() / 4));
     for (int k = 0; k < count; ++k) placeAppended(first + k);
     cur_ = first + count - 1;
     bof_ = eof_ = false;

@@ -19,7 +19,10 @@ constexpr int kBlockRows = 4096;    // rows handed over at a time
 constexpr size_t kQueuedBlocks = 4; // per stretch: bounds the memory of reading ahead
 // Readings of a stretch of a file: a stretch fits its queue whole, so its
 // reader goes on to the next one instead of waiting for the posting thread.
-constexpr int64_t kStretchRows = 2 * kBlockRows;
+// One block a stretch: the rows read and not yet posted are what the import
+// holds beside the table, and stretches of two blocks held twice as many
+// for no measurable gain in speed.
+constexpr int64_t kStretchRows = kBlockRows;
 
 // One stretch of a file on its way from a worker to the posting thread.
 struct QueuedRange {

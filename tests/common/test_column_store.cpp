@@ -45,6 +45,7 @@ class TestColumnStore : public QObject {
     Q_OBJECT
 private slots:
     void bigStoreKeepsValuesAndNulls();
+    void settledNullBitsReadAsBefore();
     void standInsAreMarkedApart();
     void wideningForAnEarlierRow_data();
     void wideningForAnEarlierRow();
@@ -99,6 +100,74 @@ void TestColumnStore::bigStoreKeepsValuesAndNulls()
         QCOMPARE(s.textAt(i, S), sOf(i));
         QCOMPARE(s.intAt(i, N), i);
     }
+}
+
+// Full chunks give back the null bits of columns with no null in them: every
+// value and null reads as before, and a null set afterwards, a stand-in, a
+// removal and a refill still read right.
+void TestColumnStore::settledNullBitsReadAsBefore()
+{
+    ColumnStore s(fields());
+    const int rows = 200000;      // three full chunks and part of a fourth
+    const int lonelyNull = 70000; // f's only null, in the second chunk
+    const auto fill = [&](int from) {
+        for (int i = from; i < rows; ++i) {
+            s.appendRow();
+            s.setInt(i, N, wOf(i));
+            if (i != lonelyNull) s.setFloat(i, F, i * 0.25);
+        }
+    };
+    fill(0);
+    const size_t before = s.bytes();
+    s.settleNulls();
+    QVERIFY(s.bytes() < before);
+    const auto check = [&](int nullN) {
+        for (int i = 0; i < rows; ++i) {
+            if (s.isNull(i, N) != (i == nullN) || s.isNull(i, F) != (i == lonelyNull) || !s.isNull(i, D))
+                QFAIL(qPrintable(QStringLiteral("row %1: nulls differ").arg(i)));
+            if (i != nullN && s.intAt(i, N) != wOf(i)) QFAIL(qPrintable(QStringLiteral("row %1: n").arg(i)));
+            if (i != lonelyNull && !sameBits(s.floatAt(i, F), i * 0.25))
+                QFAIL(qPrintable(QStringLiteral("row %1: f").arg(i)));
+        }
+        // Stretches across the chunk edges, and past the last row.
+        for (int first : {0, 65530, 69990, 131000, rows - 5}) {
+            const int count = 20;
+            std::vector<int32_t> ints(count);
+            std::vector<double> floats(count);
+            std::vector<double> dates(count);
+            s.readInts(N, first, count, ints.data(), -7);
+            s.readFloats(F, first, count, floats.data(), -0.5);
+            s.readFloats(D, first, count, dates.data(), -0.5);
+            for (int k = 0; k < count; ++k) {
+                const int row = first + k;
+                QCOMPARE(ints[size_t(k)], row >= rows || row == nullN ? -7 : wOf(row));
+                QVERIFY(sameBits(floats[size_t(k)], row >= rows || row == lonelyNull ? -0.5 : row * 0.25));
+                QCOMPARE(dates[size_t(k)], -0.5);
+            }
+        }
+    };
+    check(-1);
+    // A null into a chunk that gave its bits back, then a value again.
+    s.setNull(100, N);
+    check(100);
+    s.setInt(100, N, wOf(100));
+    check(-1);
+    s.setMissing(65540, N);
+    QVERIFY(s.isMissing(65540, N));
+    QVERIFY(!s.isMissing(65541, N));
+    QVERIFY(!s.isNull(65540, N));
+    s.setInt(65540, N, wOf(65540));
+    QVERIFY(!s.isMissing(65540, N));
+    // Rows taken back into a settled chunk come back null, and a refill settles again.
+    s.removeRowsFrom(60000);
+    QCOMPARE(s.rows(), 60000);
+    for (int i : {59999, 60000, 65535, 65536, 150000}) {
+        QCOMPARE(s.isNull(i, N), i >= 60000);
+        QCOMPARE(s.isMissing(i, N), i >= 60000);
+    }
+    fill(60000);
+    s.settleNulls();
+    check(-1);
 }
 
 void TestColumnStore::wideningForAnEarlierRow_data()
@@ -223,6 +292,26 @@ void TestColumnStore::floatsReadBackExactly_data()
     QTest::newRow("edge of the hundredths") << QList<double>{1.25, 327.67, -327.67, 327.68, 1.25};
     QTest::newRow("two decimals then a finer value") << QList<double>{2.37, 2.37, 1.0 / 3.0, 2.37};
     QTest::newRow("two decimals, then minus zero") << QList<double>{0.01, -0.0, 0.0};
+    // Date-times in whole seconds take 4 bytes from the start of the chunk's first day.
+    const auto at = [](int y, int mo, int d, int h, int mi, int sec, int ms = 0) {
+        return dt::fromParts(y, mo, d, h, mi, sec, ms);
+    };
+    QTest::newRow("seconds of a day and the next") << QList<double>{
+        at(2023, 1, 1, 0, 0, 30), at(2023, 1, 1, 0, 0, 0), at(2023, 1, 1, 23, 59, 59), at(2023, 1, 2, 0, 0, 0)};
+    QTest::newRow("seconds, then a millisecond")
+        << QList<double>{at(2023, 1, 1, 0, 0, 30), at(2023, 1, 1, 0, 0, 31, 1), at(2023, 1, 1, 0, 0, 32)};
+    QTest::newRow("seconds after tenths") << QList<double>{8.1, -20.0, 0.0, at(2023, 6, 30, 12, 0, 1), 8.1};
+    QTest::newRow("seconds, then minus zero, NaN and infinity")
+        << QList<double>{at(2023, 1, 1, 0, 0, 30), -0.0, nan, std::numeric_limits<double>::infinity(), 0.0};
+    QTest::newRow("seconds before the first day")
+        << QList<double>{at(2023, 1, 1, 12, 0, 0), at(2022, 12, 31, 23, 59, 59), at(1990, 5, 5, 5, 5, 5)};
+    QTest::newRow("seconds before the epoch") << QList<double>{-0.5, -1.25, -700000.75, 0.5};
+    QTest::newRow("seconds to the edge of 32 bits")
+        << QList<double>{at(2000, 1, 1, 0, 0, 0), at(2068, 1, 19, 3, 14, 7), at(1931, 12, 13, 20, 45, 52)};
+    QTest::newRow("seconds beyond 32 bits")
+        << QList<double>{at(2000, 1, 1, 0, 0, 0), at(2068, 1, 19, 3, 14, 8), at(2000, 1, 1, 0, 0, 1)};
+    QTest::newRow("seconds, then a fraction of a second")
+        << QList<double>{at(2023, 1, 1, 0, 0, 30), at(2023, 1, 1, 0, 0, 30) + 1e-9, 1.0 / 3.0};
 }
 
 // Whatever a chunk holds its values as, each reads back bit for bit.
