@@ -8,6 +8,7 @@
 //
 // Device files (logdb*.db) are the one source the program has (sqliteLogSource()).
 #include "ReadingCopy.h"
+#include "Sqlite.h"
 
 #include <QList>
 #include <QString>
@@ -94,5 +95,9 @@ public:
 // The controller's own files: logdb*.db in natural name order, table `log`
 // in `id` order, each opened read-only without anything beside it.
 const LogSource &sqliteLogSource();
+
+// Opens `path` as the device-file source opens every device file: read-only,
+// nothing created beside it.
+void openDeviceFile(sql::Connection &conn, const QString &path);
 
 } // namespace gl::devicelog

@@ -22,14 +22,6 @@ namespace {
 // than this, each its own connection.
 constexpr int kMostStretches = 1024;
 
-// Opens `path` as every device file is opened: read-only, nothing created beside it.
-void openDeviceFile(sql::Connection &conn, const QString &path)
-{
-    conn.setNoSideFiles(true);
-    conn.params() << QStringLiteral("DriverID=SQLite") << QStringLiteral("Database=") + path;
-    conn.open();
-}
-
 bool statIs(const QString &path, mode_t type)
 {
     struct stat st {};
@@ -173,6 +165,12 @@ public:
         try {
             openDeviceFile(conn, file.path);
             table.activate();
+            // The stretch is read once, front to back: beyond the tree's upper
+            // pages a cache keeps nothing that is read again, and SQLite's
+            // default of 2 MB a connection, times the threads reading at once,
+            // would be memory held for nothing. Set once the file is known to
+            // open cleanly (a pragma would first meet a hot journal).
+            conn.exec(QStringLiteral("PRAGMA cache_size = -256"));
             QStringList columns;
             for (int c = 0; c < table.columnCount(); ++c) columns << table.columnName(c);
             copy.emplace(columns, table.table(), file.shown);
@@ -198,6 +196,13 @@ public:
 };
 
 } // namespace
+
+void openDeviceFile(sql::Connection &conn, const QString &path)
+{
+    conn.setNoSideFiles(true);
+    conn.params() << QStringLiteral("DriverID=SQLite") << QStringLiteral("Database=") + path;
+    conn.open();
+}
 
 const LogSource &sqliteLogSource()
 {

@@ -42,18 +42,6 @@ bool exists(const QString &path)
     return statOf(path, st);
 }
 
-// As the import opens a device file: read-only, nothing created beside it.
-// One pass over the file needs no more than a few pages of cache (the tree's
-// upper pages); SQLite's default of 2 MB, times the workers, would be most
-// of what a summary holds. The setting lives in the connection alone.
-void openDeviceFile(sql::Connection &conn, const QString &path)
-{
-    conn.setNoSideFiles(true);
-    conn.params() << QStringLiteral("DriverID=SQLite") << QStringLiteral("Database=") + path;
-    conn.open();
-    conn.exec(QStringLiteral("PRAGMA cache_size = -256"));
-}
-
 // The index key of a reading as cdsLog holds it: Data, Ora.
 using Key = std::pair<double, int32_t>;
 
@@ -69,7 +57,7 @@ Key keyAt(const MemTable &t, int row)
 bool endsBeforeItBegins(const QString &path)
 {
     sql::Connection conn(QStringLiteral("SQLConnectionImport"), sql::Connection::Mode::ReadOnly);
-    openDeviceFile(conn, path);
+    devicelog::openDeviceFile(conn, path);
     sql::Prepared q(conn.handle(), QStringLiteral("SELECT (SELECT \"Data\" FROM log ORDER BY id DESC LIMIT 1) < "
                                                   "(SELECT \"Data\" FROM log ORDER BY id LIMIT 1)"));
     return q.step() && q.int64At(0) == 1;
