@@ -178,6 +178,8 @@ private:
     bool workHere(const gl::Work &work);
     bool refusesInputWhileWorking(QObject *o, QEvent *e);
     bool working_ = false;
+    // Run on the worker before work apart begins: tests hold the work there to act while it runs.
+    std::function<void()> workStartHook_;
     QProgressBar *pbLavoro = nullptr;
     QPushButton *btnAnnullaLavoro = nullptr;
 
