@@ -249,9 +249,10 @@ void ChartPlot::reload(std::vector<PreparedSeries> prepared)
     std::vector<PreparedSeries *> ready(size_t(kSeriesCount), nullptr);
     for (PreparedSeries &p : prepared) ready[size_t(p.series)] = &p;
     for (int i = 0; i < kSeriesCount; ++i) {
-        if (isActive(i)) {
-            if (ready[size_t(i)]) install(std::move(*ready[size_t(i)]));
-            else load(i);
+        if (ready[size_t(i)]) {
+            install(std::move(*ready[size_t(i)])); // switched on later, it shows at once
+        } else if (isActive(i)) {
+            load(i);
         } else {
             graphs_[size_t(i)]->data()->clear(); // the old points are no use any more
             if (LaneGraph *l = lane(i)) l->setBands({});

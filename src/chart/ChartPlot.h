@@ -57,7 +57,7 @@ public:
     // the memory a chart may take).
     void reload();
     // The same with the points of some series read beforehand (prepareSeries
-    // over the table as it is now); the other active ones are read here.
+    // over the table as it is now), active or not; the other active ones are read here.
     void reload(std::vector<PreparedSeries> prepared);
 
     void setActive(int series, bool on);

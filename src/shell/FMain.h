@@ -174,6 +174,8 @@ private:
     // bar and "Annulla" shown; meanwhile the window refuses input but for
     // the page tabs and scrolling. False: the user cancelled.
     bool workApart(const gl::Work &work);
+    // The same for work that stays on the window's thread, answering between its steps.
+    bool workHere(const gl::Work &work);
     bool refusesInputWhileWorking(QObject *o, QEvent *e);
     bool working_ = false;
     QProgressBar *pbLavoro = nullptr;

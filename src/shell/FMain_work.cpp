@@ -28,6 +28,14 @@ bool TFRM_Main::workApart(const gl::Work &work)
         {pbLavoro, btnAnnullaLavoro}, [this](QObject *o, QEvent *e) { return refusesInputWhileWorking(o, e); }, work);
 }
 
+bool TFRM_Main::workHere(const gl::Work &work)
+{
+    if (working_) return gl::runWork(work, gl::WorkProgress{});
+    const gl::shell::BusyFlag busy(working_);
+    return gl::shell::runAnswering(
+        {pbLavoro, btnAnnullaLavoro}, [this](QObject *o, QEvent *e) { return refusesInputWhileWorking(o, e); }, work);
+}
+
 bool TFRM_Main::refusesInputWhileWorking(QObject *o, QEvent *e)
 {
     // The close box waits for the work too: what it writes is left whole.
