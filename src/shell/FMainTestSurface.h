@@ -115,6 +115,9 @@ public:
     // xlsx
     void dxBarExportExcelClick() const { w_.dxBarExportExcelClick(); }
 
+    // report
+    void dxBarRapportoPDFClick() const { w_.dxBarRapportoPDFClick(); }
+
 private:
     TFRM_Main &w_;
 };
