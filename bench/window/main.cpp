@@ -63,10 +63,12 @@ public:
     {
         int fds[2];
         if (pipe(fds) != 0) return fail(QStringLiteral("pipe: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+        const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ < 0) return fail(QStringLiteral("fork: %1").arg(QString::fromLocal8Bit(strerror(errno))));
         if (pid_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(1); // the benchmark ended before the line above
             close(fds[0]);
             const int quiet = open("/dev/null", O_WRONLY);
             if (quiet >= 0) {
@@ -81,6 +83,7 @@ public:
         close(fds[1]);
         // Xvfb writes its display number once it accepts connections.
         QByteArray number;
+        bool ended = false;
         QElapsedTimer t;
         t.start();
         while (!number.endsWith('\n') && t.elapsed() < 20000) {
@@ -88,18 +91,20 @@ public:
             if (poll(&p, 1, 100) <= 0) continue;
             char buf[32];
             const ssize_t n = read(fds[0], buf, sizeof buf);
-            if (n <= 0) break; // the server ended
+            if (n <= 0) { // the server ended: its status says why
+                ended = true;
+                break;
+            }
             number.append(buf, int(n));
         }
         close(fds[0]);
         if (!number.endsWith('\n')) {
             int status = 0;
-            const bool ended = waitpid(pid_, &status, WNOHANG) == pid_;
-            if (ended) pid_ = -1;
-            return fail(ended && WIFEXITED(status) && WEXITSTATUS(status) == 127
+            if (ended && waitpid(pid_, &status, 0) == pid_) pid_ = -1;
+            return fail(!ended ? QStringLiteral("Xvfb gave no display within 20 s")
+                        : WIFEXITED(status) && WEXITSTATUS(status) == 127
                             ? QStringLiteral("Xvfb is not installed (scripts/install-deps installs it)")
-                        : ended ? QStringLiteral("Xvfb ended at start-up (status %1)").arg(status)
-                                : QStringLiteral("Xvfb gave no display within 20 s"));
+                            : QStringLiteral("Xvfb ended at start-up (status %1)").arg(status));
         }
         display = ":" + number.trimmed();
         return true;
