@@ -265,6 +265,21 @@ void TFRM_Main::buildStatusBar()
     container->setMinimumWidth(0);
     container->setMaximumWidth(220);
     container->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // Long work shows its bar and "Annulla" there, the container otherwise empty.
+    auto *workLayout = new QHBoxLayout(container);
+    workLayout->setContentsMargins(2, 1, 2, 1);
+    workLayout->setSpacing(3);
+    pbLavoro = new QProgressBar(container);
+    pbLavoro->setObjectName(QStringLiteral("pbLavoro"));
+    pbLavoro->setTextVisible(false);
+    pbLavoro->hide();
+    btnAnnullaLavoro = new QPushButton(QStringLiteral("Annulla"), container);
+    btnAnnullaLavoro->setObjectName(QStringLiteral("btnAnnullaLavoro"));
+    btnAnnullaLavoro->setAutoDefault(false);
+    btnAnnullaLavoro->setFixedHeight(19);
+    btnAnnullaLavoro->hide();
+    workLayout->addWidget(pbLavoro, 1);
+    workLayout->addWidget(btnAnnullaLavoro);
     StatusBar->addWidget(container, 1);
     keyStatePanel = new KeyStatePanel(StatusBar);
     keyStatePanel->setObjectName(QStringLiteral("StatusPanel7"));

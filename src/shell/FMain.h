@@ -19,6 +19,7 @@
 #include "FSceltaFTP.h"
 #include "SftpDownload.h"
 #include "ReportContent.h"
+#include "Work.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -158,15 +159,25 @@ private:
     // running meanwhile with the bar and "Annulla" shown; null when the user
     // cancelled. Folder refusals and other errors are thrown as loading would.
     std::unique_ptr<gl::cabinet::PreparedLoad> loadApart(const QString &folder);
-    // While an import runs, a command that would change the cabinet is
-    // refused with a word in the status bar (true), never put off.
-    bool refusedWhileLoading();
+    // While an import or other long work runs, a command that would change
+    // the cabinet is refused with a word in the status bar (true), never put off.
+    bool refusedWhileBusy();
     bool refusesInputWhileLoading(QObject *o, QEvent *e); // an application event filter while an import runs
     bool loading_ = false;
     // Run on the worker before each file of an import is opened (its
     // position on the bar): tests hold an import there to act while it runs.
     std::function<void(int position)> importStepHook_;
     QString OpenPictureDialog1FileName; // the open dialog proposes the file chosen last
+
+    // ======================= long work =======================
+    // Export, report and chart built on a worker thread, the status bar's
+    // bar and "Annulla" shown; meanwhile the window refuses input but for
+    // the page tabs and scrolling. False: the user cancelled.
+    bool workApart(const gl::Work &work);
+    bool refusesInputWhileWorking(QObject *o, QEvent *e);
+    bool working_ = false;
+    QProgressBar *pbLavoro = nullptr;
+    QPushButton *btnAnnullaLavoro = nullptr;
 
     // ======================= grids =======================
     // The readings grid (gridDatiElenco, view gridDatiDBTableView1) is the page "Dati"'s.

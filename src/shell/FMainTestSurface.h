@@ -114,6 +114,7 @@ public:
 
     // xlsx
     void dxBarExportExcelClick() const { w_.dxBarExportExcelClick(); }
+    void dxBarRapportoPDFClick() const { w_.dxBarRapportoPDFClick(); }
 
     // report
     void dxBarRapportoPDFClick() const { w_.dxBarRapportoPDFClick(); }

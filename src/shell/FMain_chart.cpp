@@ -36,7 +36,7 @@ void TFRM_Main::buildPageGrafici()
 
 void TFRM_Main::btnCalcoloCDSperGraficoClick()
 {
-    if (refusedWhileLoading()) return;
+    if (refusedWhileBusy()) return;
     gl::WaitCursor wait;
     pageGrafici->createChart();
 }

@@ -47,7 +47,7 @@ void TFRM_Main::refreshFlotta()
 
 void TFRM_Main::gridFlottaDblClick(const QString &folder)
 {
-    if (refusedWhileLoading()) return;
+    if (refusedWhileBusy()) return;
     // Any one log file of the folder stands for it, as the open dialog's answer would.
     const QStringList files = gl::devicelog::listLogFiles(folder);
     const QString chosen = QDir(folder).filePath(files.isEmpty() ? QStringLiteral("logdb.db") : files.first());

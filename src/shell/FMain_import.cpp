@@ -13,33 +13,16 @@
 #include "LogImport.h"
 #include "OutsideText.h"
 #include "ShownText.h"
+#include "WindowWork.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QLabel>
 #include <QStatusBar>
 
-#include <atomic>
-#include <thread>
-
 using namespace gl::devicelog;
-
-namespace {
-
-// An application-wide event filter for as long as it lives.
-class InputRefusal : public QObject {
-public:
-    explicit InputRefusal(std::function<bool(QObject *, QEvent *)> refuses) : refuses_(std::move(refuses)) {}
-    bool eventFilter(QObject *o, QEvent *e) override { return refuses_(o, e); }
-
-private:
-    std::function<bool(QObject *, QEvent *)> refuses_;
-};
-
-} // namespace
 
 // Files read whole but with readings missing (a damaged -wal) are no error:
 // the status bar names them until the next import, the whole text as tooltip.
@@ -65,61 +48,27 @@ void TFRM_Main::dxCaricaLettureClick()
     caricaLettureDa([this] { return OpenPictureDialog1Execute(); });
 }
 
-bool TFRM_Main::refusedWhileLoading()
-{
-    if (!loading_) return false;
-    StatusBar->showMessage(traduciTesto(QStringLiteral("Caricamento in corso")), 3000);
-    return true;
-}
-
 std::unique_ptr<gl::cabinet::PreparedLoad> TFRM_Main::loadApart(const QString &folder)
 {
-    std::atomic<bool> stop{false};
     QProgressBar *bar = pageDati->ProgressBar;
-    QPushButton *cancel = pageDati->btnAnnullaCaricamento;
-    gl::cabinet::LoadOptions load;
-    // The callbacks run on the worker: what they show is posted to the window's thread.
-    load.progress.begin = [bar, cancel](int maximum) {
-        QMetaObject::invokeMethod(bar, [bar, cancel, maximum] {
-            bar->setVisible(true);
-            bar->setRange(0, maximum);
-            bar->setValue(0);
-            cancel->show();
-        });
-    };
-    load.progress.advance = [this, bar](int position) {
-        QMetaObject::invokeMethod(bar, [bar, position] { bar->setValue(position); });
-        if (importStepHook_) importStepHook_(position);
-    };
-    load.progress.stopRequested = [&stop] { return stop.load(std::memory_order_relaxed); };
-
     std::unique_ptr<gl::cabinet::PreparedLoad> prepared;
-    std::exception_ptr failed;
-    QEventLoop loop;
-    const QMetaObject::Connection cancelled =
-        connect(cancel, &QPushButton::clicked, &loop, [&stop] { stop.store(true, std::memory_order_relaxed); });
     loading_ = true;
-    InputRefusal refusal([this](QObject *o, QEvent *e) { return refusesInputWhileLoading(o, e); });
-    qApp->installEventFilter(&refusal); // the "Episodi" page's controls refuse input meanwhile
-    std::thread worker([&] {
-        try {
+    const bool finished = gl::shell::runApart(
+        {bar, pageDati->btnAnnullaCaricamento, true}, // the "Episodi" page's controls refuse input meanwhile
+        [this](QObject *o, QEvent *e) { return refusesInputWhileLoading(o, e); },
+        [&](const gl::WorkProgress &progress) {
+            gl::cabinet::LoadOptions load;
+            load.progress.begin = [&progress](int maximum) { progress.maximum(maximum); };
+            load.progress.advance = [this, &progress](int position) {
+                progress.position(position);
+                if (importStepHook_) importStepHook_(position);
+            };
+            load.progress.stopRequested = [&progress] { return progress.stopped(); };
             prepared = gl::cabinet::prepareLoad(folder, load);
-        } catch (...) {
-            failed = std::current_exception();
-        }
-        // Posted after every update of the bar, so the loop shows them all before it ends.
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    // Left early only when the program is ending: what is still read is not wanted.
-    stop.store(true, std::memory_order_relaxed);
-    worker.join();
-    qApp->removeEventFilter(&refusal);
+            return !prepared->result.stopped;
+        });
     loading_ = false;
-    disconnect(cancelled);
-    cancel->hide();
-    if (failed) std::rethrow_exception(failed);
-    if (prepared && prepared->result.stopped) {
+    if (!finished) {
         bar->hide(); // as it was before: nothing of the folder is shown
         return nullptr;
     }
@@ -140,13 +89,13 @@ bool TFRM_Main::refusesInputWhileLoading(QObject *o, QEvent *e)
     }
     auto *w = static_cast<QWidget *>(o);
     if (w != EvidenzaEpisodi && !EvidenzaEpisodi->isAncestorOf(w)) return false;
-    refusedWhileLoading();
+    refusedWhileBusy();
     return true;
 }
 
 void TFRM_Main::caricaLettureDa(const std::function<std::optional<QString>()> &choose)
 {
-    if (refusedWhileLoading()) return;
+    if (refusedWhileBusy()) return;
     const QString secondsBefore = statusPanelText(3);
     setStatusPanelText(2, QStringLiteral("Numero record: "));
     setStatusPanelText(3, QStringLiteral("Secondi: "));

@@ -22,7 +22,7 @@
 
 void TFRM_Main::dxBarRapportoPDFClick()
 {
-    if (refusedWhileLoading()) return;
+    if (refusedWhileBusy()) return;
     // The range of the date editors and the alarm delay of "Episodi", as the cabinet keeps them.
     gl::report::ReportRequest r = gl::report::cabinetReportRequest(*cabinet);
     const auto translate = gl::report::dictionaryTranslation(

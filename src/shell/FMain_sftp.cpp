@@ -71,7 +71,7 @@ void TFRM_Main::ScSFTPClientDirectoryList(const QString &name)
 
 void TFRM_Main::dxBarImportFTPClick()
 {
-    if (refusedWhileLoading()) return;
+    if (refusedWhileBusy()) return;
     if (!FRM_SceltaFTP) createSceltaFTP(); // start-up ended before it got there
     // "Continua" goes on; "Annulla", Escape and the close box end the command.
     if (!gl::prompts().dialog(*FRM_SceltaFTP, FRM_SceltaFTP->objectName())) return;

@@ -66,7 +66,7 @@ private:
 
 void TFRM_Main::dxBarExportExcelClick()
 {
-    if (refusedWhileLoading()) return;
+    if (refusedWhileBusy()) return;
     QWidget *page = PageControl1->currentWidget();
     QTableView *grid = page == pageDati            ? pageDati->gridDatiElenco
                        : page == pageMinimoMassimo ? static_cast<QTableView *>(pageMinimoMassimo->gridMinMax)

@@ -1,0 +1,37 @@
+#pragma once
+// Long work that a caller may run on another thread: what it reports and
+// what it asks, and how it is run. The window runs such work on a worker
+// thread with a bar and "Annulla" (gl::shell::runApart); the command line and
+// the tests run it where they are.
+#include <QtGlobal>
+
+#include <functional>
+
+namespace gl {
+
+// Called from the thread the work runs on.
+struct WorkProgress {
+    std::function<void(qint64 maximum)> setMaximum;
+    std::function<void(qint64 position)> setPosition;
+    std::function<bool()> stopRequested; // the user asked the work to end
+
+    void maximum(qint64 m) const
+    {
+        if (setMaximum) setMaximum(m);
+    }
+    void position(qint64 p) const
+    {
+        if (setPosition) setPosition(p);
+    }
+    bool stopped() const { return stopRequested && stopRequested(); }
+};
+
+// The work returns false when it ended early because it was asked to; so
+// does the runner then. What the work throws, the runner throws.
+using Work = std::function<bool(const WorkProgress &)>;
+using WorkRunner = std::function<bool(const Work &)>;
+
+// Runs the work on the calling thread, with nothing to show and no way to stop it.
+inline bool runHere(const Work &work) { return work(WorkProgress{}); }
+
+} // namespace gl

@@ -1,0 +1,115 @@
+#include "WindowWork.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
+
+namespace gl::shell {
+
+namespace {
+
+// A bar holds an int: long counts are shown in thousandths.
+constexpr qint64 kLongCount = 1000000;
+int barMaximum(qint64 maximum) { return maximum <= kLongCount ? int(std::max<qint64>(maximum, 0)) : 1000; }
+int barValue(qint64 position, qint64 maximum)
+{
+    if (maximum <= 0) return 0;
+    const qint64 p = std::clamp<qint64>(position, 0, maximum);
+    return maximum <= kLongCount ? int(p) : int(p * 1000 / maximum);
+}
+
+class Filter : public QObject {
+public:
+    explicit Filter(const std::function<bool(QObject *, QEvent *)> &refuses) : refuses_(refuses) {}
+    bool eventFilter(QObject *o, QEvent *e) override { return refuses_(o, e); }
+
+private:
+    const std::function<bool(QObject *, QEvent *)> &refuses_;
+};
+
+} // namespace
+
+bool isUserInput(const QEvent *e)
+{
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool runApart(const WorkWidgets &widgets, const std::function<bool(QObject *, QEvent *)> &refuses, const Work &work)
+{
+    QProgressBar *bar = widgets.bar;
+    const bool barWasVisible = bar->isVisible();
+    bar->setRange(0, 0); // busy until the work says how much there is
+    bar->setValue(0);
+    bar->setVisible(true);
+    widgets.cancel->show();
+
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> maximum{0};
+    std::atomic<int> lastValue{0};
+    WorkProgress progress;
+    progress.setMaximum = [&](qint64 m) {
+        maximum.store(m, std::memory_order_relaxed);
+        lastValue.store(0, std::memory_order_relaxed);
+        QMetaObject::invokeMethod(bar, [bar, m] {
+            bar->setRange(0, barMaximum(m));
+            bar->setValue(0);
+        });
+    };
+    progress.setPosition = [&](qint64 p) {
+        // Only what the bar shows differently is posted: a long count is
+        // shown in thousandths, so a fast loop does not flood the queue.
+        const int value = barValue(p, maximum.load(std::memory_order_relaxed));
+        if (lastValue.exchange(value, std::memory_order_relaxed) == value) return;
+        QMetaObject::invokeMethod(bar, [bar, value] { bar->setValue(value); });
+    };
+    progress.stopRequested = [&stop] { return stop.load(std::memory_order_relaxed); };
+
+    bool finished = false;
+    std::exception_ptr failed;
+    QEventLoop loop;
+    const QMetaObject::Connection cancelled = QObject::connect(
+        widgets.cancel, &QPushButton::clicked, &loop, [&stop] { stop.store(true, std::memory_order_relaxed); });
+    Filter filter(refuses);
+    qApp->installEventFilter(&filter);
+    std::thread worker([&] {
+        try {
+            finished = work(progress);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        // Posted after every update of the bar, so the loop shows them all before it ends.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    // Left early only when the program is ending: what is still done is not wanted.
+    stop.store(true, std::memory_order_relaxed);
+    worker.join();
+    qApp->removeEventFilter(&filter);
+    QObject::disconnect(cancelled);
+    widgets.cancel->hide();
+    if (!widgets.keepBar || failed) bar->setVisible(barWasVisible);
+    if (failed) std::rethrow_exception(failed);
+    return finished;
+}
+
+} // namespace gl::shell
