@@ -116,9 +116,6 @@ public:
     void dxBarExportExcelClick() const { w_.dxBarExportExcelClick(); }
     void dxBarRapportoPDFClick() const { w_.dxBarRapportoPDFClick(); }
 
-    // report
-    void dxBarRapportoPDFClick() const { w_.dxBarRapportoPDFClick(); }
-
 private:
     TFRM_Main &w_;
 };
