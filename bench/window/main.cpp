@@ -170,10 +170,17 @@ public:
     int answered() const { return answered_; }
     int sent() const { return sent_; }
 
-    // Stops pinging and returns the longest wait for an answer, in seconds; a
-    // ping still unanswered counts up to now. The answers already sent are
-    // taken first (the events run briefly).
-    double finish()
+    // Seconds on the client's clock, the one `Wait::sentAt` is read on.
+    double now() const { return double(clock_.nsecsElapsed()) / 1e9; }
+
+    struct Wait {
+        double seconds = 0; // the longest wait for an answer
+        double sentAt = 0;  // when that ping was sent, on the client's clock
+    };
+    // Stops pinging and returns the longest wait for an answer; a ping still
+    // unanswered counts up to now. The answers already sent are taken first
+    // (the events run briefly).
+    Wait finish()
     {
         sending_ = false;
         QElapsedTimer t;
@@ -181,10 +188,10 @@ public:
         while (t.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         stop();
         const qint64 end = clock_.nsecsElapsed();
-        qint64 longest = longest_;
+        qint64 longest = longest_, sentAt = longestSentAt_;
         for (size_t i = 0; i < sentAt_.size(); ++i)
-            if (!answeredAt_[i]) longest = std::max(longest, end - sentAt_[i]);
-        return double(longest) / 1e9;
+            if (!answeredAt_[i] && end - sentAt_[i] > longest) longest = end - sentAt_[i], sentAt = sentAt_[i];
+        return {double(longest) / 1e9, double(sentAt) / 1e9};
     }
 
 private:
@@ -231,7 +238,8 @@ private:
                 const size_t seq = size_t(m.data.l[1]);
                 if (seq >= sentAt_.size() || answeredAt_[seq]) continue;
                 answeredAt_[seq] = true;
-                longest_ = std::max(longest_, clock_.nsecsElapsed() - sentAt_[seq]);
+                if (const qint64 w = clock_.nsecsElapsed() - sentAt_[seq]; w > longest_)
+                    longest_ = w, longestSentAt_ = sentAt_[seq];
                 ++answered_;
             }
             const qint64 wait = std::clamp<qint64>(next - clock_.nsecsElapsed(), 0, kEvery);
@@ -248,7 +256,7 @@ private:
     QElapsedTimer clock_;
     std::vector<qint64> sentAt_; // of the pinging thread until it is stopped
     std::vector<bool> answeredAt_;
-    qint64 longest_ = 0;
+    qint64 longest_ = 0, longestSentAt_ = 0;
     std::atomic<int> sent_{0}, answered_{0};
     std::atomic<bool> sending_{true}, stop_{false};
     std::thread thread_;
@@ -347,12 +355,16 @@ int bench(int argc, char **argv, const OwnXvfb &xvfb)
         while (p.answered() == 0 && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (p.answered() == 0) failed(QStringLiteral("the window never answered _NET_WM_PING"));
         t.restart();
+        const double click = p.now();
         gl::guarded(command);
         c.time.push_back(seconds(t));
         settle(2.0); // whatever the command left queued (a refresh, a repaint)
-        c.freeze.push_back(p.finish());
-        std::printf("  %s: %.3f s, longest unanswered ping %.3f s (%d pings, %d answered)\n", c.name, c.time.back(),
-                    c.freeze.back(), p.sent(), p.answered());
+        const Pinger::Wait longest = p.finish();
+        c.freeze.push_back(longest.seconds);
+        // Where the longest wait began tells work during the command from work it left queued.
+        std::printf("  %s: %.3f s, longest unanswered ping %.3f s, sent %+.3f s after the click (%d pings, %d "
+                    "answered)\n",
+                    c.name, c.time.back(), longest.seconds, longest.sentAt - click, p.sent(), p.answered());
         std::fflush(stdout);
     };
 
