@@ -5,11 +5,13 @@
 #include "ChartLink.h"
 #include "ChartPlot.h"
 #include "ChartRange.h"
+#include "ChartTable.h"
 #include "ChartTableBuild.h"
 #include "DateTime.h"
 #include "Errors.h"
 #include "Prompts.h"
 #include "SettingsFolder.h"
+#include "ViewsSuspended.h"
 
 #include <qcustomplot.h>
 
@@ -202,20 +204,44 @@ void ChartPage::createChart()
         chartPlot->setMessage(*refusal);
         return;
     }
+    // The log's index and first reading are set here; the rows are copied
+    // into a table apart, judged and the active series read by the runner,
+    // which nothing of the log changes meanwhile; the chart takes them here.
+    const int cursorBefore = log_.recNo();
+    const ChartRowsStart start = chartRowsStart(log_, from, to);
+    std::vector<int> active;
+    for (int i = 0; i < kSeriesCount; ++i)
+        if (chartPlot->isActive(i)) active.push_back(i);
+    const evidence::EvidenceOptions rules = cabinet_.evidenceOptions();
+    const std::unique_ptr<MemTable> rows = makeChartTable();
+    std::optional<int> end;
+    ChartEvidence evidence;
+    std::vector<PreparedSeries> series;
+    const bool done = run_([&](const WorkProgress &progress) {
+        end = copyChartRows(log_, start, *rows, progress);
+        if (!end) return false;
+        evidence = chartEvidence(log_, *rows, from, to, rules);
+        for (int i : active) {
+            if (progress.stopped()) return false;
+            series.push_back(prepareSeries(*rows, i));
+        }
+        return true;
+    });
+    if (!done) {
+        if (cursorBefore >= 0) log_.moveTo(cursorBefore);
+        return;
+    }
     chartPlot->setMessage(QString());
     setTitleLines(chartTitleLines(productCode_ ? productCode_() : QString(), from, to));
     chartPlot->setBuilt(true);
-    try {
-        chartPlot->setEvidence({});
-        builtRange_.reset();
-        buildChartTable(log_, table_, from, to);
-        builtRange_.emplace(from, to);
-        judgeBuiltRange();
-    } catch (...) {
-        reload(); // show what the table holds now, then report
-        throw;
+    {
+        ViewsSuspended suspended{&table_};
+        table_.takeRows(*rows);
     }
-    reload();
+    if (start.firstPos >= 0) placeLogAfterChartRows(log_, *end);
+    builtRange_.emplace(from, to);
+    chartPlot->setEvidence(evidence);
+    chartPlot->reload(std::move(series));
 }
 
 void ChartPage::judgeBuiltRange()

@@ -10,6 +10,7 @@
 #include "Cabinet.h"
 #include "ChartSeries.h"
 #include "MemTable.h"
+#include "Work.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -38,6 +39,9 @@ public:
     void setTranslation(std::function<QString(const QString &)> translate);
     // The product code the title and the saved picture name (as the header shows it).
     void setProductCode(std::function<QString()> productCode);
+    // How the chart's rows are copied and its series read: the window runs
+    // that on a worker thread with a bar and "Annulla"; by default it runs here.
+    void setWorkRunner(WorkRunner run) { run_ = std::move(run); }
 
     // Components, named as the window names its own.
     QCustomPlot *Grafico = nullptr;
@@ -54,7 +58,8 @@ public:
     void chartBoxClick(int index);
     void compartmentBSelection(); // the four compartment-B boxes checked, their series on
 
-    // "Creo Grafico": the date editors' range of the log into the chart table, drawn.
+    // "Creo Grafico": the date editors' range of the log into the chart table,
+    // drawn. Cancelled, the chart, its table and the log's cursor stay as they were.
     void createChart();
     // "Salva Grafico": the picture, to the file the user names; that file, or nullopt when cancelled.
     std::optional<QString> saveImage();
@@ -90,6 +95,7 @@ private:
     std::optional<std::pair<double, double>> builtRange_; // from, to of the chart built, none before
     std::function<QString(const QString &)> translate_;
     std::function<QString()> productCode_;
+    WorkRunner run_ = runHere;
 };
 
 } // namespace gl::chart

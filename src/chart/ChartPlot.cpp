@@ -180,11 +180,11 @@ ChartPlot::ChartPlot(QCustomPlot *plot, const MemTable *table) : QObject(plot), 
     connect(plot_, &QCustomPlot::mouseDoubleClick, this, &ChartPlot::mouseDoubleClick);
 }
 
-void ChartPlot::load(int series)
+PreparedSeries prepareSeries(const MemTable &table, int series)
 {
     const SeriesDef &s = chartSeries()[size_t(series)];
-    const int f = table_->fieldByName(QString::fromLatin1(s.field));
-    const std::vector<int32_t> &rows = table_->order();
+    const int f = table.fieldByName(QString::fromLatin1(s.field));
+    const std::vector<int32_t> &rows = table.order();
     const bool line = s.kind == SeriesKind::Line;
 
     // Points stand at their row's position. A point series simply has no point
@@ -193,7 +193,7 @@ void ChartPlot::load(int series)
     size_t count = 0;
     bool inGap = false;
     for (int32_t row : rows) {
-        const bool null = table_->isNullAt(row, f);
+        const bool null = table.isNullAt(row, f);
         if (!null) ++count;
         else if (line && !inGap) ++count;
         inGap = null;
@@ -204,23 +204,38 @@ void ChartPlot::load(int series)
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     for (size_t pos = 0; pos < rows.size(); ++pos) {
         const int32_t row = rows[pos];
-        const bool null = table_->isNullAt(row, f);
-        if (!null) points.append(QCPGraphData(double(pos), table_->floatAt(row, f)));
+        const bool null = table.isNullAt(row, f);
+        if (!null) points.append(QCPGraphData(double(pos), table.floatAt(row, f)));
         else if (line && !inGap) points.append(QCPGraphData(double(pos), nan));
         inGap = null;
     }
-    QCPGraph *g = graphs_[size_t(series)];
-    g->data()->set(points, true);
-    if (LaneGraph *l = lane(series)) l->setBands(stateBands(*table_, f));
-    stale_[size_t(series)] = false;
-    const QCPGraphData *p = points.constData();
-    valueIndex_[size_t(series)].build(int(points.size()), [p](int i) { return p[i].value; });
-    bool found = false;
-    valueRanges_[size_t(series)] = g->getValueRange(found);
-    hasValues_[size_t(series)] = found;
+    PreparedSeries p;
+    p.series = series;
+    if (seriesRole(series) == SeriesRole::State) p.bands = stateBands(table, f);
+    const QCPGraphData *d = points.constData();
+    p.index.build(int(points.size()), [d](int i) { return d[i].value; });
+    p.points = QSharedPointer<QCPGraphDataContainer>::create();
+    p.points->set(points, true);
+    p.range = p.points->valueRange(p.hasValues);
+    return p;
 }
 
-void ChartPlot::reload()
+void ChartPlot::load(int series) { install(prepareSeries(*table_, series)); }
+
+void ChartPlot::install(PreparedSeries p)
+{
+    const size_t i = size_t(p.series);
+    graphs_[i]->setData(p.points);
+    if (LaneGraph *l = lane(p.series)) l->setBands(std::move(p.bands));
+    stale_[i] = false;
+    valueIndex_[i] = std::move(p.index);
+    valueRanges_[i] = p.range;
+    hasValues_[i] = p.hasValues;
+}
+
+void ChartPlot::reload() { reload({}); }
+
+void ChartPlot::reload(std::vector<PreparedSeries> prepared)
 {
     // Compartment B is charted when a reading has it (its blackout field is
     // then a number, null otherwise).
@@ -231,8 +246,12 @@ void ChartPlot::reload()
             compartmentB_ = true;
             break;
         }
+    std::vector<PreparedSeries *> ready(size_t(kSeriesCount), nullptr);
+    for (PreparedSeries &p : prepared) ready[size_t(p.series)] = &p;
     for (int i = 0; i < kSeriesCount; ++i) {
-        if (isActive(i)) {
+        if (ready[size_t(i)]) {
+            install(std::move(*ready[size_t(i)])); // switched on later, it shows at once
+        } else if (isActive(i)) {
             load(i);
         } else {
             graphs_[size_t(i)]->data()->clear(); // the old points are no use any more

@@ -9,6 +9,7 @@
 // the log's cursor stands on; rectangle zoom on both axes, wheel zoom and
 // right-button scrolling on the reading axis, both stopping at the first and
 // last reading; and the image export.
+#include "ChartBands.h"
 #include "ChartSeries.h"
 #include "MemTable.h"
 #include "ValueRangeIndex.h"
@@ -29,6 +30,19 @@ class LaneGraph;
 struct ChartEvidence;
 struct ExcursionNotes;
 
+// One series' points read from the chart table, with what the plot keeps
+// beside them; made on any thread (it only reads the table), shown with
+// ChartPlot::reload(prepared) on the window's.
+struct PreparedSeries {
+    int series = -1;
+    QSharedPointer<QCPGraphDataContainer> points;
+    std::vector<Band> bands; // a state series' lane
+    ValueRangeIndex index;
+    QCPRange range;
+    bool hasValues = false;
+};
+PreparedSeries prepareSeries(const MemTable &table, int series);
+
 class ChartPlot : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +56,9 @@ public:
     // still shows at once (a year of readings in all 27 series would not fit
     // the memory a chart may take).
     void reload();
+    // The same with the points of some series read beforehand (prepareSeries
+    // over the table as it is now), active or not; the other active ones are read here.
+    void reload(std::vector<PreparedSeries> prepared);
 
     void setActive(int series, bool on);
     bool isActive(int series) const;
@@ -136,6 +153,7 @@ protected:
 
 private:
     void load(int series);
+    void install(PreparedSeries p);
     void updateLegend();
     void updateAxes();
     void updateLanes();

@@ -118,7 +118,21 @@ QStringList chartTitleLines(const QString &productCode, double startDate, double
     return {productCode, dt::formatDmySlash(startDate) + QStringLiteral(" - ") + dt::formatDmySlash(endDate)};
 }
 
-void buildChartTable(MemTable &log, MemTable &chart, double startDate, double endDate)
+ChartRowsStart chartRowsStart(MemTable &log, double startDate, double endDate)
+{
+    ViewsSuspended suspended{&log};
+    log.first();
+    log.setIndex({QStringLiteral("Data"), QStringLiteral("Ora")}, QStringLiteral("cdsLogIndex_DataOra"));
+    log.findNearest({startDate});
+    ChartRowsStart start;
+    start.bound = endDate + 1.0;                   // 24 hours after the end date, taken inclusive
+    start.firstPos = log.eof() ? -1 : log.recNo(); // none on or after the start date
+    (void)log.order();                             // sorted here: the copy only reads
+    return start;
+}
+
+std::optional<int> copyChartRows(const MemTable &log, const ChartRowsStart &start, MemTable &chart,
+                                 const WorkProgress &progress)
 {
     Copies always, compartmentBOnly;
     for (const Copy &c : kCopies)
@@ -128,33 +142,44 @@ void buildChartTable(MemTable &log, MemTable &chart, double startDate, double en
     const int fAddressB = log.fieldByName(u"address_B");
     const QString compartmentB = QStringLiteral("02");
 
-    ViewsSuspended suspended{&log, &chart}; // the log's views resume first
+    ViewsSuspended suspended{&chart};
     chart.empty();
-    log.first();
-    log.setIndex({QStringLiteral("Data"), QStringLiteral("Ora")}, QStringLiteral("cdsLogIndex_DataOra"));
-    log.findNearest({startDate});
-    const double bound = endDate + 1.0; // 24 hours after the end date, taken inclusive
-
-    if (log.eof()) return; // no reading on or after the start date
-
-    // Walk the index positions directly and put the cursor where the walk
-    // stopped afterwards: the same rows, without a cursor move per reading.
     const std::vector<int32_t> &order = log.order();
     const int count = int(order.size());
-    int pos = log.recNo();
+    if (start.firstPos < 0) return count;
+    progress.maximum(count - start.firstPos);
+    // Walk the index positions directly: the same rows, without a cursor move per reading.
+    int pos = start.firstPos;
     for (; pos < count; ++pos) {
+        if ((pos & 0x3fff) == 0) {
+            if (progress.stopped()) return std::nullopt;
+            progress.position(pos - start.firstPos);
+        }
         const int row = order[size_t(pos)];
-        if (log.floatAt(row, fData) > bound) break;
+        if (log.floatAt(row, fData) > start.bound) break;
         const bool hasB = !log.isNullAt(row, fAddressB) && log.textAt(row, fAddressB) == compartmentB;
         chart.append();
         always.copy(log, row, chart);
         if (hasB) compartmentBOnly.copy(log, row, chart); // otherwise they stay null
         chart.post();
     }
-    if (pos < count) {
-        log.moveTo(pos); // the first reading after the bound
+    return pos;
+}
+
+void placeLogAfterChartRows(MemTable &log, int endPos)
+{
+    if (endPos < log.recordCount()) {
+        log.moveTo(endPos); // the first reading after the bound
     } else {
         log.last(); // ran off the end: on the last reading, at the end (eof)
     }
+}
+
+void buildChartTable(MemTable &log, MemTable &chart, double startDate, double endDate)
+{
+    ViewsSuspended suspended{&log, &chart}; // the log's views resume first
+    const ChartRowsStart start = chartRowsStart(log, startDate, endDate);
+    const std::optional<int> end = copyChartRows(log, start, chart);
+    if (start.firstPos >= 0) placeLogAfterChartRows(log, *end);
 }
 } // namespace gl::chart

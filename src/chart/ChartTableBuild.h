@@ -2,8 +2,10 @@
 // "Creo Grafico" without the window: the title lines and the copy of a date
 // range of the log table into the chart table.
 #include "MemTable.h"
+#include "Work.h"
 
 #include <QStringList>
+#include <optional>
 
 namespace gl::chart {
 
@@ -21,5 +23,19 @@ QStringList chartTitleLines(const QString &productCode, double startDate, double
 // reading qualified. Views of both tables stay suspended during the copy and
 // are resumed also when the copy throws.
 void buildChartTable(MemTable &log, MemTable &chart, double startDate, double endDate);
+
+// The same build in three steps, for a caller that copies on another thread:
+// the log's index and first position set where the log lives, the copy
+// anywhere (it only reads the log, which nothing may change meanwhile), then
+// the log's cursor put where the copy stopped.
+struct ChartRowsStart {
+    int firstPos = -1; // the first reading on or after the start date; -1: none
+    double bound = 0;  // the last date taken
+};
+ChartRowsStart chartRowsStart(MemTable &log, double startDate, double endDate);
+// The position after the last row copied; nullopt when `progress` asked it to stop.
+std::optional<int> copyChartRows(const MemTable &log, const ChartRowsStart &start, MemTable &chart,
+                                 const WorkProgress &progress = {});
+void placeLogAfterChartRows(MemTable &log, int endPos);
 
 } // namespace gl::chart

@@ -5,9 +5,16 @@
 // the tests run it where they are.
 #include <QtGlobal>
 
+#include <exception>
 #include <functional>
 
 namespace gl {
+
+// Thrown by work that was asked to stop from deep inside a library's loop
+// (through a progress callback); the runner takes it as "stopped".
+struct WorkStopped : std::exception {
+    const char *what() const noexcept override { return "stopped on request"; }
+};
 
 // Called from the thread the work runs on.
 struct WorkProgress {
@@ -24,6 +31,10 @@ struct WorkProgress {
         if (setPosition) setPosition(p);
     }
     bool stopped() const { return stopRequested && stopRequested(); }
+    void throwIfStopped() const
+    {
+        if (stopped()) throw WorkStopped();
+    }
 };
 
 // The work returns false when it ended early because it was asked to; so
@@ -33,5 +44,15 @@ using WorkRunner = std::function<bool(const Work &)>;
 
 // Runs the work on the calling thread, with nothing to show and no way to stop it.
 inline bool runHere(const Work &work) { return work(WorkProgress{}); }
+
+// What a runner does with the work: its answer, false when it threw WorkStopped.
+inline bool runWork(const Work &work, const WorkProgress &progress)
+{
+    try {
+        return work(progress);
+    } catch (const WorkStopped &) {
+        return false;
+    }
+}
 
 } // namespace gl

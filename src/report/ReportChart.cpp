@@ -9,16 +9,8 @@
 
 namespace gl::report {
 
-ReportChart::ReportChart(MemTable &log, const evidence::Evidence &e, double from, double to, const QStringList &title,
-                         const std::vector<bool> &active, const std::function<QString(const QString &)> &translate)
-    : table_(chart::makeChartTable()), plot_(std::make_unique<QCustomPlot>())
+std::vector<bool> reportChartSeries(const std::vector<bool> &active, bool compartmentB)
 {
-    const int pos = log.recNo();
-    chart::buildChartTable(log, *table_, from, to);
-    if (pos >= 0) log.moveTo(pos);
-
-    chart_ = new chart::ChartPlot(plot_.get(), table_.get());
-    if (translate) chart_->setTranslator(translate);
     const auto &defs = chart::chartSeries();
     std::vector<bool> on(size_t(chart::kSeriesCount));
     for (int i = 0; i < chart::kSeriesCount; ++i) {
@@ -26,18 +18,61 @@ ReportChart::ReportChart(MemTable &log, const evidence::Evidence &e, double from
         on[size_t(i)] =
             active.empty() ? defs[size_t(i)].activeAtStart || state : (size_t(i) < active.size() && active[size_t(i)]);
     }
-    if (active.empty() && e.b)
+    if (active.empty() && compartmentB)
         for (const char *name : chart::compartmentBSelectionBoxes())
             on[size_t(chart::checkBoxByName(QString::fromLatin1(name))->series)] = true;
-    // Each series read once: the shown ones by reload, those switched on after it when they are.
+    return on;
+}
+
+std::optional<ReportChartRows> readReportChartRows(const MemTable &log, const chart::ChartRowsStart &start,
+                                                   std::vector<bool> on, const WorkProgress &progress)
+{
+    ReportChartRows rows;
+    rows.table = chart::makeChartTable();
+    if (!chart::copyChartRows(log, start, *rows.table, progress)) return std::nullopt;
+    for (int i = 0; i < chart::kSeriesCount; ++i) {
+        if (!on[size_t(i)]) continue;
+        if (progress.stopped()) return std::nullopt;
+        rows.series.push_back(chart::prepareSeries(*rows.table, i));
+    }
+    rows.on = std::move(on);
+    return rows;
+}
+
+namespace {
+
+ReportChartRows readHere(MemTable &log, double from, double to, std::vector<bool> on)
+{
+    const int pos = log.recNo();
+    const chart::ChartRowsStart start = chart::chartRowsStart(log, from, to);
+    std::optional<ReportChartRows> rows = readReportChartRows(log, start, std::move(on), {});
+    if (pos >= 0) log.moveTo(pos);
+    return std::move(*rows);
+}
+
+} // namespace
+
+ReportChart::ReportChart(MemTable &log, const evidence::Evidence &e, double from, double to, const QStringList &title,
+                         const std::vector<bool> &active, const std::function<QString(const QString &)> &translate)
+    : ReportChart(readHere(log, from, to, reportChartSeries(active, e.b.has_value())), log, e, title, translate)
+{
+}
+
+ReportChart::ReportChart(ReportChartRows rows, const MemTable &log, const evidence::Evidence &e,
+                         const QStringList &title, const std::function<QString(const QString &)> &translate)
+    : table_(std::move(rows.table)), plot_(std::make_unique<QCustomPlot>())
+{
+    chart_ = new chart::ChartPlot(plot_.get(), table_.get());
+    if (translate) chart_->setTranslator(translate);
+    // Each series read once, beforehand: the shown ones go in with the reload.
     chart_->setTitleLines(title);
     chart_->setBuilt(true);
     chart_->setEvidence({chart::excursionBands(e, log, *table_), chart::gapsOnChart(e, *table_)});
     for (int i = 0; i < chart::kSeriesCount; ++i)
-        if (!on[size_t(i)]) chart_->setActive(i, false);
-    chart_->reload();
+        if (!rows.on[size_t(i)]) chart_->setActive(i, false);
+    chart_->reload(std::move(rows.series));
     for (int i = 0; i < chart::kSeriesCount; ++i)
-        if (on[size_t(i)]) chart_->setActive(i, true);
+        if (rows.on[size_t(i)]) chart_->setActive(i, true);
 }
 
 ReportChart::~ReportChart() = default;

@@ -4,12 +4,14 @@
 // painted into the PDF as vector graphics through QCustomPlot's painter
 // export.
 #include "ChartPlot.h"
+#include "ChartTableBuild.h"
 #include "Evidence.h"
 #include "MemTable.h"
 
 #include <QRectF>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +19,21 @@ class QCustomPlot;
 class QCPPainter;
 
 namespace gl::report {
+
+// The chart's rows copied from the log and its shown series read, made on
+// any thread: it only reads the log. What the plot is then given.
+struct ReportChartRows {
+    std::unique_ptr<MemTable> table;
+    std::vector<bool> on; // the series shown
+    std::vector<chart::PreparedSeries> series;
+};
+// The series shown: `active` by index; when empty, the chart's start
+// selection, compartment B's when it has readings, and every state series.
+std::vector<bool> reportChartSeries(const std::vector<bool> &active, bool compartmentB);
+// The copy of `start` (chart::chartRowsStart of the log, on its thread)
+// and the reading of the shown series; nullopt when asked to stop.
+std::optional<ReportChartRows> readReportChartRows(const MemTable &log, const chart::ChartRowsStart &start,
+                                                   std::vector<bool> on, const WorkProgress &progress);
 
 class ReportChart {
 public:
@@ -28,6 +45,9 @@ public:
     // `translate` gives the chart's own texts (axis labels) in the report's language.
     ReportChart(MemTable &log, const evidence::Evidence &e, double from, double to, const QStringList &title,
                 const std::vector<bool> &active, const std::function<QString(const QString &)> &translate);
+    // The same over rows read beforehand from `log` (readReportChartRows).
+    ReportChart(ReportChartRows rows, const MemTable &log, const evidence::Evidence &e, const QStringList &title,
+                const std::function<QString(const QString &)> &translate);
     ~ReportChart();
 
     // Draws the chart to fill `r`, in the painter's units (points).

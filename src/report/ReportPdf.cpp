@@ -1,5 +1,7 @@
 #include "ReportPdf.h"
 
+#include "DateTime.h"
+
 #include "Errors.h"
 #include "GlyphRows.h"
 #include "PdfPages.h"
@@ -82,7 +84,25 @@ void layout(PdfPages &pages, const ReportContent &c, ReportChart *chart, QCPPain
 
 } // namespace
 
-ReportResult writeReport(const ReportRequest &request, const QString &path, record::ReportRegister *reg)
+chart::ChartRowsStart reportChartStart(const ReportRequest &r)
+{
+    return chart::chartRowsStart(*r.log, dt::fromDate(r.from), dt::fromDate(r.to));
+}
+
+std::optional<ReportPrepared> prepareReport(const ReportRequest &r, const chart::ChartRowsStart &start,
+                                            const WorkProgress &progress)
+{
+    ReportPrepared p;
+    p.evidence = reportEvidence(r);
+    std::optional<ReportChartRows> rows =
+        readReportChartRows(*r.log, start, reportChartSeries(r.activeSeries, p.evidence.b.has_value()), progress);
+    if (!rows) return std::nullopt;
+    p.chart = std::move(*rows);
+    return p;
+}
+
+ReportResult writeReport(const ReportRequest &request, const QString &path, record::ReportRegister *reg,
+                         ReportPrepared *prepared)
 {
     // The register's number goes into the document, so it is taken before anything is laid out.
     struct Registration {
@@ -98,10 +118,12 @@ ReportResult writeReport(const ReportRequest &request, const QString &path, reco
         numbered.registerId = reg->begin();
     }
     const ReportRequest &r = reg ? numbered : request;
-    const evidence::Evidence e = reportEvidence(r);
+    const evidence::Evidence e = prepared ? std::move(prepared->evidence) : reportEvidence(r);
     const ReportContent c = buildReportContent(r, e);
     std::unique_ptr<ReportChart> chart;
-    if (c.records > 0)
+    if (c.records > 0 && prepared)
+        chart = std::make_unique<ReportChart>(std::move(prepared->chart), *r.log, e, c.chartTitle, r.translate);
+    else if (c.records > 0)
         chart =
             std::make_unique<ReportChart>(*r.log, e, c.chartFrom, c.chartTo, c.chartTitle, r.activeSeries, r.translate);
 

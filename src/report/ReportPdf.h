@@ -4,8 +4,10 @@
 // and "n / N". Written through QPdfWriter to a temporary file beside the
 // target and renamed over it once complete. Needs a QApplication (the chart
 // is a widget, never shown; the offscreen platform will do).
+#include "ReportChart.h"
 #include "ReportContent.h"
 #include "ReportRegister.h"
+#include "Work.h"
 
 #include <QString>
 
@@ -25,6 +27,23 @@ struct ReportResult {
 // first (the PDF's metadata and its "Verifica" block carry it), the row is
 // appended once the file is complete and kept once it took its place; a
 // failure anywhere leaves the register as it was.
-ReportResult writeReport(const ReportRequest &r, const QString &path, record::ReportRegister *reg = nullptr);
+// With `prepared`, its evidence and chart rows are taken instead of being made here.
+struct ReportPrepared;
+ReportResult writeReport(const ReportRequest &r, const QString &path, record::ReportRegister *reg = nullptr,
+                         ReportPrepared *prepared = nullptr);
+
+// The parts of a report that take long, made beforehand on any thread (they
+// only read the log, which nothing may change meanwhile): the evidence of
+// the range and the chart's rows.
+struct ReportPrepared {
+    evidence::Evidence evidence;
+    ReportChartRows chart;
+};
+// `start` is chart::chartRowsStart over r.log and the request's range, set
+// where the log lives (the caller puts its cursor back). Nullopt when
+// `progress` asked it to stop.
+chart::ChartRowsStart reportChartStart(const ReportRequest &r);
+std::optional<ReportPrepared> prepareReport(const ReportRequest &r, const chart::ChartRowsStart &start,
+                                            const WorkProgress &progress);
 
 } // namespace gl::report

@@ -268,6 +268,7 @@ void TFRM_Main::buildStatusBar()
     // Long work shows its bar and "Annulla" there, the container otherwise empty.
     auto *workLayout = new QHBoxLayout(container);
     workLayout->setContentsMargins(2, 1, 2, 1);
+    workLayout->setSizeConstraint(QLayout::SetNoConstraint); // the panels' widths stay as they are
     workLayout->setSpacing(3);
     pbLavoro = new QProgressBar(container);
     pbLavoro->setObjectName(QStringLiteral("pbLavoro"));
@@ -278,8 +279,12 @@ void TFRM_Main::buildStatusBar()
     btnAnnullaLavoro->setAutoDefault(false);
     btnAnnullaLavoro->setFixedHeight(19);
     btnAnnullaLavoro->hide();
-    workLayout->addWidget(pbLavoro, 1);
-    workLayout->addWidget(btnAnnullaLavoro);
+    // Neither asks for room: shown, they take the panel's width, never widen the window.
+    pbLavoro->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    btnAnnullaLavoro->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    btnAnnullaLavoro->setMinimumWidth(0);
+    workLayout->addWidget(pbLavoro, 2);
+    workLayout->addWidget(btnAnnullaLavoro, 1);
     StatusBar->addWidget(container, 1);
     keyStatePanel = new KeyStatePanel(StatusBar);
     keyStatePanel->setObjectName(QStringLiteral("StatusPanel7"));

@@ -17,6 +17,8 @@ void TFRM_Main::buildPageGrafici()
     pageGrafici->setTranslation([this](const QString &italian) { return traduciTesto(italian); });
     // The chart's title and picture name the cabinet as the header shows it.
     pageGrafici->setProductCode([this] { return gl::ui::outsideText(pageDati->lbProductCodeLetto); });
+    // A year of readings takes a while to copy and read into the series: not on the window's thread.
+    pageGrafici->setWorkRunner([this](const gl::Work &work) { return workApart(work); });
     onClick(pageGrafici->btnCalcoloCDSperGrafico, &TFRM_Main::btnCalcoloCDSperGraficoClick);
     onClick(pageGrafici->btnSalvaGrafico, &TFRM_Main::btnSalvaGraficoClick);
     onClick(pageGrafici->btnNoZoom, &TFRM_Main::btnNoZoomClick);

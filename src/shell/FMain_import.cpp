@@ -52,7 +52,7 @@ std::unique_ptr<gl::cabinet::PreparedLoad> TFRM_Main::loadApart(const QString &f
 {
     QProgressBar *bar = pageDati->ProgressBar;
     std::unique_ptr<gl::cabinet::PreparedLoad> prepared;
-    loading_ = true;
+    const gl::shell::BusyFlag busy(loading_);
     const bool finished = gl::shell::runApart(
         {bar, pageDati->btnAnnullaCaricamento, true}, // the "Episodi" page's controls refuse input meanwhile
         [this](QObject *o, QEvent *e) { return refusesInputWhileLoading(o, e); },
@@ -67,7 +67,6 @@ std::unique_ptr<gl::cabinet::PreparedLoad> TFRM_Main::loadApart(const QString &f
             prepared = gl::cabinet::prepareLoad(folder, load);
             return !prepared->result.stopped;
         });
-    loading_ = false;
     if (!finished) {
         bar->hide(); // as it was before: nothing of the folder is shown
         return nullptr;

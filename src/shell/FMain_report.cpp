@@ -57,7 +57,18 @@ void TFRM_Main::dxBarRapportoPDFClick()
     for (int i = 0; i < gl::chart::kSeriesCount; ++i) r.activeSeries.push_back(pageGrafici->chartPlot->isActive(i));
     // The notes in force go under their episodes, and the report into the register.
     gl::report::attachNotes(r, SQLConnection, *cabinet);
+    // The evidence and the chart's rows take long with a year loaded: made on
+    // a worker (they only read the log), the pages laid out here after.
+    const int cursor = r.log->recNo();
+    const gl::chart::ChartRowsStart start = gl::report::reportChartStart(r);
+    std::optional<gl::report::ReportPrepared> prepared;
+    const bool ready = workApart([&](const gl::WorkProgress &progress) {
+        prepared = gl::report::prepareReport(r, start, progress);
+        return prepared.has_value();
+    });
+    if (cursor >= 0) r.log->moveTo(cursor);
+    if (!ready) return; // cancelled: nothing written, nothing registered
     gl::record::ReportRegister reg(SQLConnection);
-    gl::report::writeReport(r, *target, &reg);
+    gl::report::writeReport(r, *target, &reg, &*prepared);
     showSaved(*target);
 }

@@ -22,12 +22,8 @@ bool TFRM_Main::workApart(const gl::Work &work)
 {
     // One piece of work at a time: the chart built after an import runs
     // inside the import's tail, never beside another worker.
-    if (working_) return work(gl::WorkProgress{});
-    working_ = true;
-    struct Done {
-        bool &flag;
-        ~Done() { flag = false; }
-    } done{working_};
+    if (working_) return gl::runWork(work, gl::WorkProgress{});
+    const gl::shell::BusyFlag busy(working_);
     return gl::shell::runApart(
         {pbLavoro, btnAnnullaLavoro}, [this](QObject *o, QEvent *e) { return refusesInputWhileWorking(o, e); }, work);
 }

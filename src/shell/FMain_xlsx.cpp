@@ -14,53 +14,20 @@
 #include "WaitCursor.h"
 #include "XlsxExport.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProgressDialog>
 
 namespace {
 
-// Wait cursor and a progress dialog for the length of an export. The window
-// is repainted from the progress callback, but user input waits until the
-// export ends: nothing may change the table while its rows are written.
-class ExportProgress {
-public:
-    explicit ExportProgress(QWidget *window) : dialog_(QStringLiteral("Export Excel..."), QString(), 0, 0, window)
-    {
-        dialog_.setWindowModality(Qt::WindowModal);
-        dialog_.setCancelButton(nullptr);
-        dialog_.setMinimumDuration(500);
-        dialog_.setAutoClose(false);
-        dialog_.setAutoReset(false);
-        clock_.start();
-    }
-
-    gl::views::XlsxExportOptions options()
-    {
-        gl::views::XlsxExportOptions o;
-        o.progress = [this](const gl::views::XlsxProgress &p) { step(p); };
-        return o;
-    }
-
-private:
-    void step(const gl::views::XlsxProgress &p)
-    {
-        if (clock_.elapsed() < 50) return;
-        clock_.restart();
-        if (p.finishing) {
-            dialog_.setRange(0, 0); // the file is being assembled: no count to show
-            dialog_.setValue(0);
-        } else {
-            dialog_.setRange(0, int(std::min<qint64>(p.rowsTotal, INT_MAX)));
-            dialog_.setValue(int(std::min<qint64>(p.rowsDone, INT_MAX)));
-        }
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-
-    gl::WaitCursor wait_;
-    QProgressDialog dialog_;
-    QElapsedTimer clock_;
-};
+// The export's progress on the worker: the rows written of all, then the
+// file being assembled (no count to show); "Annulla" ends it from there.
+std::function<void(const gl::views::XlsxProgress &)> exportProgress(const gl::WorkProgress &work)
+{
+    return [&work, shown = qint64(-1)](const gl::views::XlsxProgress &p) mutable {
+        work.throwIfStopped();
+        const qint64 maximum = p.finishing ? 0 : p.rowsTotal;
+        if (maximum != shown) work.maximum(shown = maximum);
+        if (!p.finishing) work.position(p.rowsDone);
+    };
+}
 
 } // namespace
 
@@ -80,8 +47,8 @@ void TFRM_Main::dxBarExportExcelClick()
         const std::optional<QString> target = gl::views::confirmXlsxTarget(*chosen);
         if (!target) return;
         gl::refuseSettingsFolderTarget(*target);
-        ExportProgress progress(this);
-        gl::views::XlsxExportOptions options = progress.options();
+        gl::WaitCursor wait;
+        gl::views::XlsxExportOptions options;
         // The fleet's rows come from every cabinet under its folder, judged with the default settings.
         gl::views::ExportInfo info;
         if (page == pageFlotta) {
@@ -93,8 +60,18 @@ void TFRM_Main::dxBarExportExcelClick()
         }
         options.info =
             gl::views::exportInfoRows(info, [this](const QString &italian) { return traduciTesto(italian); });
-        if (page == pageEpisodi) gl::views::writeXlsx(EvidenzaEpisodi->exportSheets(), *target, options);
-        else gl::views::writeXlsx(gridSnapshot(grid), *target, options);
+        // The rows as the grid shows them now; written on a worker while the
+        // window refuses what could change them. Cancelled, no file is left.
+        std::vector<gl::views::XlsxSheet> sheets;
+        if (page == pageEpisodi) sheets = EvidenzaEpisodi->exportSheets();
+        else sheets.push_back({gridSnapshot(grid), QString()});
+        const bool written = workApart([&](const gl::WorkProgress &progress) {
+            gl::views::XlsxExportOptions o = options;
+            o.progress = exportProgress(progress);
+            gl::views::writeXlsx(std::move(sheets), *target, o);
+            return true;
+        });
+        if (!written) return;
         showSaved(*target);
     });
 }

@@ -93,7 +93,7 @@ bool runApart(const WorkWidgets &widgets, const std::function<bool(QObject *, QE
     qApp->installEventFilter(&filter);
     std::thread worker([&] {
         try {
-            finished = work(progress);
+            finished = runWork(work, progress);
         } catch (...) {
             failed = std::current_exception();
         }

@@ -28,6 +28,18 @@ struct WorkWidgets {
 // returned; what it throws is thrown here.
 bool runApart(const WorkWidgets &widgets, const std::function<bool(QObject *, QEvent *)> &refuses, const Work &work);
 
+// A flag set for the life of a scope, cleared also when the scope is left by an exception.
+class BusyFlag {
+public:
+    explicit BusyFlag(bool &flag) : flag_(flag) { flag_ = true; }
+    ~BusyFlag() { flag_ = false; }
+    BusyFlag(const BusyFlag &) = delete;
+    BusyFlag &operator=(const BusyFlag &) = delete;
+
+private:
+    bool &flag_;
+};
+
 // The input events a busy window refuses: presses, keys, wheel, shortcuts, context menus.
 bool isUserInput(const QEvent *e);
 
