@@ -4,6 +4,7 @@
 // the same run, alternately, medians quoted. Also the export with every cell
 // through libxlsxwriter (the way small sheets still go), and the real-size
 // split: the readings fill one worksheet and continue on "<name> (2)".
+#include "../support/MinimalXlsx.h"
 #include "DateTime.h"
 #include "GridColumns.h"
 #include "LogTable.h"
@@ -21,7 +22,6 @@
 #include <cstdio>
 #include <limits>
 #include <thread>
-#include <xlsxwriter.h>
 
 using namespace gl;
 
@@ -120,35 +120,6 @@ views::GridSnapshot snapshotOf(const MemTable &t)
     return s;
 }
 
-// The baseline: the same cells from plain column arrays (prepared before the
-// clock starts), header rows, the same split and the same date format.
-void baseline(const QString &path, const std::vector<std::vector<double>> &cols)
-{
-    const QByteArray file = QFile::encodeName(path), tmpdir = QFile::encodeName(QDir::tempPath());
-    lxw_workbook_options o{};
-    o.constant_memory = LXW_TRUE;
-    o.tmpdir = const_cast<char *>(tmpdir.constData());
-    lxw_workbook *wb = workbook_new_opt(file.constData(), &o);
-    lxw_format *date = workbook_add_format(wb);
-    format_set_num_format(date, "dd/mm/yyyy hh:mm:ss");
-    const size_t rows = cols[0].size();
-    size_t next = 0;
-    for (int sheet = 1; next < rows; ++sheet) {
-        const QByteArray name = (sheet == 1 ? QStringLiteral("base") : QStringLiteral("base (%1)").arg(sheet)).toUtf8();
-        lxw_worksheet *ws = workbook_add_worksheet(wb, name.constData());
-        worksheet_set_column(ws, 0, 0, 19, nullptr);
-        for (int c = 0; c < int(kColumns.size()); ++c)
-            worksheet_write_string(ws, 0, lxw_col_t(c), kColumns[c].toUtf8().constData(), nullptr);
-        const size_t end = std::min(rows, next + size_t(views::kMaxDataRowsPerSheet));
-        for (lxw_row_t r = 1; next < end; ++next, ++r)
-            for (size_t c = 0; c < cols.size(); ++c) {
-                const double v = cols[c][next];
-                if (!std::isnan(v)) worksheet_write_number(ws, r, lxw_col_t(c), v, c == 0 ? date : nullptr);
-            }
-    }
-    if (workbook_close(wb) != LXW_NO_ERROR) qFatal("baseline: workbook_close failed");
-}
-
 // Sheet names and the last row of each (from its <dimension>), read with Python's zipfile.
 QString sheetsOf(const QString &path)
 {
@@ -189,15 +160,9 @@ int main(int argc, char **argv)
         opt.progress = [&](const views::XlsxProgress &) { ++ticks; };
         const Figure e = measure([&] { views::writeXlsx(snap, ours, opt); });
 
-        std::vector<std::vector<double>> cols(snap.fields.size());
-        for (size_t c = 0; c < cols.size(); ++c) {
-            cols[c].reserve(snap.rows.size());
-            for (int32_t r : snap.rows)
-                cols[c].push_back(table->isNullAt(r, snap.fields[c]) ? NAN : table->floatAt(r, snap.fields[c]));
-        }
-        const Figure b = measure([&] { baseline(base, cols); });
-        cols.clear();
-        cols.shrink_to_fit();
+        gl::bench::MinimalCells cells = gl::bench::minimalCells(snap);
+        const Figure b = measure([&] { gl::bench::writeMinimalXlsx(base, QStringLiteral("base"), cells); });
+        cells = {};
         views::XlsxExportOptions libOpt = opt;
         libOpt.parallelFromCells = std::numeric_limits<qint64>::max();
         const Figure l = measure([&] { views::writeXlsx(snap, lib, libOpt); });

@@ -11,6 +11,7 @@
 //   bench_import [DATA_FOLDER]   (default: bench_import_data beside the binary;
 //                                 the files are written on the first run and
 //                                 reused; the single file goes to DATA_FOLDER-single)
+#include "../support/SqliteScan.h"
 #include "CabinetLoad.h"
 #include "DateTime.h"
 #include "DeviceLogWriter.h"
@@ -27,7 +28,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <sqlite3.h>
 
 using namespace gl;
 using namespace gl::devicelog;
@@ -67,46 +67,6 @@ QStringList dataFiles(const QString &folder, int files)
     paths.clear();
     for (const QString &n : listLogFiles(folder)) paths << folder + QLatin1Char('/') + n;
     return paths;
-}
-
-// The baseline: every column of every row by its declared type.
-double baselineLoop(const QStringList &paths, long long &cells, int extraFlags = 0)
-{
-    QElapsedTimer t;
-    t.start();
-    double sum = 0;
-    cells = 0;
-    for (const QString &p : paths) {
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(p.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | extraFlags, nullptr);
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT * FROM log ORDER BY id", -1, &st, nullptr);
-        const int n = sqlite3_column_count(st);
-        std::vector<int> kind(size_t(n), 0); // 0 integer, 1 real, 2 text
-        for (int c = 0; c < n; ++c) {
-            const char *d = sqlite3_column_decltype(st, c);
-            kind[size_t(c)] = !d ? 2 : std::strcmp(d, "REAL") == 0 ? 1 : std::strcmp(d, "INTEGER") == 0 ? 0 : 2;
-        }
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < n; ++c) {
-                switch (kind[size_t(c)]) {
-                case 0:
-                    sum += double(sqlite3_column_int64(st, c));
-                    break;
-                case 1:
-                    sum += sqlite3_column_double(st, c);
-                    break;
-                default:
-                    sum += double(sqlite3_column_bytes(st, c)) + (sqlite3_column_text(st, c) ? 1 : 0);
-                }
-            }
-            cells += n;
-        }
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-    }
-    if (sum == 42.0) std::printf(" "); // keeps the reads
-    return double(t.nsecsElapsed()) / 1e9;
 }
 
 long long statusKb(const char *key)
@@ -166,8 +126,8 @@ int main(int argc, char **argv)
     int records = 0;
     for (int run = 0; run < kRuns; ++run) {
         long long cells = 0;
-        base.push_back(baselineLoop(paths, cells));
-        baseNoMutex.push_back(baselineLoop(paths, cells, SQLITE_OPEN_NOMUTEX));
+        base.push_back(gl::bench::sqliteScan(paths, cells));
+        baseNoMutex.push_back(gl::bench::sqliteScan(paths, cells, SQLITE_OPEN_NOMUTEX));
         cabinet::Cabinet c;
         MemTable *log = &c.log();
         if (run == 0) {
@@ -193,7 +153,7 @@ int main(int argc, char **argv)
     // The same year in one file.
     for (int run = 0; run < kRuns; ++run) {
         long long cells = 0;
-        baseSingle.push_back(baselineLoop(singlePaths, cells, SQLITE_OPEN_NOMUTEX));
+        baseSingle.push_back(gl::bench::sqliteScan(singlePaths, cells, SQLITE_OPEN_NOMUTEX));
         cabinet::Cabinet c;
         QElapsedTimer t;
         t.start();
