@@ -3,6 +3,7 @@
 #include "DateTime.h"
 #include "ViewsSuspended.h"
 
+#include <algorithm>
 #include <array>
 
 namespace gl::chart {
@@ -109,6 +110,40 @@ struct Copies {
         for (size_t k = 0; k < markerLog.size(); ++k)
             if (log.intAt(row, markerLog[k]) >= 1) chart.setInt(markerChart[k], 1); // otherwise stays null
     }
+
+    // The same for `n` log rows from storage row `logFirst`, into the new
+    // chart rows from `chartFirst` (all null), a column at a time; with
+    // `only`, rows whose only[k] is 0 stay null.
+    void copyStretch(const MemTable &log, int logFirst, int n, const uint8_t *only, ColumnStore &chart,
+                     int chartFirst) const
+    {
+        std::vector<double> d(static_cast<size_t>(n));
+        std::vector<int32_t> v(static_cast<size_t>(n)), standIn(static_cast<size_t>(n));
+        std::vector<uint8_t> take(static_cast<size_t>(n));
+        const auto allowed = [&](int k) { return !only || only[k]; };
+        for (size_t c = 0; c < numberLog.size(); ++c) {
+            log.readFloats(numberLog[c], logFirst, n, d.data(), 0.0);
+            std::fill(standIn.begin(), standIn.end(), 0);
+            log.maskMissing(numberLog[c], logFirst, n, standIn.data(), 1);
+            for (int k = 0; k < n; ++k) take[size_t(k)] = allowed(k) && !standIn[size_t(k)];
+            chart.setFloatColumn(numberChart[c], chartFirst, n, d.data(), 1, take.data());
+        }
+        for (size_t c = 0; c < integerLog.size(); ++c) {
+            log.readInts(integerLog[c], logFirst, n, v.data(), 0);
+            if (c >= plainIntegers)
+                for (int32_t &x : v) x /= 1000;
+            std::fill(standIn.begin(), standIn.end(), 0);
+            log.maskMissing(integerLog[c], logFirst, n, standIn.data(), 1);
+            for (int k = 0; k < n; ++k) take[size_t(k)] = allowed(k) && !standIn[size_t(k)];
+            chart.setIntColumn(integerChart[c], chartFirst, n, v.data(), 1, take.data());
+        }
+        const std::vector<int32_t> one(static_cast<size_t>(n), 1);
+        for (size_t c = 0; c < markerLog.size(); ++c) {
+            log.readInts(markerLog[c], logFirst, n, v.data(), 0);
+            for (int k = 0; k < n; ++k) take[size_t(k)] = allowed(k) && v[size_t(k)] >= 1;
+            chart.setIntColumn(markerChart[c], chartFirst, n, one.data(), 1, take.data());
+        }
+    }
 };
 
 } // namespace
@@ -149,20 +184,45 @@ std::optional<int> copyChartRows(const MemTable &log, const ChartRowsStart &star
     if (progress.stopped()) return std::nullopt;
     if (start.firstPos < 0) return count;
     progress.maximum(count - start.firstPos);
-    // Walk the index positions directly: the same rows, without a cursor move per reading.
+    // Walk the index positions directly: the same rows, without a cursor
+    // move per reading; where a stretch of positions is a stretch of storage
+    // rows (as an import leaves the log), a column at a time.
+    constexpr int kStretch = 4096;
+    std::vector<double> dates(kStretch);
+    std::vector<uint8_t> hasB(kStretch);
     int pos = start.firstPos;
-    for (; pos < count; ++pos) {
-        if ((pos & 0x3fff) == 0) {
-            if (progress.stopped()) return std::nullopt;
-            progress.position(pos - start.firstPos);
+    while (pos < count) {
+        if (progress.stopped()) return std::nullopt;
+        progress.position(pos - start.firstPos);
+        int n = std::min(kStretch, count - pos);
+        const int first = order[size_t(pos)];
+        bool straight = true;
+        for (int k = 1; k < n && straight; ++k) straight = order[size_t(pos + k)] == first + k;
+        if (!straight) {
+            const int end = pos + n;
+            for (; pos < end; ++pos) {
+                const int row = order[size_t(pos)];
+                if (log.floatAt(row, fData) > start.bound) return pos;
+                const bool b = !log.isNullAt(row, fAddressB) && log.textAt(row, fAddressB) == compartmentB;
+                chart.append();
+                always.copy(log, row, chart);
+                if (b) compartmentBOnly.copy(log, row, chart); // otherwise they stay null
+                chart.post();
+            }
+            continue;
         }
-        const int row = order[size_t(pos)];
-        if (log.floatAt(row, fData) > start.bound) break;
-        const bool hasB = !log.isNullAt(row, fAddressB) && log.textAt(row, fAddressB) == compartmentB;
-        chart.append();
-        always.copy(log, row, chart);
-        if (hasB) compartmentBOnly.copy(log, row, chart); // otherwise they stay null
-        chart.post();
+        log.readFloats(fData, first, n, dates.data(), 0.0);
+        int within = 0;
+        while (within < n && !(dates[size_t(within)] > start.bound)) ++within;
+        if (within > 0) {
+            log.readTextEquals(fAddressB, first, within, compartmentB, hasB.data());
+            chart.appendRows(within, [&](ColumnStore &store, int chartFirst) {
+                always.copyStretch(log, first, within, nullptr, store, chartFirst);
+                compartmentBOnly.copyStretch(log, first, within, hasB.data(), store, chartFirst);
+            });
+        }
+        pos += within;
+        if (within < n) break; // past the bound
     }
     return pos;
 }
