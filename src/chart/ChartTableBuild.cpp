@@ -146,6 +146,7 @@ std::optional<int> copyChartRows(const MemTable &log, const ChartRowsStart &star
     chart.empty();
     const std::vector<int32_t> &order = log.order();
     const int count = int(order.size());
+    if (progress.stopped()) return std::nullopt;
     if (start.firstPos < 0) return count;
     progress.maximum(count - start.firstPos);
     // Walk the index positions directly: the same rows, without a cursor move per reading.

@@ -64,7 +64,8 @@ public:
     // while the file is read. A file that cannot be opened passes: its read says why.
     virtual void check(const LogFile &file) const { (void)file; }
 
-    // Stretches of `file` of about `readings` readings each, which can be
+    // Stretches of `file` of at most about `readings` readings each (the
+    // import hands a stretch on in blocks of that many), which can be
     // read at once on different threads; one whole stretch when the file
     // cannot be split (or looks odd in any way: its read then says how).
     virtual std::vector<ReadingRange> split(const LogFile &file, int64_t readings) const

@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <optional>
 
 #include <sys/stat.h>
@@ -100,6 +101,14 @@ public:
         } catch (const std::exception &) {
             return; // the read meets the same and says it
         }
+        // The check visits each page once, as a read does (see there): at
+        // SQLite's default of 2 MB a connection, the page cache would stay
+        // behind in the checking thread's malloc arena, freed but held, for
+        // the rest of the import. A file whose schema cannot be read makes
+        // this fail; the check then meets the same and says it.
+        try {
+            conn.exec(QStringLiteral("PRAGMA cache_size = -256"));
+        } catch (const std::exception &) {}
         requireSoundStructure(conn);
     }
 
@@ -130,15 +139,24 @@ public:
                           !detail.contains(QLatin1String("TEMP B-TREE"));
             }
             if (steps != 1 || !byRowid) return {ReadingRange{}};
-            sql::Prepared ends(conn.handle(), QStringLiteral("SELECT min(id), max(id) FROM log"));
-            if (!ends.step()) return {ReadingRange{}};
-            const QVariant lo = ends.value(0), hi = ends.value(1);
+            // Each end on its own: SQLite finds a lone min() or max() of the
+            // rowid at one end of the tree, but both in one query make it
+            // visit every page of the table (and fill this connection's
+            // page cache, which the reading thread's malloc arena then keeps).
+            sql::Prepared low(conn.handle(), QStringLiteral("SELECT min(id) FROM log"));
+            sql::Prepared high(conn.handle(), QStringLiteral("SELECT max(id) FROM log"));
+            if (!low.step() || !high.step()) return {ReadingRange{}};
+            const QVariant lo = low.value(0), hi = high.value(0);
             if (lo.typeId() != QMetaType::LongLong || hi.typeId() != QMetaType::LongLong) return {ReadingRange{}};
             const int64_t first = lo.toLongLong(), last = hi.toLongLong();
             // The span of ids, not the count of rows: holes only make some ranges thinner.
             const double span = double(last) - double(first) + 1.0;
             if (span > 1e15) return {ReadingRange{}}; // no controller numbers its readings so
-            const int n = int(std::min(span / double(readings), double(kMostStretches)));
+            // At most `readings` a stretch (rounded up, not down): a reader
+            // hands a stretch on in blocks of that many, and a stretch of a
+            // few rows more would take a second block, all but empty, whose
+            // memory would wait with the first for the posting thread.
+            const int n = int(std::min(std::ceil(span / double(readings)), double(kMostStretches)));
             if (n < 2) return {ReadingRange{}};
             std::vector<ReadingRange> ranges(static_cast<size_t>(n));
             for (int i = 1; i < n; ++i) {

@@ -55,8 +55,7 @@ ReportChartRows readHere(MemTable &log, double from, double to, std::vector<bool
 ReportChart::ReportChart(MemTable &log, const evidence::Evidence &e, double from, double to, const QStringList &title,
                          const std::vector<bool> &active, const std::function<QString(const QString &)> &translate)
     : ReportChart(readHere(log, from, to, reportChartSeries(active, e.b.has_value())), log, e, title, translate)
-{
-}
+{}
 
 ReportChart::ReportChart(ReportChartRows rows, const MemTable &log, const evidence::Evidence &e,
                          const QStringList &title, const std::function<QString(const QString &)> &translate)

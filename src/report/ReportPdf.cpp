@@ -102,7 +102,7 @@ std::optional<ReportPrepared> prepareReport(const ReportRequest &r, const chart:
 }
 
 ReportResult writeReport(const ReportRequest &request, const QString &path, record::ReportRegister *reg,
-                         ReportPrepared *prepared)
+                         ReportPrepared *prepared, const WorkProgress &progress)
 {
     // The register's number goes into the document, so it is taken before anything is laid out.
     struct Registration {
@@ -120,6 +120,7 @@ ReportResult writeReport(const ReportRequest &request, const QString &path, reco
     const ReportRequest &r = reg ? numbered : request;
     const evidence::Evidence e = prepared ? std::move(prepared->evidence) : reportEvidence(r);
     const ReportContent c = buildReportContent(r, e);
+    progress.position(0); // each step a caller may answer its own events after
     std::unique_ptr<ReportChart> chart;
     if (c.records > 0 && prepared)
         chart = std::make_unique<ReportChart>(std::move(prepared->chart), *r.log, e, c.chartTitle, r.translate);
@@ -127,6 +128,7 @@ ReportResult writeReport(const ReportRequest &request, const QString &path, reco
         chart =
             std::make_unique<ReportChart>(*r.log, e, c.chartFrom, c.chartTo, c.chartTitle, r.activeSeries, r.translate);
 
+    progress.position(0);
     views::ReplacingFile file(path);
     ReportResult result;
     result.records = c.records;
@@ -147,6 +149,7 @@ ReportResult writeReport(const ReportRequest &request, const QString &path, reco
         PdfPages pages(writer);
         layout(pages, c, chart.get(), painter);
         result.pages = pages.pageCount();
+        progress.position(0);
 
         QCPPainter p;
         if (!p.begin(&writer)) throw UserError(views::cannotWriteText(file.target(), QStringLiteral("PDF non creato")));
@@ -172,6 +175,9 @@ ReportResult writeReport(const ReportRequest &request, const QString &path, reco
             for (const QGlyphRun &run : left) fp.drawGlyphRun(QPointF(0, 0), run);
             fp.drawText(band.adjusted(0, 3, 0, 0), Qt::AlignRight | Qt::AlignTop,
                         QStringLiteral("%1 / %2").arg(n).arg(total));
+            if (n == 1) progress.maximum(total);
+            progress.position(n);
+            progress.throwIfStopped();
         });
         if (!p.end()) throw UserError(views::cannotWriteText(file.target(), QStringLiteral("PDF non completato")));
     }

@@ -27,10 +27,12 @@ struct ReportResult {
 // first (the PDF's metadata and its "Verifica" block carry it), the row is
 // appended once the file is complete and kept once it took its place; a
 // failure anywhere leaves the register as it was.
-// With `prepared`, its evidence and chart rows are taken instead of being made here.
+// With `prepared`, its evidence and chart rows are taken instead of being
+// made here. `progress` hears of each page painted, and may stop the report
+// there (WorkStopped: nothing written, nothing registered).
 struct ReportPrepared;
 ReportResult writeReport(const ReportRequest &r, const QString &path, record::ReportRegister *reg = nullptr,
-                         ReportPrepared *prepared = nullptr);
+                         ReportPrepared *prepared = nullptr, const WorkProgress &progress = {});
 
 // The parts of a report that take long, made beforehand on any thread (they
 // only read the log, which nothing may change meanwhile): the evidence of

@@ -174,8 +174,12 @@ private:
     // bar and "Annulla" shown; meanwhile the window refuses input but for
     // the page tabs and scrolling. False: the user cancelled.
     bool workApart(const gl::Work &work);
+    // The same for work that stays on the window's thread, answering between its steps.
+    bool workHere(const gl::Work &work);
     bool refusesInputWhileWorking(QObject *o, QEvent *e);
     bool working_ = false;
+    // Run on the worker before work apart begins: tests hold the work there to act while it runs.
+    std::function<void()> workStartHook_;
     QProgressBar *pbLavoro = nullptr;
     QPushButton *btnAnnullaLavoro = nullptr;
 

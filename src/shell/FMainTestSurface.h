@@ -64,6 +64,10 @@ public:
     void dxCaricaLettureClick() const { w_.dxCaricaLettureClick(); }
     auto &OpenPictureDialog1FileName() const { return w_.OpenPictureDialog1FileName; }
     auto &importStepHook() const { return w_.importStepHook_; }
+    auto &workStartHook() const { return w_.workStartHook_; }
+    bool working() const { return w_.working_; }
+    auto &pbLavoro() const { return w_.pbLavoro; }
+    auto &btnAnnullaLavoro() const { return w_.btnAnnullaLavoro; }
     bool loading() const { return w_.loading_; }
 
     // grids

@@ -68,7 +68,11 @@ void TFRM_Main::dxBarRapportoPDFClick()
     });
     if (cursor >= 0) r.log->moveTo(cursor);
     if (!ready) return; // cancelled: nothing written, nothing registered
+    // The pages are painted here (the chart is a widget), the window answering between them.
     gl::record::ReportRegister reg(SQLConnection);
-    gl::report::writeReport(r, *target, &reg, &*prepared);
-    showSaved(*target);
+    const bool written = workHere([&](const gl::WorkProgress &progress) {
+        gl::report::writeReport(r, *target, &reg, &*prepared, progress);
+        return true;
+    });
+    if (written) showSaved(*target);
 }

@@ -25,6 +25,18 @@ bool TFRM_Main::workApart(const gl::Work &work)
     if (working_) return gl::runWork(work, gl::WorkProgress{});
     const gl::shell::BusyFlag busy(working_);
     return gl::shell::runApart(
+        {pbLavoro, btnAnnullaLavoro}, [this](QObject *o, QEvent *e) { return refusesInputWhileWorking(o, e); },
+        [this, &work](const gl::WorkProgress &progress) {
+            if (workStartHook_) workStartHook_();
+            return work(progress);
+        });
+}
+
+bool TFRM_Main::workHere(const gl::Work &work)
+{
+    if (working_) return gl::runWork(work, gl::WorkProgress{});
+    const gl::shell::BusyFlag busy(working_);
+    return gl::shell::runAnswering(
         {pbLavoro, btnAnnullaLavoro}, [this](QObject *o, QEvent *e) { return refusesInputWhileWorking(o, e); }, work);
 }
 

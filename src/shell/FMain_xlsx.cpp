@@ -14,7 +14,6 @@
 #include "WaitCursor.h"
 #include "XlsxExport.h"
 
-
 namespace {
 
 // The export's progress on the worker: the rows written of all, then the

@@ -112,4 +112,45 @@ bool runApart(const WorkWidgets &widgets, const std::function<bool(QObject *, QE
     return finished;
 }
 
+bool runAnswering(const WorkWidgets &widgets, const std::function<bool(QObject *, QEvent *)> &refuses, const Work &work)
+{
+    QProgressBar *bar = widgets.bar;
+    const bool barWasVisible = bar->isVisible();
+    bar->setRange(0, 0);
+    bar->setVisible(true);
+    widgets.cancel->show();
+    bool stop = false;
+    const QMetaObject::Connection cancelled =
+        QObject::connect(widgets.cancel, &QPushButton::clicked, widgets.cancel, [&stop] { stop = true; });
+    Filter filter(refuses);
+    qApp->installEventFilter(&filter);
+    struct Restore {
+        const WorkWidgets &w;
+        bool barWasVisible;
+        Filter &filter;
+        const QMetaObject::Connection &cancelled;
+        ~Restore()
+        {
+            qApp->removeEventFilter(&filter);
+            QObject::disconnect(cancelled);
+            w.cancel->hide();
+            w.bar->setVisible(barWasVisible);
+        }
+    } restore{widgets, barWasVisible, filter, cancelled};
+    qint64 maximum = 0;
+    WorkProgress progress;
+    progress.setMaximum = [&](qint64 m) {
+        maximum = m;
+        bar->setRange(0, barMaximum(m));
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+    };
+    progress.setPosition = [&](qint64 p) {
+        bar->setValue(barValue(p, maximum));
+        QCoreApplication::processEvents();
+    };
+    progress.stopRequested = [&stop] { return stop; };
+    return runWork(work, progress);
+}
+
 } // namespace gl::shell

@@ -28,6 +28,12 @@ struct WorkWidgets {
 // returned; what it throws is thrown here.
 bool runApart(const WorkWidgets &widgets, const std::function<bool(QObject *, QEvent *)> &refuses, const Work &work);
 
+// Work that must stay on the window's thread (it paints through widgets),
+// run here: the window's events are handled each time it reports its
+// position, with input refused as above and "Annulla" asking it to stop.
+bool runAnswering(const WorkWidgets &widgets, const std::function<bool(QObject *, QEvent *)> &refuses,
+                  const Work &work);
+
 // A flag set for the life of a scope, cleared also when the scope is left by an exception.
 class BusyFlag {
 public:
