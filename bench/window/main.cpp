@@ -152,9 +152,10 @@ public:
         d_ = XOpenDisplay(display.constData());
         if (!d_) return;
         root_ = DefaultRootWindow(d_);
-        // The answer goes to the root window's StructureNotify (and
-        // SubstructureRedirect) listeners.
-        XSelectInput(d_, root_, StructureNotifyMask | SubstructureNotifyMask);
+        // The window answers to the root window's StructureNotify and
+        // SubstructureRedirect listeners; the latter is the window manager's
+        // alone, and SubstructureNotify is not sent the answer.
+        XSelectInput(d_, root_, StructureNotifyMask);
         protocols_ = XInternAtom(d_, "WM_PROTOCOLS", False);
         ping_ = XInternAtom(d_, "_NET_WM_PING", False);
         XSync(d_, False);
