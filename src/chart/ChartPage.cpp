@@ -221,10 +221,9 @@ void ChartPage::createChart()
         end = copyChartRows(log_, start, *rows, progress);
         if (!end) return false;
         evidence = chartEvidence(log_, *rows, from, to, rules);
-        for (int i : active) {
-            if (progress.stopped()) return false;
-            series.push_back(prepareSeries(*rows, i));
-        }
+        std::optional<std::vector<PreparedSeries>> read = prepareSeries(*rows, active, progress);
+        if (!read) return false;
+        series = std::move(*read);
         return true;
     });
     if (!done) {

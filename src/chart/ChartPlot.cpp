@@ -15,7 +15,10 @@
 
 #include <QImageWriter>
 #include <QPainter>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <limits>
 
 namespace gl::chart {
@@ -218,6 +221,32 @@ PreparedSeries prepareSeries(const MemTable &table, int series)
     p.points->set(points, true);
     p.range = p.points->valueRange(p.hasValues);
     return p;
+}
+
+std::optional<std::vector<PreparedSeries>> prepareSeries(const MemTable &table, const std::vector<int> &series,
+                                                         const WorkProgress &progress)
+{
+    (void)table.order(); // in order before the threads read it
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    std::vector<PreparedSeries> out(series.size());
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stopped{false};
+    const auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < series.size();) {
+            if (stopped.load() || progress.stopped()) {
+                stopped = true;
+                return;
+            }
+            out[i] = prepareSeries(table, series[i]);
+        }
+    };
+    {
+        std::vector<std::jthread> pool;
+        for (size_t t = 1; t < std::min(threads, series.size()); ++t) pool.emplace_back(work);
+        work();
+    }
+    if (stopped) return std::nullopt;
+    return out;
 }
 
 void ChartPlot::load(int series) { install(prepareSeries(*table_, series)); }

@@ -13,6 +13,7 @@
 #include "ChartSeries.h"
 #include "MemTable.h"
 #include "ValueRangeIndex.h"
+#include "Work.h"
 
 #include <QImage>
 #include <qcustomplot.h>
@@ -20,6 +21,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace gl::chart {
@@ -42,6 +44,10 @@ struct PreparedSeries {
     bool hasValues = false;
 };
 PreparedSeries prepareSeries(const MemTable &table, int series);
+// Those of `series`, read side by side on worker threads; nullopt when
+// `progress` asked to stop before they were all read.
+std::optional<std::vector<PreparedSeries>> prepareSeries(const MemTable &table, const std::vector<int> &series,
+                                                         const WorkProgress &progress);
 
 class ChartPlot : public QObject {
     Q_OBJECT

@@ -354,9 +354,22 @@ KindSet EvidencePage::chosenKinds() const
 void EvidencePage::refreshNow()
 {
     pending_ = false;
-    evidence_ = computeEvidence(log_, options());
-    context_ = excursionContext(evidence_, evidence_.changes);
-    timeWarnings_ = timeWarnings(log_);
+    // Computed by the runner (it only reads the log); shown here. Cancelled,
+    // the page is left empty: what it showed may be of readings no longer loaded.
+    const EvidenceOptions o = options();
+    Evidence e;
+    ExcursionContext context;
+    TimeWarnings warnings;
+    const bool done = run_([&](const WorkProgress &progress) {
+        e = computeEvidence(log_, o);
+        if (progress.stopped()) return false;
+        context = excursionContext(e, e.changes);
+        warnings = timeWarnings(log_);
+        return true;
+    });
+    evidence_ = done ? std::move(e) : Evidence{};
+    context_ = done ? std::move(context) : ExcursionContext{};
+    timeWarnings_ = done ? std::move(warnings) : TimeWarnings{};
     loadNotes(); // another cabinet has other notes
     fillEpisodes();
     fillSummary();

@@ -8,6 +8,7 @@
 // The page reads cdsLog but never moves its cursor. A refresh asked for
 // several times before control returns to the event loop (an import sets
 // both date editors) is computed once.
+#include "Work.h"
 #include "AlarmProfiles.h"
 #include "EpisodeNotes.h"
 #include "Evidence.h"
@@ -41,6 +42,9 @@ public:
     void setMessageLookup(MessageLookup lookup);
     // How the grid's words (kinds, "sì", "in corso") reach the language shown.
     void setTranslation(Translate translate);
+    // How the evidence is computed: the window runs that on a worker thread
+    // with a bar and "Annulla"; by default it runs here.
+    void setWorkRunner(WorkRunner run) { run_ = std::move(run); }
     void setRange(const QDate &from, const QDate &to);
 
     void requestRefresh();  // recompute once control is back in the event loop
@@ -127,6 +131,7 @@ private:
     Translate translate_;
     QDate from_, to_;
     bool pending_ = false;
+    WorkRunner run_ = runHere;
     Evidence evidence_;
     ExcursionContext context_;
     TimeWarnings timeWarnings_; // of every reading loaded, taken with the evidence

@@ -30,11 +30,12 @@ std::optional<ReportChartRows> readReportChartRows(const MemTable &log, const ch
     ReportChartRows rows;
     rows.table = chart::makeChartTable();
     if (!chart::copyChartRows(log, start, *rows.table, progress)) return std::nullopt;
-    for (int i = 0; i < chart::kSeriesCount; ++i) {
-        if (!on[size_t(i)]) continue;
-        if (progress.stopped()) return std::nullopt;
-        rows.series.push_back(chart::prepareSeries(*rows.table, i));
-    }
+    std::vector<int> shown;
+    for (int i = 0; i < chart::kSeriesCount; ++i)
+        if (on[size_t(i)]) shown.push_back(i);
+    std::optional<std::vector<chart::PreparedSeries>> read = chart::prepareSeries(*rows.table, shown, progress);
+    if (!read) return std::nullopt;
+    rows.series = std::move(*read);
     rows.on = std::move(on);
     return rows;
 }

@@ -27,6 +27,8 @@ void TFRM_Main::buildPageEpisodi()
     EvidenzaEpisodi->setMessageLookup(
         [this](const QString &family, int32_t code) { return messaggiEvento(family, code); });
     EvidenzaEpisodi->setTranslation([this](const QString &italiano) { return traduciTesto(italiano); });
+    // A year of readings with a profile's bands takes a while: not on the window's thread.
+    EvidenzaEpisodi->setWorkRunner([this](const gl::Work &work) { return workApart(work); });
     // The cabinet keeps the range and the delay too: the report reads them there.
     const auto range = [this] {
         EvidenzaEpisodi->setRange(pageGrafici->edDataDa->date(), pageGrafici->edDataA->date());

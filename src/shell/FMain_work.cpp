@@ -2,6 +2,7 @@
 // the chart's table. The import has its own bar on "Dati" (FMain_import.cpp).
 #include "FMain.h"
 
+#include "DatiPage.h"
 #include "WindowWork.h"
 
 #include <QAbstractItemView>
@@ -56,7 +57,8 @@ bool TFRM_Main::refusesInputWhileWorking(QObject *o, QEvent *e)
     }
     auto *w = static_cast<QWidget *>(o);
     if (w->window() != this) return false; // another window's (a message box)
-    if (w == btnAnnullaLavoro) return false;
+    // Either "Annulla": work may run inside an import's tail, and an import's bar go on meanwhile.
+    if (w == btnAnnullaLavoro || w == pageDati->btnAnnullaCaricamento) return false;
     // Looking is allowed: another page, the grids scrolled. Nothing of that
     // changes what the work reads.
     for (QWidget *p = w; p && p != this; p = p->parentWidget()) {
