@@ -1,9 +1,9 @@
-// Long work of the window ("Creo Grafico", "Export Excel", "Rapporto PDF")
-// while it runs: the work is held on its worker thread (the window's hook)
-// while a timer acts on the window: the bar and "Annulla" show, a command
-// that would change the cabinet is refused with a word and not carried out
-// afterwards, and "Annulla" leaves the chart, the files and the register as
-// they were.
+// Long work of the window ("Creo Grafico", "Export Excel", "Rapporto PDF",
+// the "Episodi" evidence) while it runs: the work is held on its worker
+// thread (the window's hook) while a timer acts on the window: the bar and
+// "Annulla" show, a command that would change the cabinet is refused with a
+// word and not carried out afterwards, and "Annulla" leaves the chart, the
+// files and the register as they were, and the "Episodi" page empty.
 #include "FMainTestSurface.h"
 #include "LogFixture.h"
 #include "TestSupport.h"
@@ -11,6 +11,7 @@
 #include "ChartPage.h"
 #include "ChartPlot.h"
 #include "DemoLogs.h"
+#include "EvidencePage.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -57,7 +58,7 @@ void TestLongWork::heldWork_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("cancel");
-    for (const char *c : {"chart", "export", "report"}) {
+    for (const char *c : {"chart", "export", "report", "episodes"}) {
         QTest::newRow(qPrintable(QStringLiteral("%1 to its end").arg(QLatin1String(c))))
             << QString::fromLatin1(c) << false;
         QTest::newRow(qPrintable(QStringLiteral("%1 cancelled").arg(QLatin1String(c))))
@@ -106,7 +107,11 @@ void TestLongWork::heldWork()
         words << s.StatusBar()->currentMessage();
         if (cancel) QTest::mouseClick(s.btnAnnullaLavoro(), Qt::LeftButton);
     });
-    if (command == QLatin1String("chart")) {
+    const int episodesBefore = int(s.EvidenzaEpisodi()->evidence().episodes.size());
+    if (command == QLatin1String("episodes")) {
+        QVERIFY(episodesBefore > 0); // the door opened
+        s.EvidenzaEpisodi()->refreshNow();
+    } else if (command == QLatin1String("chart")) {
         // A range holding the last day alone: a build that ends shows one reading.
         s.pageGrafici()->edDataDa->setDate(QDate(2024, 4, 3));
         QTest::mouseClick(s.pageGrafici()->btnCalcoloCDSperGrafico, Qt::LeftButton);
@@ -129,8 +134,12 @@ void TestLongWork::heldWork()
     // The refused commands were not carried out afterwards: no open dialog, one save dialog at most.
     QCOMPARE(scope.prompts.askedOf(gl::ScriptedPrompts::Kind::OpenFile).size(), 0);
     QCOMPARE(scope.prompts.askedOf(gl::ScriptedPrompts::Kind::SaveFile).size(),
-             command == QLatin1String("chart") ? 0 : 1);
-    if (command == QLatin1String("chart")) {
+             command == QLatin1String("export") || command == QLatin1String("report") ? 1 : 0);
+    if (command == QLatin1String("episodes")) {
+        // Cancelled, the page shows nothing rather than what may be of readings no longer loaded.
+        QCOMPARE(int(s.EvidenzaEpisodi()->evidence().episodes.size()), cancel ? 0 : episodesBefore);
+        QCOMPARE(s.EvidenzaEpisodi()->cxGridEpisodiView->rowCount(), cancel ? 0 : episodesBefore);
+    } else if (command == QLatin1String("chart")) {
         QCOMPARE(s.cdsGrafico()->recordCount(), cancel ? 3 : 1);
         QCOMPARE(s.pageGrafici()->chartPlot->loadedPoints(0), cancel ? 3 : 1);
     } else {
