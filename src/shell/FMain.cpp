@@ -267,7 +267,7 @@ void TFRM_Main::buildStatusBar()
     container->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     // Long work shows its bar and "Annulla" there, the container otherwise empty.
     auto *workLayout = new QHBoxLayout(container);
-    workLayout->setContentsMargins(2, 1, 2, 1);
+    workLayout->setContentsMargins(2, 0, 2, 0);
     workLayout->setSizeConstraint(QLayout::SetNoConstraint); // the panels' widths stay as they are
     workLayout->setSpacing(3);
     pbLavoro = new QProgressBar(container);
@@ -277,14 +277,13 @@ void TFRM_Main::buildStatusBar()
     btnAnnullaLavoro = new QPushButton(QStringLiteral("Annulla"), container);
     btnAnnullaLavoro->setObjectName(QStringLiteral("btnAnnullaLavoro"));
     btnAnnullaLavoro->setAutoDefault(false);
-    btnAnnullaLavoro->setFixedHeight(19);
+    btnAnnullaLavoro->setFixedHeight(21);
     btnAnnullaLavoro->hide();
-    // Neither asks for room: shown, they take the panel's width, never widen the window.
+    // The bar asks for no room: shown, it takes what the button leaves of the panel.
     pbLavoro->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    btnAnnullaLavoro->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    btnAnnullaLavoro->setMinimumWidth(0);
-    workLayout->addWidget(pbLavoro, 2);
-    workLayout->addWidget(btnAnnullaLavoro, 1);
+    btnAnnullaLavoro->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    workLayout->addWidget(pbLavoro, 1);
+    workLayout->addWidget(btnAnnullaLavoro);
     StatusBar->addWidget(container, 1);
     keyStatePanel = new KeyStatePanel(StatusBar);
     keyStatePanel->setObjectName(QStringLiteral("StatusPanel7"));
