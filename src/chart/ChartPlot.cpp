@@ -183,7 +183,46 @@ ChartPlot::ChartPlot(QCustomPlot *plot, const MemTable *table) : QObject(plot), 
     connect(plot_, &QCustomPlot::mouseDoubleClick, this, &ChartPlot::mouseDoubleClick);
 }
 
-PreparedSeries prepareSeries(const MemTable &table, int series)
+namespace {
+
+// The points a plot `columns` wide draws of a long series: within each of
+// `columns` equal stretches of the keys, between gaps, the first, lowest,
+// highest and last point, in key order. Drawn, they give the same marks as
+// the plot's own adaptive sampling gives the whole series, which reads them all.
+void keepDrawnPoints(QVector<QCPGraphData> &points, int columns)
+{
+    if (columns <= 0 || points.size() <= 8 * qsizetype(columns)) return;
+    const double first = points.front().key, width = (points.back().key - first) / columns;
+    if (!(width > 0)) return;
+    QVector<QCPGraphData> kept;
+    kept.reserve(8 * qsizetype(columns));
+    qsizetype i = 0;
+    const qsizetype n = points.size();
+    while (i < n) {
+        if (std::isnan(points[i].value)) {
+            kept.append(points[i++]);
+            continue;
+        }
+        const qint64 column = qint64((points[i].key - first) / width);
+        qsizetype lo = i, hi = i, last = i;
+        for (; last + 1 < n && !std::isnan(points[last + 1].value) &&
+               qint64((points[last + 1].key - first) / width) == column;
+             ++last) {
+            if (points[last + 1].value < points[lo].value) lo = last + 1;
+            if (points[last + 1].value > points[hi].value) hi = last + 1;
+        }
+        qsizetype at[4] = {i, lo, hi, last};
+        std::sort(std::begin(at), std::end(at));
+        for (int k = 0; k < 4; ++k)
+            if (k == 0 || at[k] != at[k - 1]) kept.append(points[at[k]]);
+        i = last + 1;
+    }
+    points = std::move(kept);
+}
+
+} // namespace
+
+PreparedSeries prepareSeries(const MemTable &table, int series, int drawnColumns)
 {
     const SeriesDef &s = chartSeries()[size_t(series)];
     const int f = table.fieldByName(QString::fromLatin1(s.field));
@@ -212,6 +251,7 @@ PreparedSeries prepareSeries(const MemTable &table, int series)
         else if (line && !inGap) points.append(QCPGraphData(double(pos), nan));
         inGap = null;
     }
+    keepDrawnPoints(points, drawnColumns);
     PreparedSeries p;
     p.series = series;
     if (seriesRole(series) == SeriesRole::State) p.bands = stateBands(table, f);
@@ -224,7 +264,7 @@ PreparedSeries prepareSeries(const MemTable &table, int series)
 }
 
 std::optional<std::vector<PreparedSeries>> prepareSeries(const MemTable &table, const std::vector<int> &series,
-                                                         const WorkProgress &progress)
+                                                         const WorkProgress &progress, int drawnColumns)
 {
     (void)table.order(); // in order before the threads read it
     const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
@@ -237,7 +277,7 @@ std::optional<std::vector<PreparedSeries>> prepareSeries(const MemTable &table, 
                 stopped = true;
                 return;
             }
-            out[i] = prepareSeries(table, series[i]);
+            out[i] = prepareSeries(table, series[i], drawnColumns);
         }
     };
     {
@@ -263,6 +303,14 @@ void ChartPlot::install(PreparedSeries p)
 }
 
 void ChartPlot::reload() { reload({}); }
+
+void ChartPlot::reload(std::vector<PreparedSeries> prepared, const std::vector<bool> &active)
+{
+    // Visibility alone: the reload below updates legend, lanes and axes once.
+    for (int i = 0; i < kSeriesCount; ++i)
+        graphs_[size_t(i)]->setVisible(size_t(i) < active.size() && active[size_t(i)]);
+    reload(std::move(prepared));
+}
 
 void ChartPlot::reload(std::vector<PreparedSeries> prepared)
 {

@@ -43,11 +43,13 @@ struct PreparedSeries {
     QCPRange range;
     bool hasValues = false;
 };
-PreparedSeries prepareSeries(const MemTable &table, int series);
+// With `drawnColumns`, a long series keeps only the points a plot that many
+// columns wide draws of it (a picture that is never zoomed: the report's).
+PreparedSeries prepareSeries(const MemTable &table, int series, int drawnColumns = 0);
 // Those of `series`, read side by side on worker threads; nullopt when
 // `progress` asked to stop before they were all read.
 std::optional<std::vector<PreparedSeries>> prepareSeries(const MemTable &table, const std::vector<int> &series,
-                                                         const WorkProgress &progress);
+                                                         const WorkProgress &progress, int drawnColumns = 0);
 
 class ChartPlot : public QObject {
     Q_OBJECT
@@ -65,6 +67,8 @@ public:
     // The same with the points of some series read beforehand (prepareSeries
     // over the table as it is now), active or not; the other active ones are read here.
     void reload(std::vector<PreparedSeries> prepared);
+    // ... with the series of `active` switched on and the others off first.
+    void reload(std::vector<PreparedSeries> prepared, const std::vector<bool> &active);
 
     void setActive(int series, bool on);
     bool isActive(int series) const;

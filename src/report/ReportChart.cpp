@@ -9,6 +9,10 @@
 
 namespace gl::report {
 
+namespace {
+constexpr int kDrawnColumns = 4096;
+} // namespace
+
 std::vector<bool> reportChartSeries(const std::vector<bool> &active, bool compartmentB)
 {
     const auto &defs = chart::chartSeries();
@@ -33,7 +37,10 @@ std::optional<ReportChartRows> readReportChartRows(const MemTable &log, const ch
     std::vector<int> shown;
     for (int i = 0; i < chart::kSeriesCount; ++i)
         if (on[size_t(i)]) shown.push_back(i);
-    std::optional<std::vector<chart::PreparedSeries>> read = chart::prepareSeries(*rows.table, shown, progress);
+    // The page's chart is a picture: each series keeps the points it draws
+    // (several per column of the plot as it is laid out).
+    std::optional<std::vector<chart::PreparedSeries>> read =
+        chart::prepareSeries(*rows.table, shown, progress, kDrawnColumns);
     if (!read) return std::nullopt;
     rows.series = std::move(*read);
     rows.on = std::move(on);
@@ -68,11 +75,7 @@ ReportChart::ReportChart(ReportChartRows rows, const MemTable &log, const eviden
     chart_->setTitleLines(title);
     chart_->setBuilt(true);
     chart_->setEvidence({chart::excursionBands(e, log, *table_), chart::gapsOnChart(e, *table_)});
-    for (int i = 0; i < chart::kSeriesCount; ++i)
-        if (!rows.on[size_t(i)]) chart_->setActive(i, false);
-    chart_->reload(std::move(rows.series));
-    for (int i = 0; i < chart::kSeriesCount; ++i)
-        if (rows.on[size_t(i)]) chart_->setActive(i, true);
+    chart_->reload(std::move(rows.series), rows.on);
 }
 
 ReportChart::~ReportChart() = default;
