@@ -3,6 +3,7 @@
 #include "ChartExport.h"
 #include "ChartPlot.h"
 #include "ChartSeries.h"
+#include "ChartTable.h"
 #include "FMainTestSurface.h"
 #include "RowDateTicker.h"
 #include "LogFixture.h"
@@ -46,6 +47,7 @@ class TestChartWindow : public QObject {
 private slots:
     void init();
     void cleanup();
+    void drawnPointsOfALongSeries();
     void startState();
     void checkBoxesInTheirGroups();
     void seriesSwitch_data();
@@ -973,6 +975,54 @@ void TestChartWindow::episodeChartedWithAMargin()
     QCOMPARE(*resets, 0);
     QCOMPARE(surface(*w_).pageGrafici()->Grafico->xAxis->range(), QCPRange(2 * 120 - 20, 2 * 120 + 10 + 20));
     QVERIFY(prompts_->prompts.errors().isEmpty());
+}
+
+// A long series prepared for a picture that is never zoomed (the report's)
+// keeps, in each column between gaps, the first, lowest, highest and last
+// point of the full series: the same marks at the same places, and the
+// breaks of the line where they were.
+void TestChartWindow::drawnPointsOfALongSeries()
+{
+    const std::unique_ptr<MemTable> table = chart::makeChartTable();
+    const int fS1 = table->fieldByName(u"S1");
+    constexpr int kRows = 60000, kColumns = 100;
+    for (int i = 0; i < kRows; ++i) {
+        table->append();
+        // A run of nulls in the middle of a column, one spike, a slow wave.
+        if (i < 30010 || i >= 30040) table->setFloat(fS1, i == 45123 ? 40.0 : std::sin(i / 900.0) * 5 + (i % 7) * 0.01);
+        table->post();
+    }
+    int s1 = -1;
+    for (int i = 0; i < chart::kSeriesCount; ++i)
+        if (qstrcmp(chart::chartSeries()[size_t(i)].field, "S1") == 0) s1 = i;
+    QVERIFY(s1 >= 0);
+    const chart::PreparedSeries all = chart::prepareSeries(*table, s1);
+    const chart::PreparedSeries drawn = chart::prepareSeries(*table, s1, kColumns);
+    QCOMPARE(all.points->size(), kRows - 30 + 1); // one NaN breaks the line
+    QVERIFY(drawn.points->size() <= 4 * (kColumns + 1) + 1);
+    QCOMPARE(drawn.range.lower, all.range.lower);
+    QCOMPARE(drawn.range.upper, all.range.upper);
+    // Every column's extremes and ends, and the break, are among the points kept.
+    QHash<double, double> kept;
+    int breaks = 0;
+    for (auto it = drawn.points->constBegin(); it != drawn.points->constEnd(); ++it) {
+        if (!std::isnan(it->value)) {
+            kept.insert(it->key, it->value);
+            continue;
+        }
+        ++breaks;
+        QCOMPARE(it->key, 30010.0);
+    }
+    QCOMPARE(breaks, 1);
+    const double width = double(kRows - 1) / kColumns;
+    QHash<qint64, QList<const QCPGraphData *>> columns;
+    for (auto it = all.points->constBegin(); it != all.points->constEnd(); ++it)
+        if (!std::isnan(it->value)) columns[qint64(it->key / width) * 2 + (it->key > 30010 ? 1 : 0)] << &*it;
+    for (const auto &c : columns) {
+        const auto lo = std::min_element(c.begin(), c.end(), [](auto a, auto b) { return a->value < b->value; });
+        const auto hi = std::max_element(c.begin(), c.end(), [](auto a, auto b) { return a->value < b->value; });
+        for (const QCPGraphData *p : {c.front(), *lo, *hi, c.back()}) QCOMPARE(kept.value(p->key, NAN), p->value);
+    }
 }
 
 QTEST_MAIN(TestChartWindow)
