@@ -166,6 +166,22 @@ ChartRowsStart chartRowsStart(MemTable &log, double startDate, double endDate)
     return start;
 }
 
+std::optional<ChartRowsStart> chartRowsStartInPlace(const MemTable &log, double startDate, double endDate)
+{
+    const int fData = log.fieldByName(u"Data");
+    const std::vector<int> byDate{fData, log.fieldByName(u"Ora")};
+    if (log.indexFields() != byDate) return std::nullopt;
+    // The first position whose Data is on or after the start, as findNearest
+    // finds it (a null date reads 0 and sorts first).
+    const std::vector<int32_t> &order = log.order();
+    const auto it = std::partition_point(order.begin(), order.end(),
+                                         [&](int32_t row) { return log.floatAt(row, fData) < startDate; });
+    ChartRowsStart start;
+    start.bound = endDate + 1.0;
+    start.firstPos = it == order.end() ? -1 : int(it - order.begin());
+    return start;
+}
+
 std::optional<int> copyChartRows(const MemTable &log, const ChartRowsStart &start, MemTable &chart,
                                  const WorkProgress &progress)
 {

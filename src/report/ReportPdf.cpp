@@ -86,7 +86,10 @@ void layout(PdfPages &pages, const ReportContent &c, ReportChart *chart, QCPPain
 
 chart::ChartRowsStart reportChartStart(const ReportRequest &r)
 {
-    return chart::chartRowsStart(*r.log, dt::fromDate(r.from), dt::fromDate(r.to));
+    const double from = dt::fromDate(r.from), to = dt::fromDate(r.to);
+    if (const std::optional<chart::ChartRowsStart> start = chart::chartRowsStartInPlace(*r.log, from, to))
+        return *start;
+    return chart::chartRowsStart(*r.log, from, to);
 }
 
 std::optional<ReportPrepared> prepareReport(const ReportRequest &r, const chart::ChartRowsStart &start,

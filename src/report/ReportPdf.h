@@ -41,8 +41,8 @@ struct ReportPrepared {
     evidence::Evidence evidence;
     ReportChartRows chart;
 };
-// `start` is chart::chartRowsStart over r.log and the request's range, set
-// where the log lives (the caller puts its cursor back). Nullopt when
+// `start` is reportChartStart's, taken where the log lives (it may move the
+// log's cursor, which the caller puts back). Nullopt when
 // `progress` asked it to stop.
 chart::ChartRowsStart reportChartStart(const ReportRequest &r);
 std::optional<ReportPrepared> prepareReport(const ReportRequest &r, const chart::ChartRowsStart &start,

@@ -66,7 +66,7 @@ void TFRM_Main::dxBarRapportoPDFClick()
         prepared = gl::report::prepareReport(r, start, progress);
         return prepared.has_value();
     });
-    if (cursor >= 0) r.log->moveTo(cursor);
+    if (cursor >= 0 && r.log->recNo() != cursor) r.log->moveTo(cursor);
     if (!ready) return; // cancelled: nothing written, nothing registered
     // The pages are painted here (the chart is a widget), the window answering between them.
     gl::record::ReportRegister reg(SQLConnection);
