@@ -21,6 +21,9 @@ struct WorkProgress {
     std::function<void(qint64 maximum)> setMaximum;
     std::function<void(qint64 position)> setPosition;
     std::function<bool()> stopRequested; // the user asked the work to end
+    // Runs a step that waits on the system (a file synced to disk) where it
+    // keeps the caller's thread answering; none: the step runs right here.
+    std::function<void(const std::function<void()> &step)> runAside;
 
     void maximum(qint64 m) const
     {
@@ -31,6 +34,11 @@ struct WorkProgress {
         if (setPosition) setPosition(p);
     }
     bool stopped() const { return stopRequested && stopRequested(); }
+    void aside(const std::function<void()> &step) const
+    {
+        if (runAside) runAside(step);
+        else step();
+    }
     void throwIfStopped() const
     {
         if (stopped()) throw WorkStopped();

@@ -185,15 +185,17 @@ ReportResult writeReport(const ReportRequest &request, const QString &path, reco
         if (!p.end()) throw UserError(views::cannotWriteText(file.target(), QStringLiteral("PDF non completato")));
     }
     progress.position(result.pages);
-    if (!file.file().flush() || !completePdf(file.tempPath()))
-        throw UserError(views::cannotWriteText(file.target(), QStringLiteral("PDF incompleto (disco pieno?)")));
+    // Reading the file back and syncing it wait on the disk: set aside, so a caller can keep answering.
+    bool whole = false;
+    progress.aside([&] { whole = file.file().flush() && completePdf(file.tempPath()); });
+    if (!whole) throw UserError(views::cannotWriteText(file.target(), QStringLiteral("PDF incompleto (disco pieno?)")));
     if (reg) {
         reg->record(QFileInfo(file.target()).fileName(), file.tempPath(),
                     r.generatedAt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), reportFacts(r));
         result.registerId = r.registerId;
         progress.position(result.pages);
     }
-    file.commit();
+    progress.aside([&] { file.commit(); });
     if (reg) {
         reg->commit();
         registration.reg = nullptr;

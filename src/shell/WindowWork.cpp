@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <thread>
 
@@ -150,6 +151,24 @@ bool runAnswering(const WorkWidgets &widgets, const std::function<bool(QObject *
         QCoreApplication::processEvents();
     };
     progress.stopRequested = [&stop] { return stop; };
+    progress.runAside = [](const std::function<void()> &step) {
+        std::atomic<bool> done{false};
+        std::exception_ptr failed;
+        std::thread aside([&] {
+            try {
+                step();
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            done.store(true);
+        });
+        while (!done.load()) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        aside.join();
+        if (failed) std::rethrow_exception(failed);
+    };
     return runWork(work, progress);
 }
 

@@ -30,7 +30,9 @@ bool runApart(const WorkWidgets &widgets, const std::function<bool(QObject *, QE
 
 // Work that must stay on the window's thread (it paints through widgets),
 // run here: the window's events are handled each time it reports its
-// position, with input refused as above and "Annulla" asking it to stop.
+// position, with input refused as above and "Annulla" asking it to stop;
+// the steps it sets aside (WorkProgress::aside) run on a thread of their own
+// meanwhile.
 bool runAnswering(const WorkWidgets &widgets, const std::function<bool(QObject *, QEvent *)> &refuses,
                   const Work &work);
 
