@@ -207,11 +207,8 @@ void ChartPage::createChart()
     // The log's index and first reading are set here; the rows are copied
     // into a table apart, judged and the active series read by the runner,
     // which nothing of the log changes meanwhile; the chart takes them here.
-    // In Data, Ora order already (as an import leaves it), the start is found
-    // without moving the log's cursor: its views redraw once, at the end.
     const int cursorBefore = log_.recNo();
-    const std::optional<ChartRowsStart> inPlace = chartRowsStartInPlace(log_, from, to);
-    const ChartRowsStart start = inPlace ? *inPlace : chartRowsStart(log_, from, to);
+    const ChartRowsStart start = chartRowsStart(log_, from, to);
     std::vector<int> active;
     for (int i = 0; i < kSeriesCount; ++i)
         if (chartPlot->isActive(i)) active.push_back(i);
@@ -240,8 +237,7 @@ void ChartPage::createChart()
         ViewsSuspended suspended{&table_};
         table_.takeRows(*rows);
     }
-    if (start.firstPos >= 0) placeLogAfterChartRows(log_, *end);
-    else if (inPlace) placeLogAfterChartRows(log_, log_.recordCount()); // as a search that found none leaves it
+    placeLogAfterChartRows(log_, *end);
     builtRange_.emplace(from, to);
     chartPlot->setEvidence(evidence);
     chartPlot->reload(std::move(series));

@@ -155,30 +155,28 @@ QStringList chartTitleLines(const QString &productCode, double startDate, double
 
 ChartRowsStart chartRowsStart(MemTable &log, double startDate, double endDate)
 {
+    ChartRowsStart start;
+    start.bound = endDate + 1.0; // 24 hours after the end date, taken inclusive
+    const int fData = log.fieldByName(u"Data");
+    const QStringList byDate{QStringLiteral("Data"), QStringLiteral("Ora")};
+    if (log.indexFields() == std::vector<int>{fData, log.fieldByName(u"Ora")}) {
+        // In that order already (as an import leaves it): the first position
+        // on or after the start as findNearest finds it (a null date reads 0
+        // and sorts first), without moving the cursor, so the log's views
+        // redraw only once the cursor is placed after the copy.
+        log.setIndex(byDate, QStringLiteral("cdsLogIndex_DataOra")); // the name alone
+        const std::vector<int32_t> &order = log.order();
+        const auto it = std::partition_point(order.begin(), order.end(),
+                                             [&](int32_t row) { return log.floatAt(row, fData) < startDate; });
+        start.firstPos = it == order.end() ? -1 : int(it - order.begin());
+        return start;
+    }
     ViewsSuspended suspended{&log};
     log.first();
-    log.setIndex({QStringLiteral("Data"), QStringLiteral("Ora")}, QStringLiteral("cdsLogIndex_DataOra"));
+    log.setIndex(byDate, QStringLiteral("cdsLogIndex_DataOra"));
     log.findNearest({startDate});
-    ChartRowsStart start;
-    start.bound = endDate + 1.0;                   // 24 hours after the end date, taken inclusive
     start.firstPos = log.eof() ? -1 : log.recNo(); // none on or after the start date
     (void)log.order();                             // sorted here: the copy only reads
-    return start;
-}
-
-std::optional<ChartRowsStart> chartRowsStartInPlace(const MemTable &log, double startDate, double endDate)
-{
-    const int fData = log.fieldByName(u"Data");
-    const std::vector<int> byDate{fData, log.fieldByName(u"Ora")};
-    if (log.indexFields() != byDate) return std::nullopt;
-    // The first position whose Data is on or after the start, as findNearest
-    // finds it (a null date reads 0 and sorts first).
-    const std::vector<int32_t> &order = log.order();
-    const auto it = std::partition_point(order.begin(), order.end(),
-                                         [&](int32_t row) { return log.floatAt(row, fData) < startDate; });
-    ChartRowsStart start;
-    start.bound = endDate + 1.0;
-    start.firstPos = it == order.end() ? -1 : int(it - order.begin());
     return start;
 }
 
@@ -256,7 +254,6 @@ void buildChartTable(MemTable &log, MemTable &chart, double startDate, double en
 {
     ViewsSuspended suspended{&log, &chart}; // the log's views resume first
     const ChartRowsStart start = chartRowsStart(log, startDate, endDate);
-    const std::optional<int> end = copyChartRows(log, start, chart);
-    if (start.firstPos >= 0) placeLogAfterChartRows(log, *end);
+    placeLogAfterChartRows(log, *copyChartRows(log, start, chart));
 }
 } // namespace gl::chart

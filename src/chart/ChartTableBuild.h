@@ -32,10 +32,8 @@ struct ChartRowsStart {
     int firstPos = -1; // the first reading on or after the start date; -1: none
     double bound = 0;  // the last date taken
 };
+// The log's cursor is left alone when the log is in Data, Ora order already.
 ChartRowsStart chartRowsStart(MemTable &log, double startDate, double endDate);
-// The same start without touching the log (its cursor and its views stay as
-// they are) when the log is already in Data, Ora order; nullopt otherwise.
-std::optional<ChartRowsStart> chartRowsStartInPlace(const MemTable &log, double startDate, double endDate);
 // The position after the last row copied; nullopt when `progress` asked it to stop.
 std::optional<int> copyChartRows(const MemTable &log, const ChartRowsStart &start, MemTable &chart,
                                  const WorkProgress &progress = {});

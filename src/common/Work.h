@@ -50,9 +50,6 @@ struct WorkProgress {
 using Work = std::function<bool(const WorkProgress &)>;
 using WorkRunner = std::function<bool(const Work &)>;
 
-// Runs the work on the calling thread, with nothing to show and no way to stop it.
-inline bool runHere(const Work &work) { return work(WorkProgress{}); }
-
 // What a runner does with the work: its answer, false when it threw WorkStopped.
 inline bool runWork(const Work &work, const WorkProgress &progress)
 {
@@ -62,5 +59,8 @@ inline bool runWork(const Work &work, const WorkProgress &progress)
         return false;
     }
 }
+
+// Runs the work on the calling thread, with nothing to show and no way to stop it.
+inline bool runHere(const Work &work) { return runWork(work, WorkProgress{}); }
 
 } // namespace gl

@@ -47,24 +47,6 @@ std::optional<ReportChartRows> readReportChartRows(const MemTable &log, const ch
     return rows;
 }
 
-namespace {
-
-ReportChartRows readHere(MemTable &log, double from, double to, std::vector<bool> on)
-{
-    const int pos = log.recNo();
-    const chart::ChartRowsStart start = chart::chartRowsStart(log, from, to);
-    std::optional<ReportChartRows> rows = readReportChartRows(log, start, std::move(on), {});
-    if (pos >= 0) log.moveTo(pos);
-    return std::move(*rows);
-}
-
-} // namespace
-
-ReportChart::ReportChart(MemTable &log, const evidence::Evidence &e, double from, double to, const QStringList &title,
-                         const std::vector<bool> &active, const std::function<QString(const QString &)> &translate)
-    : ReportChart(readHere(log, from, to, reportChartSeries(active, e.b.has_value())), log, e, title, translate)
-{}
-
 ReportChart::ReportChart(ReportChartRows rows, const MemTable &log, const evidence::Evidence &e,
                          const QStringList &title, const std::function<QString(const QString &)> &translate)
     : table_(std::move(rows.table)), plot_(std::make_unique<QCustomPlot>())

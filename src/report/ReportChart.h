@@ -37,15 +37,10 @@ std::optional<ReportChartRows> readReportChartRows(const MemTable &log, const ch
 
 class ReportChart {
 public:
-    // Copies the range of `log` into a chart table of its own; the cursor of
-    // `log` is put back where it was. `e` is the evidence of that range (its
-    // excursions shaded, its gaps marked). `active`: the series shown, by
-    // index; when empty, the chart's start selection, compartment B's when
-    // it has readings, and every state series, so the state lanes show.
-    // `translate` gives the chart's own texts (axis labels) in the report's language.
-    ReportChart(MemTable &log, const evidence::Evidence &e, double from, double to, const QStringList &title,
-                const std::vector<bool> &active, const std::function<QString(const QString &)> &translate);
-    // The same over rows read beforehand from `log` (readReportChartRows).
+    // The chart of `rows` (readReportChartRows over `log`): a chart table of
+    // its own. `e` is the evidence of that range (its excursions shaded, its
+    // gaps marked). `translate` gives the chart's own texts (axis labels) in
+    // the report's language.
     ReportChart(ReportChartRows rows, const MemTable &log, const evidence::Evidence &e, const QStringList &title,
                 const std::function<QString(const QString &)> &translate);
     ~ReportChart();

@@ -86,10 +86,11 @@ void layout(PdfPages &pages, const ReportContent &c, ReportChart *chart, QCPPain
 
 chart::ChartRowsStart reportChartStart(const ReportRequest &r)
 {
-    const double from = dt::fromDate(r.from), to = dt::fromDate(r.to);
-    if (const std::optional<chart::ChartRowsStart> start = chart::chartRowsStartInPlace(*r.log, from, to))
-        return *start;
-    return chart::chartRowsStart(*r.log, from, to);
+    // The copy needs the first position, not the cursor: that goes back at once.
+    const int cursor = r.log->recNo();
+    const chart::ChartRowsStart start = chart::chartRowsStart(*r.log, dt::fromDate(r.from), dt::fromDate(r.to));
+    if (cursor >= 0 && r.log->recNo() != cursor) r.log->moveTo(cursor);
+    return start;
 }
 
 std::optional<ReportPrepared> prepareReport(const ReportRequest &r, const chart::ChartRowsStart &start,
@@ -121,15 +122,14 @@ ReportResult writeReport(const ReportRequest &request, const QString &path, reco
         numbered.registerId = reg->begin();
     }
     const ReportRequest &r = reg ? numbered : request;
-    const evidence::Evidence e = prepared ? std::move(prepared->evidence) : reportEvidence(r);
+    std::optional<ReportPrepared> madeHere; // when the caller did not make them beforehand
+    if (!prepared) prepared = &madeHere.emplace(*prepareReport(r, reportChartStart(r), {}));
+    const evidence::Evidence e = std::move(prepared->evidence);
     const ReportContent c = buildReportContent(r, e);
     progress.position(0); // each step a caller may answer its own events after
     std::unique_ptr<ReportChart> chart;
-    if (c.records > 0 && prepared)
+    if (c.records > 0)
         chart = std::make_unique<ReportChart>(std::move(prepared->chart), *r.log, e, c.chartTitle, r.translate);
-    else if (c.records > 0)
-        chart =
-            std::make_unique<ReportChart>(*r.log, e, c.chartFrom, c.chartTo, c.chartTitle, r.activeSeries, r.translate);
 
     progress.position(0);
     views::ReplacingFile file(path);

@@ -41,9 +41,8 @@ struct ReportPrepared {
     evidence::Evidence evidence;
     ReportChartRows chart;
 };
-// `start` is reportChartStart's, taken where the log lives (it may move the
-// log's cursor, which the caller puts back). Nullopt when
-// `progress` asked it to stop.
+// `start` is reportChartStart's, taken where the log lives (its cursor stays
+// where it is). Nullopt when `progress` asked it to stop.
 chart::ChartRowsStart reportChartStart(const ReportRequest &r);
 std::optional<ReportPrepared> prepareReport(const ReportRequest &r, const chart::ChartRowsStart &start,
                                             const WorkProgress &progress);

@@ -59,14 +59,12 @@ void TFRM_Main::dxBarRapportoPDFClick()
     gl::report::attachNotes(r, SQLConnection, *cabinet);
     // The evidence and the chart's rows take long with a year loaded: made on
     // a worker (they only read the log), the pages laid out here after.
-    const int cursor = r.log->recNo();
     const gl::chart::ChartRowsStart start = gl::report::reportChartStart(r);
     std::optional<gl::report::ReportPrepared> prepared;
     const bool ready = workApart([&](const gl::WorkProgress &progress) {
         prepared = gl::report::prepareReport(r, start, progress);
         return prepared.has_value();
     });
-    if (cursor >= 0 && r.log->recNo() != cursor) r.log->moveTo(cursor);
     if (!ready) return; // cancelled: nothing written, nothing registered
     // The pages are painted here (the chart is a widget), the window answering between them.
     gl::record::ReportRegister reg(SQLConnection);

@@ -23,7 +23,7 @@ bool TFRM_Main::workApart(const gl::Work &work)
 {
     // One piece of work at a time: the chart built after an import runs
     // inside the import's tail, never beside another worker.
-    if (working_) return gl::runWork(work, gl::WorkProgress{});
+    if (working_) return gl::runHere(work);
     const gl::shell::BusyFlag busy(working_);
     return gl::shell::runApart(
         {pbLavoro, btnAnnullaLavoro}, [this](QObject *o, QEvent *e) { return refusesInputWhileWorking(o, e); },
@@ -35,7 +35,7 @@ bool TFRM_Main::workApart(const gl::Work &work)
 
 bool TFRM_Main::workHere(const gl::Work &work)
 {
-    if (working_) return gl::runWork(work, gl::WorkProgress{});
+    if (working_) return gl::runHere(work);
     const gl::shell::BusyFlag busy(working_);
     return gl::shell::runAnswering(
         {pbLavoro, btnAnnullaLavoro}, [this](QObject *o, QEvent *e) { return refusesInputWhileWorking(o, e); }, work);

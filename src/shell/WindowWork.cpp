@@ -35,6 +35,41 @@ private:
     const std::function<bool(QObject *, QEvent *)> &refuses_;
 };
 
+// For the time of a piece of work: the bar (busy until the work says how
+// much there is) and "Annulla" shown, the button setting `stop`, the
+// application's events filtered; all put back when it ends, however it ends.
+template <class Flag>
+class Busy {
+public:
+    Busy(const WorkWidgets &w, const std::function<bool(QObject *, QEvent *)> &refuses, Flag &stop)
+        : w_(w), barWasVisible_(w.bar->isVisible()), filter_(refuses)
+    {
+        w.bar->setRange(0, 0);
+        w.bar->setValue(0);
+        w.bar->setVisible(true);
+        w.cancel->show();
+        cancelled_ = QObject::connect(w.cancel, &QPushButton::clicked, w.cancel, [&stop] { stop = true; });
+        qApp->installEventFilter(&filter_);
+    }
+    ~Busy()
+    {
+        qApp->removeEventFilter(&filter_);
+        QObject::disconnect(cancelled_);
+        w_.cancel->hide();
+        if (!w_.keepBar || !ended_) w_.bar->setVisible(barWasVisible_);
+    }
+    void ended() { ended_ = true; } // without it (the work threw) the bar is as it was even with keepBar
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+private:
+    const WorkWidgets &w_;
+    bool barWasVisible_;
+    Filter filter_;
+    QMetaObject::Connection cancelled_;
+    bool ended_ = false;
+};
+
 } // namespace
 
 bool isUserInput(const QEvent *e)
@@ -58,12 +93,6 @@ bool isUserInput(const QEvent *e)
 bool runApart(const WorkWidgets &widgets, const std::function<bool(QObject *, QEvent *)> &refuses, const Work &work)
 {
     QProgressBar *bar = widgets.bar;
-    const bool barWasVisible = bar->isVisible();
-    bar->setRange(0, 0); // busy until the work says how much there is
-    bar->setValue(0);
-    bar->setVisible(true);
-    widgets.cancel->show();
-
     std::atomic<bool> stop{false};
     std::atomic<qint64> maximum{0};
     std::atomic<int> lastValue{0};
@@ -87,28 +116,24 @@ bool runApart(const WorkWidgets &widgets, const std::function<bool(QObject *, QE
 
     bool finished = false;
     std::exception_ptr failed;
-    QEventLoop loop;
-    const QMetaObject::Connection cancelled = QObject::connect(
-        widgets.cancel, &QPushButton::clicked, &loop, [&stop] { stop.store(true, std::memory_order_relaxed); });
-    Filter filter(refuses);
-    qApp->installEventFilter(&filter);
-    std::thread worker([&] {
-        try {
-            finished = runWork(work, progress);
-        } catch (...) {
-            failed = std::current_exception();
-        }
-        // Posted after every update of the bar, so the loop shows them all before it ends.
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    // Left early only when the program is ending: what is still done is not wanted.
-    stop.store(true, std::memory_order_relaxed);
-    worker.join();
-    qApp->removeEventFilter(&filter);
-    QObject::disconnect(cancelled);
-    widgets.cancel->hide();
-    if (!widgets.keepBar || failed) bar->setVisible(barWasVisible);
+    {
+        Busy busy(widgets, refuses, stop);
+        QEventLoop loop;
+        std::thread worker([&] {
+            try {
+                finished = runWork(work, progress);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            // Posted after every update of the bar, so the loop shows them all before it ends.
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        // Left early only when the program is ending: what is still done is not wanted.
+        stop.store(true, std::memory_order_relaxed);
+        worker.join();
+        if (!failed) busy.ended();
+    }
     if (failed) std::rethrow_exception(failed);
     return finished;
 }
@@ -116,28 +141,8 @@ bool runApart(const WorkWidgets &widgets, const std::function<bool(QObject *, QE
 bool runAnswering(const WorkWidgets &widgets, const std::function<bool(QObject *, QEvent *)> &refuses, const Work &work)
 {
     QProgressBar *bar = widgets.bar;
-    const bool barWasVisible = bar->isVisible();
-    bar->setRange(0, 0);
-    bar->setVisible(true);
-    widgets.cancel->show();
     bool stop = false;
-    const QMetaObject::Connection cancelled =
-        QObject::connect(widgets.cancel, &QPushButton::clicked, widgets.cancel, [&stop] { stop = true; });
-    Filter filter(refuses);
-    qApp->installEventFilter(&filter);
-    struct Restore {
-        const WorkWidgets &w;
-        bool barWasVisible;
-        Filter &filter;
-        const QMetaObject::Connection &cancelled;
-        ~Restore()
-        {
-            qApp->removeEventFilter(&filter);
-            QObject::disconnect(cancelled);
-            w.cancel->hide();
-            w.bar->setVisible(barWasVisible);
-        }
-    } restore{widgets, barWasVisible, filter, cancelled};
+    Busy busy(widgets, refuses, stop);
     qint64 maximum = 0;
     WorkProgress progress;
     progress.setMaximum = [&](qint64 m) {
@@ -169,7 +174,9 @@ bool runAnswering(const WorkWidgets &widgets, const std::function<bool(QObject *
         aside.join();
         if (failed) std::rethrow_exception(failed);
     };
-    return runWork(work, progress);
+    const bool finished = runWork(work, progress);
+    busy.ended();
+    return finished;
 }
 
 } // namespace gl::shell
